@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds once with sanitizers, runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+
+export LIBGL_ALWAYS_SOFTWARE=1
+export ALSOFT_DRIVERS=null
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:suppressions=$PWD/scripts/asan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+jobs=$(nproc)
+xvfb-run -a -s "-screen 0 1024x768x24" \
+    ctest --preset asan -j "$jobs" --timeout 600

@@ -1,0 +1,7 @@
+// Program entry point.
+#include "platform/win/textio.h"
+
+int main() {
+    qvplat::UseClassicLocale();
+    return 0;
+}
