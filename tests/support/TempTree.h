@@ -21,7 +21,8 @@ public:
         std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "tree";
         for (char& c : name)
             if (c == '/') c = '_';
-        path_ = std::filesystem::temp_directory_path() / ("qvtest-" + std::to_string(::getpid()) + "-" + name);
+        path_ =
+            std::filesystem::temp_directory_path() / ("qvtest-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         qvplat::SetDataRoot(path_.string());

@@ -38,7 +38,9 @@ ResolverState& State() {
     return g_state;
 }
 
-char FoldChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char FoldChar(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 bool EqualsFolded(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -62,8 +64,8 @@ const std::vector<std::string>* ListFolder(const std::string& hostDir, bool refr
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     Listing& listing = ListingCache()[hostDir];
-    if (!refresh && listing.mtime.tv_sec == st.st_mtim.tv_sec && listing.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-        !listing.names.empty())
+    if (!refresh && listing.mtime.tv_sec == st.st_mtim.tv_sec &&
+        listing.mtime.tv_nsec == st.st_mtim.tv_nsec && !listing.names.empty())
         return &listing.names;
     listing.names.clear();
     listing.mtime = st.st_mtim;
@@ -171,9 +173,13 @@ bool WildcardMatch(const char* pattern, const char* name) {
     return *pattern == '\0';
 }
 
-void SetDataRoot(const std::string& hostDir) { InitState(g_state, hostDir); }
+void SetDataRoot(const std::string& hostDir) {
+    InitState(g_state, hostDir);
+}
 
-const std::string& DataRoot() { return State().root; }
+const std::string& DataRoot() {
+    return State().root;
+}
 
 bool ResolvePath(const char* name, std::string& hostPath, PathMode mode) {
     std::vector<std::string> parts;
@@ -303,7 +309,9 @@ BOOL CreateDirectoryA(LPCSTR name, void*) {
     return mkdir(host.c_str(), 0755) == 0 ? TRUE : FALSE;
 }
 
-BOOL SetCurrentDirectoryA(LPCSTR name) { return qvplat::SetCurrentDir(name) ? TRUE : FALSE; }
+BOOL SetCurrentDirectoryA(LPCSTR name) {
+    return qvplat::SetCurrentDir(name) ? TRUE : FALSE;
+}
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
     std::string dir = qvplat::CurrentDir();

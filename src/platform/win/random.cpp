@@ -10,6 +10,8 @@ int Rand() {
     return int((g_randState >> 16) & 0x7FFF);
 }
 
-void SeedRand(std::uint32_t seed) { g_randState = seed; }
+void SeedRand(std::uint32_t seed) {
+    g_randState = seed;
+}
 
 } // namespace qvplat

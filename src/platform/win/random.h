@@ -9,7 +9,7 @@
 
 namespace qvplat {
 
-int Rand();                     // 0 .. QV_RAND_MAX
+int Rand();                        // 0 .. QV_RAND_MAX
 void SeedRand(std::uint32_t seed); // seed 1 is the state before any seeding
 
 } // namespace qvplat

@@ -23,6 +23,8 @@ char* ReadTextLine(char* buffer, int size, FILE* file) {
     return buffer;
 }
 
-void UseClassicLocale() { setlocale(LC_ALL, "C"); }
+void UseClassicLocale() {
+    setlocale(LC_ALL, "C");
+}
 
 } // namespace qvplat

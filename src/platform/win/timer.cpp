@@ -20,7 +20,9 @@ void SetFakeTime(double seconds) {
     g_fakeSeconds = seconds;
 }
 
-void UseRealTime() { g_fake = false; }
+void UseRealTime() {
+    g_fake = false;
+}
 
 double ClockSeconds() {
     if (g_fake) return g_fakeSeconds;
@@ -34,7 +36,9 @@ double DXUtil_Timer(TIMER_COMMAND command) {
     return 0.0;
 }
 
-DWORD timeGetTime() { return DWORD(std::uint64_t(qvplat::ClockSeconds() * 1000.0)); }
+DWORD timeGetTime() {
+    return DWORD(std::uint64_t(qvplat::ClockSeconds() * 1000.0));
+}
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (!frequency) return FALSE;
@@ -65,4 +69,6 @@ void GetLocalTime(SYSTEMTIME* time) {
     time->wMilliseconds = WORD(ms);
 }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(DWORD milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -66,7 +66,8 @@ TEST(Paths, CreateKeepsAnExistingSpellingAndNeverMakesFolders) {
     fclose(f);
     EXPECT_EQ(tree.Read("!Console.txt"), "new");
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(tree.Path())) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path()))
+        names.insert(entry.path().filename());
     EXPECT_EQ(names, std::set<std::string>{"!Console.txt"});
 
     EXPECT_EQ(qvplat::FileOpen("save\\keys.cfg", "wb"), nullptr);
@@ -95,7 +96,8 @@ TEST(Paths, VirtualCurrentDirectory) {
 
 TEST(Paths, EnumerationIsSortedAndSkipsDotsAndLinks) {
     qvtest::TempTree tree;
-    for (const char* name : {"b.txt", "A.txt", "c.TXT", "a_second.txt", "skip.dat"}) tree.Write(std::string("ai/") + name, "");
+    for (const char* name : {"b.txt", "A.txt", "c.TXT", "a_second.txt", "skip.dat"})
+        tree.Write(std::string("ai/") + name, "");
     std::filesystem::create_directories(tree.Path() / "ai/Folder.txt");
     std::filesystem::create_directory_symlink(tree.Path(), tree.Path() / "ai/loop.txt");
 
@@ -137,11 +139,16 @@ TEST(Paths, WildcardsIgnoreCase) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.txt", "Intro.TXT", true}, {"*.txt", "intro.txt.bak", false}, {"*", "", true},
-        {"a?c", "ABC", true},         {"a?c", "ac", false},             {"*a*b", "xxaYYb", true},
+        {"*.txt", "Intro.TXT", true},
+        {"*.txt", "intro.txt.bak", false},
+        {"*", "", true},
+        {"a?c", "ABC", true},
+        {"a?c", "ac", false},
+        {"*a*b", "xxaYYb", true},
         {"*.*", "noext", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(qvplat::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(qvplat::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(Paths, CopyAndDeleteThroughTheResolver) {

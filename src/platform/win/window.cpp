@@ -1,0 +1,177 @@
+#include "platform/win/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+struct WindowRecord {
+    SDL_Window* sdl = nullptr;
+    SDL_GLContext context = nullptr;
+    WNDPROC proc = nullptr;
+};
+
+std::map<std::string, WNDPROC>& Classes() {
+    static std::map<std::string, WNDPROC> classes;
+    return classes;
+}
+
+WindowRecord g_window;
+bool g_videoUp = false;
+
+HWND Handle() {
+    return g_window.sdl ? reinterpret_cast<HWND>(&g_window) : nullptr;
+}
+
+WindowRecord* Record(HWND window) {
+    return window && window == Handle() ? &g_window : nullptr;
+}
+
+bool InitVideo() {
+    if (g_videoUp) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+        return false;
+    }
+    g_videoUp = true;
+    return true;
+}
+
+} // namespace
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (!windowClass || !windowClass->lpszClassName) return 0;
+    Classes()[windowClass->lpszClassName] = windowClass->lpfnWndProc;
+    return ATOM(Classes().size());
+}
+
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int, int, int width, int height,
+                     HWND, HMENU, HINSTANCE, LPVOID) {
+    if (g_window.sdl || !className) return nullptr; // one window only
+    auto cls = Classes().find(className);
+    if (cls == Classes().end() || !InitVideo()) return nullptr;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    // Stays hidden until something needs to be seen, whatever the style says.
+    (void)style;
+    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       width > 0 ? width : 1, height > 0 ? height : 1,
+                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!sdl) {
+        fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(sdl);
+    if (!context) {
+        fprintf(stderr, "GL 3.3 core context: %s\n", SDL_GetError());
+        SDL_DestroyWindow(sdl);
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(0);
+    g_window = WindowRecord{sdl, context, cls->second};
+    return Handle();
+}
+
+BOOL DestroyWindow(HWND window) {
+    WindowRecord* record = Record(window);
+    if (!record) return FALSE;
+    SDL_GL_MakeCurrent(record->sdl, nullptr);
+    SDL_GL_DeleteContext(record->context);
+    SDL_DestroyWindow(record->sdl);
+    g_window = WindowRecord{};
+    return TRUE;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    WindowRecord* record = Record(window);
+    if (!record) return FALSE;
+    BOOL wasVisible = (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
+    if (command == SW_HIDE)
+        SDL_HideWindow(record->sdl);
+    else
+        SDL_ShowWindow(record->sdl);
+    return wasVisible;
+}
+
+BOOL UpdateWindow(HWND window) {
+    return Record(window) ? TRUE : FALSE;
+}
+
+BOOL BringWindowToTop(HWND window) {
+    WindowRecord* record = Record(window);
+    if (!record) return FALSE;
+    if (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_SHOWN) SDL_RaiseWindow(record->sdl);
+    return TRUE;
+}
+
+HWND SetFocus(HWND window) {
+    WindowRecord* record = Record(window);
+    if (record && (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_SHOWN)) SDL_RaiseWindow(record->sdl);
+    return Handle();
+}
+
+namespace qvplat {
+
+WNDPROC WindowProcOf(HWND window) {
+    WindowRecord* record = Record(window);
+    return record ? record->proc : nullptr;
+}
+
+HWND MainWindow() {
+    return Handle();
+}
+
+bool MakeContextCurrent(HWND window) {
+    WindowRecord* record = Record(window);
+    return record && SDL_GL_MakeCurrent(record->sdl, record->context) == 0;
+}
+
+void SwapWindow(HWND window) {
+    if (WindowRecord* record = Record(window)) SDL_GL_SwapWindow(record->sdl);
+}
+
+void GetDrawableSize(HWND window, int* width, int* height) {
+    int w = 0, h = 0;
+    if (WindowRecord* record = Record(window)) SDL_GL_GetDrawableSize(record->sdl, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void SetWindowMode(HWND window, int width, int height, bool fullScreen) {
+    WindowRecord* record = Record(window);
+    if (!record) return;
+    if (fullScreen) {
+        SDL_SetWindowFullscreen(record->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(record->sdl, 0);
+        SDL_SetWindowSize(record->sdl, width, height);
+        SDL_SetWindowPosition(record->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
+bool GetDesktopSize(int* width, int* height) {
+    if (!InitVideo()) return false;
+    int display = g_window.sdl ? SDL_GetWindowDisplayIndex(g_window.sdl) : 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return false;
+    if (width) *width = mode.w;
+    if (height) *height = mode.h;
+    return true;
+}
+
+void* NativeWindow(HWND window) {
+    WindowRecord* record = Record(window);
+    return record ? record->sdl : nullptr;
+}
+
+} // namespace qvplat

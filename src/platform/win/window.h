@@ -1,0 +1,73 @@
+// The one game window and its OpenGL context.
+//
+// The window is an SDL window made with a GL 3.3 core context (no default depth
+// buffer, no vsync). It stays hidden until a dialog or the device shows it. Every
+// drawing path (dialogs, the Direct3D layer, Present) uses this one context.
+#pragma once
+
+#include "platform/win/wintypes.h"
+
+typedef WORD ATOM;
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct HICON__* HICON;
+typedef struct HCURSOR__* HCURSOR;
+typedef struct HBRUSH__* HBRUSH;
+typedef struct HMENU__* HMENU;
+
+struct WNDCLASSEXA {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+    HICON hIconSm;
+};
+
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define WS_POPUP 0x80000000u
+#define WS_VISIBLE 0x10000000u
+#define CW_USEDEFAULT ((int)0x80000000)
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+#define COLOR_WINDOW 5
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+BOOL DestroyWindow(HWND window);
+BOOL ShowWindow(HWND window, int command);
+BOOL UpdateWindow(HWND window);
+BOOL BringWindowToTop(HWND window);
+HWND SetFocus(HWND window);
+
+namespace qvplat {
+
+// The window procedure registered for the window's class (null when none).
+WNDPROC WindowProcOf(HWND window);
+
+// The single window, or null before it exists / after it is destroyed.
+HWND MainWindow();
+
+// Makes the window's GL context current; false when there is none.
+bool MakeContextCurrent(HWND window);
+void SwapWindow(HWND window);
+
+// Size of the window's drawable area in pixels.
+void GetDrawableSize(HWND window, int* width, int* height);
+// Resizes the window; full screen uses the desktop (the caller scales into it).
+void SetWindowMode(HWND window, int width, int height, bool fullScreen);
+// Desktop size of the display the window is on (or the first display).
+bool GetDesktopSize(int* width, int* height);
+
+// Host handle of the window, for other parts of the platform layer (an SDL_Window*).
+void* NativeWindow(HWND window);
+
+} // namespace qvplat
