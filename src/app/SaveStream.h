@@ -1,0 +1,97 @@
+// Binary save primitives for saved games and save\keys.cfg.
+//
+// Values are written back to back as they lie in memory (little-endian), with no tags,
+// sizes or padding, so a reader calls the matching reads in the order of the writes.
+// The caller opens and closes the file (binary mode, through qvplat::FileOpen); a
+// writer that replaces a file writes "<name>.tmp", checks ferror and fclose, then renames.
+//
+// Reads never run past the end: a value that cannot be read whole yields zero (false,
+// null, empty text) and sets g_bSaveReadError. Readers clear the flag before a load and
+// test it afterwards; a reader with fallbacks for short files tests it per value.
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+
+#include "engine/Engine.h"
+#include "platform/win/wintypes.h"
+
+static_assert(std::endian::native == std::endian::little, "values are saved as they lie in memory");
+
+// Bytes moved by the primitives since the caller last set the counter to 0 (wraps).
+extern DWORD g_dwSaveBytesWritten;
+extern DWORD g_dwSaveBytesRead;
+
+// Set by a read past the end of the file or a damaged text length; cleared only by callers.
+extern bool g_bSaveReadError;
+
+// Every primitive returns true when the whole value went through; a null file or
+// target does nothing and returns false.
+bool WriteBytes(FILE* file, const void* data, DWORD n);
+bool ReadBytes(FILE* file, void* out, DWORD n);
+
+bool WriteBool(FILE* file, bool value); // 1 byte: 1 or 0
+bool ReadBool(FILE* file, bool* out);   // any non-zero byte is true
+
+bool WriteInt(FILE* file, std::int32_t value);
+bool ReadInt(FILE* file, std::int32_t* out);
+bool WriteDword(FILE* file, DWORD value);
+bool ReadDword(FILE* file, DWORD* out);
+bool WriteFloat(FILE* file, float value);
+bool ReadFloat(FILE* file, float* out);
+
+// Text: i32 length n, then the n characters without terminator.
+bool WriteString(FILE* file, const char* text);
+// Keeps at most size - 1 characters and skips the rest (a cut, not an error). A length
+// below 0 or beyond the bytes left sets the error flag and yields empty text.
+bool ReadString(FILE* file, char* buffer, DWORD size);
+template <std::size_t N> bool ReadString(FILE* file, char (&buffer)[N]) {
+    return ReadString(file, buffer, static_cast<DWORD>(N));
+}
+
+// An object is saved as its PESEL (three u32, 12 bytes); null as three zeros. Reading
+// looks the PESEL up among the live objects: true when the 12 bytes were read, even
+// if no object has that PESEL (out is then null).
+bool WriteObjectRef(FILE* file, HOBJECT object);
+bool ReadObjectRef(FILE* file, HOBJECT* out);
+
+// Vector: x, y, z as f32 (12 bytes). Any type with float members x, y and z.
+template <class V>
+concept SavedVector = requires(V v) {
+    requires std::same_as<decltype(v.x), float>;
+    requires std::same_as<decltype(v.y), float>;
+    requires std::same_as<decltype(v.z), float>;
+};
+
+template <SavedVector V> bool WriteVector(FILE* file, const V* v) {
+    if (!v) return false;
+    const bool x = WriteFloat(file, v->x);
+    const bool y = WriteFloat(file, v->y);
+    return WriteFloat(file, v->z) && x && y;
+}
+
+template <SavedVector V> bool ReadVector(FILE* file, V* v) {
+    if (!file || !v) return false;
+    const bool x = ReadFloat(file, &v->x);
+    const bool y = ReadFloat(file, &v->y);
+    return ReadFloat(file, &v->z) && x && y;
+}
+
+// Orientation: 116 bytes of f32 in field order: quaternion x, y, z, w; the 4 x 4 matrix
+// row by row; forward, right, up. Read back as it is: nothing is recomputed.
+inline constexpr DWORD kSavedTransformBytes = 116;
+
+template <class R>
+concept SavedTransform = std::is_trivially_copyable_v<R> && sizeof(R) == kSavedTransformBytes;
+
+template <SavedTransform R> bool WriteTransform(FILE* file, const R* rotation) {
+    return rotation && WriteBytes(file, rotation, kSavedTransformBytes);
+}
+
+template <SavedTransform R> bool ReadTransform(FILE* file, R* rotation) {
+    return rotation && ReadBytes(file, rotation, kSavedTransformBytes);
+}

@@ -1,0 +1,3 @@
+#include "app/Settings.h"
+
+constinit GameSettings g_Settings;

@@ -1,0 +1,7 @@
+#include "engine/Engine.h"
+
+EEngine Engine;
+
+HOBJECT EEngine::FindObjectByPesel(const DWORD*) {
+    return nullptr;
+}
