@@ -1,5 +1,7 @@
 #include "platform/win/window.h"
 
+#include "platform/win/messages.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -82,9 +84,12 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int, in
     return Handle();
 }
 
+// The window procedure gets WM_DESTROY while the window still exists, as on Windows.
 BOOL DestroyWindow(HWND window) {
     WindowRecord* record = Record(window);
     if (!record) return FALSE;
+    SendMessageA(window, WM_DESTROY, 0, 0);
+    qvplat::ForgetWindow(window);
     SDL_GL_MakeCurrent(record->sdl, nullptr);
     SDL_GL_DeleteContext(record->context);
     SDL_DestroyWindow(record->sdl);

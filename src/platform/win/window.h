@@ -70,4 +70,16 @@ bool GetDesktopSize(int* width, int* height);
 // Host handle of the window, for other parts of the platform layer (an SDL_Window*).
 void* NativeWindow(HWND window);
 
+// Input focus and minimised state of the window, kept by the message queue from the
+// window's events. The window counts as focused from its creation until it loses focus.
+bool WindowHasFocus();
+bool IsMinimized();
+
 } // namespace qvplat
+
+namespace qvplat::test {
+
+// Acts as a focus event of the window would (DirectInput devices lose or regain input).
+void SetWindowFocus(bool focused);
+
+} // namespace qvplat::test

@@ -69,6 +69,19 @@ struct SYSTEMTIME {
 };
 static_assert(sizeof(SYSTEMTIME) == 16);
 
+// Interface and class identifiers. Guarded: more than one API family declares it.
+#ifndef QV_GUID_DEFINED
+#define QV_GUID_DEFINED
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+typedef const GUID& REFGUID;
+typedef const GUID& REFIID;
+#endif
+
 struct LARGE_INTEGER {
     LONGLONG QuadPart;
 };

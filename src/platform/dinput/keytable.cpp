@@ -1,0 +1,150 @@
+#include "platform/dinput/keytable.h"
+
+#include <SDL.h>
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/dinput/dikcodes.h"
+
+namespace qvplat {
+namespace {
+
+struct KeyEntry {
+    const char* name;
+    int dik;
+    SDL_Scancode scancode;
+};
+
+const KeyEntry kKeys[] = {
+    {"ESCAPE", DIK_ESCAPE, SDL_SCANCODE_ESCAPE},
+    {"1", DIK_1, SDL_SCANCODE_1},
+    {"2", DIK_2, SDL_SCANCODE_2},
+    {"3", DIK_3, SDL_SCANCODE_3},
+    {"4", DIK_4, SDL_SCANCODE_4},
+    {"5", DIK_5, SDL_SCANCODE_5},
+    {"6", DIK_6, SDL_SCANCODE_6},
+    {"7", DIK_7, SDL_SCANCODE_7},
+    {"8", DIK_8, SDL_SCANCODE_8},
+    {"9", DIK_9, SDL_SCANCODE_9},
+    {"0", DIK_0, SDL_SCANCODE_0},
+    {"MINUS", DIK_MINUS, SDL_SCANCODE_MINUS},
+    {"EQUALS", DIK_EQUALS, SDL_SCANCODE_EQUALS},
+    {"BACK", DIK_BACK, SDL_SCANCODE_BACKSPACE},
+    {"TAB", DIK_TAB, SDL_SCANCODE_TAB},
+    {"Q", DIK_Q, SDL_SCANCODE_Q},
+    {"W", DIK_W, SDL_SCANCODE_W},
+    {"E", DIK_E, SDL_SCANCODE_E},
+    {"R", DIK_R, SDL_SCANCODE_R},
+    {"T", DIK_T, SDL_SCANCODE_T},
+    {"Y", DIK_Y, SDL_SCANCODE_Y},
+    {"U", DIK_U, SDL_SCANCODE_U},
+    {"I", DIK_I, SDL_SCANCODE_I},
+    {"O", DIK_O, SDL_SCANCODE_O},
+    {"P", DIK_P, SDL_SCANCODE_P},
+    {"LBRACKET", DIK_LBRACKET, SDL_SCANCODE_LEFTBRACKET},
+    {"RBRACKET", DIK_RBRACKET, SDL_SCANCODE_RIGHTBRACKET},
+    {"RETURN", DIK_RETURN, SDL_SCANCODE_RETURN},
+    {"LCONTROL", DIK_LCONTROL, SDL_SCANCODE_LCTRL},
+    {"A", DIK_A, SDL_SCANCODE_A},
+    {"S", DIK_S, SDL_SCANCODE_S},
+    {"D", DIK_D, SDL_SCANCODE_D},
+    {"F", DIK_F, SDL_SCANCODE_F},
+    {"G", DIK_G, SDL_SCANCODE_G},
+    {"H", DIK_H, SDL_SCANCODE_H},
+    {"J", DIK_J, SDL_SCANCODE_J},
+    {"K", DIK_K, SDL_SCANCODE_K},
+    {"L", DIK_L, SDL_SCANCODE_L},
+    {"SEMICOLON", DIK_SEMICOLON, SDL_SCANCODE_SEMICOLON},
+    {"APOSTROPHE", DIK_APOSTROPHE, SDL_SCANCODE_APOSTROPHE},
+    {"GRAVE", DIK_GRAVE, SDL_SCANCODE_GRAVE},
+    {"LSHIFT", DIK_LSHIFT, SDL_SCANCODE_LSHIFT},
+    {"BACKSLASH", DIK_BACKSLASH, SDL_SCANCODE_BACKSLASH},
+    {"Z", DIK_Z, SDL_SCANCODE_Z},
+    {"X", DIK_X, SDL_SCANCODE_X},
+    {"C", DIK_C, SDL_SCANCODE_C},
+    {"V", DIK_V, SDL_SCANCODE_V},
+    {"B", DIK_B, SDL_SCANCODE_B},
+    {"N", DIK_N, SDL_SCANCODE_N},
+    {"M", DIK_M, SDL_SCANCODE_M},
+    {"COMMA", DIK_COMMA, SDL_SCANCODE_COMMA},
+    {"PERIOD", DIK_PERIOD, SDL_SCANCODE_PERIOD},
+    {"SLASH", DIK_SLASH, SDL_SCANCODE_SLASH},
+    {"RSHIFT", DIK_RSHIFT, SDL_SCANCODE_RSHIFT},
+    {"MULTIPLY", DIK_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY},
+    {"LMENU", DIK_LMENU, SDL_SCANCODE_LALT},
+    {"SPACE", DIK_SPACE, SDL_SCANCODE_SPACE},
+    {"CAPITAL", DIK_CAPITAL, SDL_SCANCODE_CAPSLOCK},
+    {"F1", DIK_F1, SDL_SCANCODE_F1},
+    {"F2", DIK_F2, SDL_SCANCODE_F2},
+    {"F3", DIK_F3, SDL_SCANCODE_F3},
+    {"F4", DIK_F4, SDL_SCANCODE_F4},
+    {"F5", DIK_F5, SDL_SCANCODE_F5},
+    {"F6", DIK_F6, SDL_SCANCODE_F6},
+    {"F7", DIK_F7, SDL_SCANCODE_F7},
+    {"F8", DIK_F8, SDL_SCANCODE_F8},
+    {"F9", DIK_F9, SDL_SCANCODE_F9},
+    {"F10", DIK_F10, SDL_SCANCODE_F10},
+    {"NUMLOCK", DIK_NUMLOCK, SDL_SCANCODE_NUMLOCKCLEAR},
+    {"SCROLL", DIK_SCROLL, SDL_SCANCODE_SCROLLLOCK},
+    {"NUMPAD7", DIK_NUMPAD7, SDL_SCANCODE_KP_7},
+    {"NUMPAD8", DIK_NUMPAD8, SDL_SCANCODE_KP_8},
+    {"NUMPAD9", DIK_NUMPAD9, SDL_SCANCODE_KP_9},
+    {"SUBTRACT", DIK_SUBTRACT, SDL_SCANCODE_KP_MINUS},
+    {"NUMPAD4", DIK_NUMPAD4, SDL_SCANCODE_KP_4},
+    {"NUMPAD5", DIK_NUMPAD5, SDL_SCANCODE_KP_5},
+    {"NUMPAD6", DIK_NUMPAD6, SDL_SCANCODE_KP_6},
+    {"ADD", DIK_ADD, SDL_SCANCODE_KP_PLUS},
+    {"NUMPAD1", DIK_NUMPAD1, SDL_SCANCODE_KP_1},
+    {"NUMPAD2", DIK_NUMPAD2, SDL_SCANCODE_KP_2},
+    {"NUMPAD3", DIK_NUMPAD3, SDL_SCANCODE_KP_3},
+    {"NUMPAD0", DIK_NUMPAD0, SDL_SCANCODE_KP_0},
+    {"DECIMAL", DIK_DECIMAL, SDL_SCANCODE_KP_PERIOD},
+    {"OEM_102", DIK_OEM_102, SDL_SCANCODE_NONUSBACKSLASH},
+    {"F11", DIK_F11, SDL_SCANCODE_F11},
+    {"F12", DIK_F12, SDL_SCANCODE_F12},
+    {"NUMPADENTER", DIK_NUMPADENTER, SDL_SCANCODE_KP_ENTER},
+    {"RCONTROL", DIK_RCONTROL, SDL_SCANCODE_RCTRL},
+    {"DIVIDE", DIK_DIVIDE, SDL_SCANCODE_KP_DIVIDE},
+    {"SYSRQ", DIK_SYSRQ, SDL_SCANCODE_PRINTSCREEN},
+    {"RMENU", DIK_RMENU, SDL_SCANCODE_RALT},
+    {"PAUSE", DIK_PAUSE, SDL_SCANCODE_PAUSE},
+    {"HOME", DIK_HOME, SDL_SCANCODE_HOME},
+    {"UP", DIK_UP, SDL_SCANCODE_UP},
+    {"PRIOR", DIK_PRIOR, SDL_SCANCODE_PAGEUP},
+    {"LEFT", DIK_LEFT, SDL_SCANCODE_LEFT},
+    {"RIGHT", DIK_RIGHT, SDL_SCANCODE_RIGHT},
+    {"END", DIK_END, SDL_SCANCODE_END},
+    {"DOWN", DIK_DOWN, SDL_SCANCODE_DOWN},
+    {"NEXT", DIK_NEXT, SDL_SCANCODE_PAGEDOWN},
+    {"INSERT", DIK_INSERT, SDL_SCANCODE_INSERT},
+    {"DELETE", DIK_DELETE, SDL_SCANCODE_DELETE},
+    {"LWIN", DIK_LWIN, SDL_SCANCODE_LGUI},
+    {"RWIN", DIK_RWIN, SDL_SCANCODE_RGUI},
+    {"APPS", DIK_APPS, SDL_SCANCODE_APPLICATION},
+};
+
+} // namespace
+
+int DikFromScancode(int sdlScancode) {
+    for (const KeyEntry& key : kKeys)
+        if (key.scancode == sdlScancode) return key.dik;
+    return 0;
+}
+
+int ScancodeFromDik(int dik) {
+    for (const KeyEntry& key : kKeys)
+        if (key.dik == dik) return key.scancode;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+int DikFromName(const char* name) {
+    if (!name) return 0;
+    if (strncasecmp(name, "DIK_", 4) == 0) name += 4;
+    for (const KeyEntry& key : kKeys)
+        if (strcasecmp(key.name, name) == 0) return key.dik;
+    return 0;
+}
+
+} // namespace qvplat
