@@ -309,6 +309,14 @@ BOOL CreateDirectoryA(LPCSTR name, void*) {
     return mkdir(host.c_str(), 0755) == 0 ? TRUE : FALSE;
 }
 
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    std::string hostFrom, hostTo;
+    if (!qvplat::ResolvePath(from, hostFrom) || !qvplat::ResolvePath(to, hostTo, qvplat::PathMode::Create))
+        return FALSE;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && access(hostTo.c_str(), F_OK) == 0) return FALSE;
+    return rename(hostFrom.c_str(), hostTo.c_str()) == 0 ? TRUE : FALSE;
+}
+
 BOOL SetCurrentDirectoryA(LPCSTR name) {
     return qvplat::SetCurrentDir(name) ? TRUE : FALSE;
 }

@@ -60,6 +60,10 @@ bool FoldedLess(const std::string& a, const std::string& b);
 BOOL DeleteFileA(LPCSTR name);
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 BOOL CreateDirectoryA(LPCSTR name, void* securityAttributes);
+// Renames a file; with MOVEFILE_REPLACE_EXISTING an existing target is replaced
+// atomically (a reader sees the old file or the new one, never a part).
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+#define MOVEFILE_REPLACE_EXISTING 0x1
 BOOL SetCurrentDirectoryA(LPCSTR name);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 

@@ -1,0 +1,3 @@
+#include "app/FocusMgr.h"
+
+EFocusMgr FocusMgr;
