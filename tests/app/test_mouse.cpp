@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/CommandMgr.h"
+#include "app/FocusMgr.h"
+#include "app/Mouse.h"
+#include "app/Settings.h"
+#include "support/InputEvents.h"
+
+namespace {
+
+using qvtest::PushButton;
+using qvtest::PushMotion;
+using qvtest::PushWheel;
+
+// The window, DirectInput and the mouse as the engine sets them up, with a level long
+// under way; SDL events pushed into the window's queue are what the mouse reads.
+class MouseTest : public testing::Test {
+protected:
+    MouseTest() {
+        g_Settings = GameSettings{};
+        g_MouseGameStandIn = kRunningLevel;
+        std::memset(CmdMgr.m_KeyTable, 0, sizeof CmdMgr.m_KeyTable);
+        CmdMgr.SetDefaultConfig();
+        InitDirectInput();
+        FocusMgr.Init();
+        Mouse.Init(window.Handle());
+    }
+    ~MouseTest() override {
+        Mouse.Release();
+        ReleaseDirectInput();
+        FocusMgr.m_bOnFocus = 0;
+        g_Settings = GameSettings{};
+        g_MouseGameStandIn = kRunningLevel;
+        EXPECT_EQ(qvplat::test::LiveInputObjects(), 0);
+    }
+
+    static constexpr EMouseGameState kRunningLevel = {false, 1000,  1000,  0.0f, false, false,
+                                                      false, false, false, 0.0f, false};
+    qvtest::TestWindow window;
+};
+
+TEST_F(MouseTest, MovementAndWheelBecomeLookAnglesScaledBySensitivity) {
+    ASSERT_NE(Mouse.m_pDevice, nullptr);
+    PushMotion(window, 100, 0);
+    PushWheel(window, 1.0f);
+    Mouse.Update();
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaX, 100.0);
+    EXPECT_NEAR(Mouse.m_State.dYaw, 100 * 0.4 * 0.01, 1e-6);
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaWheel, 120.0); // one notch is 120
+    EXPECT_NEAR(Mouse.m_State.dWheel, 120 * 0.4 * 0.01, 1e-6);
+
+    Mouse.Update(); // nothing new: the deltas of the last poll are back to 0
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaX, 0.0);
+    EXPECT_NEAR(Mouse.m_State.dYaw, 100 * 0.4 * 0.01, 1e-6);
+}
+
+TEST_F(MouseTest, SensitivityHasAFloor) {
+    g_Settings.fMouseSensitivity = 0.0f;
+    Mouse.Update();
+    EXPECT_FLOAT_EQ(g_Settings.fMouseSensitivity, 0.01f);
+}
+
+TEST_F(MouseTest, PitchIsClampedOutsideStickModeAndMenu) {
+    PushMotion(window, 0, 10000);
+    Mouse.Update();
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dPitch, MOUSE_PITCH_LIMIT);
+    g_Settings.bInvertMouse = true;
+    PushMotion(window, 0, 20000);
+    Mouse.Update();
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dPitch, -MOUSE_PITCH_LIMIT);
+
+    g_MouseGameStandIn.bStickOn = true;
+    PushMotion(window, 0, 10000);
+    Mouse.Update();
+    EXPECT_LT(Mouse.m_State.dPitch, -MOUSE_PITCH_LIMIT - 1.0);
+}
+
+// Buttons in DirectInput order; the first three also land in the key table.
+TEST_F(MouseTest, ButtonsMirrorIntoTheKeyTable) {
+    PushButton(window, SDL_BUTTON_RIGHT, true);
+    Mouse.Update();
+    EXPECT_EQ(Mouse.m_State.rgbButtons[1], 1);
+    EXPECT_EQ(CmdMgr.m_KeyTable[257], 1);
+    EXPECT_EQ(CmdMgr.GetMouseButton(1), 1);
+
+    PushButton(window, SDL_BUTTON_MIDDLE, true);
+    PushButton(window, SDL_BUTTON_X1, true);
+    PushButton(window, SDL_BUTTON_LEFT, true);
+    PushButton(window, SDL_BUTTON_RIGHT, false);
+    Mouse.Update();
+    EXPECT_EQ(CmdMgr.m_KeyTable[256], 1);
+    EXPECT_EQ(CmdMgr.m_KeyTable[257], 0);
+    EXPECT_EQ(CmdMgr.m_KeyTable[258], 1);
+    EXPECT_EQ(Mouse.m_State.rgbButtons[3], 1);
+    EXPECT_EQ(CmdMgr.m_KeyTable[259], 0);
+    EXPECT_TRUE(CmdMgr.IsCommandActive(CMD_FIRE));
+}
+
+TEST_F(MouseTest, StartOfLevelIgnoresButtonsThenLooking) {
+    g_MouseGameStandIn.iLevelFrame = 149;
+    PushButton(window, SDL_BUTTON_LEFT, true);
+    PushMotion(window, 50, 0);
+    Mouse.Update();
+    EXPECT_EQ(CmdMgr.m_KeyTable[256], 0);
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 0.0);
+
+    g_MouseGameStandIn.iLevelFrame = 199; // buttons count, the view stays put
+    PushButton(window, SDL_BUTTON_LEFT, true);
+    PushMotion(window, 50, 0);
+    Mouse.Update();
+    EXPECT_EQ(CmdMgr.m_KeyTable[256], 1);
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 0.0);
+
+    g_MouseGameStandIn.iLevelFrame = 200;
+    g_MouseGameStandIn.iFramesSinceCinematic = 4; // the vertical view is still settling
+    PushMotion(window, 50, 50);
+    Mouse.Update();
+    EXPECT_GT(Mouse.m_State.dYaw, 0.0);
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dPitch, 0.0);
+}
+
+// The same movement turns the view less with zoom, scope and scope overlay.
+TEST_F(MouseTest, ZoomScopeAndStickSlowTheLook) {
+    struct Case {
+        float zoom;
+        bool scope, overlay, stickAltShot;
+        double divisor;
+    } cases[] = {
+        {0.0f, false, false, false, 1.0}, {0.5f, false, false, false, 2.0}, {0.5f, true, false, false, 3.0},
+        {0.5f, true, true, false, 5.0},   {0.0f, false, false, true, 3.0},
+    };
+    for (const Case& c : cases) {
+        g_MouseGameStandIn.fZoom = c.zoom;
+        g_MouseGameStandIn.bWeaponHasScope = c.scope;
+        g_MouseGameStandIn.bScopeOverlay = c.overlay;
+        g_MouseGameStandIn.bStickOn = g_MouseGameStandIn.bStickAltShot = c.stickAltShot;
+        PushMotion(window, 60, 0);
+        Mouse.Update();
+        EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaX, 60.0 / c.divisor) << c.divisor;
+    }
+}
+
+// An overflowing buffer drops the whole poll; the next poll reads again.
+TEST_F(MouseTest, OverflowDropsThePoll) {
+    for (DWORD i = 0; i <= MOUSE_BUFFER_RECORDS; ++i) PushMotion(window, 1, 0);
+    Mouse.Update();
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 0.0);
+    PushMotion(window, 10, 0);
+    Mouse.Update();
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaX, 10.0);
+}
+
+// The 2 ms timer is the input tick; it exists even when there is no mouse.
+TEST_F(MouseTest, InitSetsTheInputTickAndReleaseEndsIt) {
+    Mouse.Release();
+    ReleaseDirectInput();
+    qvplat::SetFakeTime(5.0);
+    Mouse.Init(window.Handle());
+    EXPECT_EQ(Mouse.m_pDevice, nullptr);
+    MSG msg;
+    qvplat::SetFakeTime(5.002);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_TIMER));
+
+    Mouse.m_State.dYaw = 1.0;
+    Mouse.SaveState();
+    Mouse.Release();
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 0.0);
+    qvplat::SetFakeTime(6.0);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    Mouse.RestoreState();
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 1.0);
+}
+
+} // namespace
