@@ -9,6 +9,7 @@
 
 #include "platform/dinput/input_events.h"
 #include "platform/dinput/keytable.h"
+#include "platform/win/inputscript.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
 
@@ -331,6 +332,8 @@ namespace qvplat {
 
 void DrainEvents() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    LoadInputScriptFromEnvironment();
+    PlayDueInputLines();
     SDL_Event event;
     while (SDL_PollEvent(&event)) TranslateEvent(event);
 }
