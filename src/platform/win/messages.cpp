@@ -177,8 +177,9 @@ bool TakePosted(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remo
     return true;
 }
 
-bool TakeQuit(MSG* msg, UINT filterMin, UINT filterMax, bool remove) {
-    if (!g_queue.quitPosted || !InRange(WM_QUIT, filterMin, filterMax)) return false;
+// WM_QUIT comes whatever the filters say, once nothing else is queued for the caller.
+bool TakeQuit(MSG* msg, bool remove) {
+    if (!g_queue.quitPosted) return false;
     *msg = MakeMessage(nullptr, WM_QUIT, WPARAM(g_queue.quitCode), 0);
     if (remove) g_queue.quitPosted = false;
     return true;
@@ -224,8 +225,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     if (!msg) return FALSE;
     qvplat::DrainEvents();
     bool remove = (removeFlags & PM_REMOVE) != 0;
-    bool found = TakePosted(msg, window, filterMin, filterMax, remove) ||
-                 TakeQuit(msg, filterMin, filterMax, remove) ||
+    bool found = TakePosted(msg, window, filterMin, filterMax, remove) || TakeQuit(msg, remove) ||
                  TakePaint(msg, window, filterMin, filterMax) ||
                  TakeTimer(msg, window, filterMin, filterMax, remove);
     return found ? TRUE : FALSE;

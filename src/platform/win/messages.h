@@ -31,10 +31,7 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
-#define WM_NULL 0x0000
 #define WM_DESTROY 0x0002
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
