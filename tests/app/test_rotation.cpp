@@ -1,0 +1,251 @@
+// ERotation: quaternion, matrix and axes kept in step; the saved 116-byte layout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "app/Rotation.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kEps = 1e-5f;
+
+void ExpectVec(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float eps = kEps) {
+    EXPECT_NEAR(actual.x, expected.x, eps);
+    EXPECT_NEAR(actual.y, expected.y, eps);
+    EXPECT_NEAR(actual.z, expected.z, eps);
+}
+
+void ExpectMatrix(const D3DXMATRIX& actual, const D3DXMATRIX& expected, float eps = kEps) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(actual.m[i][j], expected.m[i][j], eps) << "element " << i << j;
+}
+
+D3DXVECTOR3 Row(const D3DXMATRIX& m, int row) {
+    return {m.m[row][0], m.m[row][1], m.m[row][2]};
+}
+
+bool Finite(const D3DXQUATERNION& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// The invariant after every operation that updates from the quaternion.
+void ExpectInStep(const ERotation& r) {
+    EXPECT_NEAR(D3DXQuaternionDot(&r.qRotation, &r.qRotation), 1.0f, 1e-4f);
+    D3DXMATRIX fromQuaternion;
+    D3DXMatrixRotationQuaternion(&fromQuaternion, &r.qRotation);
+    ExpectMatrix(r.mRotation, fromQuaternion);
+    ExpectVec(r.vRight, Row(r.mRotation, 0));
+    ExpectVec(r.vUp, Row(r.mRotation, 1));
+    ExpectVec(r.vForward, Row(r.mRotation, 2));
+}
+
+} // namespace
+
+static_assert(sizeof(ERotation) == 116);
+static_assert(sizeof(D3DXVECTOR3) == 12 && sizeof(D3DXMATRIX) == 64 && sizeof(D3DXQUATERNION) == 16);
+
+TEST(ERotation, DefaultIsTheIdentityAndSavesAsItLies) {
+    const ERotation r;
+    ExpectVec(r.vForward, {0, 0, 1});
+    ExpectVec(r.vRight, {1, 0, 0});
+    ExpectVec(r.vUp, {0, 1, 0});
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    EXPECT_EQ(r.mRotation, identity);
+
+    // Saved whole: twelve zero bytes, then the float 1.0, then the matrix.
+    unsigned char bytes[sizeof(ERotation)];
+    std::memcpy(bytes, &r, sizeof bytes);
+    const unsigned char start[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F};
+    EXPECT_EQ(std::memcmp(bytes, start, 16), 0);
+    float first;
+    std::memcpy(&first, bytes + 16, 4);
+    EXPECT_EQ(first, 1.0f);
+}
+
+TEST(ERotation, EveryOperationLeavesTheExpectedAxes) {
+    const D3DXVECTOR3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        const char* name;
+        std::function<void(ERotation&)> apply;
+        D3DXVECTOR3 forward, right, up;
+        bool fromQuaternion; // false: one of the direction setters
+    };
+    const Case cases[] = {
+        {"direction +x",
+         [](ERotation& r) {
+             D3DXVECTOR3 d(1, 0, 0);
+             r.SetFromDirection(&d);
+         },
+         X, -Z, Y, false},
+        {"direction of length 5",
+         [](ERotation& r) {
+             D3DXVECTOR3 d(3, 0, 4);
+             r.SetFromDirection(&d);
+         },
+         {0.6f, 0, 0.8f},
+         {0.8f, 0, -0.6f},
+         Y,
+         false},
+        {"direction tilted up",
+         [](ERotation& r) {
+             D3DXVECTOR3 d(0, 1, 1);
+             r.SetFromDirection(&d);
+         },
+         {0, h, h},
+         X,
+         {0, h, -h},
+         false},
+        {"direction with an up that is not perpendicular",
+         [](ERotation& r) {
+             D3DXVECTOR3 d(0, 0, 2), up(1, 1, 0);
+             r.SetFromDirectionAndUp(&d, &up);
+         },
+         Z,
+         {h, -h, 0},
+         {h, h, 0},
+         false},
+        {"constructed from a direction",
+         [](ERotation& r) {
+             D3DXVECTOR3 d(-2, 0, 0);
+             r = ERotation(&d);
+         },
+         -X, Z, Y, false},
+        {"turn about world up by pi/2",
+         [](ERotation& r) {
+             D3DXVECTOR3 axis(0, 1, 0);
+             r.RotateAxisAngle(&axis, kPi / 2);
+         },
+         X, -Z, Y, true},
+        {"turns follow one another in world space",
+         [](ERotation& r) {
+             D3DXVECTOR3 up(0, 1, 0), worldX(1, 0, 0);
+             r.RotateAxisAngle(&up, kPi / 2);     // forward +x
+             r.RotateAxisAngle(&worldX, kPi / 2); // about world x: forward stays, up turns to +z
+         },
+         X, Y, Z, true},
+        {"yaw pi/2", [](ERotation& r) { r.SetYawPitchRoll(kPi / 2, 0, 0); }, X, -Z, Y, true},
+        {"constructed from yaw, pitch and roll", [](ERotation& r) { r = ERotation(0, kPi / 2, 0); }, -Y, X, Z,
+         true},
+        {"set a quaternion",
+         [](ERotation& r) {
+             D3DXQUATERNION q;
+             D3DXVECTOR3 axis(0, 0, 1);
+             D3DXQuaternionRotationAxis(&q, &axis, kPi / 2);
+             r.Set(&q);
+         },
+         Z, Y, -X, true},
+        {"multiply: this rotation, then q",
+         [](ERotation& r) {
+             D3DXQUATERNION q;
+             D3DXVECTOR3 axis(1, 0, 0);
+             D3DXQuaternionRotationAxis(&q, &axis, kPi / 2);
+             r.SetYawPitchRoll(kPi / 2, 0, 0);
+             r.Multiply(&q);
+         },
+         X, Y, Z, true},
+        {"slerp half-way to another orientation",
+         [](ERotation& r) {
+             const ERotation target(kPi / 2, 0, 0);
+             r.Slerp(&target, 0.5f);
+         },
+         {h, 0, h},
+         {h, 0, -h},
+         Y,
+         true},
+        {"null arguments change nothing",
+         [](ERotation& r) {
+             r.Set(nullptr);
+             r.Multiply(nullptr);
+             r.RotateAxisAngle(nullptr, 1.0f);
+             r.Slerp(static_cast<const D3DXQUATERNION*>(nullptr), 0.5f);
+             r.Slerp(static_cast<const ERotation*>(nullptr), 0.5f);
+             const D3DXVECTOR3 direction(1, 0, 0);
+             r.SetFromDirection(nullptr);
+             r.SetFromDirectionAndUp(&direction, nullptr);
+             r.SetFromDirectionAndUp(nullptr, &direction);
+         },
+         Z, X, Y, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ERotation r;
+        c.apply(r);
+        ExpectVec(r.vForward, c.forward);
+        ExpectVec(r.vRight, c.right);
+        ExpectVec(r.vUp, c.up);
+        if (c.fromQuaternion) {
+            ExpectInStep(r);
+            continue;
+        }
+        // Direction setters: rows right, up, forward, everything else zero (_44 too),
+        // and the quaternion describes the same frame.
+        ExpectMatrix(r.mRotation, D3DXMATRIX(c.right.x, c.right.y, c.right.z, 0, c.up.x, c.up.y, c.up.z, 0,
+                                             c.forward.x, c.forward.y, c.forward.z, 0, 0, 0, 0, 0));
+        r.UpdateAxes();
+        ExpectVec(r.vForward, c.forward);
+        ExpectVec(r.vRight, c.right);
+        ExpectVec(r.vUp, c.up);
+        EXPECT_EQ(r.mRotation._44, 1.0f);
+    }
+}
+
+// A direction along the world up has no right axis. The axes stay as computed (right
+// and up zero) but the quaternion is a finite unit one that still looks along the
+// direction; a zero direction gives no rotation.
+TEST(ERotation, DegenerateDirectionsGiveASoundQuaternion) {
+    const struct {
+        D3DXVECTOR3 direction, lookAlong;
+    } cases[] = {
+        {{0, 1, 0}, {0, 1, 0}},
+        {{0, -3, 0}, {0, -1, 0}},
+        {{0, 0, 0}, {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        ERotation r;
+        r.SetFromDirection(&c.direction);
+        EXPECT_EQ(r.vRight, D3DXVECTOR3());
+        EXPECT_EQ(r.vUp, D3DXVECTOR3());
+        ASSERT_TRUE(Finite(r.qRotation));
+        EXPECT_NEAR(D3DXQuaternionDot(&r.qRotation, &r.qRotation), 1.0f, kEps);
+        r.UpdateAxes();
+        ExpectVec(r.vForward, c.lookAlong);
+        ExpectInStep(r);
+    }
+}
+
+TEST(ERotation, YawPitchRollComeBackFromTheMatrix) {
+    ERotation r(kPi / 2, 0, 0);
+    float pitch = -1, yaw = -1, roll = -1;
+    r.GetYawPitchRoll(&pitch, &yaw, &roll);
+    EXPECT_NEAR(pitch, 0, kEps);
+    EXPECT_NEAR(yaw, kPi / 2, kEps);
+    EXPECT_NEAR(roll, 0, kEps);
+
+    r.SetYawPitchRoll(-kPi / 2, 0, 0);
+    r.GetYawPitchRoll(&pitch, &yaw, &roll);
+    EXPECT_NEAR(yaw, 3 * kPi / 2, kEps); // never negative
+
+    float untouched = 42;
+    r.GetYawPitchRoll(&untouched, nullptr, &roll);
+    EXPECT_EQ(untouched, 42);
+
+    // Any orientation: its angles, set again as yaw b, pitch a, roll c, give it back.
+    for (float y = -3.0f; y <= 3.0f; y += 0.75f)
+        for (float p = -1.5f; p <= 1.5f; p += 0.5f)
+            for (float z = -3.0f; z <= 3.0f; z += 1.0f) {
+                const ERotation original(y, p, z);
+                original.GetYawPitchRoll(&pitch, &yaw, &roll);
+                for (float angle : {pitch, yaw, roll}) {
+                    EXPECT_GE(angle, 0.0f);
+                    EXPECT_LT(angle, 2 * kPi);
+                }
+                const ERotation again(yaw, pitch, roll);
+                ExpectMatrix(again.mRotation, original.mRotation, 2e-4f);
+            }
+}
