@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "app/Rotation.h"
+#include "app/SaveStream.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ void ExpectInStep(const ERotation& r) {
 static_assert(sizeof(ERotation) == 116);
 static_assert(sizeof(D3DXVECTOR3) == 12 && sizeof(D3DXMATRIX) == 64 && sizeof(D3DXQUATERNION) == 16);
 
-TEST(ERotation, DefaultIsTheIdentityAndSavesAsItLies) {
+TEST(ERotation, DefaultIsTheIdentityAndSavesWhole) {
     const ERotation r;
     ExpectVec(r.vForward, {0, 0, 1});
     ExpectVec(r.vRight, {1, 0, 0});
@@ -57,14 +60,25 @@ TEST(ERotation, DefaultIsTheIdentityAndSavesAsItLies) {
     D3DXMatrixIdentity(&identity);
     EXPECT_EQ(r.mRotation, identity);
 
-    // Saved whole: twelve zero bytes, then the float 1.0, then the matrix.
-    unsigned char bytes[sizeof(ERotation)];
-    std::memcpy(bytes, &r, sizeof bytes);
-    const unsigned char start[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F};
-    EXPECT_EQ(std::memcmp(bytes, start, 16), 0);
-    float first;
-    std::memcpy(&first, bytes + 16, 4);
-    EXPECT_EQ(first, 1.0f);
+    // Through the save primitives: twelve zero bytes and the float 1.0 first, then a
+    // turned value read back exactly as written.
+    qvtest::TempTree tree;
+    const ERotation turned(0.3f, -1.1f, 2.0f);
+    FILE* f = qvplat::FileOpen("rotation.bin", "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(WriteTransform(f, &r));
+    EXPECT_TRUE(WriteTransform(f, &turned));
+    fclose(f);
+    const std::string bytes = tree.Read("rotation.bin");
+    ASSERT_EQ(bytes.size(), 2 * sizeof(ERotation));
+    EXPECT_EQ(bytes.substr(0, 16), std::string(12, '\0') + std::string("\x00\x00\x80\x3F", 4));
+
+    ERotation back[2];
+    f = qvplat::FileOpen("rotation.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(ReadTransform(f, &back[0]) && ReadTransform(f, &back[1]));
+    fclose(f);
+    EXPECT_EQ(std::memcmp(&back[1], &turned, sizeof turned), 0);
 }
 
 TEST(ERotation, EveryOperationLeavesTheExpectedAxes) {
