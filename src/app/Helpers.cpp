@@ -1,5 +1,8 @@
 #include "app/Helpers.h"
 
+#include "app/Settings.h"
+#include "engine/Camera.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -253,4 +256,14 @@ DWORD LerpColor(DWORD from, DWORD to, float t) {
         result |= (channel & 0xFF) << shift;
     }
     return result;
+}
+
+void ProjectToScreen(const D3DXVECTOR3* point, float* x, float* y) {
+    D3DXVECTOR4 p(point->x, point->y, point->z, 1.0f), view, clip;
+    D3DXVec4Transform(&view, &p, &Camera.matView);
+    D3DXVec4Transform(&clip, &view, &Camera.matProj);
+    const float hw = 512.0f * g_Settings.fScaleX;
+    const float hh = 384.0f * g_Settings.fScaleY;
+    *x = hw + (hw / clip.w) * clip.x;
+    *y = hh - (hh / clip.w) * clip.y;
 }

@@ -11,14 +11,7 @@
 
 #include "platform/win/wintypes.h"
 
-#if __has_include("platform/d3dx9/d3dx9math.h")
 #include "platform/d3dx9/d3dx9math.h"
-#else
-// Until the math library lands: the three floats ParseVector fills.
-struct D3DXVECTOR3 {
-    float x, y, z;
-};
-#endif
 
 // Lines at least this long give GetParam and GetWord the text "_string too long!".
 constexpr size_t MAX_PARAM_LINE = 512;
@@ -72,5 +65,9 @@ void LogToFile(const char* text, const char* fileName = nullptr);
 
 // x * (Rand() & 0x7FFF) / 32768: [0, x) for x > 0; 0 without drawing for x == 0.
 float RandomFloat(float x);
+
+// Screen position of a world point through the camera's view and projection, in the
+// current screen's pixels. Points behind the camera are not special-cased.
+void ProjectToScreen(const D3DXVECTOR3* point, float* x, float* y);
 // Blends the four 8-bit channels of two packed colours; t is clamped to [0, 1].
 DWORD LerpColor(DWORD from, DWORD to, float t);

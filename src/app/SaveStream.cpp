@@ -123,3 +123,25 @@ bool ReadObjectRef(FILE* file, HOBJECT* out) {
     *out = read ? Engine.FindObjectByPesel(pesel) : nullptr;
     return read;
 }
+
+bool WriteVector(FILE* file, const D3DXVECTOR3* v) {
+    if (!v) return false;
+    const bool x = WriteFloat(file, v->x);
+    const bool y = WriteFloat(file, v->y);
+    return WriteFloat(file, v->z) && x && y;
+}
+
+bool ReadVector(FILE* file, D3DXVECTOR3* v) {
+    if (!file || !v) return false;
+    const bool x = ReadFloat(file, &v->x);
+    const bool y = ReadFloat(file, &v->y);
+    return ReadFloat(file, &v->z) && x && y;
+}
+
+bool WriteTransform(FILE* file, const ERotation* rotation) {
+    return rotation && WriteBytes(file, rotation, kSavedTransformBytes);
+}
+
+bool ReadTransform(FILE* file, ERotation* rotation) {
+    return rotation && ReadBytes(file, rotation, kSavedTransformBytes);
+}

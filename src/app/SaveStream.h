@@ -11,13 +11,14 @@
 #pragma once
 
 #include <bit>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
 
+#include "app/Rotation.h"
 #include "engine/Engine.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
 static_assert(std::endian::native == std::endian::little, "values are saved as they lie in memory");
@@ -59,39 +60,13 @@ template <std::size_t N> bool ReadString(FILE* file, char (&buffer)[N]) {
 bool WriteObjectRef(FILE* file, HOBJECT object);
 bool ReadObjectRef(FILE* file, HOBJECT* out);
 
-// Vector: x, y, z as f32 (12 bytes). Any type with float members x, y and z.
-template <class V>
-concept SavedVector = requires(V v) {
-    requires std::same_as<decltype(v.x), float>;
-    requires std::same_as<decltype(v.y), float>;
-    requires std::same_as<decltype(v.z), float>;
-};
-
-template <SavedVector V> bool WriteVector(FILE* file, const V* v) {
-    if (!v) return false;
-    const bool x = WriteFloat(file, v->x);
-    const bool y = WriteFloat(file, v->y);
-    return WriteFloat(file, v->z) && x && y;
-}
-
-template <SavedVector V> bool ReadVector(FILE* file, V* v) {
-    if (!file || !v) return false;
-    const bool x = ReadFloat(file, &v->x);
-    const bool y = ReadFloat(file, &v->y);
-    return ReadFloat(file, &v->z) && x && y;
-}
+// Vector: x, y, z as f32 (12 bytes).
+bool WriteVector(FILE* file, const D3DXVECTOR3* v);
+bool ReadVector(FILE* file, D3DXVECTOR3* v);
 
 // Orientation: 116 bytes of f32 in field order: quaternion x, y, z, w; the 4 x 4 matrix
 // row by row; forward, right, up. Read back as it is: nothing is recomputed.
 inline constexpr DWORD kSavedTransformBytes = 116;
-
-template <class R>
-concept SavedTransform = std::is_trivially_copyable_v<R> && sizeof(R) == kSavedTransformBytes;
-
-template <SavedTransform R> bool WriteTransform(FILE* file, const R* rotation) {
-    return rotation && WriteBytes(file, rotation, kSavedTransformBytes);
-}
-
-template <SavedTransform R> bool ReadTransform(FILE* file, R* rotation) {
-    return rotation && ReadBytes(file, rotation, kSavedTransformBytes);
-}
+static_assert(sizeof(ERotation) == kSavedTransformBytes && std::is_trivially_copyable_v<ERotation>);
+bool WriteTransform(FILE* file, const ERotation* rotation);
+bool ReadTransform(FILE* file, ERotation* rotation);

@@ -1,5 +1,8 @@
-// The camera. For now only the overall gamma, which the keys file stores.
+// The camera. For now the overall gamma, which the keys file stores, and the view and
+// projection matrices that screen projection reads.
 #pragma once
+
+#include "platform/d3dx9/d3dx9math.h"
 
 class ECamera {
 public:
@@ -8,6 +11,9 @@ public:
     // Clamped to 0.5 .. 3.0 into the overall and the three channel values.
     void SetGamma(float gamma);
     void GetGamma(float* out) const;
+
+    D3DXMATRIX matProj; // projection matrix
+    D3DXMATRIX matView; // view matrix
 
     float fGamma = 1.0f;
     float fGammaR = 1.0f;

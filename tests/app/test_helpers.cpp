@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/Helpers.h"
+#include "app/Settings.h"
 #include "app/TextMgr.h"
+#include "engine/Camera.h"
 #include "platform/win/paths.h"
 #include "platform/win/random.h"
 #include "support/TempTree.h"
@@ -276,4 +278,29 @@ TEST(Helpers, FileExistsWantsAReadableFile) {
     EXPECT_FALSE(FileExists("scripts\\none.txt"));
     EXPECT_FALSE(FileExists(""));
     EXPECT_FALSE(FileExists(nullptr));
+}
+
+TEST(ProjectToScreen, MapsThroughViewAndProjectionToScreenPixels) {
+    const GameSettings saved = g_Settings;
+    g_Settings.fScaleX = 800.0f / 1024.0f;
+    g_Settings.fScaleY = 600.0f / 768.0f;
+    D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&Camera.matView, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&Camera.matProj, D3DX_PI / 2, 4.0f / 3.0f, 1.0f, 100.0f);
+
+    struct Case {
+        D3DXVECTOR3 point;
+        float x, y;
+    } cases[] = {
+        {{0, 0, 0}, 400, 300},       // straight ahead: the screen centre
+        {{5, 0, 0}, 400 + 300, 300}, // at 45 degrees right: half the width over the aspect
+        {{0, 5, 0}, 400, 0},         // at 45 degrees up: the top edge
+    };
+    for (const Case& c : cases) {
+        float x = 0, y = 0;
+        ProjectToScreen(&c.point, &x, &y);
+        EXPECT_NEAR(x, c.x, 0.01f);
+        EXPECT_NEAR(y, c.y, 0.01f);
+    }
+    g_Settings = saved;
 }

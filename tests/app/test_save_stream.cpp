@@ -8,18 +8,8 @@
 
 namespace {
 
-struct Vec3 {
-    float x, y, z;
-};
-
-// The saved shape of an orientation: identity by default.
-struct Rotation {
-    float quaternion[4] = {0, 0, 0, 1};
-    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    float forward[3] = {0, 0, 1};
-    float right[3] = {1, 0, 0};
-    float up[3] = {0, 1, 0};
-};
+using Vec3 = D3DXVECTOR3;
+using Rotation = ERotation;
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
@@ -108,8 +98,8 @@ TEST(SaveStream, EveryPrimitiveRoundTripsThroughAFile) {
     qvtest::TempTree tree;
     EObjectRecord record{{7, 8, 9}};
     Rotation rotation;
-    rotation.quaternion[0] = 0.25f;
-    rotation.matrix[15] = 0.0f; // taken as it is, not recomputed
+    rotation.qRotation.x = 0.25f;
+    rotation.mRotation._44 = 0.0f; // taken as it is, not recomputed
     const Vec3 vector{-1.5f, 0.0f, 1e30f};
     ResetCounters();
     const std::string bytes = WrittenBytes(tree, [&](FILE* f) {
@@ -221,7 +211,7 @@ TEST(SaveStream, TruncatedFileFailsAndYieldsZero) {
         EXPECT_EQ(flag, cut >= 1) << "cut at " << cut;
         EXPECT_EQ(integer, cut >= 5 ? 41 : 0) << "cut at " << cut;
         EXPECT_EQ(v.z, cut >= 17 ? 3.0f : 0.0f) << "cut at " << cut;
-        EXPECT_EQ(r.quaternion[3], cut >= 133 ? 1.0f : 0.0f) << "cut at " << cut;
+        EXPECT_EQ(r.qRotation.w, cut >= 133 ? 1.0f : 0.0f) << "cut at " << cut;
         EXPECT_STREQ(text, cut >= 140 ? "abc" : "") << "cut at " << cut;
     }
 }
