@@ -1,0 +1,56 @@
+// Formats as GL stores them, and the video-memory account.
+#include <cstdlib>
+
+#include "platform/d3d9/gl_device.h"
+
+namespace {
+
+const qvd3d::FormatInfo kFormats[] = {
+    {D3DFMT_A8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, false},
+    {D3DFMT_X8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, true},
+    {D3DFMT_R32F, GL_R32F, GL_RED, GL_FLOAT, 4, false, false},
+    {D3DFMT_G16R16F, GL_RG16F, GL_RG, GL_HALF_FLOAT, 4, false, false},
+    {D3DFMT_A16B16G16R16F, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, false, false},
+    {D3DFMT_D16, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2, true, false},
+    {D3DFMT_D24X8, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4, true, false},
+    {D3DFMT_D24S8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, true, false},
+};
+
+std::int64_t g_videoBytes = 0;
+
+std::uint64_t TotalVideoMemory() {
+    if (const char* mb = std::getenv("QV_VIDEO_MEMORY_MB")) return std::uint64_t(std::atoll(mb)) << 20;
+    if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+        GLint kb = 0;
+        glGetIntegerv(0x9048 /* GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX */, &kb);
+        return std::uint64_t(kb) << 10;
+    }
+    return 0;
+}
+
+} // namespace
+
+namespace qvd3d {
+
+const FormatInfo* LookupFormat(D3DFORMAT format) {
+    for (const FormatInfo& info : kFormats)
+        if (info.format == format) return &info;
+    return nullptr;
+}
+
+void CountVideoBytes(std::int64_t delta) {
+    g_videoBytes += delta;
+}
+
+} // namespace qvd3d
+
+namespace qvplat {
+
+void QueryVideoMemory(std::uint64_t* total, std::uint64_t* free) {
+    std::uint64_t all = std::getenv("QV_VIDEO_MEMORY_MB") || qvd3d::ContextReady() ? TotalVideoMemory() : 0;
+    std::uint64_t used = g_videoBytes > 0 ? std::uint64_t(g_videoBytes) : 0;
+    if (total) *total = all;
+    if (free) *free = all > used ? all - used : 0;
+}
+
+} // namespace qvplat

@@ -1,0 +1,243 @@
+// Pixels drawn through the Direct3D layer, read back from the back buffer.
+#include "gl_fixture.h"
+
+namespace {
+
+struct ScreenVertex { // XYZRHW | DIFFUSE
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+
+struct TexturedScreenVertex { // XYZRHW | DIFFUSE | TEX1
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+
+struct ColorVertex { // XYZ | DIFFUSE
+    float x, y, z;
+    D3DCOLOR color;
+};
+
+class Draw : public qvtest::GlTest {
+protected:
+    void Begin(D3DCOLOR clear = 0xFF000000) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+    }
+    void End() { ASSERT_EQ(device->EndScene(), D3D_OK); }
+};
+
+TEST_F(Draw, ClearFillsTheViewportWhateverMasksAndScissorSay) {
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 half{0, 0, kWidth / 2, kHeight, 0.0f, 1.0f};
+    device->SetViewport(&half);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    auto pixels = ReadBackBuffer();
+    EXPECT_EQ(Rgb(pixels, 0, 0), 0xFF0000u);
+    EXPECT_EQ(Rgb(pixels, kWidth / 2 - 1, kHeight - 1), 0xFF0000u);
+    EXPECT_EQ(Rgb(pixels, kWidth / 2, 0), 0x102030u);
+    EXPECT_EQ(Rgb(pixels, kWidth - 1, kHeight - 1), 0x102030u);
+}
+
+TEST_F(Draw, PretransformedLineAndTexturedQuadLandOnTheirPixels) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<std::uint32_t*>(locked.pBits)[0] = 0xFFFF0000; // red, then blue
+    static_cast<std::uint32_t*>(locked.pBits)[1] = 0xFF0000FF;
+    texture->UnlockRect(0);
+
+    Begin();
+    ScreenVertex line[] = {{10, 20, 0, 1, 0xFF00FF00}, {50, 20, 0, 1, 0xFF00FF00}};
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(ScreenVertex)), D3D_OK);
+
+    // Corners at pixel edges (-0.5) so the quad covers exactly x 100..139, y 100..119.
+    TexturedScreenVertex quad[] = {{99.5f, 99.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {139.5f, 99.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                   {99.5f, 119.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                                   {139.5f, 119.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetTexture(0, texture);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TexturedScreenVertex)), D3D_OK);
+    device->SetTexture(0, nullptr);
+    End();
+    texture->Release();
+
+    auto pixels = ReadBackBuffer();
+    for (int x : {10, 30, 49}) EXPECT_EQ(Rgb(pixels, x, 20), 0x00FF00u) << x;
+    EXPECT_EQ(Rgb(pixels, 30, 19), 0u);
+    EXPECT_EQ(Rgb(pixels, 30, 21), 0u);
+    EXPECT_EQ(Rgb(pixels, 9, 20), 0u);
+    EXPECT_EQ(Rgb(pixels, 100, 100), 0xFF0000u);
+    EXPECT_EQ(Rgb(pixels, 119, 119), 0xFF0000u);
+    EXPECT_EQ(Rgb(pixels, 120, 100), 0x0000FFu);
+    EXPECT_EQ(Rgb(pixels, 139, 119), 0x0000FFu);
+    EXPECT_EQ(Rgb(pixels, 99, 110), 0u);
+    EXPECT_EQ(Rgb(pixels, 140, 110), 0u);
+    EXPECT_EQ(Rgb(pixels, 110, 99), 0u);
+    EXPECT_EQ(Rgb(pixels, 110, 120), 0u);
+}
+
+TEST_F(Draw, ClockwiseTriangleDrawnCounterClockwiseCulledUnderCullCcw) {
+    Begin();
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    // Identity transforms: positions are clip space. Left half clockwise on screen,
+    // right half counter-clockwise.
+    ColorVertex clockwise[] = {
+        {-0.9f, -0.5f, 0.5f, 0xFFFF0000}, {-0.5f, 0.5f, 0.5f, 0xFFFF0000}, {-0.1f, -0.5f, 0.5f, 0xFFFF0000}};
+    ColorVertex counter[] = {
+        {0.1f, -0.5f, 0.5f, 0xFF00FF00}, {0.5f, 0.5f, 0.5f, 0xFF00FF00}, {0.9f, -0.5f, 0.5f, 0xFF00FF00}};
+    std::swap(counter[1], counter[2]);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ColorVertex)), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(ColorVertex)), D3D_OK);
+    End();
+    auto pixels = ReadBackBuffer();
+    EXPECT_EQ(Rgb(pixels, kWidth / 4, kHeight * 5 / 8), 0xFF0000u); // below the centre: y up in clip space
+    EXPECT_EQ(Rgb(pixels, kWidth * 3 / 4, kHeight * 5 / 8), 0u);
+
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    Begin();
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ColorVertex));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(ColorVertex));
+    End();
+    pixels = ReadBackBuffer();
+    EXPECT_EQ(Rgb(pixels, kWidth / 4, kHeight * 5 / 8), 0u);
+    EXPECT_EQ(Rgb(pixels, kWidth * 3 / 4, kHeight * 5 / 8), 0x00FF00u);
+}
+
+TEST_F(Draw, ClearWithZWriteOffStillClearsDepth) {
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.0f, 0), D3D_OK);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    DWORD zwrite = TRUE;
+    device->GetRenderState(D3DRS_ZWRITEENABLE, &zwrite);
+    EXPECT_EQ(zwrite, DWORD(FALSE));
+
+    device->BeginScene();
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ColorVertex triangle[] = {
+        {-1, -1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}};
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(ColorVertex));
+    device->EndScene();
+    EXPECT_EQ(Rgb(ReadBackBuffer(), kWidth / 2, kHeight / 2), 0xFFFFFFu);
+}
+
+TEST_F(Draw, AlphaTestComparesEightBitAlpha) {
+    Begin();
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 6);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    // Default stage 0 takes alpha from the texture, which reads white without one; use diffuse.
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    for (DWORD alpha : {5u, 6u}) {
+        float x = alpha == 5 ? 10.0f : 60.0f;
+        D3DCOLOR color = (alpha << 24) | 0xFFFFFF;
+        ScreenVertex quad[] = {
+            {x, 10, 0, 1, color}, {x + 20, 10, 0, 1, color}, {x, 30, 0, 1, color}, {x + 20, 30, 0, 1, color}};
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+    }
+    End();
+    auto pixels = ReadBackBuffer();
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0u);
+    EXPECT_EQ(Rgb(pixels, 70, 20), 0xFFFFFFu);
+}
+
+// The static-mesh layout through vertex and index buffers; no colour in the layout reads white.
+TEST_F(Draw, MeshDeclarationDrawsIndexedFromBuffers) {
+    const D3DVERTEXELEMENT9 mesh[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+        {0, 36, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
+        {0, 48, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(mesh, &decl), D3D_OK);
+    UINT count = 0;
+    decl->GetDeclaration(nullptr, &count);
+    EXPECT_EQ(count, 6u);
+
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * 56, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(
+        device->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+        D3D_OK);
+    float* v = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, reinterpret_cast<void**>(&v), 0), D3D_OK);
+    const float corners[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        float* vertex = v + i * 14;
+        std::fill(vertex, vertex + 14, 0.0f);
+        vertex[0] = corners[i][0];
+        vertex[1] = corners[i][1];
+        vertex[2] = 0.5f;
+    }
+    vb->Unlock();
+    WORD* index = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, reinterpret_cast<void**>(&index), 0), D3D_OK);
+    const WORD quad[] = {0, 1, 2, 2, 1, 3};
+    std::copy(std::begin(quad), std::end(quad), index);
+    ib->Unlock();
+
+    Begin();
+    device->SetVertexDeclaration(decl);
+    device->SetStreamSource(0, vb, 0, 56);
+    device->SetIndices(ib);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    End();
+    auto pixels = ReadBackBuffer();
+    EXPECT_EQ(Rgb(pixels, kWidth / 2, kHeight / 2), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(pixels, 5, 5), 0u);
+    decl->Release();
+    vb->Release();
+    ib->Release();
+}
+
+TEST_F(Draw, FloatTargetClearsToRedOver255AndReadsBackTopRowFirst) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(4, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    IDirect3DSurface9* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    ASSERT_EQ(device->SetRenderTarget(0, surface), D3D_OK);
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 4u);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0);
+    D3DRECT top{0, 0, 4, 1};
+    device->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 2, D3DFMT_R32F, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(surface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    EXPECT_EQ(locked.Pitch, 16);
+    const float* row0 = static_cast<const float*>(locked.pBits);
+    const float* row1 = reinterpret_cast<const float*>(static_cast<const char*>(locked.pBits) + locked.Pitch);
+    EXPECT_FLOAT_EQ(row0[0], 1.0f);
+    EXPECT_NEAR(row1[3], 0.50196f, 1e-5);
+    copy->UnlockRect();
+
+    device->SetRenderTarget(0, back);
+    for (IUnknown* object : {static_cast<IUnknown*>(copy), static_cast<IUnknown*>(back),
+                             static_cast<IUnknown*>(surface), static_cast<IUnknown*>(target)})
+        object->Release();
+}
+
+} // namespace
