@@ -1,0 +1,161 @@
+// Loading surfaces from BMP, TGA and PNG files and saving them, through stb.
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d9/gl_device.h"
+#include "platform/d3dx9/d3dx9image.h"
+#include "platform/win/paths.h"
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba; // rows top first
+    D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
+};
+
+bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes) {
+    FILE* file = name ? qvplat::FileOpen(name, "rb") : nullptr;
+    if (!file) return false;
+    std::uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return true;
+}
+
+D3DXIMAGE_FILEFORMAT FileFormatOf(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return D3DXIFF_BMP;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0) return D3DXIFF_PNG;
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "DDS ", 4) == 0) return D3DXIFF_DDS;
+    return D3DXIFF_TGA;
+}
+
+HRESULT LoadImage(const char* name, Image& image) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
+    image.fileFormat = FileFormatOf(bytes);
+    if (image.fileFormat == D3DXIFF_DDS || bytes.size() > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
+    int channels = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(bytes.data(), int(bytes.size()), &image.width, &image.height, &channels, 4);
+    if (!pixels) return D3DXERR_INVALIDDATA;
+    image.rgba.assign(pixels, pixels + size_t(image.width) * image.height * 4);
+    stbi_image_free(pixels);
+    return D3D_OK;
+}
+
+D3DXIMAGE_INFO InfoOf(const Image& image) {
+    return D3DXIMAGE_INFO{UINT(image.width), UINT(image.height), 1, 1, D3DFMT_A8R8G8B8,
+                          D3DRTYPE_TEXTURE,  image.fileFormat};
+}
+
+bool ValidRect(const RECT& r, UINT width, UINT height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(width) &&
+           r.bottom <= LONG(height);
+}
+
+// `rect` of the image as BGRA pixels of width x height, resized with a triangle filter.
+std::vector<std::uint8_t> ToSurfacePixels(const Image& image, const RECT& rect, int width, int height,
+                                          D3DCOLOR colorKey) {
+    int sourceW = rect.right - rect.left, sourceH = rect.bottom - rect.top;
+    const std::uint8_t* source = image.rgba.data() + (size_t(rect.top) * image.width + rect.left) * 4;
+    std::vector<std::uint8_t> rgba(size_t(width) * height * 4);
+    if (sourceW == width && sourceH == height) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&rgba[size_t(y) * width * 4], source + size_t(y) * image.width * 4,
+                        size_t(width) * 4);
+    } else {
+        stbir_resize_uint8_generic(source, sourceW, sourceH, image.width * 4, rgba.data(), width, height,
+                                   width * 4, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+                                   STBIR_COLORSPACE_LINEAR, nullptr);
+    }
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        std::uint8_t r = rgba[i], g = rgba[i + 1], b = rgba[i + 2], a = rgba[i + 3];
+        D3DCOLOR argb = D3DCOLOR_ARGB(a, r, g, b);
+        if (colorKey != 0 && argb == colorKey) r = g = b = a = 0;
+        rgba[i] = b;
+        rgba[i + 1] = g;
+        rgba[i + 2] = r;
+        rgba[i + 3] = a;
+    }
+    return rgba;
+}
+
+void WriteToFile(void* context, void* data, int size) {
+    std::fwrite(data, 1, size_t(size), static_cast<FILE*>(context));
+}
+
+} // namespace
+
+HRESULT D3DXGetImageInfoFromFileA(LPCSTR file, D3DXIMAGE_INFO* info) {
+    Image image;
+    HRESULT hr = LoadImage(file, image);
+    if (FAILED(hr)) return hr;
+    if (info) *info = InfoOf(image);
+    return D3D_OK;
+}
+
+HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* dest, const PALETTEENTRY*, const RECT* destRect,
+                                 LPCSTR file, const RECT* srcRect, DWORD, D3DCOLOR colorKey,
+                                 D3DXIMAGE_INFO* info) {
+    qvd3d::Surface* surface = qvd3d::AsSurface(dest);
+    if (!surface || !file) return D3DERR_INVALIDCALL;
+    if (surface->desc.Format != D3DFMT_A8R8G8B8 && surface->desc.Format != D3DFMT_X8R8G8B8)
+        return D3DERR_INVALIDCALL;
+    Image image;
+    HRESULT hr = LoadImage(file, image);
+    if (FAILED(hr)) return hr;
+    RECT source = srcRect ? *srcRect : RECT{0, 0, image.width, image.height};
+    RECT target = destRect ? *destRect : RECT{0, 0, LONG(surface->desc.Width), LONG(surface->desc.Height)};
+    if (!ValidRect(source, UINT(image.width), UINT(image.height)) ||
+        !ValidRect(target, surface->desc.Width, surface->desc.Height))
+        return D3DERR_INVALIDCALL;
+    int width = target.right - target.left, height = target.bottom - target.top;
+    std::vector<std::uint8_t> pixels = ToSurfacePixels(image, source, width, height, colorKey);
+    if (!surface->WritePixels(target, pixels.data(), width * 4)) return D3DERR_INVALIDCALL;
+    if (info) *info = InfoOf(image);
+    return D3D_OK;
+}
+
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* src,
+                               const PALETTEENTRY*, const RECT* srcRect) {
+    qvd3d::Surface* surface = qvd3d::AsSurface(src);
+    if (!surface || !file ||
+        (surface->desc.Format != D3DFMT_A8R8G8B8 && surface->desc.Format != D3DFMT_X8R8G8B8))
+        return D3DERR_INVALIDCALL;
+    RECT rect = srcRect ? *srcRect : RECT{0, 0, LONG(surface->desc.Width), LONG(surface->desc.Height)};
+    if (!ValidRect(rect, surface->desc.Width, surface->desc.Height)) return D3DERR_INVALIDCALL;
+    if (format != D3DXIFF_BMP && format != D3DXIFF_TGA && format != D3DXIFF_PNG) return D3DERR_INVALIDCALL;
+    std::vector<std::uint8_t> bgra;
+    if (!surface->ReadPixels(bgra)) return D3DERR_INVALIDCALL;
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    bool keepAlpha = format != D3DXIFF_BMP && surface->desc.Format == D3DFMT_A8R8G8B8;
+    int channels = keepAlpha ? 4 : 3;
+    std::vector<std::uint8_t> out(size_t(width) * height * channels);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &bgra[(size_t(rect.top + y) * surface->desc.Width + rect.left + x) * 4];
+            std::uint8_t* q = &out[(size_t(y) * width + x) * channels];
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+            if (keepAlpha) q[3] = p[3];
+        }
+    FILE* stream = qvplat::FileOpen(file, "wb");
+    if (!stream) return D3DERR_INVALIDCALL;
+    int ok = format == D3DXIFF_BMP
+                 ? stbi_write_bmp_to_func(WriteToFile, stream, width, height, channels, out.data())
+             : format == D3DXIFF_TGA
+                 ? stbi_write_tga_to_func(WriteToFile, stream, width, height, channels, out.data())
+                 : stbi_write_png_to_func(WriteToFile, stream, width, height, channels, out.data(),
+                                          width * channels);
+    bool closed = std::fclose(stream) == 0;
+    return ok && closed ? D3D_OK : D3DERR_INVALIDCALL;
+}

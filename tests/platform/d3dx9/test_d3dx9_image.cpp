@@ -1,0 +1,131 @@
+// Pictures loaded into surfaces (resized at load) and surfaces saved as BMP files.
+#include <fstream>
+
+#include "platform/d3d9/gl_fixture.h"
+#include "platform/d3dx9/d3dx9image.h"
+#include "support/TempTree.h"
+
+namespace {
+
+class Image : public qvtest::GlTest {
+protected:
+    IDirect3DSurface9* Plain(UINT w, UINT h, D3DFORMAT format = D3DFMT_X8R8G8B8) {
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(w, h, format, D3DPOOL_SYSTEMMEM, &surface, nullptr),
+                  D3D_OK);
+        return surface;
+    }
+    static std::uint32_t At(IDirect3DSurface9* surface, int x, int y) {
+        D3DLOCKED_RECT locked{};
+        surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        std::uint32_t value = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(locked.pBits) +
+                                                                     y * locked.Pitch)[x];
+        surface->UnlockRect();
+        return value;
+    }
+};
+
+struct Bmp {
+    int width = 0, height = 0, bits = 0;
+    std::string pixels;                     // bottom row first, rows padded to 4 bytes
+    std::uint32_t Rgb(int x, int y) const { // y from the top
+        int stride = (width * 3 + 3) & ~3;
+        const unsigned char* p =
+            reinterpret_cast<const unsigned char*>(pixels.data()) + size_t(height - 1 - y) * stride + x * 3;
+        return std::uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
+    }
+};
+
+bool ParseBmp(const std::string& file, Bmp& bmp) {
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return false;
+    auto u32 = [&](size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, file.data() + at, 4);
+        return v;
+    };
+    bmp.width = int(u32(18));
+    bmp.height = int(u32(22));
+    bmp.bits = file[28];
+    bmp.pixels = file.substr(u32(10));
+    return bmp.pixels.size() >= size_t((bmp.width * 3 + 3) & ~3) * bmp.height;
+}
+
+TEST_F(Image, ScreenshotIsABmpOfTheBackBuffer) {
+    qvtest::TempTree tree;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    D3DRECT top{0, 0, LONG(kWidth), 1};
+    device->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(D3DXSaveSurfaceToFileA("qv_screen0000.bmp", D3DXIFF_BMP, back, nullptr, nullptr), D3D_OK);
+    back->Release();
+
+    Bmp bmp;
+    ASSERT_TRUE(ParseBmp(tree.Read("qv_screen0000.bmp"), bmp));
+    EXPECT_EQ(bmp.width, int(kWidth));
+    EXPECT_EQ(bmp.height, int(kHeight));
+    EXPECT_EQ(bmp.bits, 24);
+    EXPECT_EQ(bmp.Rgb(0, 0), 0xFF0000u);
+    EXPECT_EQ(bmp.Rgb(5, 1), 0x102030u);
+    EXPECT_EQ(bmp.Rgb(kWidth - 1, kHeight - 1), 0x102030u);
+}
+
+TEST_F(Image, PictureIsResizedToTheSurfaceAtLoad) {
+    qvtest::TempTree tree;
+    // A 1024 x 768 picture: left half red, right half blue.
+    IDirect3DSurface9* big = Plain(1024, 768);
+    D3DLOCKED_RECT locked{};
+    big->LockRect(&locked, nullptr, 0);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] =
+                x < 512 ? 0xFFFF0000 : 0xFF0000FF;
+    big->UnlockRect();
+    ASSERT_EQ(D3DXSaveSurfaceToFileA("misc\\Big.bmp", D3DXIFF_BMP, big, nullptr, nullptr), D3DERR_INVALIDCALL)
+        << "folders are not created";
+    ASSERT_EQ(D3DXSaveSurfaceToFileA("Big.bmp", D3DXIFF_BMP, big, nullptr, nullptr), D3D_OK);
+    big->Release();
+
+    IDirect3DSurface9* small = Plain(640, 480);
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(small, nullptr, nullptr, "big.BMP", nullptr, D3DX_DEFAULT, 0xFF000000,
+                                       &info),
+              D3D_OK);
+    EXPECT_EQ(info.Width, 1024u);
+    EXPECT_EQ(info.Height, 768u);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+    EXPECT_EQ(At(small, 10, 10) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(At(small, 630, 470) & 0xFFFFFF, 0x0000FFu);
+    small->Release();
+}
+
+TEST_F(Image, TgaOrientationPngAlphaAndBadFiles) {
+    qvtest::TempTree tree;
+    tree.CopyFrom(qvtest::Fixture("gfx"));
+    IDirect3DSurface9* tga = Plain(2, 2);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(tga, nullptr, nullptr, "top_red_bottom_blue.tga", nullptr,
+                                       D3DX_DEFAULT, 0, nullptr),
+              D3D_OK);
+    EXPECT_EQ(At(tga, 0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(At(tga, 1, 1) & 0xFFFFFF, 0x0000FFu);
+
+    IDirect3DSurface9* png = Plain(2, 2, D3DFMT_A8R8G8B8);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(png, nullptr, nullptr, "alpha_corner.png", nullptr, D3DX_DEFAULT, 0,
+                                       nullptr),
+              D3D_OK);
+    EXPECT_EQ(At(png, 0, 0), 0x80FF0000u);
+    EXPECT_EQ(At(png, 1, 0), 0xFF00FF00u);
+
+    EXPECT_EQ(
+        D3DXLoadSurfaceFromFileA(tga, nullptr, nullptr, "missing.bmp", nullptr, D3DX_DEFAULT, 0, nullptr),
+        D3DERR_NOTFOUND);
+    EXPECT_EQ(D3DXLoadSurfaceFromFileA(tga, nullptr, nullptr, "not_a_picture.bmp", nullptr, D3DX_DEFAULT, 0,
+                                       nullptr),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(At(tga, 0, 0) & 0xFFFFFF, 0xFF0000u) << "a failed load leaves the surface alone";
+    tga->Release();
+    png->Release();
+}
+
+} // namespace
