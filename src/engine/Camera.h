@@ -1,8 +1,9 @@
-// The camera. For now the overall gamma, which the keys file stores, and the view and
-// projection matrices that screen projection reads.
+// The camera. For now the overall gamma, which the keys file stores, the view and
+// projection matrices that screen projection reads, and the clear colour.
 #pragma once
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "platform/win/wintypes.h"
 
 class ECamera {
 public:
@@ -11,6 +12,8 @@ public:
     // Clamped to 0.5 .. 3.0 into the overall and the three channel values.
     void SetGamma(float gamma);
     void GetGamma(float* out) const;
+    void SetBackgroundColor(DWORD color) { dwBackgroundColor = color; }
+    void ReapplyFarZ() {}
 
     D3DXMATRIX matProj; // projection matrix
     D3DXMATRIX matView; // view matrix
@@ -19,6 +22,7 @@ public:
     float fGammaR = 1.0f;
     float fGammaG = 1.0f;
     float fGammaB = 1.0f;
+    DWORD dwBackgroundColor = 0; // clear colour
 };
 
 extern ECamera Camera;

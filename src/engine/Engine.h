@@ -15,6 +15,30 @@ class EEngine {
 public:
     // The live record whose three PESEL words equal pesel[0..2]; null when none or pesel is null.
     HOBJECT FindObjectByPesel(const DWORD* pesel);
+
+    void Init(HWND window) { hWnd = window; }
+    void Release() {}
+    void OnExitWorld(bool all = true) { (void)all; }
+    void Prerender() {}
+    void Render() {}
+    void OnKeyDown(WPARAM key) { (void)key; }
+    void OnKeyUp(WPARAM key) { (void)key; }
+
+    // Device loss: the mesh manager's device objects, the mouse, the keyboard.
+    void LoseFocus() {}
+    void GainFocus() {}
+    void InitMouse();
+    void ReleaseMouse();
+    void AcquireInput() {}
+    void UnacquireInput() {}
+
+    // Writes the back buffer to the first free "qv_screenNNNN.bmp" (0000 to 0999; with all
+    // taken, 0999 again) and clears the request.
+    void SaveScreenshot();
+
+    HWND hWnd = nullptr;
+    BYTE bWorldLoaded = 0;       // a world is loaded
+    BYTE bScreenshotRequest = 0; // the frame render saves a screenshot after drawing
 };
 
 extern EEngine Engine;

@@ -247,9 +247,10 @@ namespace qvplat {
 // the total less the bytes of the layer's live textures, targets and buffers.
 void QueryVideoMemory(std::uint64_t* total, std::uint64_t* free);
 
-// Window focus as the message pump sees it. A full-screen device is lost when the
-// window loses focus or is minimised and can be reset once focus is back.
-void NotifyDeviceFocus(bool focused);
+// Window focus as the message pump sees it. A device is lost when the window is
+// minimised, or loses focus while full screen; it can be reset once the window is
+// focused and shown again.
+void NotifyDeviceFocus(bool focused, bool minimised);
 
 namespace test {
 enum class DeviceState { Ok, Lost, NotReset };

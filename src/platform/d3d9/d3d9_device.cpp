@@ -379,13 +379,14 @@ void IDirect3DDevice9::GetGammaRamp(UINT, D3DGAMMARAMP* ramp) {
 
 namespace qvplat {
 
-void NotifyDeviceFocus(bool focused) {
+void NotifyDeviceFocus(bool focused, bool minimised) {
     qvd3d::Device* d = qvd3d::CurrentDevice();
     if (!d) return;
-    if (!focused && FullScreen(d->params) && d->loss == qvd3d::LossState::Ok) {
+    bool away = minimised || (!focused && FullScreen(d->params));
+    if (away && d->loss == qvd3d::LossState::Ok) {
         d->loss = qvd3d::LossState::Lost;
         d->lostPasses = -1;
-    } else if (focused && d->loss == qvd3d::LossState::Lost) {
+    } else if (!away && d->loss == qvd3d::LossState::Lost) {
         d->loss = qvd3d::LossState::NotReset;
     }
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/d3d9/d3d9.h"
 #include "platform/dinput/input_events.h"
 #include "platform/dinput/keytable.h"
 #include "platform/win/inputscript.h"
@@ -63,6 +64,7 @@ void SetFocusState(bool focused) {
     g_queue.focused = focused;
     if (!focused) g_queue.withheld.fill(false);
     qvplat::input::OnFocusChanged(focused);
+    qvplat::NotifyDeviceFocus(focused, g_queue.minimized);
 }
 
 // A close request (window button, SIGINT, SIGTERM) asks the window once; with no
@@ -127,10 +129,12 @@ void NoteWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         g_queue.minimized = true;
+        qvplat::NotifyDeviceFocus(g_queue.focused, true);
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
         g_queue.minimized = false;
+        qvplat::NotifyDeviceFocus(g_queue.focused, false);
         break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:

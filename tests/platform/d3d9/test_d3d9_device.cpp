@@ -138,17 +138,21 @@ TEST_F(Device, ResetRefusedWhileDefaultPoolResourceOrBackBufferReferenceLives) {
     managed->Release();
 }
 
-TEST_F(Device, FocusLossLosesAFullScreenDeviceOnly) {
-    qvplat::NotifyDeviceFocus(false);
+TEST_F(Device, FocusLossLosesAFullScreenDeviceMinimisingAnyDevice) {
+    qvplat::NotifyDeviceFocus(false, false);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK) << "windowed";
+    qvplat::NotifyDeviceFocus(false, true);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST) << "minimised";
+    qvplat::NotifyDeviceFocus(true, false);
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
     D3DPRESENT_PARAMETERS full = params;
     full.Windowed = FALSE;
     ASSERT_EQ(device->Reset(&full), D3D_OK);
-    qvplat::NotifyDeviceFocus(false);
+    qvplat::NotifyDeviceFocus(false, false);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Reset(&full), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
-    qvplat::NotifyDeviceFocus(true);
+    qvplat::NotifyDeviceFocus(true, false);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     ASSERT_EQ(device->Reset(&params), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);

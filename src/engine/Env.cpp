@@ -1,0 +1,29 @@
+#include "engine/Env.h"
+
+#include "engine/Camera.h"
+
+Env Environment;
+
+namespace {
+bool InRange(int index) {
+    return index >= 0 && index < Env::kFogSlots;
+}
+} // namespace
+
+void Env::SetFogColor(DWORD color, int index) {
+    if (!InRange(index)) return;
+    dwFogColor[index] = color;
+    Camera.SetBackgroundColor(color);
+}
+
+void Env::GetFogColor(DWORD* out, int index) const {
+    if (out && InRange(index)) *out = dwFogColor[index];
+}
+
+void Env::SetFogFar(float value, int index) {
+    if (InRange(index)) fFogFar[index] = value;
+}
+
+void Env::SetFogNear(float value, int index) {
+    if (InRange(index)) fFogNear[index] = value;
+}

@@ -1,0 +1,13 @@
+// The menu: its screens, drawn instead of the game's overlays while it is on.
+#pragma once
+
+#include "platform/win/wintypes.h"
+
+class CMenu {
+public:
+    void Render() {}
+
+    BYTE m_bOn = 0; // the menu is open
+};
+
+extern CMenu Menu;

@@ -1,0 +1,7 @@
+// Effects: live effects and their sprites.
+#pragma once
+
+class CFX {
+public:
+    static void UpdateSprites() {}
+};

@@ -1,0 +1,3 @@
+#include "render/AutoMap.h"
+
+CPAutoMap AutoMap;

@@ -1,0 +1,3 @@
+#include "render/DepthMgr.h"
+
+EDepthMgr DepthMgr;

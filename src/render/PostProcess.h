@@ -1,0 +1,10 @@
+// Post-processing targets and passes.
+#pragma once
+
+class EPostProcess {
+public:
+    void Release() {}
+    void CreateResources() {}
+};
+
+extern EPostProcess PostProcess;

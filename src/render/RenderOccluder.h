@@ -1,0 +1,10 @@
+// The occlusion pass and its target.
+#pragma once
+
+class ERenderOccluder {
+public:
+    void ReleaseTarget() {}
+    void CreateTarget() {}
+};
+
+extern ERenderOccluder RenderOccluder;

@@ -1,0 +1,3 @@
+#include "render/RenderStates.h"
+
+ERenderStates RenderStates;

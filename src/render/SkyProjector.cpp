@@ -1,0 +1,3 @@
+#include "render/SkyProjector.h"
+
+ESkyProjector SkyProjector;

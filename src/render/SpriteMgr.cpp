@@ -1,0 +1,3 @@
+#include "render/SpriteMgr.h"
+
+ESpriteMgr SpriteMgr;

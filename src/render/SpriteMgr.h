@@ -1,0 +1,9 @@
+// Camera-facing sprite quads.
+#pragma once
+
+class ESpriteMgr {
+public:
+    void Update() {}
+};
+
+extern ESpriteMgr SpriteMgr;

@@ -1,0 +1,68 @@
+// The device made by D3DMain in a fresh data tree, for the tests of the device, focus,
+// font and surface managers. Message boxes go to stderr; console lines are captured
+// from stderr while the console writes there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/D3DMain.h"
+#include "app/FocusMgr.h"
+#include "app/FontMgr.h"
+#include "app/Settings.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "platform/d3d9/gl_fixture.h"
+#include "support/TempTree.h"
+
+namespace qvtest {
+
+class D3DAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("QV_SKIP_LAUNCHER", "1", 1);
+        tree = std::make_unique<TempTree>();
+        window = MakeTestWindow();
+        ASSERT_NE(window, nullptr);
+        g_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(g_pD3D, nullptr);
+        savedSettings = g_Settings;
+    }
+
+    void TearDown() override {
+        ShutDown();
+        g_Settings = savedSettings;
+        Engine.bWorldLoaded = Engine.bScreenshotRequest = 0;
+        Camera.dwBackgroundColor = 0;
+        FocusMgr.m_bOnFocus = 0;
+        for (int kind = 0; kind < int(qvplat::D3DKind::Count); ++kind)
+            EXPECT_EQ(qvplat::LiveD3DObjects(qvplat::D3DKind(kind)), 0) << "kind " << kind;
+        DestroyWindow(window);
+        qvplat::test::ResetFaults();
+        tree.reset();
+    }
+
+    // Starts the device as start-up does; the init-ok flag tells whether it came up.
+    bool StartDevice() {
+        g_D3DMain.Init(window);
+        if (g_D3DMain.m_bInitOK) FocusMgr.Init();
+        return g_D3DMain.m_bInitOK != 0;
+    }
+
+    void ShutDown() {
+        if (g_pD3D && g_pD3D != g_D3DMain.m_pD3D) g_pD3D->Release(); // made but never started
+        FontMgr.Release();
+        g_D3DMain.Release();
+        g_pD3D = nullptr;
+        g_D3DMain.m_bInitOK = 0;
+    }
+
+    std::vector<std::uint32_t> BackBufferPixels() { return ReadSurface(g_pD3DInterface, g_pBackBuffer); }
+
+    std::unique_ptr<TempTree> tree;
+    HWND window = nullptr;
+    GameSettings savedSettings{};
+};
+
+} // namespace qvtest

@@ -1,0 +1,188 @@
+// The device start with its fallbacks, the depth/stencil search, the frame order and
+// the screenshot.
+#include <fstream>
+
+#include "D3DAppFixture.h"
+#include "platform/d3dx9/d3dx9image.h"
+#include "platform/win/messages.h"
+
+namespace {
+
+using qvtest::D3DAppTest;
+
+struct FallbackCase {
+    int failures;                   // CreateDevice calls that fail
+    bool started;                   // init-ok afterwards
+    bool noLight;                   // bNoLight afterwards
+    std::vector<std::string> lines; // console lines expected, in order
+};
+
+TEST_F(D3DAppTest, CreationFallbacks) {
+    const FallbackCase cases[] = {
+        {0, true, false, {}},
+        {1, true, false, {"First Create failed, checking for different format"}},
+        {2,
+         true,
+         false,
+         {"First Create failed, checking for different format",
+          "Second Create failed, checking for last different format"}},
+        {3,
+         true,
+         true,
+         {"Second Create failed, checking for last different format", "Switching to no light mode",
+          "Your video hardware seems to be not compatible with hardware TnL",
+          "You will not have light in the game, sorry."}},
+        {4, false, true, {"You will not have light in the game, sorry."}},
+    };
+    for (const FallbackCase& c : cases) {
+        SCOPED_TRACE(c.failures);
+        if (!g_pD3D) g_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+        g_Settings.bNoLight = false;
+        qvplat::test::FailNext("CreateDevice", c.failures, D3DERR_NOTAVAILABLE);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(StartDevice(), c.started);
+        std::string output = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_Settings.bNoLight, c.noLight);
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = output.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+        }
+        bool logged = tree->Read("!error.txt").find("First CreateDevice failed") != std::string::npos;
+        EXPECT_EQ(logged, !c.started);
+        if (!c.started) {
+            EXPECT_NE(output.find("Quarvel"), std::string::npos) << "the message box";
+        }
+        ShutDown();
+    }
+}
+
+TEST_F(D3DAppTest, StartsWithD24S8DeclarationsAndDefaultStates) {
+    g_Settings.WireFrame = true;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(StartDevice());
+    std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_NE(output.find("> Driver: "), std::string::npos);
+    EXPECT_NE(output.find("PixelShader model 3.0 detected."), std::string::npos);
+    EXPECT_EQ(g_Settings.iDepthStencilFormat, std::int32_t(D3DFMT_D24S8));
+    EXPECT_EQ(g_PresentParams.AutoDepthStencilFormat, D3DFMT_D24S8);
+    EXPECT_EQ(g_PresentParams.BackBufferWidth, UINT(g_Settings.screenwidth));
+    EXPECT_FALSE(g_Settings.bMultiSampleSupported);
+    EXPECT_TRUE(g_Settings.bPS30Supported);
+    EXPECT_TRUE(g_Settings.bDepthFormatsSupported);
+    ASSERT_NE(g_pBackBuffer, nullptr);
+
+    UINT count = 0;
+    g_pMeshVertexDecl->GetDeclaration(nullptr, &count);
+    EXPECT_EQ(count, 6u);
+    D3DVERTEXELEMENT9 skin[8]{};
+    g_pSkinMeshVertexDecl->GetDeclaration(skin, &count);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(skin[2].Type, D3DDECLTYPE_UBYTE4);
+    EXPECT_EQ(skin[6].Offset, 68);
+
+    struct {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    } expected[] = {{D3DRS_ZENABLE, TRUE},        {D3DRS_FILLMODE, D3DFILL_WIREFRAME},
+                    {D3DRS_LIGHTING, FALSE},      {D3DRS_SHADEMODE, D3DSHADE_FLAT},
+                    {D3DRS_CLIPPING, TRUE},       {D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR},
+                    {D3DRS_CULLMODE, D3DCULL_CCW}};
+    for (const auto& e : expected) {
+        DWORD value = 0;
+        g_pD3DInterface->GetRenderState(e.state, &value);
+        EXPECT_EQ(value, e.value) << e.state;
+    }
+}
+
+TEST_F(D3DAppTest, DepthStencilSearch) {
+    ASSERT_TRUE(StartDevice());
+    struct {
+        DWORD depth, stencil;
+        bool found;
+        D3DFORMAT format;
+    } cases[] = {
+        {15, 4, true, D3DFMT_D24S8}, // D24S8 before D24X4S4
+        {15, 1, true, D3DFMT_D24S8}, // D15S1 is not offered
+        {15, 0, true, D3DFMT_D16},   {16, 0, true, D3DFMT_D16},  {24, 0, true, D3DFMT_D24X8},
+        {24, 8, true, D3DFMT_D24S8}, {32, 0, false, D3DFMT_D16}, {24, 9, false, D3DFMT_D16},
+    };
+    for (const auto& c : cases) {
+        g_D3DMain.m_dwDepthBits = c.depth;
+        g_D3DMain.m_dwStencilBits = c.stencil;
+        D3DFORMAT format = D3DFMT_D16;
+        EXPECT_EQ(g_D3DMain.FindDepthStencilFormat(D3DFMT_X8R8G8B8, &format), c.found)
+            << c.depth << "/" << c.stencil;
+        if (c.found) {
+            EXPECT_EQ(format, c.format) << c.depth << "/" << c.stencil;
+        }
+    }
+}
+
+TEST_F(D3DAppTest, VideoMemoryTiers) {
+    struct {
+        const char* megabytes;
+        int tier;
+    } cases[] = {{"512", 0}, {"261", 0}, {"260", 1}, {"130", 1}, {"129", 2}, {"64", 2}};
+    for (const auto& c : cases) {
+        ::setenv("QV_VIDEO_MEMORY_MB", c.megabytes, 1);
+        g_D3DMain.QueryVideoMemory();
+        EXPECT_EQ(g_Settings.iVideoMemoryMB, std::atoi(c.megabytes));
+        EXPECT_EQ(g_Settings.iVideoMemoryTier, c.tier) << c.megabytes;
+    }
+    ::unsetenv("QV_VIDEO_MEMORY_MB");
+}
+
+TEST_F(D3DAppTest, FrameClearsBlackWithoutWorldAndToTheCameraColourWithOne) {
+    ASSERT_TRUE(StartDevice());
+    int presented = qvplat::test::PresentCount();
+    g_D3DMain.Render();
+    EXPECT_EQ(qvplat::test::PresentCount(), presented + 1);
+    EXPECT_EQ(BackBufferPixels()[0] & 0xFFFFFF, 0u);
+
+    Engine.bWorldLoaded = 1;
+    Camera.SetBackgroundColor(0xFF336699);
+    g_D3DMain.Render();
+    EXPECT_EQ(BackBufferPixels()[0] & 0xFFFFFF, 0x336699u);
+
+    // Unfocused or lost: nothing touches the device.
+    Camera.SetBackgroundColor(0xFFFFFFFF);
+    FocusMgr.m_bOnFocus = 0;
+    g_D3DMain.Render();
+    FocusMgr.m_bOnFocus = 1;
+    qvplat::test::SetDeviceState(qvplat::test::DeviceState::Lost);
+    g_D3DMain.Render();
+    qvplat::test::SetDeviceState(qvplat::test::DeviceState::Ok);
+    EXPECT_EQ(qvplat::test::PresentCount(), presented + 2);
+    EXPECT_EQ(BackBufferPixels()[0] & 0xFFFFFF, 0x336699u);
+}
+
+TEST_F(D3DAppTest, ScreenshotGoesToTheNextFreeNumber) {
+    ASSERT_TRUE(StartDevice());
+    tree->Write("QV_SCREEN0000.BMP", "taken");
+    Engine.bWorldLoaded = 1;
+    Camera.SetBackgroundColor(0xFF102030);
+    Engine.bScreenshotRequest = 1;
+    g_D3DMain.Render();
+    EXPECT_EQ(Engine.bScreenshotRequest, 0);
+    ASSERT_TRUE(tree->Exists("qv_screen0001.bmp"));
+    std::string bmp = tree->Read("qv_screen0001.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    std::uint32_t offset = 0, width = 0;
+    std::memcpy(&offset, bmp.data() + 10, 4);
+    std::memcpy(&width, bmp.data() + 18, 4);
+    EXPECT_EQ(width, std::uint32_t(g_Settings.screenwidth));
+    EXPECT_EQ(static_cast<unsigned char>(bmp[offset]), 0x30); // blue, green, red
+    EXPECT_EQ(static_cast<unsigned char>(bmp[offset + 2]), 0x10);
+    EXPECT_EQ(tree->Read("QV_SCREEN0000.BMP"), "taken");
+}
+
+TEST_F(D3DAppTest, KeysAndTimerReachTheirHandlersOnlyWhileFocused) {
+    ASSERT_TRUE(StartDevice());
+    EXPECT_EQ(g_D3DMain.OnWindowMessage(window, WM_TIMER, 7, 0), 0);
+    FocusMgr.m_bOnFocus = 0;
+    EXPECT_EQ(g_D3DMain.OnWindowMessage(window, WM_KEYDOWN, 'A', 0), 0);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// Device loss and reset through the focus manager, driven by window focus.
+#include "D3DAppFixture.h"
+#include "engine/Env.h"
+#include "platform/win/window.h"
+
+namespace {
+
+class FocusMgrTest : public qvtest::D3DAppTest {
+protected:
+    // A pass of the main loop's focus check, with its console lines.
+    bool Check(std::string* lines = nullptr) {
+        testing::internal::CaptureStderr();
+        bool ok = FocusMgr.CheckState();
+        std::string output = testing::internal::GetCapturedStderr();
+        if (lines) *lines = output;
+        return ok;
+    }
+};
+
+TEST_F(FocusMgrTest, SwitchingAwayAndBackResetsAndTheNextFrameDraws) {
+    ASSERT_TRUE(StartDevice());
+    Environment.SetFogColor(0xFF445566, 0);
+    EXPECT_TRUE(Check());
+    IDirect3DSurface9* backBefore = g_pBackBuffer;
+    ASSERT_NE(backBefore, nullptr);
+
+    qvplat::test::SetWindowFocus(false); // full screen: the device is lost
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(FocusMgr.m_bOnFocus, 0);
+    EXPECT_EQ(FocusMgr.m_dwSavedFogColor, 0xFF445566u);
+    EXPECT_FALSE(Check()) << "still lost";
+    Environment.SetFogColor(0xFF000000, 0); // the world changes it meanwhile
+
+    qvplat::test::SetWindowFocus(true);
+    std::string lines;
+    EXPECT_FALSE(Check(&lines)) << "the pass that resets draws nothing";
+    EXPECT_NE(lines.find("hr==D3DERR_DEVICENOTRESET, trying to gain focus"), std::string::npos);
+    EXPECT_NE(lines.find("Focus gained"), std::string::npos);
+    EXPECT_EQ(FocusMgr.m_bOnFocus, 1);
+    DWORD fog = 0;
+    Environment.GetFogColor(&fog, 0);
+    EXPECT_EQ(fog, 0xFF445566u);
+    ASSERT_NE(g_pBackBuffer, nullptr);
+    ASSERT_NE(FontMgr.m_pFonts[0], nullptr) << "fonts survive the reset";
+
+    EXPECT_TRUE(Check());
+    Engine.bWorldLoaded = 1;
+    g_D3DMain.Render();
+    EXPECT_EQ(BackBufferPixels()[0] & 0xFFFFFF, 0x445566u);
+}
+
+TEST_F(FocusMgrTest, FailedResetsReportTheirReasonAndAreRetried) {
+    ASSERT_TRUE(StartDevice());
+    qvplat::test::SetDeviceState(qvplat::test::DeviceState::NotReset);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(g_pD3DInterface->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                             D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    std::string lines;
+    EXPECT_FALSE(Check(&lines));
+    EXPECT_NE(lines.find("Reset failed!\nInvalid call!"), std::string::npos) << lines;
+    EXPECT_EQ(g_pBackBuffer, nullptr);
+    target->Release();
+
+    qvplat::test::FailNext("Reset", 1, E_OUTOFMEMORY);
+    EXPECT_FALSE(Check(&lines));
+    EXPECT_NE(lines.find("Reset failed!\nOut of memory!"), std::string::npos) << lines;
+    EXPECT_EQ(FocusMgr.m_bOnFocus, 0);
+
+    EXPECT_FALSE(Check(&lines));
+    EXPECT_NE(lines.find("Focus gained"), std::string::npos);
+    EXPECT_TRUE(Check());
+}
+
+TEST_F(FocusMgrTest, DeviceOkWhileUnfocusedIsResetOnceMore) {
+    ASSERT_TRUE(StartDevice());
+    FocusMgr.m_bOnFocus = 0;
+    std::string lines;
+    EXPECT_FALSE(Check(&lines));
+    EXPECT_NE(lines.find("*** TestCooperativeLevel()==D3D_OK, but m_bOnFocus==false!"), std::string::npos);
+    EXPECT_TRUE(Check());
+}
+
+TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
+    ::setenv("QV_FAULTS", "DeviceLost@3+2", 1);
+    qvplat::test::ResetFaults();
+    ASSERT_TRUE(StartDevice()); // the first frame is present 1
+    g_D3DMain.Render();
+    g_D3DMain.Render();
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(FocusMgr.m_bOnFocus, 0);
+    EXPECT_FALSE(Check());
+    EXPECT_FALSE(Check()) << "reset on the pass after the loss ends";
+    EXPECT_EQ(FocusMgr.m_bOnFocus, 1);
+    EXPECT_TRUE(Check());
+    ::unsetenv("QV_FAULTS");
+}
+
+} // namespace
