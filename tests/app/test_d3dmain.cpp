@@ -119,6 +119,19 @@ TEST_F(D3DAppTest, DepthStencilSearch) {
     }
 }
 
+TEST_F(D3DAppTest, WithoutAStencilFormatTheGameRunsOnD16) {
+    qvplat::test::FailNext("CheckDepthStencilMatch", 100, D3DERR_NOTAVAILABLE);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(StartDevice());
+    std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_NE(output.find("Running game WITHOUT stencil shadows!"), std::string::npos);
+    EXPECT_EQ(g_Settings.iDepthStencilFormat, std::int32_t(D3DFMT_D16));
+    EXPECT_EQ(g_PresentParams.AutoDepthStencilFormat, D3DFMT_D16);
+    std::string errors = tree->Read("!error.txt");
+    EXPECT_NE(errors.find("4-bit stencil failed\nSecond FindStencilFormat failed"), std::string::npos)
+        << errors;
+}
+
 TEST_F(D3DAppTest, VideoMemoryTiers) {
     struct {
         const char* megabytes;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/d3d9/d3d9types.h"
 
@@ -262,6 +263,10 @@ void FailNext(const char* call, int count, HRESULT code);
 void ResetFaults();
 // Frames presented since the device was made.
 int PresentCount();
+// While on, Present keeps a copy of what it drew into the window (after flip, scale and
+// gamma): pixels 0xAARRGGBB, rows top first.
+void CapturePresentedFrames(bool on);
+bool LastPresentedFrame(int* width, int* height, std::vector<std::uint32_t>* pixels);
 } // namespace test
 
 } // namespace qvplat

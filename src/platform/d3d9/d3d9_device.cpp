@@ -90,6 +90,11 @@ bool Device::CreateSwapChain(const D3DPRESENT_PARAMETERS& requested) {
     }
     if (params.EnableAutoDepthStencil && !LookupFormat(params.AutoDepthStencilFormat)) return false;
 
+    // Sized to the desktop first, so that a display that refuses full screen (no window
+    // manager) still shows the whole picture scaled.
+    int desktopW = 0, desktopH = 0;
+    if (fullScreen && qvplat::GetDesktopSize(&desktopW, &desktopH))
+        qvplat::SetWindowMode(window, desktopW, desktopH, false);
     qvplat::SetWindowMode(window, int(params.BackBufferWidth), int(params.BackBufferHeight), fullScreen);
     ShowWindow(window, SW_SHOW);
 

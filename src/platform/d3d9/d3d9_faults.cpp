@@ -27,6 +27,7 @@ Faults& State() {
 HRESULT DefaultCode(const std::string& call) {
     if (call == "CreateDevice") return D3DERR_NOTAVAILABLE;
     if (call == "Reset") return D3DERR_OUTOFVIDEOMEMORY;
+    if (call == "CheckDepthStencilMatch") return D3DERR_NOTAVAILABLE;
     return E_FAIL;
 }
 

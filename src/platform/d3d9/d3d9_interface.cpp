@@ -150,6 +150,8 @@ HRESULT IDirect3D9::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE, D3DFORM
 HRESULT IDirect3D9::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE, D3DFORMAT adapterFormat,
                                            D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) {
     if (adapter != 0) return D3DERR_INVALIDCALL;
+    HRESULT fault;
+    if (qvd3d::TakeFault("CheckDepthStencilMatch", fault)) return fault;
     bool ok = adapterFormat == D3DFMT_X8R8G8B8 && IsColorFormatSupported(renderTargetFormat) &&
               IsDepthFormatSupported(depthStencilFormat);
     return ok ? D3D_OK : D3DERR_NOTAVAILABLE;

@@ -1,5 +1,6 @@
 // The layer's GL programs: the shared prelude, the fixed-function subset, the present
 // pass (flip, scale, gamma) and the overlay used for text.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/d3d9/gl_device.h"
@@ -139,6 +140,30 @@ void main() {
     qv_out = vec4(v_color.rgb, v_color.a * texture(u_coverage, v_texcoord).r);
 }
 )";
+
+struct PresentedFrame {
+    bool capture = false;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+PresentedFrame& Presented() {
+    static PresentedFrame frame;
+    return frame;
+}
+
+void CaptureWindow(int width, int height) {
+    PresentedFrame& frame = Presented();
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(size_t(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    for (int y = 0; y < height / 2; ++y) // the window's rows are bottom first
+        std::swap_ranges(frame.pixels.begin() + ptrdiff_t(y) * width,
+                         frame.pixels.begin() + ptrdiff_t(y + 1) * width,
+                         frame.pixels.begin() + ptrdiff_t(height - 1 - y) * width);
+}
 
 enum FixedSlot {
     kMode,
@@ -304,7 +329,9 @@ void Device::DrawPresentPass() {
     GLint filter = w == int(params.BackBufferWidth) ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    for (GLuint location = 0; location < 8; ++location) glDisableVertexAttribArray(location);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (Presented().capture) CaptureWindow(windowW, windowH);
     MarkGLDirty();
 }
 
@@ -353,3 +380,21 @@ void Device::DrawOverlay(GLuint coverage, const OverlayVertex* vertices, size_t 
 }
 
 } // namespace qvd3d
+
+namespace qvplat::test {
+
+void CapturePresentedFrames(bool on) {
+    Presented().capture = on;
+    if (!on) Presented() = PresentedFrame{};
+}
+
+bool LastPresentedFrame(int* width, int* height, std::vector<std::uint32_t>* pixels) {
+    const PresentedFrame& frame = Presented();
+    if (frame.pixels.empty()) return false;
+    if (width) *width = frame.width;
+    if (height) *height = frame.height;
+    if (pixels) *pixels = frame.pixels;
+    return true;
+}
+
+} // namespace qvplat::test

@@ -1,5 +1,7 @@
 // Pixels drawn through the Direct3D layer, read back from the back buffer.
 #include "gl_fixture.h"
+#include <SDL.h>
+#include "platform/win/messages.h"
 
 namespace {
 
@@ -26,6 +28,24 @@ protected:
         ASSERT_EQ(device->BeginScene(), D3D_OK);
     }
     void End() { ASSERT_EQ(device->EndScene(), D3D_OK); }
+
+    // Presents until the window shows a frame of the given size whose pixel (x, y) is
+    // drawn: the display sizes windows, and GL follows, in their own time.
+    bool PresentUntilShown(int width, int height, int x, int y, std::vector<std::uint32_t>& window) {
+        for (int frame = 0; frame < 100; ++frame) {
+            qvplat::DrainEvents();
+            // Windows of tests running beside this one may take the focus from a
+            // full-screen device; that loss is not what is tested here.
+            qvplat::test::SetDeviceState(qvplat::test::DeviceState::Ok);
+            if (device->Present(nullptr, nullptr, nullptr, nullptr) != D3D_OK) return false;
+            int w = 0, h = 0;
+            if (qvplat::test::LastPresentedFrame(&w, &h, &window) && w == width && h == height &&
+                (window[size_t(y) * w + x] & 0xFFFFFF) != 0)
+                return true;
+            SDL_Delay(10);
+        }
+        return false;
+    }
 };
 
 TEST_F(Draw, ClearFillsTheViewportWhateverMasksAndScissorSay) {
@@ -238,6 +258,71 @@ TEST_F(Draw, FloatTargetClearsToRedOver255AndReadsBackTopRowFirst) {
     for (IUnknown* object : {static_cast<IUnknown*>(copy), static_cast<IUnknown*>(back),
                              static_cast<IUnknown*>(surface), static_cast<IUnknown*>(target)})
         object->Release();
+}
+
+} // namespace
+
+namespace {
+
+// A screen quad with corners on pixel edges covers every pixel exactly once.
+TEST_F(Draw, FullTargetQuadCoversEveryPixelOnce) {
+    Begin();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    const float w = float(kWidth) - 0.5f, h = float(kHeight) - 0.5f;
+    ScreenVertex quad[] = {{-0.5f, -0.5f, 0, 0, 0xFF010101},
+                           {w, -0.5f, 0, 0, 0xFF010101},
+                           {-0.5f, h, 0, 0, 0xFF010101},
+                           {w, h, 0, 0, 0xFF010101}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+    End();
+    auto pixels = ReadBackBuffer();
+    size_t wrong = 0;
+    for (std::uint32_t p : pixels) wrong += (p & 0xFFFFFF) != 0x010101;
+    EXPECT_EQ(wrong, 0u);
+}
+
+// Present puts the back buffer into the window upright, through the gamma ramp.
+TEST_F(Draw, PresentFlipsIntoTheWindowThroughTheGammaRamp) {
+    qvplat::test::CapturePresentedFrames(true);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    D3DRECT top{0, 0, LONG(kWidth), 10};
+    device->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    D3DGAMMARAMP invert{};
+    for (int i = 0; i < 256; ++i) invert.red[i] = invert.green[i] = invert.blue[i] = WORD((255 - i) * 257);
+    device->SetGammaRamp(0, D3DSGR_CALIBRATE, &invert);
+    std::vector<std::uint32_t> window;
+    ASSERT_TRUE(PresentUntilShown(kWidth, kHeight, kWidth - 1, kHeight - 1, window));
+    EXPECT_EQ(window[0] & 0xFFFFFF, 0x00FFFFu);                            // red, inverted
+    EXPECT_EQ(window[size_t(kHeight - 1) * kWidth] & 0xFFFFFF, 0xFFFF00u); // blue, inverted
+    EXPECT_EQ(Rgb(ReadBackBuffer(), 0, 0), 0xFF0000u) << "the back buffer keeps the frame without gamma";
+    qvplat::test::CapturePresentedFrames(false);
+}
+
+} // namespace
+
+namespace {
+
+// Full screen, a wide back buffer is scaled to the desktop's width and letterboxed.
+TEST_F(Draw, PresentKeepsTheAspectFullScreen) {
+    D3DPRESENT_PARAMETERS wide = params;
+    wide.Windowed = FALSE;
+    wide.BackBufferWidth = 512;
+    wide.BackBufferHeight = 192;
+    ASSERT_EQ(device->Reset(&wide), D3D_OK);
+    qvplat::test::CapturePresentedFrames(true);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    const int width = 1024, height = 768; // the test screen
+    std::vector<std::uint32_t> window;
+    ASSERT_TRUE(PresentUntilShown(width, height, 512, 384, window));
+    EXPECT_EQ(window[size_t(10) * width + 512] & 0xFFFFFF, 0u) << "bar above";
+    EXPECT_EQ(window[size_t(384) * width + 512] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(window[size_t(384) * width + 0] & 0xFFFFFF, 0x00FF00u) << "full width";
+    EXPECT_EQ(window[size_t(760) * width + 512] & 0xFFFFFF, 0u) << "bar below";
+    qvplat::test::CapturePresentedFrames(false);
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
 }
 
 } // namespace
