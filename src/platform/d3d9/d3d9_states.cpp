@@ -274,8 +274,6 @@ void Device::ApplyVertexInput(const VertexLayout& layout, GLsizei stride, GLuint
 }
 
 const VertexLayout* Device::CurrentLayout(GLsizei& stride) {
-    static thread_local VertexLayout fvfLayout;
-    static thread_local DWORD fvfOfLayout = ~0u;
     if (shadow.declaration) {
         stride = GLsizei(shadow.streamStride);
         return &shadow.declaration->layout;

@@ -250,6 +250,8 @@ public:
     int presents = 0;
     D3DGAMMARAMP gamma{};
 
+    VertexLayout fvfLayout; // the layout of the last FVF drawn with
+    DWORD fvfOfLayout = ~0u;
     GLuint vao = 0, streamBuffer = 0, streamIndices = 0, gammaTexture = 0;
     std::map<std::pair<GLuint, GLuint>, GLuint> framebuffers;
     std::map<std::uint64_t, GLuint> samplers;

@@ -1,6 +1,8 @@
 // Pixels drawn through the Direct3D layer, read back from the back buffer.
 #include "gl_fixture.h"
 #include <SDL.h>
+
+#include <tuple>
 #include "platform/win/messages.h"
 
 namespace {
@@ -323,6 +325,45 @@ TEST_F(Draw, PresentKeepsTheAspectFullScreen) {
     EXPECT_EQ(window[size_t(760) * width + 512] & 0xFFFFFF, 0u) << "bar below";
     qvplat::test::CapturePresentedFrames(false);
     ASSERT_EQ(device->Reset(&params), D3D_OK);
+}
+
+} // namespace
+
+namespace {
+
+struct BlendVertex { // XYZB2 | DIFFUSE
+    float x, y, z;
+    float weight0, weight1;
+    D3DCOLOR color;
+};
+
+// Two-weight blending: w0 by world matrix 0, w1 by 1, the rest by 2.
+TEST_F(Draw, TwoWeightVertexBlendUsesThreeWorldMatrices) {
+    D3DMATRIX right = {}, left = {}, identity = {};
+    right._11 = right._22 = right._33 = right._44 = 1.0f;
+    left = identity = right;
+    right._41 = 0.5f;
+    left._41 = -0.5f;
+    device->SetTransform(D3DTS_WORLDMATRIX(0), &right);
+    device->SetTransform(D3DTS_WORLDMATRIX(1), &left);
+    device->SetTransform(D3DTS_WORLDMATRIX(2), &identity);
+    device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_2WEIGHTS);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(D3DFVF_XYZB2 | D3DFVF_DIFFUSE);
+    Begin();
+    for (auto [w0, w1, color] : {std::tuple{1.0f, 0.0f, 0xFFFF0000u}, std::tuple{0.0f, 1.0f, 0xFF00FF00u},
+                                 std::tuple{0.0f, 0.0f, 0xFF0000FFu}}) {
+        BlendVertex triangle[] = {{-0.1f, -0.1f, 0.5f, w0, w1, color},
+                                  {0.0f, 0.1f, 0.5f, w0, w1, color},
+                                  {0.1f, -0.1f, 0.5f, w0, w1, color}};
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(BlendVertex));
+    }
+    End();
+    auto pixels = ReadBackBuffer();
+    const int y = kHeight / 2 + 5;
+    EXPECT_EQ(Rgb(pixels, kWidth * 3 / 4, y), 0xFF0000u);
+    EXPECT_EQ(Rgb(pixels, kWidth / 4, y), 0x00FF00u);
+    EXPECT_EQ(Rgb(pixels, kWidth / 2, y), 0x0000FFu);
 }
 
 } // namespace
