@@ -9,9 +9,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 
 export LIBGL_ALWAYS_SOFTWARE=1
-# One llvmpipe worker thread: with one per core, LeakSanitizer's exit scan now and then
-# crashes while stopping the rasteriser's threads.
-export LP_NUM_THREADS=1
+# No shader cache: tests write nothing to ~/.cache, and LeakSanitizer's scan crashes
+# now and then beside the cache's writer thread.
+export MESA_SHADER_CACHE_DISABLE=true
 export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
