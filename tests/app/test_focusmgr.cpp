@@ -1,4 +1,6 @@
 // Device loss and reset through the focus manager, driven by window focus.
+#include <algorithm>
+
 #include "D3DAppFixture.h"
 #include "engine/Env.h"
 #include "platform/win/window.h"
@@ -47,6 +49,29 @@ TEST_F(FocusMgrTest, SwitchingAwayAndBackResetsAndTheNextFrameDraws) {
     Engine.bWorldLoaded = 1;
     g_D3DMain.Render();
     EXPECT_EQ(BackBufferPixels()[0] & 0xFFFFFF, 0x445566u);
+    // The fonts were put into their lost state for the reset (else it is refused) and
+    // back: they draw again.
+    FontMgr.SelectFont(0);
+    FontMgr.DrawText("MMMM", 100.0f, 100.0f, 0xFFFFFFFF, false, false);
+    auto pixels = BackBufferPixels();
+    EXPECT_NE(std::count_if(pixels.begin(), pixels.end(),
+                            [](std::uint32_t p) { return (p & 0xFFFFFF) != 0x445566; }),
+              0);
+}
+
+TEST_F(FocusMgrTest, AFontLeftOutOfTheReleaseOrderMakesTheResetFail) {
+    ASSERT_TRUE(StartDevice());
+    qvplat::test::SetDeviceState(qvplat::test::DeviceState::NotReset);
+    ID3DXFont* extra = nullptr; // a font no manager puts into its lost state
+    ASSERT_EQ(
+        D3DXCreateFontA(g_pD3DInterface, 12, 0, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET, 0, 0, 0, "", &extra),
+        D3D_OK);
+    std::string lines;
+    EXPECT_FALSE(Check(&lines));
+    EXPECT_NE(lines.find("Reset failed!\nInvalid call!"), std::string::npos) << lines;
+    extra->Release();
+    EXPECT_FALSE(Check(&lines)) << "the next pass releases again and resets";
+    EXPECT_NE(lines.find("Focus gained"), std::string::npos) << lines;
 }
 
 TEST_F(FocusMgrTest, FailedResetsReportTheirReasonAndAreRetried) {

@@ -70,10 +70,16 @@ bool MatchFace(const char* face, UINT weight, std::string& file, int& index) {
     return found;
 }
 
+// The glyph atlas counts as video memory of the default pool, as the original's glyph
+// textures did: a reset is refused until the font has been put into its lost state.
 class Font final : public ID3DXFont {
 public:
-    Font(IDirect3DDevice9* device) : ID3DXFont(qvplat::D3DKind::Font), device_(device) { device_->AddRef(); }
+    Font(IDirect3DDevice9* device) : ID3DXFont(qvplat::D3DKind::Font), device_(device) {
+        device_->AddRef();
+        SetLost(false);
+    }
     ~Font() override {
+        SetLost(true);
         if (atlas_) glDeleteTextures(1, &atlas_);
         if (face_) FT_Done_Face(face_);
         if (haveLibrary_) ReleaseLibrary();
@@ -83,6 +89,12 @@ public:
     bool Create(INT height, UINT weight, const char* faceName);
     INT Draw(const char* text, INT count, RECT* rect, DWORD format, D3DCOLOR color);
     IDirect3DDevice9* Device() const { return device_; }
+    // Lost: the font holds no default-pool resource and draws nothing.
+    void SetLost(bool lost) {
+        if (lost == lost_) return;
+        lost_ = lost;
+        qvd3d::AsDevice(device_)->defaultPoolObjects += lost ? -1 : 1;
+    }
 
 private:
     bool SetSize(INT height);
@@ -90,6 +102,7 @@ private:
     int LineWidth(const char* begin, const char* end) const;
 
     IDirect3DDevice9* device_;
+    bool lost_ = true;
     bool haveLibrary_ = false;
     FT_Face face_ = nullptr;
     int lineHeight_ = 0, ascent_ = 0;
@@ -198,6 +211,7 @@ INT Font::Draw(const char* text, INT count, RECT* rect, DWORD format, D3DCOLOR c
         rect->bottom = rect->top + height;
         return height;
     }
+    if (lost_) return 0;
     int top = rect->top;
     if (format & DT_BOTTOM)
         top = rect->bottom - height;
@@ -243,10 +257,12 @@ INT ID3DXFont::DrawTextA(ID3DXSprite*, LPCSTR text, INT count, RECT* rect, DWORD
 }
 
 HRESULT ID3DXFont::OnLostDevice() {
-    return D3D_OK; // the atlas is managed: it survives a reset
+    static_cast<Font*>(this)->SetLost(true);
+    return D3D_OK;
 }
 
 HRESULT ID3DXFont::OnResetDevice() {
+    static_cast<Font*>(this)->SetLost(false);
     return D3D_OK;
 }
 

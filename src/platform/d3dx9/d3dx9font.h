@@ -32,6 +32,8 @@ public:
     // DT_CALCRECT only measures, setting the rectangle's right and bottom. Returns the
     // height of the text in pixels.
     INT DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWORD format, D3DCOLOR color);
+    // Around a device reset: a live font that is not lost makes Reset fail, and a lost
+    // one draws nothing (measuring still works).
     HRESULT OnLostDevice();
     HRESULT OnResetDevice();
     HRESULT GetDevice(IDirect3DDevice9** device);

@@ -1,6 +1,8 @@
 // Fonts: the Windows-1250 table, face matching, measuring and drawing.
 #include <iconv.h>
 
+#include <algorithm>
+
 #include "platform/d3d9/gl_fixture.h"
 #include "platform/d3dx9/cp1250.h"
 #include "platform/d3dx9/d3dx9font.h"
@@ -109,6 +111,27 @@ TEST_F(Font, ColourAlphaBlendsAndTheViewportClips) {
     DWORD blend = TRUE;
     device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
     EXPECT_EQ(blend, DWORD(FALSE)) << "text leaves the shadow state alone";
+    font->Release();
+}
+
+TEST_F(Font, ALiveFontBlocksResetUntilLostAndDrawsNothingWhileLost) {
+    ID3DXFont* font = Make(20);
+    EXPECT_EQ(device->Reset(&params), D3DERR_INVALIDCALL);
+    ASSERT_EQ(font->OnLostDevice(), D3D_OK);
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    RECT at{10, 10, 10, 10};
+    EXPECT_EQ(font->DrawTextA(nullptr, "Hello", -1, &at, DT_NOCLIP, 0xFFFFFFFF), 0);
+    EXPECT_EQ(Rgb(ReadBackBuffer(), 0, 0), 0u);
+    RECT measured = Measure(font, "Hello");
+    EXPECT_EQ(measured.bottom - measured.top, 20) << "measuring works while lost";
+
+    font->OnResetDevice();
+    EXPECT_EQ(font->DrawTextA(nullptr, "Hello", -1, &at, DT_NOCLIP, 0xFFFFFFFF), 20);
+    auto pixels = ReadBackBuffer();
+    EXPECT_NE(
+        std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; }), 0);
     font->Release();
 }
 
