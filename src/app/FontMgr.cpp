@@ -31,17 +31,17 @@ void EFontMgr::LoadFontLists() {
 
 // Heights for 768 lines: 20, 22, 18 and 24 pixels, scaled by the screen height.
 void EFontMgr::CreateFonts() {
-    struct Spec {
+    struct Slot {
         float height;
         const char* face;
-    } specs[4] = {{20.0f, "Tahoma"}, {22.0f, "Tahoma"}, {18.0f, "Tahoma"}, {24.0f, m_szFaces[1]}};
+    } slots[4] = {{20.0f, "Tahoma"}, {22.0f, "Tahoma"}, {18.0f, "Tahoma"}, {24.0f, m_szFaces[1]}};
     Release();
     for (int i = 0; i < 4; ++i) {
-        INT height = INT(specs[i].height * g_Settings.fScaleY);
+        INT height = INT(slots[i].height * g_Settings.fScaleY);
         if (!g_pD3DInterface ||
             FAILED(D3DXCreateFontA(g_pD3DInterface, height, 0, FW_SEMIBOLD, 1, FALSE, DEFAULT_CHARSET,
                                    OUT_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                   specs[i].face, &m_pFonts[i]))) {
+                                   slots[i].face, &m_pFonts[i]))) {
             char line[64];
             std::snprintf(line, sizeof line, "TTFont[%d] creation failed!", i);
             Console.Print(line);
