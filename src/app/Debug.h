@@ -1,12 +1,29 @@
-// Debug counters: named counts of live heap blocks.
+// Debug counters: live heap blocks by type name, a bank of timers, video memory by
+// category and the frame statistics that the renderer and the engine fill in. None of
+// it changes what the game does; with the switches off it costs almost nothing.
 #pragma once
 
 #include "platform/win/wintypes.h"
 
 class EDebug {
 public:
+    static constexpr int kAllocationSlots = 1024;
+    static constexpr int kAllocationNameSize = 64;
+    static constexpr unsigned kTimers = 512;
+    static constexpr int kVideoMemoryCategories = 10;
+
+    // Timer slots of the main loop's frame profile.
+    static constexpr unsigned kTimerUpdate = 400;
+    static constexpr unsigned kTimerGameUpdate = 401;
+    static constexpr unsigned kTimerEngineUpdate = 407;
+    static constexpr unsigned kTimerRender = 410;
+
+    // Every tracked heap block reports its type name right after new and right before
+    // delete. Counted only while SystemDebug is non-zero.
     void AddAllocation(const char* name);
     void RemoveAllocation(const char* name);
+    // Console report of every type with live blocks (SystemDebug only).
+    void PrintAllocations() const;
 
     // Bytes of local video memory, total and free (0 in the editor).
     DWORD GetTotalVideoMemory();
@@ -14,7 +31,51 @@ public:
     // The free video memory right after the device is made.
     void RecordStartVideoMemory();
 
+    void StartTimer(unsigned slot);
+    double GetTimerElapsed(unsigned slot) const;
+
+    // Shares of the last measured frame's timings, printed to the console.
+    void RenderPerformance() const;
+
+    // The lines of the polygon statistics page.
+    static constexpr int kPolygonStatsLines = 10;
+    static constexpr int kPageLineSize = 128;
+    void FormatPolygonStats(char (*lines)[kPageLineSize]) const;
+
+    void Render() {}      // the general page: nothing to show
+    void OnExitWorld() {} // nothing is kept per world
+
     DWORD m_dwStartFreeVideoMemory = 0;
+
+    // Frame statistics, filled by the renderer while PrintPolygonCount is on.
+    int iVisibleMeshPolygons = 0;
+    int iRenderedMeshPolygons = 0;
+    int iVisibleMeshShadowPolygons = 0;
+    int iSwitchedSubsets = 0;
+    int iSubsetsBelow100 = 0;
+    int iSubsets100To499 = 0;
+    int iSubsets500To999 = 0;
+    int iTechniqueSwitches = 0;
+
+    // Frame timings in seconds, filled while DebugPerformance is on.
+    double fUpdateTime = 0.0;       // engine and game update
+    double fGameUpdateTime = 0.0;   // game update with the lens flare
+    double fEngineUpdateTime = 0.0; // engine update
+    double fEngineObjectTime = 0.0; // inside the engine update: the engine objects
+    double fMovableTime = 0.0;      // inside the engine update: input handling
+    double fRendererTime = 0.0;     // inside the engine update: the renderer
+    double fRenderTime = 0.0;       // frame render
+
+private:
+    int FindAllocation(const char* name) const;
+
+    char m_AllocationNames[kAllocationSlots][kAllocationNameSize] = {};
+    int m_AllocationCounts[kAllocationSlots] = {};
+    BYTE m_AllocationUsed[kAllocationSlots] = {};
+    double m_Timers[kTimers] = {};
 };
 
-extern EDebug Debug;
+extern constinit EDebug Debug;
+
+// Live tracked blocks, kept next to the named counters whatever SystemDebug says.
+extern int g_nTrackedBlocks;

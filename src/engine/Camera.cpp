@@ -11,3 +11,9 @@ void ECamera::SetGamma(float gamma) {
 void ECamera::GetGamma(float* out) const {
     if (out) *out = fGamma;
 }
+
+void ECamera::SetGammaR(float) {}
+void ECamera::SetGammaG(float) {}
+void ECamera::SetGammaB(float) {}
+void ECamera::SetFarZ(float) {}
+void ECamera::SetupCamera() {}

@@ -1,5 +1,6 @@
 // The camera. For now the overall gamma, which the keys file stores, the view and
-// projection matrices that screen projection reads, and the clear colour.
+// projection matrices that screen projection reads, the clear colour, and the
+// operations the console calls.
 #pragma once
 
 #include "platform/d3dx9/d3dx9math.h"
@@ -14,6 +15,12 @@ public:
     void GetGamma(float* out) const;
     void SetBackgroundColor(DWORD color) { dwBackgroundColor = color; }
     void ReapplyFarZ() {}
+    void SetGammaR(float gamma);
+    void SetGammaG(float gamma);
+    void SetGammaB(float gamma);
+    void SetFarZ(float farZ);
+    // Builds and sets the projection.
+    void SetupCamera();
 
     D3DXMATRIX matProj; // projection matrix
     D3DXMATRIX matView; // view matrix

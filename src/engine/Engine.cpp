@@ -13,6 +13,15 @@ HOBJECT EEngine::FindObjectByPesel(const DWORD*) {
     return nullptr;
 }
 
+HOBJECT EEngine::FindObject(const char*, bool) {
+    return nullptr;
+}
+
+void EEngine::RunActionOn(const char*, bool) {}
+void EEngine::StartWorld(const char*) {}
+void EEngine::WipeOut(float) {}
+void EEngine::Quit() {}
+
 void EEngine::InitMouse() {
     Mouse.Init(hWnd);
 }

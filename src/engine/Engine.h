@@ -15,6 +15,15 @@ class EEngine {
 public:
     // The live record whose three PESEL words equal pesel[0..2]; null when none or pesel is null.
     HOBJECT FindObjectByPesel(const DWORD* pesel);
+    // The live record named name (any case); with modelsAndLightsOnly, only meshes,
+    // skinned meshes, projectors and lights.
+    HOBJECT FindObject(const char* name, bool modelsAndLightsOnly);
+    // Runs the action block of the object named name.
+    void RunActionOn(const char* name, bool byPlayer);
+    // Queues a world start between two frames.
+    void StartWorld(const char* worldFile);
+    void WipeOut(float radius);
+    void Quit();
 
     void Init(HWND window) { hWnd = window; }
     void Release() {}

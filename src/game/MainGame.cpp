@@ -1,3 +1,5 @@
 #include "game/MainGame.h"
 
 CMainGame MainGame;
+
+void CMainGame::SwitchCharacterTo(int) {}

@@ -6,6 +6,8 @@ public:
     void PreRender() {}
     void Render() {}
     void Release() {}
+    // Switches the controlled hero (0 or 1).
+    void SwitchCharacterTo(int hero);
 };
 
 extern CMainGame MainGame;

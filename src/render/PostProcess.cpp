@@ -1,3 +1,6 @@
 #include "render/PostProcess.h"
 
 EPostProcess PostProcess;
+
+void EPostProcess::SetAODepth(float) {}
+void EPostProcess::SetAOIntensity(float) {}

@@ -5,6 +5,8 @@ class EPostProcess {
 public:
     void Release() {}
     void CreateResources() {}
+    void SetAODepth(float depth);
+    void SetAOIntensity(float intensity);
 };
 
 extern EPostProcess PostProcess;

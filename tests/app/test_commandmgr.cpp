@@ -112,9 +112,8 @@ TEST_F(CommandMgrTest, BindingsOutsideTheKeyTableBecomeNoKey) {
     put(5, 0, 1 << 30);
     put(6, 1, 259);
     tree.Write("save/keys.cfg", file);
-    testing::internal::CaptureStderr();
     CmdMgr.LoadCfg();
-    std::string console = testing::internal::GetCapturedStderr();
+    std::string console = tree.Read("!console.txt");
     EXPECT_EQ(CmdMgr.m_Bindings[3][0], 0);
     EXPECT_EQ(CmdMgr.m_Bindings[4][0], 0);
     EXPECT_EQ(CmdMgr.m_Bindings[5][0], 0);
@@ -194,9 +193,8 @@ TEST_F(CommandMgrTest, FailedWriteLeavesTheOldFile) {
     tree.Write("save/keys.cfg", Fixture());
     std::filesystem::create_directories(tree.Path() / "save/keys.cfg.tmp");
     CmdMgr.m_Bindings[5][0] = DIK_Z;
-    testing::internal::CaptureStderr();
     EXPECT_FALSE(CmdMgr.SaveCfg());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't write save\\keys.cfg"), std::string::npos);
+    EXPECT_NE(tree.Read("!console.txt").find("can't write save\\keys.cfg"), std::string::npos);
     EXPECT_TRUE(tree.Read("save/keys.cfg") == Fixture());
 }
 

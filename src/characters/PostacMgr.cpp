@@ -1,0 +1,5 @@
+#include "characters/PostacMgr.h"
+
+CPostacMgr PostacMgr;
+
+void CPostacMgr::RemoveDeadCharacters() {}

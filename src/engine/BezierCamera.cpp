@@ -1,0 +1,5 @@
+#include "engine/BezierCamera.h"
+
+EBezierCamera BezierCamera;
+
+void EBezierCamera::Start(const char*) {}

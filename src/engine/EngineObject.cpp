@@ -1,0 +1,5 @@
+#include "engine/EngineObject.h"
+
+EEngineObject EngineObject;
+
+void EEngineObject::SetGroupRender(DWORD, BYTE) {}

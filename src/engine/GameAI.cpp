@@ -1,0 +1,7 @@
+#include "engine/GameAI.h"
+
+EGameAI GameAI;
+
+const strai* EGameAI::GetActiveScript() const {
+    return nullptr;
+}

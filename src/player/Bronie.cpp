@@ -1,0 +1,5 @@
+#include "player/Bronie.h"
+
+CBronie Bronie;
+
+void CBronie::SetHandTweak(EWeaponTweak, float) {}

@@ -1,0 +1,5 @@
+#include "player/ItemMgr.h"
+
+CItemMgr ItemMgr;
+
+void CItemMgr::SpawnItem(const char*, int) {}

@@ -1,0 +1,6 @@
+#include "player/Player.h"
+
+constinit PlayerState g_PlayerState;
+CPlayer Player;
+
+void CPlayer::SetCombatMode(bool) {}
