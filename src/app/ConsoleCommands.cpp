@@ -17,7 +17,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/EngineObject.h"
-#include "engine/Environment.h"
+#include "engine/Env.h"
 #include "game/CutScene.h"
 #include "game/MainGame.h"
 #include "game/Panel.h"
@@ -199,9 +199,10 @@ struct ColourCommand {
 const ColourCommand kColours[] = {
     {"Fog", [](float v) { Environment.SetFogR(v, 0); }, [](float v) { Environment.SetFogG(v, 0); },
      [](float v) { Environment.SetFogB(v, 0); }},
-    {"ambient", [](float v) { Environment.SetAmbientR(v, 0); }, [](float v) { Environment.SetAmbientG(v, 0); },
-     [](float v) { Environment.SetAmbientB(v, 0); }},
-    {"SkyLight", [](float v) { Environment.SetSkyLightColorR(0, v); }, [](float v) { Environment.SetSkyLightColorG(0, v); },
+    {"ambient", [](float v) { Environment.SetAmbientR(v, 0); },
+     [](float v) { Environment.SetAmbientG(v, 0); }, [](float v) { Environment.SetAmbientB(v, 0); }},
+    {"SkyLight", [](float v) { Environment.SetSkyLightColorR(0, v); },
+     [](float v) { Environment.SetSkyLightColorG(0, v); },
      [](float v) { Environment.SetSkyLightColorB(0, v); }},
 };
 

@@ -1,6 +1,6 @@
 // The device made by D3DMain in a fresh data tree, for the tests of the device, focus,
-// font and surface managers. Message boxes go to stderr; console lines are captured
-// from stderr while the console writes there.
+// font and surface managers. Message boxes go to stderr; console lines are read from
+// the console's log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,17 @@
 #include "support/TempTree.h"
 
 namespace qvtest {
+
+// The console lines logged since it was made.
+class ConsoleLines {
+public:
+    explicit ConsoleLines(const TempTree& tree) : tree_(tree), start_(tree.Read("!console.txt").size()) {}
+    std::string Take() const { return tree_.Read("!console.txt").substr(start_); }
+
+private:
+    const TempTree& tree_;
+    size_t start_;
+};
 
 class D3DAppTest : public ::testing::Test {
 protected:

@@ -39,9 +39,10 @@ TEST_F(D3DAppTest, CreationFallbacks) {
         if (!g_pD3D) g_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
         g_Settings.bNoLight = false;
         qvplat::test::FailNext("CreateDevice", c.failures, D3DERR_NOTAVAILABLE);
+        qvtest::ConsoleLines console(*tree);
         testing::internal::CaptureStderr();
         EXPECT_EQ(StartDevice(), c.started);
-        std::string output = testing::internal::GetCapturedStderr();
+        std::string output = console.Take() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(g_Settings.bNoLight, c.noLight);
         size_t at = 0;
         for (const std::string& line : c.lines) {
@@ -59,9 +60,9 @@ TEST_F(D3DAppTest, CreationFallbacks) {
 
 TEST_F(D3DAppTest, StartsWithD24S8DeclarationsAndDefaultStates) {
     g_Settings.WireFrame = true;
-    testing::internal::CaptureStderr();
+    qvtest::ConsoleLines console(*tree);
     ASSERT_TRUE(StartDevice());
-    std::string output = testing::internal::GetCapturedStderr();
+    std::string output = console.Take();
     EXPECT_NE(output.find("> Driver: "), std::string::npos);
     EXPECT_NE(output.find("PixelShader model 3.0 detected."), std::string::npos);
     EXPECT_EQ(g_Settings.iDepthStencilFormat, std::int32_t(D3DFMT_D24S8));
@@ -121,9 +122,9 @@ TEST_F(D3DAppTest, DepthStencilSearch) {
 
 TEST_F(D3DAppTest, WithoutAStencilFormatTheGameRunsOnD16) {
     qvplat::test::FailNext("CheckDepthStencilMatch", 100, D3DERR_NOTAVAILABLE);
-    testing::internal::CaptureStderr();
+    qvtest::ConsoleLines console(*tree);
     ASSERT_TRUE(StartDevice());
-    std::string output = testing::internal::GetCapturedStderr();
+    std::string output = console.Take();
     EXPECT_NE(output.find("Running game WITHOUT stencil shadows!"), std::string::npos);
     EXPECT_EQ(g_Settings.iDepthStencilFormat, std::int32_t(D3DFMT_D16));
     EXPECT_EQ(g_PresentParams.AutoDepthStencilFormat, D3DFMT_D16);

@@ -11,10 +11,9 @@ class FocusMgrTest : public qvtest::D3DAppTest {
 protected:
     // A pass of the main loop's focus check, with its console lines.
     bool Check(std::string* lines = nullptr) {
-        testing::internal::CaptureStderr();
+        qvtest::ConsoleLines console(*tree);
         bool ok = FocusMgr.CheckState();
-        std::string output = testing::internal::GetCapturedStderr();
-        if (lines) *lines = output;
+        if (lines) *lines = console.Take();
         return ok;
     }
 };

@@ -77,9 +77,9 @@ TEST_F(FontMgrTest, RightAlignedEndsAtXAndCentredIsCentredOnIt) {
 
 TEST_F(FontMgrTest, ListsAreReadAndAMissingListIsReported) {
     tree->Write("misc/fonts/faces.txt", "Tahoma\nDejaVu Sans\n");
-    testing::internal::CaptureStderr();
+    qvtest::ConsoleLines console(*tree);
     FontMgr.Init();
-    std::string output = testing::internal::GetCapturedStderr();
+    std::string output = console.Take();
     EXPECT_NE(output.find("font names can't be read!"), std::string::npos);
     EXPECT_STREQ(FontMgr.m_szFaces[1], "DejaVu Sans");
     ASSERT_TRUE(StartDevice());
@@ -133,9 +133,9 @@ TEST_F(FontMgrTest, SurfaceLoadsResizedDrawsOneToOneAndRefusesBadNames) {
     EXPECT_EQ(pixels[size_t(19) * w + 19] & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(pixels[size_t(20) * w + 20] & 0xFFFFFF, 0u);
 
-    testing::internal::CaptureStderr();
+    qvtest::ConsoleLines console(*tree);
     surface.SaveToFile("copy.bmp");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Save OK"), std::string::npos);
+    EXPECT_NE(console.Take().find("Save OK"), std::string::npos);
     EXPECT_TRUE(tree->Exists("copy.bmp"));
     surface.Release();
 }
