@@ -77,6 +77,21 @@ void EDebug::RecordStartVideoMemory() {
     if (!g_Settings.bEditor) m_dwStartFreeVideoMemory = GetFreeVideoMemory();
 }
 
+void EDebug::BeginVideoMemoryMeasure(DWORD category) {
+    if (g_Settings.bEditor) return;
+    m_dwMeasureCategory = category;
+    m_dwMeasureStartFree = GetFreeVideoMemory();
+}
+
+void EDebug::EndVideoMemoryMeasure() {
+    if (g_Settings.bEditor || m_dwMeasureCategory >= DWORD(kVideoMemoryCategories)) return;
+    m_dwVideoMemory[m_dwMeasureCategory] += m_dwMeasureStartFree - GetFreeVideoMemory();
+}
+
+void EDebug::RefreshVideoMemory() {
+    if (!g_Settings.bEditor) GetFreeVideoMemory();
+}
+
 void EDebug::StartTimer(unsigned slot) {
     if (slot < kTimers) m_Timers[slot] = DXUtil_Timer(TIMER_GETABSOLUTETIME);
 }
@@ -131,4 +146,15 @@ void EDebug::FormatPolygonStats(char (*lines)[kPageLineSize]) const {
              share(iSubsets500To999));
     snprintf(lines[8], kPageLineSize, "Subsets 1000 faces and above: %i (%i%%)", large, share(large));
     snprintf(lines[9], kPageLineSize, "Technique switches: %i", iTechniqueSwitches);
+}
+
+void EDebug::FormatVideoMemoryStats(char (*lines)[kPageLineSize]) {
+    DWORD targets = m_dwVideoMemory[kVideoMemoryRenderTargets];
+    DWORD postProcess = m_dwVideoMemory[kVideoMemoryPostProcess];
+    DWORD taken = m_dwStartFreeVideoMemory - GetFreeVideoMemory();
+    snprintf(lines[0], kPageLineSize, "Render targets (sky+projectors): %i", int(targets));
+    snprintf(lines[1], kPageLineSize, "Post processing surfaces: %i", int(postProcess));
+    snprintf(lines[2], kPageLineSize, "Other resources (screen+meshes+textures): %i",
+             int(taken - targets - postProcess));
+    snprintf(lines[3], kPageLineSize, "Total video memory taken: %i", int(taken));
 }

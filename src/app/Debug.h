@@ -30,6 +30,14 @@ public:
     DWORD GetFreeVideoMemory();
     // The free video memory right after the device is made.
     void RecordStartVideoMemory();
+    // Owners of render targets bracket their creation with these two calls; the video
+    // memory taken in between is added to the category.
+    static constexpr DWORD kVideoMemoryPostProcess = 1;
+    static constexpr DWORD kVideoMemoryRenderTargets = 2; // sky shadow and projectors
+    void BeginVideoMemoryMeasure(DWORD category);
+    void EndVideoMemoryMeasure();
+    // Asks for the free video memory and drops the answer (a world was entered).
+    void RefreshVideoMemory();
 
     void StartTimer(unsigned slot);
     double GetTimerElapsed(unsigned slot) const;
@@ -41,6 +49,9 @@ public:
     static constexpr int kPolygonStatsLines = 10;
     static constexpr int kPageLineSize = 128;
     void FormatPolygonStats(char (*lines)[kPageLineSize]) const;
+    // The lines of the video memory page (bytes).
+    static constexpr int kVideoMemoryStatsLines = 4;
+    void FormatVideoMemoryStats(char (*lines)[kPageLineSize]);
 
     void Render() {}      // the general page: nothing to show
     void OnExitWorld() {} // nothing is kept per world
@@ -73,6 +84,9 @@ private:
     int m_AllocationCounts[kAllocationSlots] = {};
     BYTE m_AllocationUsed[kAllocationSlots] = {};
     double m_Timers[kTimers] = {};
+    DWORD m_dwVideoMemory[kVideoMemoryCategories] = {};
+    DWORD m_dwMeasureCategory = 0;
+    DWORD m_dwMeasureStartFree = 0;
 };
 
 extern constinit EDebug Debug;
