@@ -311,6 +311,13 @@ EConsole::Flow EConsole::RunCommand(const char* command, const char* argument, B
     if (is("CombatMode")) Player.SetCombatMode(on);
     if (is("SwitchCharacterTo")) MainGame.SwitchCharacterTo(on ? 1 : 0);
     if (is("Gimme")) ItemMgr.SpawnItem(argument, 1);
+    if (is("Teleport")) {
+        if (HOBJECT target = Engine.FindObject(argument, false)) {
+            D3DXVECTOR3 place = target->vPos;
+            place.y += 64.0f;
+            Player.TeleportTo(&place);
+        }
+    }
     if (is("God")) {
         g_Settings.God = on;
         if (g_PlayerState.m_bHero == 0) {

@@ -2,11 +2,13 @@
 // refer to objects: a record's persistent id and the look-up by it.
 #pragma once
 
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
 // One record of the engine's object table.
 struct EObjectRecord {
-    DWORD PESEL[3]; // persistent id: creation time, a random value, the slot index
+    DWORD PESEL[3];        // persistent id: creation time, a random value, the slot index
+    D3DXVECTOR3 vPos = {}; // position
 };
 
 typedef EObjectRecord* HOBJECT;

@@ -4,3 +4,4 @@ constinit PlayerState g_PlayerState;
 CPlayer Player;
 
 void CPlayer::SetCombatMode(bool) {}
+void CPlayer::TeleportTo(const D3DXVECTOR3*) {}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
 // The active hero, health, permissions and statistics; written into saved games byte
@@ -43,6 +44,8 @@ extern constinit PlayerState g_PlayerState;
 class CPlayer {
 public:
     void SetCombatMode(bool on);
+    // Moves the hero to the position and stops it.
+    void TeleportTo(const D3DXVECTOR3* position);
 };
 
 extern CPlayer Player;
