@@ -126,12 +126,12 @@ public:
     void LoadingTitle(char* out, size_t size) const;
 
 private:
-    enum class Flow { Continue, Stop };
-
     void AddKeptLines(const char* text);
     void ShiftKeptLines();
     void ExecuteSplit(const char* line, BYTE fromMainCfg);
-    Flow RunCommand(const char* command, const char* argument, BYTE fromMainCfg);
+    // Commands that end the execution; true when the command was one of them.
+    bool RunEndingCommand(const char* command, const char* argument, BYTE fromMainCfg);
+    void RunCommand(const char* command, const char* argument);
     void PushHistory();
     void RecallHistory(unsigned index);
     void InsertChar(char c);

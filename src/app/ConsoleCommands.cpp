@@ -274,40 +274,46 @@ void EConsole::Execute(const char* command, const char* argument, BYTE fromMainC
     char copy[kArgumentSize];
     CopyStr(copy, sizeof copy, argument);
     SetVariable(command, ReadFloat(copy), fromMainCfg);
-    if (RunCommand(command, copy, fromMainCfg) == Flow::Stop) return;
+    if (RunEndingCommand(command, copy, fromMainCfg)) return;
+    RunCommand(command, copy);
+    ApplySettingsTables(command, copy);
     SetVariable("Fog", 0.0f, 0);
     SetVariable("Ambient", 0.0f, 0);
     SetVariable("SkyLight", 0.0f, 0);
 }
 
-EConsole::Flow EConsole::RunCommand(const char* command, const char* argument, BYTE fromMainCfg) {
+bool EConsole::RunEndingCommand(const char* command, const char* argument, BYTE fromMainCfg) {
     auto is = [command](const char* keyword) { return StrCmpI(command, keyword) == 0; };
-    const bool on = ReadWhole(argument) != 0;
 
     if (is("WipeOut")) {
         Engine.WipeOut(ReadFloat(argument));
-        return Flow::Stop;
+        return true;
     }
     if (is("CutScene")) {
         CutScene.Start(argument);
-        return Flow::Stop;
+        return true;
     }
     if (is("DeleteDead")) {
         PostacMgr.RemoveDeadCharacters();
-        return Flow::Stop;
+        return true;
     }
     if (is("Action")) {
         Engine.RunActionOn(argument, false);
-        return Flow::Stop;
+        return true;
     }
     if (is("runworld")) {
         CopyStr(g_Settings.szStartWorld, sizeof g_Settings.szStartWorld, argument);
         if (!fromMainCfg) {
             Engine.StartWorld(argument);
-            return Flow::Stop;
+            return true;
         }
     }
+    return false;
+}
 
+void EConsole::RunCommand(const char* command, const char* argument) {
+    auto is = [command](const char* keyword) { return StrCmpI(command, keyword) == 0; };
+    const bool on = ReadWhole(argument) != 0;
     if (is("CombatMode")) Player.SetCombatMode(on);
     if (is("SwitchCharacterTo")) MainGame.SwitchCharacterTo(on ? 1 : 0);
     if (is("Gimme")) ItemMgr.SpawnItem(argument, 1);
@@ -358,8 +364,6 @@ EConsole::Flow EConsole::RunCommand(const char* command, const char* argument, B
                                                                  : unsigned(lines);
     }
     if (is("DebugLights")) g_Settings.DebugLights = TruncateToInt(ReadFloat(argument));
-    ApplySettingsTables(command, argument);
-    return Flow::Continue;
 }
 
 void EConsole::ApplySkyLightAngles() {
