@@ -9,7 +9,6 @@
 #include "app/TextMgr.h"
 #include "engine/Engine.h"
 #include "engine/GameAI.h"
-#include "game/CutScene.h"
 #include "platform/win/messages.h"
 #include "platform/win/paths.h"
 #include "platform/win/timer.h"
@@ -21,7 +20,6 @@ namespace {
 constexpr const char* kConsoleLog = "!console.txt";
 constexpr const char* kErrorLog = "!error.txt";
 constexpr const char* kTraceLog = "!techs.txt";
-constexpr double kLoadingRedrawInterval = 0.5;
 
 bool BeginsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -185,6 +183,11 @@ void EConsole::BackupLogOnExit() {
 
 // ---- The open console ----
 
+void EConsole::Open() {
+    m_bVisible = 1;
+    Engine.UnacquireInput();
+}
+
 void EConsole::Close() {
     m_bVisible = 0;
     Engine.AcquireInput();
@@ -333,6 +336,7 @@ void EConsole::StartLoadingBlock(const char* worldFile) {
     fclose(file);
     m_iLoadingStage = -1;
     m_bLoadingOpen = true;
+    CreateLoadingScreenObjects();
     RenderLoadingScreen(0);
 }
 
@@ -349,15 +353,6 @@ void EConsole::StepProgress() {
     if (stage == m_iLoadingStage) return;
     m_iLoadingStage = int(stage);
     RenderLoadingScreen(m_iLoadingStage);
-}
-
-bool EConsole::RenderLoadingScreen(int) {
-    if (CutScene.IsRunning() || !m_bLoadingOpen) return false;
-    double now = DXUtil_Timer(TIMER_GETABSOLUTETIME);
-    if (m_bLoadingRedrawn && now - m_dLastLoadingRedraw < kLoadingRedrawInterval) return false;
-    m_bLoadingRedrawn = true;
-    m_dLastLoadingRedraw = now;
-    return true;
 }
 
 float EConsole::LoadingFraction() const {
@@ -387,5 +382,6 @@ void EConsole::LoadingTitle(char* out, size_t size) const {
 }
 
 void EConsole::EndLoadingBlock() {
+    ReleaseLoadingScreenObjects();
     m_bLoadingOpen = false;
 }

@@ -1,12 +1,14 @@
 // The console: the program's message log (kept lines for the screen, "!console.txt",
 // "!error.txt" for error lines, dated backups), its named float variables, the command
-// interpreter that runs qv.cfg and the console's input line, and the loading block
-// that tracks a world's loading progress.
+// interpreter that runs qv.cfg and the console's input line, the loading block that
+// tracks a world's loading progress, and what it draws: the newest lines over the game,
+// the open console and the loading screen.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 
+#include "app/Surface.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
@@ -43,10 +45,15 @@ public:
     void Update() {}  // nothing to do each frame
     void OnKeyUp() {} // keys act on key-down only
     void Release() {} // device objects are released by ReleaseDeviceObjects
-    // Drawn over the game picture: the loading title, the newest kept lines or the
-    // open console.
-    void Render() {}
-    void RenderLoadingTitle() {}
+    // Drawn over the game picture each frame: only the loading title until a level has
+    // started, then the newest kept lines or the open console.
+    void Render();
+    // The loading title, while the loading block is open.
+    void RenderLoadingTitle();
+    // The open console's bar and outline: made when a world is entered, released when
+    // it is left.
+    void CreateDeviceObjects();
+    void ReleaseDeviceObjects();
 
     // Messages: kept for the screen, appended to "!console.txt"; lines beginning
     // "ERROR in " or "FATAL" also go to "!error.txt".
@@ -78,7 +85,8 @@ public:
     void BackupLogOnExit();
 
     // The open console: its input line, history and keys (virtual-key codes).
-    void Open() {} // the console view is never opened
+    // Shows the console view; the keyboard is let go so that key messages reach it.
+    void Open();
     void Close();
     BYTE m_bVisible = 0; // the open console is shown and takes the keys
     void OnKey(unsigned key);
@@ -137,6 +145,22 @@ private:
     void InsertChar(char c);
     void CopyLogToDatedName();
 
+    // Drawing (ConsoleDraw.cpp).
+    void RenderOverlayLines();
+    void RenderOpenConsole();
+    void CreateLoadingScreenObjects();
+    void ReleaseLoadingScreenObjects();
+    void DrawLoadingScreen();
+    void RenderProgressBar();
+
+    // A screen rectangle drawn in one colour: the console bar and the progress bar are
+    // drawn so until their textures can be loaded.
+    struct SolidRect {
+        bool created = false;
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+        D3DCOLOR color = 0;
+    };
+
     char m_History[kHistoryLines][kLineSize] = {};
     unsigned m_HistoryIndex = 0;
     char m_Lines[kKeptLines][kLineSize] = {}; // oldest first, newest last
@@ -153,6 +177,13 @@ private:
     DWORD m_dwLoadingWorkDone = 0;
     double m_dLastLoadingRedraw = 0.0;
     bool m_bLoadingRedrawn = false;
+
+    SolidRect m_ConsoleBar;
+    IDirect3DVertexBuffer9* m_pVConsoleBar = nullptr; // outline of the open console
+    ESurface m_LoadingPicture;
+    float m_fLoadingPictureOffset = 0.0f; // rows from the top of the back buffer
+    SolidRect m_ProgressBar;
+    IDirect3DVertexBuffer9* ProgressBarVB = nullptr; // outline of the progress bar
 };
 
 extern constinit EConsole Console;

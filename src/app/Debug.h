@@ -3,7 +3,39 @@
 // it changes what the game does; with the switches off it costs almost nothing.
 #pragma once
 
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
+
+struct EObjectRecord;
+typedef EObjectRecord* HOBJECT;
+
+// What the light page tells of one light of an object.
+struct EDebugLightInfo {
+    bool bNull;           // the light slot holds no object
+    bool bUsed;           // the light's record is in use
+    bool bIsLight;        // the record is a light or a projector
+    bool bRender;         // the light may be drawn
+    bool bTurnedOn;       // switched on
+    bool bRenderApproved; // among the lights approved for this frame
+    bool bShadowCaster;
+    bool bHasDepthBuffer; // holds a shadow map
+    bool bRendered;       // drawn this frame
+    char szName[64];
+    float fRadius;
+    D3DXVECTOR3 vPos;
+};
+
+// What the light page tells of the object under the view.
+struct EDebugLitObject {
+    static constexpr int kMaxLights = 9;
+    char szName[64];
+    float fRadius;
+    bool bForceLightControl; // its light-control block forces its lights
+    bool bOcclusionApproved;
+    D3DXVECTOR3 vPos;
+    int nLights; // 0..kMaxLights
+    EDebugLightInfo Lights[kMaxLights];
+};
 
 class EDebug {
 public:
@@ -52,6 +84,19 @@ public:
     // The lines of the video memory page (bytes).
     static constexpr int kVideoMemoryStatsLines = 4;
     void FormatVideoMemoryStats(char (*lines)[kPageLineSize]);
+    // The lines of the light statistics page: three about the object, then one per
+    // light. Returns how many were written.
+    static constexpr int kLightStatsLines = 3 + EDebugLitObject::kMaxLights;
+    static int FormatLightStats(const EDebugLitObject& object, char (*lines)[kPageLineSize]);
+
+    // On-screen pages, drawn by the game's render while their switches are on.
+    void RenderVideoMemoryStats();
+    void RenderPolygonStats() const;
+    // Effect and light counts, and the light statistics of the object under the view.
+    void RenderDebugLights();
+    void RenderLightStats(HOBJECT object);
+    // The page's text, and a line from each light to the object.
+    void RenderLightStats(const EDebugLitObject& object);
 
     void Render() {}      // the general page: nothing to show
     void OnExitWorld() {} // nothing is kept per world
@@ -79,6 +124,12 @@ public:
 
 private:
     int FindAllocation(const char* name) const;
+    // Sources of the light page.
+    int CountLiveEffects() const;
+    int CountRenderedLights() const;
+    HOBJECT FindObjectUnderView() const;
+    void DescribeLitObject(HOBJECT object, EDebugLitObject* out) const;
+    void DrawLightLines(const EDebugLitObject& object) const;
 
     char m_AllocationNames[kAllocationSlots][kAllocationNameSize] = {};
     int m_AllocationCounts[kAllocationSlots] = {};

@@ -1,13 +1,20 @@
-// The game controller: the game layer's frame, render and world hooks.
+// The game controller: the game layer's frame, render and world hooks, and the level
+// frame counter that other subsystems read.
 #pragma once
+
+#include "platform/win/wintypes.h"
 
 class CMainGame {
 public:
     void PreRender() {}
-    void Render() {}
+    // The game's overlays, then the debug pages whose switches are on.
+    void Render();
     void Release() {}
     // Switches the controlled hero (0 or 1).
     void SwitchCharacterTo(int hero);
+
+    // Frames since the current world was entered; 0 until a world has started.
+    DWORD dwLevelFrameCounter = 0;
 };
 
 extern CMainGame MainGame;
