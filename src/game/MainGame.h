@@ -1,5 +1,8 @@
-// The game controller: the game layer's frame, render and world hooks.
+// Stand-in for the game controller: the game layer's frame, render and world hooks, and
+// the level frame counter that other subsystems read.
 #pragma once
+
+#include "platform/win/wintypes.h"
 
 class CMainGame {
 public:
@@ -8,6 +11,9 @@ public:
     void Release() {}
     // Switches the controlled hero (0 or 1).
     void SwitchCharacterTo(int hero);
+
+    // Frames since the current world was entered; 0 until a world has started.
+    DWORD dwLevelFrameCounter;
 };
 
 extern CMainGame MainGame;
