@@ -134,7 +134,25 @@ template <class Io, class Record> void VisitRecord(Io& io, Record& r) {
     io(r.vLaserEnd), io(r.ContainerPESEL);
 }
 
+template <class Io, class Sound> void VisitSound(Io& io, Sound& s) {
+    io(s.hSound), io(s.szFileName), io(s.fRange), io(s.szVariable);
+}
+
 } // namespace
+
+bool WriteObjectSound(FILE* file, const strObjectSound* sound) {
+    if (!file || !sound) return false;
+    RecordWriter writer{file};
+    VisitSound(writer, *sound);
+    return writer.ok;
+}
+
+bool ReadObjectSound(FILE* file, strObjectSound* sound) {
+    if (!file || !sound) return false;
+    RecordReader reader{file};
+    VisitSound(reader, *sound);
+    return reader.ok;
+}
 
 DWORD SavedObjectRecordSize() {
     static const DWORD bytes = [] {

@@ -8,6 +8,12 @@
 
 #include "engine/ObjectRecord.h"
 
+// The sound bound to an object, as saved games hold it: 328 bytes, the handle as 0.
+constexpr DWORD OBJECT_SOUND_SAVED_SIZE = 328;
+bool WriteObjectSound(FILE* file, const strObjectSound* sound);
+// The handle comes back null; the texts are terminated at their last byte.
+bool ReadObjectSound(FILE* file, strObjectSound* sound);
+
 // Bytes one record takes in a saved game.
 DWORD SavedObjectRecordSize();
 

@@ -131,3 +131,28 @@ TEST(ObjectRecordIO, ACutEntryFailsAndNamesStayTerminated) {
     EXPECT_TRUE(g_bSaveReadError);
     g_bSaveReadError = false;
 }
+
+TEST(ObjectRecordIO, TheObjectSoundBlockKeepsItsSizeWithoutItsHandle) {
+    qvtest::TempTree tree;
+    strObjectSound sound{};
+    std::strcpy(sound.szFileName, "sounds\\fan.wav");
+    sound.fRange = 640.0f;
+    std::strcpy(sound.szVariable, "fan_on");
+    sound.hSound = reinterpret_cast<strSound*>(&sound);
+    FILE* file = qvplat::FileOpen("sound.bin", "wb");
+    EXPECT_TRUE(WriteObjectSound(file, &sound));
+    fclose(file);
+    const std::string bytes = tree.Read("sound.bin");
+    ASSERT_EQ(bytes.size(), OBJECT_SOUND_SAVED_SIZE);
+    EXPECT_EQ(bytes.substr(0, 4), std::string(4, '\0'));
+    EXPECT_EQ(bytes.substr(4, 15), std::string("sounds\\fan.wav\0", 15));
+
+    strObjectSound read{};
+    file = qvplat::FileOpen("sound.bin", "rb");
+    EXPECT_TRUE(ReadObjectSound(file, &read));
+    fclose(file);
+    EXPECT_EQ(read.hSound, nullptr);
+    EXPECT_STREQ(read.szFileName, "sounds\\fan.wav");
+    EXPECT_EQ(read.fRange, 640.0f);
+    EXPECT_STREQ(read.szVariable, "fan_on");
+}
