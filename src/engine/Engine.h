@@ -1,40 +1,63 @@
-// The engine object and its object table. For now only what saved games need to
-// refer to objects: a record's persistent id and the look-up by it.
+// The engine object: the object table and the object calls through which every
+// subsystem changes world objects.
+//
+// The table operations (AddObject, DeleteObject, the look-ups) are members of the one
+// global Engine. The object calls are static: they take a HOBJECT first, accept null
+// and then do nothing (getters leave their output untouched), and do nothing for a
+// type they do not serve. They dispatch on the record's type to its render object.
 #pragma once
 
-#include "platform/d3dx9/d3dx9math.h"
+#include "engine/ObjectRecord.h"
 #include "platform/win/wintypes.h"
 
-// One record of the engine's object table.
-struct EObjectRecord {
-    DWORD PESEL[3];        // persistent id: creation time, a random value, the slot index
-    D3DXVECTOR3 vPos = {}; // position
-};
+struct EActionParams;
+struct EDeathParams;
+struct ELightBlinkParams;
+struct ELightControlParams;
+struct EBezierMovingParams;
+struct strRigidBodyPhysicsParams;
+struct PathGenerationParams;
 
-typedef EObjectRecord* HOBJECT;
+// Kinds of EEngine::PreloadResource.
+enum : DWORD {
+    PRELOAD_TEXTURE = 1,
+    PRELOAD_SPRITE = 2,
+    PRELOAD_MESH = 4,
+    PRELOAD_SOUND = 8,
+    PRELOAD_SKINMESH = 16,
+};
 
 class EEngine {
 public:
-    // The live record whose three PESEL words equal pesel[0..2]; null when none or pesel is null.
-    HOBJECT FindObjectByPesel(const DWORD* pesel);
-    // The live record named name (any case); with modelsAndLightsOnly, only meshes,
-    // skinned meshes, projectors and lights.
+    EEngine();
+
+    // --- Object table ---
+    HOBJECT AddObject(const EObjectDesc* desc);
+    void DeleteObject(HOBJECT h);
+    // First live record of slots 0-5119 whose name equals name (A-Z folded). With
+    // modelsAndLightsOnly, only meshes, skin meshes, projectors and lights count.
     HOBJECT FindObject(const char* name, bool modelsAndLightsOnly);
-    // Runs the action block of the object named name.
-    void RunActionOn(const char* name, bool byPlayer);
+    // First live record of slots 0-5119 whose PESEL equals pesel[0..2].
+    HOBJECT FindObjectByPesel(const DWORD* pesel);
+    // Creates a model for weapons, items, effects, characters and mini-games.
+    HOBJECT AddMeshObject(DWORD type, const char* fileName, DWORD flags, DWORD flag2, const D3DXVECTOR3* pos,
+                          const D3DXVECTOR3* scale);
+    // Warms a cache: a texture, a sound, or a sprite/mesh/skin mesh created and deleted.
+    void PreloadResource(const char* name, DWORD kind);
+    // Final release: deletes every record, live or not.
+    void Release();
+
+    // --- Lifecycle (the window, the frame and the input hooks) ---
     // Queues a world start between two frames.
     void StartWorld(const char* worldFile);
     void WipeOut(float radius);
     void Quit();
-
     void Init(HWND window) { hWnd = window; }
-    void Release() {}
     void OnExitWorld(bool all = true) { (void)all; }
     void Prerender() {}
     void Render() {}
     void OnKeyDown(WPARAM key) { (void)key; }
     void OnKeyUp(WPARAM key) { (void)key; }
-
     // Device loss: the mesh manager's device objects, the mouse, the keyboard.
     void LoseFocus() {}
     void GainFocus() {}
@@ -42,14 +65,121 @@ public:
     void ReleaseMouse();
     void AcquireInput() {}
     void UnacquireInput() {}
-
     // Writes the back buffer to the first free "qv_screenNNNN.bmp" (0000 to 0999; with all
     // taken, 0999 again) and clears the request.
     void SaveScreenshot();
 
-    HWND hWnd = nullptr;
-    BYTE bWorldLoaded = 0;       // a world is loaded
-    BYTE bScreenshotRequest = 0; // the frame render saves a screenshot after drawing
+    EObjectRecord* Slot(int index) { return &m_Objects[index]; }
+
+    // --- Placement ---
+    static void SetObjectName(HOBJECT h, const char* name);
+    static void SetObjectPosition(HOBJECT h, const D3DXVECTOR3* pos, bool keepInitial);
+    static void SetObjectPositionRotation(HOBJECT h, const D3DXVECTOR3* pos, const ERotation* rotation,
+                                          bool keepInitial);
+    static void SetObjectTransform(HOBJECT h, const ERotation* rotation);
+    static void GetObjectPosition(HOBJECT h, D3DXVECTOR3* out);
+    static void GetObjectTransform(HOBJECT h, ERotation* out);
+    static void SetObjectScale(HOBJECT h, const D3DXVECTOR3* scale);
+    static void GetObjectScale(HOBJECT h, D3DXVECTOR3* out);
+    static void SetMeshScale(HOBJECT h, const D3DXVECTOR3* scale);
+    static void GetMeshScale(HOBJECT h, D3DXVECTOR3* out);
+    static bool GetNodePosition(HOBJECT h, const char* nodeName, D3DXVECTOR3* out);
+    static void UpdateSkinCollisions(HOBJECT h);
+
+    // --- Animation (skin meshes); the setters always return false ---
+    static bool SetAnim(HOBJECT h, const char* name, bool loop, double blendTime, double speed);
+    static bool SetAnimChannel1(HOBJECT h, const char* name, bool loop, double blendTime);
+    static bool SetAnimChannel2(HOBJECT h, const char* name, bool loop, double blendTime);
+    static bool SetModelAnimFace(HOBJECT h, const char* name, bool loop, double blendTime);
+    static bool IsAnimFinished(HOBJECT h);
+    static bool HasAnimation(HOBJECT h, const char* name);
+
+    // --- Flag words: word = (word & ~mask) | (value & mask) ---
+    static void SetObjectFlags(HOBJECT h, DWORD value, DWORD mask);
+    static void GetObjectFlags(HOBJECT h, DWORD* out);
+    static void SetObjectFlag2(HOBJECT h, DWORD value, DWORD mask);
+    static void GetObjectFlag2(HOBJECT h, DWORD* out);
+    static void SetObjectFlag3(HOBJECT h, DWORD value, DWORD mask);
+    static void GetObjectFlag3(HOBJECT h, DWORD* out);
+    static void SetDisappearRange(HOBJECT h, float range);
+    static void GetDisappearRange(HOBJECT h, float* out);
+
+    // --- Lights, projectors and sprites ---
+    static void SetLightRange(HOBJECT h, float range);
+    static void SetProjectorCone(HOBJECT h, float angle);
+    static void SetProjectorAngle(HOBJECT h, float angle);
+    static void SetProjectorTexture(HOBJECT h, const char* fileName);
+    static void SetProjectorShadowMapSize(HOBJECT h, DWORD size);
+    static void SetLightBlinkParams(HOBJECT h, const ELightBlinkParams* params);
+    static void SetSpriteColor(HOBJECT h, DWORD color);
+    static void GetSpriteColor(HOBJECT h, DWORD* out);
+    static void SetSpriteColorF(HOBJECT h, float alpha, float red, float green, float blue);
+
+    // --- Sound, effect and path values ---
+    static void SetObjectSound(HOBJECT h, const char* fileName, float range, const char* variable);
+    // Outputs: file name of 256 bytes, variable name of 64 bytes; null outputs are skipped.
+    static void GetObjectSound(HOBJECT h, char* fileName, float* range, char* variable);
+    static void SetObjectFX(HOBJECT h, const char* name);
+    static void GetObjectFX(HOBJECT h, char* name); // 64 bytes
+    static void SetPathGenerationParams(HOBJECT h, const PathGenerationParams* params);
+    static void GetPathGenerationParams(HOBJECT h, PathGenerationParams* out);
+
+    // --- Physics (meshes) ---
+    static void SetRigidBodyParams(HOBJECT h, const strRigidBodyPhysicsParams* params);
+    static void GetRigidBodyParams(HOBJECT h, strRigidBodyPhysicsParams* out);
+    static void RemovePhysics(HOBJECT h);
+    static void CreatePhysics(HOBJECT h, bool useDefaults);
+    static void PutForceToObject(HOBJECT h, const D3DXVECTOR3* force, bool useDefaults);
+
+    // --- Bezier moving ---
+    static void SetBezierMovingParams(HOBJECT h, const EBezierMovingParams* params);
+    static void GetBezierMovingParams(HOBJECT h, EBezierMovingParams* out);
+    static void StartBezierMoving(HOBJECT h);
+    static void StopBezierMoving(HOBJECT h);
+    static bool IsBezierMoving(HOBJECT h);
+    static void SlowDownBezierMoving(HOBJECT h, double seconds);
+    static void SpeedUpBezierMoving(HOBJECT h, double seconds);
+    static void SetBezierMovingRunning(HOBJECT h, bool running);
+
+    // --- Blocks: a block whose first field is 0 means none; getters give defaults ---
+    static void SetActionParams(HOBJECT h, const EActionParams* params);
+    static void GetActionParams(HOBJECT h, EActionParams* out);
+    static void SetDeathParams(HOBJECT h, const EDeathParams* params);
+    static void GetDeathParams(HOBJECT h, EDeathParams* out);
+    static void SetLightControlParams(HOBJECT h, const ELightControlParams* params);
+    static void GetLightControlParams(HOBJECT h, ELightControlParams* out);
+    static void RunObjectAction(HOBJECT h, bool byPlayer);
+    static void RunActionOn(const char* objectName, bool byPlayer);
+
+    HWND hWnd;
+    BYTE bWorldLoaded;       // a world is loaded
+    BYTE bScreenshotRequest; // the frame render saves a screenshot after drawing
+    DWORD TotalObjects;      // live records
+    HOBJECT hForceLookFrom;  // the view forced by ForceCameraToLook
+    HOBJECT hForceLookAt;
+
+    // One past the highest live slot of each range, or the range's start when none.
+    DWORD m_dwMeshSlotsEnd;
+    DWORD m_dwSkinMeshSlotsEnd;
+    DWORD m_dwLightSlotsEnd;
+    DWORD m_dwSpriteSlotsEnd;
+
+private:
+    struct SlotRange {
+        int begin;
+        int end;
+        DWORD* mark;
+    };
+    bool RangeOfType(DWORD type, SlotRange* range);
+    bool CreateRenderObject(HOBJECT h, const EObjectDesc* desc);
+    void DestroyRenderObject(HOBJECT h);
+    void FreeBlocks(HOBJECT h);
+    void UnlinkChildren(HOBJECT h);
+    void ForgetHandle(HOBJECT h);
+    void LowerMark(HOBJECT h);
+
+    EObjectRecord m_Objects[MAX_OBJECTS];
+    EObjectDesc m_MeshObjectDesc; // kept for AddMeshObject
 };
 
 extern EEngine Engine;

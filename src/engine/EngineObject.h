@@ -1,13 +1,21 @@
-// The engine-object manager: drives world objects each frame. For now only the
-// operation the console calls, doing nothing yet.
+// Stand-in for the engine-object manager: the operations and handles the object calls
+// and the console reach. Its calls are noted for tests (StandInCalls.h).
 #pragma once
 
-#include "platform/win/wintypes.h"
+#include "engine/ObjectRecord.h"
 
 class EEngineObject {
 public:
+    // Lights, sound and floor lights follow a moved object.
+    void OnObjectMoved(HOBJECT h);
+    void RunAction(HOBJECT h, bool byPlayer);
+    // Drops every handle this manager keeps to a record that is being deleted.
+    void ForgetObject(HOBJECT h);
     // Hides (1) or shows (0) every object of a sector; sector 0 does nothing.
     void SetGroupRender(DWORD sector, BYTE hidden);
+
+    HOBJECT hLastShaker;      // the object that last shook the camera
+    HOBJECT hDirectionTarget; // the direction pointer's target
 };
 
 extern EEngineObject EngineObject;

@@ -1,5 +1,5 @@
-// The game controller: the game layer's frame, render and world hooks, and the level
-// frame counter that other subsystems read.
+// Stand-in for the game controller: the game layer's frame, render and world hooks, and
+// the level frame counter that other subsystems read.
 #pragma once
 
 #include "platform/win/wintypes.h"

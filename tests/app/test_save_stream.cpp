@@ -41,7 +41,10 @@ FILE* OpenWith(const qvtest::TempTree& tree, const std::string& bytes) {
 
 TEST(SaveStream, EveryWriterLaysOutItsBytesExactly) {
     qvtest::TempTree tree;
-    EObjectRecord record{{0x01020304u, 0xAABBCCDDu, 4100u}};
+    EObjectRecord record{};
+    record.PESEL[0] = 0x01020304u;
+    record.PESEL[1] = 0xAABBCCDDu;
+    record.PESEL[2] = 4100u;
     const Vec3 vector{1.0f, -2.0f, 0.5f};
     const Rotation rotation;
     std::string rotationBytes = std::string(12, '\0') + Bytes({0x00, 0x00, 0x80, 0x3F});
@@ -96,7 +99,10 @@ TEST(SaveStream, CountersAddUpASequence) {
 
 TEST(SaveStream, EveryPrimitiveRoundTripsThroughAFile) {
     qvtest::TempTree tree;
-    EObjectRecord record{{7, 8, 9}};
+    EObjectRecord record{};
+    record.PESEL[0] = 7;
+    record.PESEL[1] = 8;
+    record.PESEL[2] = 9;
     Rotation rotation;
     rotation.qRotation.x = 0.25f;
     rotation.mRotation._44 = 0.0f; // taken as it is, not recomputed

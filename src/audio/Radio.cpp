@@ -1,0 +1,9 @@
+#include "audio/Radio.h"
+
+#include "engine/StandInCalls.h"
+
+ERadio Radio;
+
+void ERadio::StopForObject(HOBJECT) {
+    NoteStandInCall("ERadio::StopForObject");
+}

@@ -1,0 +1,11 @@
+// Stand-in for the radios: stopping the radio that plays on an object.
+#pragma once
+
+#include "engine/ObjectRecord.h"
+
+class ERadio {
+public:
+    void StopForObject(HOBJECT h);
+};
+
+extern ERadio Radio;

@@ -1,0 +1,3 @@
+#include "engine/StandInCalls.h"
+
+std::vector<std::string> g_StandInCalls;

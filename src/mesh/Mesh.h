@@ -1,0 +1,40 @@
+// Stand-in for the static mesh object (the render object of an OT_MESH record): the
+// placement, scale and parameter blocks the object calls use. Create succeeds when the
+// mesh file exists; the geometry comes with the mesh manager.
+#pragma once
+
+#include "app/Rotation.h"
+#include "engine/MeshPhysicsParams.h"
+#include "engine/ObjectRecord.h"
+#include "platform/d3dx9/d3dx9math.h"
+
+class EMesh {
+public:
+    EMesh();
+
+    void Create(const char* fileName);
+    void Destroy();
+    void UpdateWorldMatrix();
+    void SetRotation(const D3DXQUATERNION* rotation);
+    void GetRotation(ERotation* out);
+    void SetScale(const D3DXVECTOR3* scale);
+    void GetScale(D3DXVECTOR3* out);
+    void SetPhysicsParams(const strRigidBodyPhysicsParams* params);
+    void GetPhysicsParams(strRigidBodyPhysicsParams* out);
+    void SetPathGenerationParams(const ::PathGenerationParams* params);
+    void GetPathGenerationParams(::PathGenerationParams* out);
+
+    // Bounding radius a created stand-in mesh reports.
+    static constexpr float STAND_IN_RADIUS = 40.0f;
+
+    ::PathGenerationParams PathGenerationParams;
+    strRigidBodyPhysicsParams RigidBodyPhysicsParams;
+    BYTE bCreated = 0;
+    char szFileName[256] = {};
+    HOBJECT m_hObject = nullptr;
+    float fRadius = 0.0f;
+    float fBaseRadius = 0.0f;
+    D3DXVECTOR3 vScale;
+    D3DXQUATERNION qBaseRotation;
+    D3DXQUATERNION qRotation;
+};

@@ -1,0 +1,47 @@
+// Stand-in for the skinned-mesh instance (the render object of an OT_SKINMESH record):
+// placement and the animation calls. Create succeeds when the model file exists; the
+// stand-in has no nodes and knows no animation.
+#pragma once
+
+#include "app/Rotation.h"
+#include "engine/ObjectRecord.h"
+#include "platform/d3dx9/d3dx9math.h"
+
+// One animation channel as far as the stand-in keeps it.
+struct strSkinMeshChannel {
+    char szAnimName[128];
+    BYTE bLoop;
+    double dBlendTime;
+    double dSpeed;
+    BYTE bFinished;
+};
+
+class ESkinMesh {
+public:
+    void Create(const char* fileName);
+    void Destroy();
+    void SetPosition(const D3DXVECTOR3* position);
+    void SetRotation(const ERotation* rotation);
+    void SetScale(const D3DXVECTOR3* scale);
+    void UpdateWorldMatrix();
+    void UpdateCollisions();
+    bool GetNodePosition(const char* nodeName, D3DXVECTOR3* out);
+
+    void SetAnimation(const char* name, bool loop, double blendTime, double speed);
+    void SetAnimUpper(const char* name, bool loop, double blendTime);
+    void SetAnimLower(const char* name, bool loop, double blendTime);
+    void SetAnimFace(const char* name, bool loop, double blendTime);
+    bool IsAnimationFinished();
+    bool HasAnimation(const char* name, bool modelOnly);
+
+    strSkinMeshChannel m_Channels[4] = {}; // whole body, upper body, lower body, face
+    D3DXVECTOR3 m_vPosition;
+    ERotation m_Rotation;
+    D3DXVECTOR3 m_vScale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+    BYTE m_bCreated = 0;
+    float m_fRadius = 64.0f;
+    HOBJECT m_hObject = nullptr;
+
+private:
+    void StartChannel(int channel, const char* name, bool loop, double blendTime, double speed);
+};

@@ -1,0 +1,9 @@
+#include "minigames/MiniGameMgr.h"
+
+#include "engine/StandInCalls.h"
+
+MiniGameMgr MiniGame;
+
+void MiniGameMgr::OnObjectDeleted(HOBJECT) {
+    NoteStandInCall("MiniGameMgr::OnObjectDeleted");
+}

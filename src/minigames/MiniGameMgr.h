@@ -1,0 +1,11 @@
+// Stand-in for the mini-game manager: dropping the mini-game of a deleted object.
+#pragma once
+
+#include "engine/ObjectRecord.h"
+
+class MiniGameMgr {
+public:
+    void OnObjectDeleted(HOBJECT h);
+};
+
+extern MiniGameMgr MiniGame;

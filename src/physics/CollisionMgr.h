@@ -1,0 +1,32 @@
+// Stand-in for the collision manager: object registration and projector finders.
+// Calls are noted for tests (engine/StandInCalls.h).
+#pragma once
+
+#include "app/Rotation.h"
+#include "engine/ObjectRecord.h"
+#include "platform/d3dx9/d3dx9math.h"
+
+// A query volume; the stand-in keeps only where a projector finder was placed.
+struct strFinder {
+    DWORD dwType; // 1: projector
+    D3DXVECTOR3 vCenter;
+    float fRange;
+    ERotation rOrientation;
+    float fAngle;
+};
+
+class ECollisionMgr {
+public:
+    void AddObject(HOBJECT h);
+    void RemoveObject(HOBJECT h);
+    strFinder* AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation, float range,
+                                  float halfConeAngle);
+    void ReleaseFinder(strFinder* finder);
+
+private:
+    static constexpr int MAX_FINDERS = 1000;
+    BYTE m_bFinderUsed[MAX_FINDERS] = {};
+    strFinder m_Finders[MAX_FINDERS];
+};
+
+extern ECollisionMgr CollisionMgr;

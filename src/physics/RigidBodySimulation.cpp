@@ -1,0 +1,32 @@
+#include "physics/RigidBodySimulation.h"
+
+#include "engine/StandInCalls.h"
+#include "mesh/Mesh.h"
+
+ERigidBodySimulation RigidBodySimulation;
+
+strRigidBodySlot* ERigidBodySimulation::AddPhysics(HOBJECT h) {
+    NoteStandInCall("ERigidBodySimulation::AddPhysics");
+    if (!h || h->dwType != OT_MESH || !h->Object) return nullptr;
+    if (static_cast<EMesh*>(h->Object)->RigidBodyPhysicsParams.iBodyKind == 0) return nullptr;
+    for (strRigidBodySlot& slot : m_Slots) {
+        if (slot.bUsed) continue;
+        slot = {1, h};
+        return &slot;
+    }
+    return nullptr;
+}
+
+void ERigidBodySimulation::RemovePhysics(strRigidBodySlot* slot) {
+    NoteStandInCall("ERigidBodySimulation::RemovePhysics");
+    if (slot) *slot = {};
+}
+
+void ERigidBodySimulation::ApplyImpulseD(HOBJECT h, const double point[3], const double impulse[3]) {
+    NoteStandInCall("ERigidBodySimulation::ApplyImpulseD");
+    m_hLastImpulseObject = h;
+    for (int i = 0; i < 3; ++i) {
+        m_dLastImpulsePoint[i] = point[i];
+        m_dLastImpulse[i] = impulse[i];
+    }
+}

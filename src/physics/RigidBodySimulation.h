@@ -1,0 +1,28 @@
+// Stand-in for the rigid-body simulation: bodies of world meshes and impulses on them.
+// A mesh gets a body when its physics parameters ask for one; the last impulse is kept
+// for tests.
+#pragma once
+
+#include "engine/ObjectRecord.h"
+
+struct strRigidBodySlot {
+    BYTE bUsed;
+    HOBJECT hObject;
+};
+
+class ERigidBodySimulation {
+public:
+    strRigidBodySlot* AddPhysics(HOBJECT h);
+    void RemovePhysics(strRigidBodySlot* slot);
+    void ApplyImpulseD(HOBJECT h, const double point[3], const double impulse[3]);
+
+    HOBJECT m_hLastImpulseObject = nullptr;
+    double m_dLastImpulsePoint[3] = {};
+    double m_dLastImpulse[3] = {};
+
+private:
+    static constexpr int MAX_BODIES = 1000;
+    strRigidBodySlot m_Slots[MAX_BODIES] = {};
+};
+
+extern ERigidBodySimulation RigidBodySimulation;

@@ -1,0 +1,17 @@
+// Stand-in for the texture projector (the render object of an OT_PROJECTOR record).
+// Create succeeds when the texture file exists; Recalculate is noted for tests.
+#pragma once
+
+#include "engine/ObjectRecord.h"
+
+class EProjector {
+public:
+    void Create(const char* textureFile);
+    void Recalculate();
+    void SetTexture(const char* textureFile);
+
+    HOBJECT m_hObject = nullptr;
+    BYTE bCreated = 0;
+    DWORD dwShadowMapSize = 512;
+    char szTexture[128] = {};
+};
