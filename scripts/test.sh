@@ -12,6 +12,9 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # No shader cache: tests write nothing to ~/.cache, and LeakSanitizer's scan crashes
 # now and then beside the cache's writer thread.
 export MESA_SHADER_CACHE_DISABLE=true
+# llvmpipe renders on the calling thread: LeakSanitizer's end-of-process scan crashes
+# now and then while the rasteriser's worker threads are parked.
+export LP_NUM_THREADS=0
 export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
