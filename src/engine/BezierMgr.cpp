@@ -1,5 +1,7 @@
 #include "engine/BezierMgr.h"
 
+#include <string>
+
 #include "app/Helpers.h"
 #include "engine/StandInCalls.h"
 
@@ -14,4 +16,13 @@ BezierNode* EBezierMgr::FindNode(const char* name) {
 
 void EBezierMgr::RunNodeActions(HOBJECT, BezierNode*) {
     NoteStandInCall("EBezierMgr::RunNodeActions");
+}
+
+bool EBezierMgr::Load(const char* fileName) {
+    NoteStandInCall((std::string("EBezierMgr::Load ") + (fileName ? fileName : "")).c_str());
+    return FileExists(fileName);
+}
+
+void EBezierMgr::Save(const char* fileName) {
+    NoteStandInCall((std::string("EBezierMgr::Save ") + (fileName ? fileName : "")).c_str());
 }

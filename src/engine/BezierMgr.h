@@ -15,6 +15,9 @@ public:
     BezierNode* FindNode(const char* name);
     // What a rider does on arriving at a node.
     void RunNodeActions(HOBJECT h, BezierNode* node);
+    // Reads and writes a path file; the stand-in notes the call with the file name.
+    bool Load(const char* fileName);
+    void Save(const char* fileName);
 
     // Nodes the stand-in knows; tests put names here.
     static constexpr int MAX_STAND_IN_NODES = 8;

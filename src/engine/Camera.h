@@ -1,6 +1,6 @@
 // The camera. For now the overall gamma, which the keys file stores, the view and
-// projection matrices that screen projection reads, the clear colour, and the
-// operations the console calls.
+// projection matrices that screen projection reads, and the far plane and clear colour
+// that the world file sets.
 #pragma once
 
 #include "platform/d3dx9/d3dx9math.h"
@@ -14,13 +14,8 @@ public:
     void SetGamma(float gamma);
     void GetGamma(float* out) const;
     void SetBackgroundColor(DWORD color) { dwBackgroundColor = color; }
+    void SetFarZ(float farZ) { fFarZ = farZ; }
     void ReapplyFarZ() {}
-    void SetGammaR(float gamma);
-    void SetGammaG(float gamma);
-    void SetGammaB(float gamma);
-    void SetFarZ(float farZ);
-    // Builds and sets the projection.
-    void SetupCamera();
 
     D3DXMATRIX matProj; // projection matrix
     D3DXMATRIX matView; // view matrix
@@ -29,6 +24,7 @@ public:
     float fGammaR = 1.0f;
     float fGammaG = 1.0f;
     float fGammaB = 1.0f;
+    float fFarZ = 10000.0f;
     DWORD dwBackgroundColor = 0; // clear colour
 };
 

@@ -84,6 +84,10 @@ public:
     static void SetMeshScale(HOBJECT h, const D3DXVECTOR3* scale);
     static void GetMeshScale(HOBJECT h, D3DXVECTOR3* out);
     static bool GetNodePosition(HOBJECT h, const char* nodeName, D3DXVECTOR3* out);
+    // Ties the object to a socket of the named parent (link false unties it); the
+    // parent and socket names are kept. Outputs of Get: names of 64 bytes.
+    static void LinkBySocket(HOBJECT h, bool link, const char* parentName, const char* socketName);
+    static void GetLinkBySocket(HOBJECT h, bool* link, char* parentName, char* socketName);
     static void UpdateSkinCollisions(HOBJECT h);
 
     // --- Animation (skin meshes); the setters always return false ---

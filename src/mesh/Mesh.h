@@ -37,4 +37,5 @@ public:
     D3DXVECTOR3 vScale;
     D3DXQUATERNION qBaseRotation;
     D3DXQUATERNION qRotation;
+    D3DXVECTOR3 vRotationAngles = D3DXVECTOR3(0.0f, 0.0f, 0.0f); // as the world file gave them, degrees
 };

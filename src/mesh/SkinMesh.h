@@ -41,6 +41,7 @@ public:
     BYTE m_bCreated = 0;
     float m_fRadius = 64.0f;
     HOBJECT m_hObject = nullptr;
+    D3DXVECTOR3 m_vRotationAngles = D3DXVECTOR3(0.0f, 0.0f, 0.0f); // as the world file gave them, degrees
 
 private:
     void StartChannel(int channel, const char* name, bool loop, double blendTime, double speed);

@@ -2,5 +2,3 @@
 
 EPostProcess PostProcess;
 
-void EPostProcess::SetAODepth(float) {}
-void EPostProcess::SetAOIntensity(float) {}

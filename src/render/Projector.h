@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ObjectRecord.h"
+#include "platform/d3dx9/d3dx9math.h"
 
 class EProjector {
 public:
@@ -14,4 +15,6 @@ public:
     BYTE bCreated = 0;
     DWORD dwShadowMapSize = 512;
     char szTexture[128] = {};
+    D3DXVECTOR3 vRotationAngles = D3DXVECTOR3(0.0f, 0.0f, 0.0f); // as the world file gave them, degrees
+    float fConeDegrees = 90.0f;                                  // as the world file gave it
 };

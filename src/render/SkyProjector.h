@@ -1,10 +1,22 @@
-// The sky projector and its render textures.
+// The sky projector and its render textures. For now the parameters of its slots,
+// kept as given.
 #pragma once
 
 class ESkyProjector {
 public:
+    static constexpr int SLOTS = 4;
+
     void ReleaseTextures() {}
     void CreateAllRenderTextures() {}
+    void SetSlotParams(int slot, int a, int b, int c, float d);
+    // The slot is clamped to 0-3.
+    void GetSlotParams(int slot, int* a, int* b, int* c, float* d) const;
+
+    struct Slot {
+        int a, b, c;
+        float d;
+    };
+    Slot m_Slots[SLOTS] = {};
 };
 
 extern ESkyProjector SkyProjector;

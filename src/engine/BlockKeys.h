@@ -1,0 +1,67 @@
+// The world-file keys of the action and death blocks as tables: each key names the
+// block fields its values go to and how each value is read and printed, so that the
+// reader and the writer of a key follow the same row.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <span>
+
+#include "platform/win/wintypes.h"
+
+class WorldLine;
+
+enum class BlockValueKind : BYTE {
+    None,
+    Bool32,         // u32: 1 when the integer is not 0
+    Bool8,          // byte: 1 when the integer is not 0
+    Byte,           // byte: the integer's low 8 bits
+    Int32,          // i32
+    Float,          // f32
+    CountFromFloat, // i32: read as a real, truncated toward zero
+    ZeroInt,        // not read; printed as 0
+    ZeroFloat,      // not read; printed as 0.000000
+    RestString,     // the rest of the line, refused at limit characters or more
+    WordString,     // one word, refused at limit characters or more
+    CutRestString,  // the rest of the line, cut to the field
+    ClearByte,      // byte set to 0 whatever the value
+};
+
+struct BlockValue {
+    BlockValueKind kind = BlockValueKind::None;
+    WORD offset = 0;
+    WORD limit = 0; // strings: a value must be shorter than this
+    WORD size = 0;  // strings: the field's size; indexed forms: one entry's size
+    WORD count = 0; // indexed forms: the number of entries
+};
+
+enum class BlockKeyForm : BYTE {
+    Plain,
+    WideFirstGap,  // printed with four blanks after the first value
+    Alias,         // a second spelling: read, never printed
+    IndexedDwords, // "key index value" into a u32 array (values[0]: offset, size, count)
+    IndexedNames,  // "key index name" into a name array (values[0]: offset, limit, size, count)
+};
+
+constexpr int MAX_BLOCK_VALUES = 11;
+
+struct BlockKey {
+    const char* keyword;
+    std::array<BlockValue, MAX_BLOCK_VALUES> values;
+    const char* label = ""; // context line of an over-long string
+    BlockKeyForm form = BlockKeyForm::Plain;
+};
+
+// The keys of the action block, the death block and a mesh's rigid-body parameters, in
+// the order the writer prints them.
+std::span<const BlockKey> ActionBlockKeys();
+std::span<const BlockKey> DeathBlockKeys();
+std::span<const BlockKey> RigidBodyKeys();
+// The key whose keyword is the line's first word, or null.
+const BlockKey* FindActionBlockKey(const WorldLine& line);
+const BlockKey* FindDeathBlockKey(const WorldLine& line);
+
+// Reads the key's values from the line into the block's bytes.
+void ReadBlockKey(const BlockKey& key, const WorldLine& line, BYTE* block);
+// Prints the key's line (or lines, for the indexed forms) for the block's bytes.
+void WriteBlockKey(FILE* file, const BlockKey& key, const BYTE* block);

@@ -1,0 +1,15 @@
+// Stand-in for the lens flare: the script path that the world file gives it.
+#pragma once
+
+#include <cstddef>
+
+class CLensFlare {
+public:
+    static constexpr size_t SCRIPT_PATH_SIZE = 256;
+
+    void SetScriptPath(const char* path); // cut to the field
+
+    char m_szScriptPath[SCRIPT_PATH_SIZE] = {};
+};
+
+extern CLensFlare LensFlare;

@@ -1,0 +1,68 @@
+// World-file tests: the engine fixture with the fixture worlds and the demo world at
+// hand, the files their objects name, and the global state a load leaves reset after.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "EngineFixture.h"
+#include "engine/Environment.h"
+#include "engine/VisBlockers.h"
+#include "engine/WorldMgr.h"
+
+namespace qvtest {
+
+class WorldTest : public EngineTest {
+protected:
+    void TearDown() override {
+        Environment.DeleteSkyMesh();
+        VisBlockers.Clear();
+        EngineTest::TearDown();
+    }
+
+    static std::string ReadHostFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static std::string Fixture(const char* name) {
+        return ReadHostFile(std::filesystem::path(QV_FIXTURES_DIR) / "worlds" / name);
+    }
+
+    // Writes the world text into the tree, creates every mesh, skinned model and sky
+    // mesh file it names (the stand-in render objects want them) but those named
+    // "missing", then loads it.
+    bool LoadText(const std::string& text, const char* worldFile = "worlds\\w.w") {
+        std::string host(worldFile);
+        for (char& c : host)
+            if (c == '\\') c = '/';
+        tree.Write(host, text);
+        CreateNamedFiles(text);
+        return WorldMgr.LoadWorld(worldFile);
+    }
+
+    void CreateNamedFiles(const std::string& text) {
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string key;
+            std::string file;
+            words >> key >> file;
+            for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if ((key != "mesh" && key != "skinmesh" && key != "sky_mesh") || file.size() < 2) continue;
+            if (file.find("missing") != std::string::npos) continue;
+            for (char& c : file)
+                if (c == '\\') c = '/';
+            if (!file.empty() && file.back() == '\r') file.pop_back();
+            if (!tree.Exists(file)) tree.Write(file, "model");
+        }
+    }
+
+    // The live record of that name among meshes, skinned meshes, lights and projectors.
+    static HOBJECT Named(const char* name) { return Engine.FindObject(name, true); }
+};
+
+} // namespace qvtest
