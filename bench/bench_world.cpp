@@ -12,7 +12,6 @@
 
 #include "app/Helpers.h"
 #include "engine/Engine.h"
-#include "engine/Env.h"
 #include "engine/WorldMgr.h"
 #include "platform/win/paths.h"
 

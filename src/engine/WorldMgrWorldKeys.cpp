@@ -8,7 +8,7 @@
 #include "app/Settings.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/Environment.h"
+#include "engine/Env.h"
 #include "engine/WorldLine.h"
 #include "engine/WorldMgr.h"
 #include "engine/WorldMgrKeys.h"
@@ -138,7 +138,7 @@ void KeySkyMesh(const WorldLine& line, WorldLoadState&) {
 
 void KeySkyLightProjector(const WorldLine& line, WorldLoadState&) {
     Environment.SetSkyProjectorParams(0, static_cast<int>(line.Int(1)), static_cast<int>(line.Int(2)),
-                              static_cast<int>(line.Int(3)), line.Float(4));
+                                      static_cast<int>(line.Int(3)), line.Float(4));
 }
 
 void KeySkylightUse(const WorldLine& line, WorldLoadState&) {
@@ -173,7 +173,7 @@ void KeySkylightProjector(const WorldLine& line, WorldLoadState&) {
     int index = 0;
     if (!SkyIndex(line, &index)) return;
     Environment.SetSkyProjectorParams(index, static_cast<int>(line.Int(2)), static_cast<int>(line.Int(3)),
-                              static_cast<int>(line.Int(4)), line.Float(5));
+                                      static_cast<int>(line.Int(4)), line.Float(5));
 }
 
 void KeyBloomParams(const WorldLine& line, WorldLoadState&) {
@@ -259,7 +259,8 @@ std::span<const WorldKey> WorldKeys() {
 void WriteWorldKeys(FILE* file) {
     std::fprintf(file, "\n");
     for (int i = 0; i < Env::kFogSlots; ++i)
-        std::fprintf(file, "fog%d %u %f %f\n", i, Environment.dwFogColor[i], Environment.fFogFar[i], Environment.fFogNear[i]);
+        std::fprintf(file, "fog%d %u %f %f\n", i, Environment.dwFogColor[i], Environment.fFogFar[i],
+                     Environment.fFogNear[i]);
     std::fprintf(file, "fog_in_game %d\n", Environment.bFog ? 1 : 0);
     for (int i = 0; i < Env::kFogSlots; ++i)
         std::fprintf(file, "global_ambient_light%d %u\n", i, Environment.dwAmbientColor[i]);

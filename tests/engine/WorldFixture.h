@@ -8,7 +8,7 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "engine/Environment.h"
+#include "engine/Env.h"
 #include "engine/VisBlockers.h"
 #include "engine/WorldMgr.h"
 

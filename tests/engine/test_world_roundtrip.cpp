@@ -90,8 +90,9 @@ std::string WorldState() {
     for (int i = 0; i < Env::kSkyLights; ++i)
         s += std::to_string(Environment.dwSkyLightColor[i]) + std::to_string(Environment.fSkyLightPower[i]) +
              std::to_string(Environment.bSkyLightUse[i]) + Vector(Environment.vSkyLightDirection[i]) + ",";
-    s += std::to_string(Environment.bFog) + Vector(Environment.vLensFlareDirection) + std::to_string(Camera.fFarZ) +
-         std::to_string(Camera.dwBackgroundColor) + std::to_string(g_Settings.UseSkyLight) +
+    s += std::to_string(Environment.bFog) + Vector(Environment.vLensFlareDirection) +
+         std::to_string(Camera.fFarZ) + std::to_string(Camera.dwBackgroundColor) +
+         std::to_string(g_Settings.UseSkyLight) +
          (Environment.hSkyMesh ? Environment.hSkyMesh->szFileName : "");
     return s;
 }
