@@ -39,9 +39,10 @@ WorldLine::WorldLine(const char* line) {
     if (m_iWords == 0) return;
 
     // Rest: after the keyword and its blanks, up to the last non-blank.
-    const char* rest = line + (m_pWord[0] - m_szWords) + std::strlen(m_pWord[0]);
-    while (*rest == ' ') ++rest;
-    size_t restLength = length - static_cast<size_t>(rest - line);
+    size_t restStart = static_cast<size_t>(m_pWord[0] - m_szWords) + std::strlen(m_pWord[0]);
+    while (restStart < length && line[restStart] == ' ') ++restStart;
+    const char* rest = line + restStart;
+    size_t restLength = length - restStart;
     while (restLength > 0 && rest[restLength - 1] == ' ') --restLength;
     std::memcpy(m_szRest, rest, restLength);
     m_szRest[restLength] = '\0';

@@ -318,4 +318,10 @@ TEST_F(WorldTest, ParseHelpersSplitOnBlanksAndFoldTheKeywordsCase) {
     EXPECT_STREQ(WorldMgr.GetWord("  a   b c  ", 1), "b");
     EXPECT_STREQ(WorldMgr.GetWord("  a   b c  ", 2), "c");
     EXPECT_STREQ(WorldMgr.GetWord("  a   b c  ", 3), "");
+    // Longer than any line of a file: cut, never read past.
+    const std::string huge = "set_fx" + std::string(5000, ' ') + "x";
+    HOBJECT h = Add(OT_MESH);
+    WorldMgr.ParseSetFx(huge.c_str(), h);
+    WorldMgr.ParseSetFx((std::string(4000, 'k') + " v").c_str(), h);
+    EXPECT_EQ(h->pFXName, nullptr);
 }
