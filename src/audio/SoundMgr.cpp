@@ -15,3 +15,15 @@ void CSoundMgr::DeleteSound(strSound*) {
 void PreloadSound(const char*) {
     NoteStandInCall("PreloadSound");
 }
+
+void CSoundMgr::SetListenerPosition(const D3DXVECTOR3*) {
+    NoteStandInCall("CSoundMgr::SetListenerPosition");
+}
+
+void CSoundMgr::SetListenerOrientation(const D3DXVECTOR3*, const D3DXVECTOR3*) {
+    NoteStandInCall("CSoundMgr::SetListenerOrientation");
+}
+
+void CSoundMgr::CommitDeferredSettings() {
+    NoteStandInCall("CSoundMgr::CommitDeferredSettings");
+}

@@ -2,6 +2,8 @@
 // sound cache's preload. Calls are noted for tests (engine/StandInCalls.h).
 #pragma once
 
+#include "platform/d3dx9/d3dx9math.h"
+
 // The sound handle; its fields come with the sound manager.
 struct strSound {
     char szFileName[256];
@@ -11,6 +13,10 @@ class CSoundMgr {
 public:
     void Stop(strSound* sound);
     void DeleteSound(strSound* sound);
+    // The listener (the camera); committed by CommitDeferredSettings.
+    void SetListenerPosition(const D3DXVECTOR3* position);
+    void SetListenerOrientation(const D3DXVECTOR3* front, const D3DXVECTOR3* top);
+    void CommitDeferredSettings();
 };
 
 extern CSoundMgr SoundMgr;

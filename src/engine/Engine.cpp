@@ -12,6 +12,7 @@
 #include "audio/Radio.h"
 #include "audio/SoundMgr.h"
 #include "engine/ActionParams.h"
+#include "engine/Camera.h"
 #include "engine/DeathParams.h"
 #include "engine/EngineObject.h"
 #include "engine/LightParams.h"
@@ -70,6 +71,7 @@ EEngine::EEngine() {
     bWorldLoaded = 0;
     bScreenshotRequest = 0;
     TotalObjects = 0;
+    fFrameTime = 0.0f;
     hForceLookFrom = nullptr;
     hForceLookAt = nullptr;
 }
@@ -342,6 +344,7 @@ void EEngine::ForgetHandle(HOBJECT h) {
             }
         }
     }
+    Camera.ForgetObject(h);
     if (hForceLookFrom == h) hForceLookFrom = nullptr;
     if (hForceLookAt == h) hForceLookAt = nullptr;
     EngineObject.ForgetObject(h);

@@ -65,6 +65,8 @@ public:
     void ReleaseMouse();
     void AcquireInput() {}
     void UnacquireInput() {}
+    // Socket position (and orientation) of an object; false without one.
+    static bool GetSocketVector(HOBJECT h, const char* socket, D3DXVECTOR3* pos, ERotation* rotation);
     // Writes the back buffer to the first free "qv_screenNNNN.bmp" (0000 to 0999; with all
     // taken, 0999 again) and clears the request.
     void SaveScreenshot();
@@ -158,6 +160,7 @@ public:
     HWND hWnd;
     BYTE bWorldLoaded;       // a world is loaded
     BYTE bScreenshotRequest; // the frame render saves a screenshot after drawing
+    float fFrameTime;        // seconds of the current frame; every subsystem steps by it
     DWORD TotalObjects;      // live records
     HOBJECT hForceLookFrom;  // the view forced by ForceCameraToLook
     HOBJECT hForceLookAt;

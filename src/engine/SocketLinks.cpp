@@ -18,3 +18,8 @@ void EEngine::GetLinkBySocket(HOBJECT h, bool* link, char* parentName, char* soc
     if (parentName) CopyStr(parentName, sizeof(h->szLinkParent), h->szLinkParent);
     if (socketName) CopyStr(socketName, sizeof(h->szLinkSocket), h->szLinkSocket);
 }
+
+// Sockets come with the mesh sockets and the skinned meshes; until then none exists.
+bool EEngine::GetSocketVector(HOBJECT, const char*, D3DXVECTOR3*, ERotation*) {
+    return false;
+}
