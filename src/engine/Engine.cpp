@@ -72,6 +72,7 @@ EEngine::EEngine() {
     bScreenshotRequest = 0;
     TotalObjects = 0;
     fFrameTime = 0.0f;
+    bLevelStarted = 0;
     hForceLookFrom = nullptr;
     hForceLookAt = nullptr;
 }

@@ -160,6 +160,7 @@ public:
     HWND hWnd;
     BYTE bWorldLoaded;       // a world is loaded
     BYTE bScreenshotRequest; // the frame render saves a screenshot after drawing
+    BYTE bLevelStarted;      // set by the game controller when the level start counter reaches 200
     float fFrameTime;        // seconds of the current frame; every subsystem steps by it
     DWORD TotalObjects;      // live records
     HOBJECT hForceLookFrom;  // the view forced by ForceCameraToLook

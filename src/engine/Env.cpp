@@ -1,6 +1,11 @@
 #include "engine/Env.h"
 
+#include <cstdint>
+
 #include "app/Console.h"
+#include "app/SaveStream.h"
+#include "app/Settings.h"
+#include "engine/StandInCalls.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "render/SkyProjector.h"
@@ -9,12 +14,29 @@ Env Environment;
 
 namespace {
 
-bool InRange(int index) {
-    return index >= 0 && index < Env::kFogSlots;
+int Slot(int index) {
+    return index >= 0 && index < Env::kFogSlots ? index : 0;
 }
 
 bool IsSkyIndex(int index) {
     return index >= 0 && index < Env::kSkyLights;
+}
+
+constexpr int RED_SHIFT = 16;
+constexpr int GREEN_SHIFT = 8;
+constexpr int BLUE_SHIFT = 0;
+
+float Component(DWORD color, int shift) {
+    return static_cast<float>((color >> shift) & 0xFF);
+}
+
+// One component replaced: the value and the other two truncated to integers, masked
+// to 8 bits and packed, with the top byte 0.
+DWORD Replace(DWORD color, int shift, float value) {
+    DWORD parts[3] = {(color >> RED_SHIFT) & 0xFF, (color >> GREEN_SHIFT) & 0xFF, color & 0xFF};
+    int which = shift == RED_SHIFT ? 0 : shift == GREEN_SHIFT ? 1 : 2;
+    parts[which] = static_cast<DWORD>(static_cast<std::int64_t>(value)) & 0xFF;
+    return (parts[0] << RED_SHIFT) | (parts[1] << GREEN_SHIFT) | parts[2];
 }
 
 // The sky mesh sits far away and is drawn only by the sky pass.
@@ -31,33 +53,79 @@ Env::Env() {
 }
 
 void Env::SetAmbientColor(DWORD color, int index) {
-    if (InRange(index)) dwAmbientColor[index] = color;
+    dwAmbientColor[Slot(index)] = color;
 }
 
 void Env::GetAmbientColor(DWORD* out, int index) const {
-    if (out && InRange(index)) *out = dwAmbientColor[index];
+    if (out) *out = dwAmbientColor[Slot(index)];
+}
+
+void Env::GetAmbientR(float* out, int index) const {
+    if (out) *out = Component(dwAmbientColor[Slot(index)], RED_SHIFT);
+}
+void Env::GetAmbientG(float* out, int index) const {
+    if (out) *out = Component(dwAmbientColor[Slot(index)], GREEN_SHIFT);
+}
+void Env::GetAmbientB(float* out, int index) const {
+    if (out) *out = Component(dwAmbientColor[Slot(index)], BLUE_SHIFT);
+}
+void Env::SetAmbientR(float value, int index) {
+    SetAmbientColor(Replace(dwAmbientColor[Slot(index)], RED_SHIFT, value), index);
+}
+void Env::SetAmbientG(float value, int index) {
+    SetAmbientColor(Replace(dwAmbientColor[Slot(index)], GREEN_SHIFT, value), index);
+}
+void Env::SetAmbientB(float value, int index) {
+    SetAmbientColor(Replace(dwAmbientColor[Slot(index)], BLUE_SHIFT, value), index);
 }
 
 void Env::SetFogColor(DWORD color, int index) {
-    if (!InRange(index)) return;
+    index = Slot(index);
     dwFogColor[index] = color;
     Camera.SetBackgroundColor(color);
     if (index != 0) return;
-    Console.SetVariable("FogR", static_cast<float>((color >> 16) & 0xFF), 0);
-    Console.SetVariable("FogG", static_cast<float>((color >> 8) & 0xFF), 0);
-    Console.SetVariable("FogB", static_cast<float>(color & 0xFF), 0);
+    Console.SetVariable("FogR", Component(color, RED_SHIFT), 0);
+    Console.SetVariable("FogG", Component(color, GREEN_SHIFT), 0);
+    Console.SetVariable("FogB", Component(color, BLUE_SHIFT), 0);
 }
 
 void Env::GetFogColor(DWORD* out, int index) const {
-    if (out && InRange(index)) *out = dwFogColor[index];
+    if (out) *out = dwFogColor[Slot(index)];
+}
+
+void Env::GetFogR(float* out, int index) const {
+    if (out) *out = Component(dwFogColor[Slot(index)], RED_SHIFT);
+}
+void Env::GetFogG(float* out, int index) const {
+    if (out) *out = Component(dwFogColor[Slot(index)], GREEN_SHIFT);
+}
+void Env::GetFogB(float* out, int index) const {
+    if (out) *out = Component(dwFogColor[Slot(index)], BLUE_SHIFT);
+}
+void Env::SetFogR(float value, int index) {
+    SetFogColor(Replace(dwFogColor[Slot(index)], RED_SHIFT, value), index);
+}
+void Env::SetFogG(float value, int index) {
+    SetFogColor(Replace(dwFogColor[Slot(index)], GREEN_SHIFT, value), index);
+}
+void Env::SetFogB(float value, int index) {
+    SetFogColor(Replace(dwFogColor[Slot(index)], BLUE_SHIFT, value), index);
 }
 
 void Env::SetFogFar(float value, int index) {
-    if (InRange(index)) fFogFar[index] = value;
+    fFogFar[Slot(index)] = value;
 }
 
 void Env::SetFogNear(float value, int index) {
-    if (InRange(index)) fFogNear[index] = value;
+    fFogNear[Slot(index)] = value;
+}
+
+void Env::GetFogFar(float* out, int index) const {
+    if (out) *out = fFogFar[Slot(index)];
+}
+
+void Env::GetFogNear(float* out, int index) const {
+    if (out) *out = fFogNear[Slot(index)];
 }
 
 void Env::EnableFog() {
@@ -78,6 +146,29 @@ void Env::SetLensFlareDirection(const D3DXVECTOR3* direction) {
 
 void Env::SetSkyLightColor(int index, DWORD color) {
     if (IsSkyIndex(index)) dwSkyLightColor[index] = color;
+}
+
+void Env::GetSkyLightColor(int index, DWORD* out) const {
+    if (out) *out = dwSkyLightColor[IsSkyIndex(index) ? index : 0];
+}
+
+void Env::GetSkyLightColorR(int index, float* out) const {
+    if (out) *out = Component(dwSkyLightColor[IsSkyIndex(index) ? index : 0], RED_SHIFT);
+}
+void Env::GetSkyLightColorG(int index, float* out) const {
+    if (out) *out = Component(dwSkyLightColor[IsSkyIndex(index) ? index : 0], GREEN_SHIFT);
+}
+void Env::GetSkyLightColorB(int index, float* out) const {
+    if (out) *out = Component(dwSkyLightColor[IsSkyIndex(index) ? index : 0], BLUE_SHIFT);
+}
+void Env::SetSkyLightColorR(int index, float value) {
+    if (IsSkyIndex(index)) SetSkyLightColor(index, Replace(dwSkyLightColor[index], RED_SHIFT, value));
+}
+void Env::SetSkyLightColorG(int index, float value) {
+    if (IsSkyIndex(index)) SetSkyLightColor(index, Replace(dwSkyLightColor[index], GREEN_SHIFT, value));
+}
+void Env::SetSkyLightColorB(int index, float value) {
+    if (IsSkyIndex(index)) SetSkyLightColor(index, Replace(dwSkyLightColor[index], BLUE_SHIFT, value));
 }
 
 void Env::SetBloomParams(float cone, float power) {
@@ -102,4 +193,37 @@ void Env::CreateSkyMesh(const char* fileName) {
 void Env::DeleteSkyMesh() {
     if (hSkyMesh) Engine.DeleteObject(hSkyMesh);
     hSkyMesh = nullptr;
+}
+
+void Env::RenderSky() {
+    if (!Engine.bLevelStarted || !g_Settings.DrawSky || !hSkyMesh || !hSkyMesh->Object) return;
+    NoteStandInCall("Env::RenderSky");
+}
+
+void Env::Save(FILE* file) const {
+    if (!file) return;
+    for (DWORD color : dwAmbientColor) WriteDword(file, color);
+    for (DWORD color : dwFogColor) WriteDword(file, color);
+    for (float value : fFogNear) WriteFloat(file, value);
+    for (float value : fFogFar) WriteFloat(file, value);
+    WriteBool(file, bFog != 0);
+    for (float value : fSkyLightPower) WriteFloat(file, value);
+    for (DWORD color : dwSkyLightColor) WriteDword(file, color);
+    for (const D3DXVECTOR3& v : vSkyLightDirection) WriteVector(file, &v);
+    WriteVector(file, &vLensFlareDirection);
+}
+
+void Env::Load(FILE* file) {
+    if (!file) return;
+    for (DWORD& color : dwAmbientColor) ReadDword(file, &color);
+    for (DWORD& color : dwFogColor) ReadDword(file, &color);
+    for (float& value : fFogNear) ReadFloat(file, &value);
+    for (float& value : fFogFar) ReadFloat(file, &value);
+    bool fog = false;
+    ReadBool(file, &fog);
+    bFog = fog ? 1 : 0;
+    for (float& value : fSkyLightPower) ReadFloat(file, &value);
+    for (DWORD& color : dwSkyLightColor) ReadDword(file, &color);
+    for (D3DXVECTOR3& v : vSkyLightDirection) ReadVector(file, &v);
+    ReadVector(file, &vLensFlareDirection);
 }
