@@ -385,15 +385,3 @@ void EConsole::EndLoadingBlock() {
     ReleaseLoadingScreenObjects();
     m_bLoadingOpen = false;
 }
-
-// Until the console's variable list exists, values are kept by exact name.
-void EConsole::SetVariable(const char* name, float value, BYTE) {
-    if (name && *name) m_Variables[name] = value;
-}
-
-bool EConsole::GetVariable(const char* name, float* value) const {
-    const auto it = name ? m_Variables.find(name) : m_Variables.end();
-    if (it == m_Variables.end()) return false;
-    if (value) *value = it->second;
-    return true;
-}

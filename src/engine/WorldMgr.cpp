@@ -13,7 +13,7 @@
 #include "engine/BezierMgr.h"
 #include "engine/BlockKeys.h"
 #include "engine/Engine.h"
-#include "engine/Trace.h"
+#include "app/Console.h"
 #include "engine/VisBlockers.h"
 #include "engine/WorldLine.h"
 #include "engine/WorldMgrKeys.h"
@@ -148,7 +148,7 @@ void StoreIndex(INT* field, int i) {
 
 bool EWorldMgr::LoadWorld(const char* fileName) {
     if (!fileName) return false;
-    Trace((std::string("EWorldMgr::LoadWorld ") + fileName).c_str());
+    Console.Trace((std::string("EWorldMgr::LoadWorld ") + fileName).c_str());
     FILE* file = qvplat::FileOpen(fileName, "rt");
     if (!file) {
         const std::string message = std::string("ERROR in WorldMgr.cpp: cannot open world file ") + fileName;

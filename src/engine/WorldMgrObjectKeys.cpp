@@ -11,7 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/LightParams.h"
 #include "engine/MeshPhysicsParams.h"
-#include "engine/Trace.h"
+#include "app/Console.h"
 #include "engine/WorldLine.h"
 #include "engine/WorldMgr.h"
 #include "engine/WorldMgrKeys.h"
@@ -28,9 +28,9 @@ constexpr size_t LIGHT_NAME_SIZE = sizeof(ELightControlParams::aszLightNames[0])
 // --- Object lines ---
 
 void CreateObject(WorldLoadState& state) {
-    Trace((std::string("WorldMgr: AddObject ") + state.desc.szFileName).c_str());
+    Console.Trace((std::string("WorldMgr: AddObject ") + state.desc.szFileName).c_str());
     state.current = Engine.AddObject(&state.desc);
-    Trace(state.current ? "WorldMgr: AddObject done" : "WorldMgr: AddObject failed");
+    Console.Trace(state.current ? "WorldMgr: AddObject done" : "WorldMgr: AddObject failed");
     state.open = state.current != nullptr;
     if (state.current) state.current->bWorldObject = 1;
 }
