@@ -34,6 +34,7 @@ struct QueueState {
     // freshly created Windows window is the foreground window.
     bool focused = true;
     bool minimized = false;
+    bool pointerMessages = false;
     // Keys pressed while the DirectInput keyboard held the keys: their repeats and
     // their release never become messages.
     std::array<bool, SDL_NUM_SCANCODES> withheld{};
@@ -145,6 +146,14 @@ void NoteWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// Client pixels of a mouse event on the main window, as a message's lParam.
+void QueuePointer(Uint32 windowId, UINT message, int x, int y) {
+    HWND window = qvplat::MainWindow();
+    auto* sdl = static_cast<SDL_Window*>(qvplat::NativeWindow(window));
+    if (!g_queue.pointerMessages || !sdl || windowId != SDL_GetWindowID(sdl)) return;
+    g_queue.posted.push_back(MakeMessage(window, message, 0, MAKELPARAM(x, y)));
+}
+
 void TranslateEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
@@ -159,10 +168,15 @@ void TranslateEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEMOTION:
         qvplat::input::OnMouseMotion(event.motion.xrel, event.motion.yrel);
+        QueuePointer(event.motion.windowID, WM_MOUSEMOVE, event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         qvplat::input::OnMouseButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+        if (event.button.button == SDL_BUTTON_LEFT)
+            QueuePointer(event.button.windowID,
+                         event.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP, event.button.x,
+                         event.button.y);
         break;
     case SDL_MOUSEWHEEL:
         qvplat::input::OnMouseWheel(event.wheel.preciseY, event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED);
@@ -355,6 +369,10 @@ void ForgetWindow(HWND window) {
     g_queue.minimized = false;
     g_queue.focused = true;
     g_queue.withheld.fill(false);
+}
+
+void SetPointerMessages(bool on) {
+    g_queue.pointerMessages = on;
 }
 
 bool WindowHasFocus() {

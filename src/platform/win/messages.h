@@ -42,7 +42,14 @@ struct PAINTSTRUCT {
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
 #define WM_APP 0x8000
+
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -116,6 +123,11 @@ void DrainEvents();
 
 // The window is going away: its timers and queued messages go with it.
 void ForgetWindow(HWND window);
+
+// While on, mouse motion and the left button over the window also come as messages
+// (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP with client pixels in lParam), as the
+// dialogs need them; otherwise the mouse only feeds the DirectInput layer.
+void SetPointerMessages(bool on);
 
 // Virtual-key code of an SDL key (scan code and key code), 0 when it has none.
 int VirtualKeyOf(int sdlScancode, int sdlKeycode);

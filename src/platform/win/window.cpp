@@ -22,6 +22,11 @@ std::map<std::string, WNDPROC>& Classes() {
     return classes;
 }
 
+std::map<HWND, WNDPROC>& InnerWindows() {
+    static std::map<HWND, WNDPROC> inner;
+    return inner;
+}
+
 WindowRecord g_window;
 bool g_videoUp = false;
 
@@ -128,8 +133,17 @@ HWND SetFocus(HWND window) {
 namespace qvplat {
 
 WNDPROC WindowProcOf(HWND window) {
-    WindowRecord* record = Record(window);
-    return record ? record->proc : nullptr;
+    if (WindowRecord* record = Record(window)) return record->proc;
+    auto inner = InnerWindows().find(window);
+    return inner != InnerWindows().end() ? inner->second : nullptr;
+}
+
+void RegisterInnerWindow(HWND window, WNDPROC proc) {
+    if (window) InnerWindows()[window] = proc;
+}
+
+void ForgetInnerWindow(HWND window) {
+    InnerWindows().erase(window);
 }
 
 HWND MainWindow() {

@@ -50,8 +50,14 @@ HWND SetFocus(HWND window);
 
 namespace qvplat {
 
-// The window procedure registered for the window's class (null when none).
+// The window procedure registered for the window's class (null when none); for a
+// window of another part of the layer (a dialog or a control), its procedure.
 WNDPROC WindowProcOf(HWND window);
+
+// Windows that other parts of the layer make inside the game window (dialogs and their
+// controls): SendMessageA and DispatchMessageA reach them through these procedures.
+void RegisterInnerWindow(HWND window, WNDPROC proc);
+void ForgetInnerWindow(HWND window);
 
 // The single window, or null before it exists / after it is destroyed.
 HWND MainWindow();

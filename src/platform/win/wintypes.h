@@ -20,6 +20,7 @@ typedef std::int64_t LONGLONG;
 typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LPARAM;
 typedef std::intptr_t LRESULT;
+typedef std::intptr_t INT_PTR;
 typedef void* HANDLE;
 typedef struct HWND__* HWND;
 typedef struct HINSTANCE__* HINSTANCE;
