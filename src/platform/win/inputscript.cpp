@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dinput/keytable.h"
+#include "platform/win/timer.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -174,6 +175,7 @@ namespace qvplat {
 
 void NoteFramePresented() {
     ++g_script.frames;
+    AdvanceFrameClock();
 }
 
 void LoadInputScriptFromEnvironment() {

@@ -1,6 +1,7 @@
 #include "platform/win/timer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -12,6 +13,17 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point g_start = Clock::now();
 bool g_fake = false;
 double g_fakeSeconds = 0.0;
+double g_frameClock = 0.0;
+
+// Seconds per presented frame from QV_FRAME_MS; 0 when the switch is not set.
+double FrameStep() {
+    static const double step = [] {
+        const char* ms = std::getenv("QV_FRAME_MS");
+        double value = ms ? std::atof(ms) / 1000.0 : 0.0;
+        return value > 0.0 ? value : 0.0;
+    }();
+    return step;
+}
 
 } // namespace
 
@@ -26,7 +38,12 @@ void UseRealTime() {
 
 double ClockSeconds() {
     if (g_fake) return g_fakeSeconds;
+    if (FrameStep() > 0.0) return g_frameClock;
     return std::chrono::duration<double>(Clock::now() - g_start).count();
+}
+
+void AdvanceFrameClock() {
+    g_frameClock += FrameStep();
 }
 
 } // namespace qvplat

@@ -31,4 +31,9 @@ void SetFakeTime(double seconds);
 void UseRealTime();
 double ClockSeconds();
 
+// QV_FRAME_MS=n: the clock stands still between presented frames and moves exactly
+// n ms at each one, so runs behave the same on slow and fast builds. The device calls
+// this once per Present (through NoteFramePresented); without the switch it does nothing.
+void AdvanceFrameClock();
+
 } // namespace qvplat
