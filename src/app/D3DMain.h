@@ -16,6 +16,11 @@ public:
     LRESULT OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void InitRenderStates();
     void QueryVideoMemory();
+    // save\video.cfg: true when it was read (post-processing then follows the memory
+    // tier); otherwise the tier's defaults are set and written, and false returned.
+    bool LoadVideoConfig();
+    void SetDefaultVideoConfig();
+    void SaveVideoConfig();
     bool CheckMultiSample(D3DFORMAT format);
     bool FindDepthStencilFormat(D3DFORMAT adapterFormat, D3DFORMAT* format);
     bool CheckDepthFormats();

@@ -58,6 +58,12 @@ constexpr ScreenSize kFallbackScreenSize{1024, 768};
 
 namespace Launcher {
 
+// The start-up dialogs of WinMain: the video options first when "save\video.cfg" was
+// missing or outdated (its defaults are then written), else the launcher; each dialog
+// names the one to follow, until the game is started or exited (g_bLauncherCancel).
+// Creates "save" when it is missing.
+void RunStartupLoop(HWND window);
+
 // Modal dialog 130; returns when it has been closed.
 void Run(HWND owner);
 INT_PTR LauncherDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/Console.h"
+#include "app/D3DMain.h"
 #include "app/Helpers.h"
 #include "app/Launcher.h"
 #include "app/SaveStream.h"
@@ -209,6 +210,27 @@ void SetVideoConfigDefaults(int tier) {
     tier = tier < 0 ? 0 : (tier > 2 ? 2 : tier);
     for (int i = 0; i < kSwitchCount; ++i) g_Settings.*kFileSwitches[i] = kDefaultSwitches[tier][i];
     for (int i = 0; i < kQualityCount; ++i) g_Settings.*kFileQualities[i] = kDefaultQualities[tier][i];
+}
+
+bool D3DMain::LoadVideoConfig() {
+    QueryVideoMemory();
+    if (!ReadVideoConfigFile()) {
+        SetDefaultVideoConfig();
+        return false;
+    }
+    g_Settings.bPostProcess = g_Settings.iVideoMemoryTier < 2;
+    g_Settings.bSlideOption = true;
+    return true;
+}
+
+void D3DMain::SetDefaultVideoConfig() {
+    QueryVideoMemory();
+    SetVideoConfigDefaults(g_Settings.iVideoMemoryTier);
+    SaveVideoConfig();
+}
+
+void D3DMain::SaveVideoConfig() {
+    WriteVideoConfigFile(m_iVideoConfigVersion);
 }
 
 namespace VideoOptionsDlg {

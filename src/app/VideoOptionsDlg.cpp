@@ -1,6 +1,7 @@
 // The video-options dialog: moves the settings to the controls and back.
 #include <iterator>
 
+#include "app/D3DMain.h"
 #include "app/Settings.h"
 #include "app/TextMgr.h"
 #include "app/VideoOptions.h"
@@ -36,7 +37,7 @@ void OnOK(HWND dialog) {
     g_bLauncherCancel = 0;
     g_bShowLauncher = 1;
     g_bShowVideoDialog = 0;
-    WriteVideoConfigFile(VIDEO_CONFIG_VERSION);
+    g_D3DMain.SaveVideoConfig();
     EndDialog(dialog, VideoOptionsIds::kOK);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d9/gl_device.h"
+#include "platform/win/inputscript.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -353,6 +354,7 @@ HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, HWND, const void*) {
     d->DrawPresentPass();
     qvplat::SwapWindow(d->window);
     ++d->presents;
+    qvplat::NoteFramePresented();
     int notResetAfter = 0;
     if (qvd3d::DeviceLostAt(d->presents, notResetAfter)) {
         d->loss = qvd3d::LossState::Lost;

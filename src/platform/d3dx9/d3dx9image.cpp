@@ -9,15 +9,12 @@
 
 #include "platform/d3d9/gl_device.h"
 #include "platform/d3dx9/d3dx9image.h"
+#include "platform/d3dx9/image_file.h"
 #include "platform/win/paths.h"
 
 namespace {
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba; // rows top first
-    D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
-};
+using Image = qvplat::ImageFile;
 
 bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes) {
     FILE* file = name ? qvplat::FileOpen(name, "rb") : nullptr;
@@ -37,7 +34,9 @@ D3DXIMAGE_FILEFORMAT FileFormatOf(const std::vector<std::uint8_t>& bytes) {
     return D3DXIFF_TGA;
 }
 
-HRESULT LoadImage(const char* name, Image& image) {
+} // namespace
+
+HRESULT qvplat::LoadImageFile(const char* name, ImageFile& image) {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
     image.fileFormat = FileFormatOf(bytes);
@@ -50,6 +49,8 @@ HRESULT LoadImage(const char* name, Image& image) {
     stbi_image_free(pixels);
     return D3D_OK;
 }
+
+namespace {
 
 D3DXIMAGE_INFO InfoOf(const Image& image) {
     return D3DXIMAGE_INFO{UINT(image.width), UINT(image.height), 1, 1, D3DFMT_A8R8G8B8,
@@ -96,7 +97,7 @@ void WriteToFile(void* context, void* data, int size) {
 
 HRESULT D3DXGetImageInfoFromFileA(LPCSTR file, D3DXIMAGE_INFO* info) {
     Image image;
-    HRESULT hr = LoadImage(file, image);
+    HRESULT hr = qvplat::LoadImageFile(file, image);
     if (FAILED(hr)) return hr;
     if (info) *info = InfoOf(image);
     return D3D_OK;
@@ -110,7 +111,7 @@ HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* dest, const PALETTEENTRY*, c
     if (surface->desc.Format != D3DFMT_A8R8G8B8 && surface->desc.Format != D3DFMT_X8R8G8B8)
         return D3DERR_INVALIDCALL;
     Image image;
-    HRESULT hr = LoadImage(file, image);
+    HRESULT hr = qvplat::LoadImageFile(file, image);
     if (FAILED(hr)) return hr;
     RECT source = srcRect ? *srcRect : RECT{0, 0, image.width, image.height};
     RECT target = destRect ? *destRect : RECT{0, 0, LONG(surface->desc.Width), LONG(surface->desc.Height)};

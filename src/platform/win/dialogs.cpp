@@ -429,14 +429,15 @@ void DrawDropDown(qvplat::DialogCanvas& canvas, const Dialog* dialog, const Cont
     if (control->selection >= 0)
         canvas.Text(control->items[size_t(control->selection)], text, control->enabled ? kText : kGreyText,
                     qvplat::TextAlign::Left, false);
-    // The arrow: a small block at the right end.
+    // The arrow: a small triangle pointing down at the right end.
     int side = control->rect.bottom - control->rect.top;
     RECT arrow{control->rect.right - side, control->rect.top, control->rect.right, control->rect.bottom};
     canvas.Fill(Inset(arrow, 1), kButton);
     canvas.Frame(arrow, kEdge);
-    canvas.Fill(RECT{arrow.left + side / 3, arrow.top + side * 2 / 5, arrow.right - side / 3,
-                     arrow.top + side * 3 / 5},
-                control->enabled ? kText : kGreyText);
+    int half = std::max(side / 4, 2), centre = (arrow.left + arrow.right) / 2, top = arrow.top + side * 2 / 5;
+    for (int row = 0; row < half; ++row)
+        canvas.Fill(RECT{centre - half + row, top + row, centre + half - row, top + row + 1},
+                    control->enabled ? kText : kGreyText);
 }
 
 void DrawOpenList(qvplat::DialogCanvas& canvas, const Dialog* dialog) {
@@ -637,18 +638,27 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
 
     std::unique_ptr<Dialog> dialog = CreateDialog(source, proc);
     FocusFirst(dialog.get());
-    Control* focused = Focused(dialog.get());
-    SendToProc(dialog.get(), WM_INITDIALOG, reinterpret_cast<WPARAM>(focused), param);
-    if (!dialog->ended && SkipDialogs()) Click(dialog.get(), DefaultButton(dialog.get()));
-    if (!dialog->ended) {
-        HWND window = owner ? owner : qvplat::MainWindow();
-        ShownDialog shown(dialog.get(), window);
-        if (!shown.Ready()) {
+    HWND window = owner ? owner : qvplat::MainWindow();
+    // Skipped dialogs are never shown; the others are laid out before WM_INITDIALOG.
+    std::unique_ptr<ShownDialog> shown;
+    bool skip = SkipDialogs();
+    if (!skip) {
+        shown = std::make_unique<ShownDialog>(dialog.get(), window);
+        if (!shown->Ready()) {
             DestroyDialog(dialog.get());
             return -1;
         }
-        RunModal(dialog.get(), window, shown);
     }
+    SendToProc(dialog.get(), WM_INITDIALOG, reinterpret_cast<WPARAM>(Focused(dialog.get())), param);
+    if (skip && !dialog->ended) Click(dialog.get(), DefaultButton(dialog.get()));
+    if (!dialog->ended && !shown) {
+        shown = std::make_unique<ShownDialog>(dialog.get(), window);
+        if (!shown->Ready()) {
+            DestroyDialog(dialog.get());
+            return -1;
+        }
+    }
+    if (!dialog->ended) RunModal(dialog.get(), window, *shown);
     DestroyDialog(dialog.get());
     return dialog->result;
 }
@@ -691,7 +701,11 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     BOOL wasDisabled = control->enabled ? FALSE : TRUE;
     control->enabled = enable != FALSE;
     Dialog* dialog = control->dialog;
-    if (!control->enabled && Focused(dialog) == nullptr && dialog->focus >= 0) MoveFocus(dialog, 1);
+    if (!control->enabled) {
+        if (dialog->openList >= 0 && dialog->controls[size_t(dialog->openList)].get() == control)
+            CloseList(dialog);
+        if (Focused(dialog) == nullptr && dialog->focus >= 0) MoveFocus(dialog, 1);
+    }
     dialog->dirty = true;
     return wasDisabled;
 }
@@ -707,6 +721,13 @@ std::vector<int> TakeDialogsRun() {
     std::vector<int> run;
     run.swap(g_dialogsRun);
     return run;
+}
+
+bool ControlRect(HWND control, RECT* rect) {
+    Control* found = FindControl(control);
+    if (!found || !rect) return false;
+    *rect = found->rect;
+    return true;
 }
 
 } // namespace qvplat::test

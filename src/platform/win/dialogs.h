@@ -77,5 +77,7 @@ namespace qvplat::test {
 
 // The template ids of the dialogs run since the last call, in order; emptied by the call.
 std::vector<int> TakeDialogsRun();
+// Where a control of a shown dialog lies in the window, in pixels.
+bool ControlRect(HWND control, RECT* rect);
 
 } // namespace qvplat::test
