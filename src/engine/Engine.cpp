@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +69,12 @@ EEngine::EEngine() {
     m_dwLightSlotsEnd = LIGHT_SLOTS_BEGIN;
     m_dwSpriteSlotsEnd = SPRITE_SLOTS_BEGIN;
     hWnd = nullptr;
+    fLastTime = 0.0;
+    fFrameTime = 0.0f;
+    bQuit = 0;
+    bLevelStarted = 0;
+    bStartWorldPending = 0;
+    m_WorldToStart[0] = '\0';
     bWorldLoaded = 0;
     bScreenshotRequest = 0;
     TotalObjects = 0;
@@ -432,9 +439,30 @@ void EEngine::Release() {
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
 }
 
-void EEngine::StartWorld(const char*) {}
+bool EEngine::UpdateFrameTime() {
+    double now = DXUtil_Timer(TIMER_GETABSOLUTETIME);
+    double elapsed = now - fLastTime;
+    if (elapsed < 0.001) return false;
+    fFrameTime = float(std::min(elapsed, 0.5)) * g_Settings.GlobalTimeSpeed;
+    fLastTime = now;
+    return true;
+}
+
+void EEngine::StartWorld(const char* worldFile) {
+    CopyStr(m_WorldToStart, sizeof m_WorldToStart, worldFile);
+    bLevelStarted = 0;
+    bStartWorldPending = 1;
+}
+
+// Until worlds load, the world is entered at once, empty, and its level runs.
+bool EEngine::ProcessStartWorld(const char*) {
+    m_WorldToStart[0] = '\0';
+    bStartWorldPending = 0;
+    bLevelStarted = 1;
+    return true;
+}
+
 void EEngine::WipeOut(float) {}
-void EEngine::Quit() {}
 
 void EEngine::InitMouse() {
     Mouse.Init(hWnd);

@@ -48,10 +48,17 @@ public:
     void Release();
 
     // --- Lifecycle (the window, the frame and the input hooks) ---
-    // Queues a world start between two frames.
+    // Frame clock: fFrameTime from the time since the last frame (at most 0.5 s, times
+    // GlobalTimeSpeed); false, changing nothing, while less than 1 ms has passed.
+    bool UpdateFrameTime();
+    // The engine part of each frame.
+    void Update() {}
+    // Queues a world start for the main loop, which runs ProcessStartWorld after a frame.
     void StartWorld(const char* worldFile);
+    bool ProcessStartWorld(const char* worldFile);
     void WipeOut(float radius);
-    void Quit();
+    // The main loop ends after the current pass.
+    void Quit() { bQuit = 1; }
     void Init(HWND window) { hWnd = window; }
     void OnExitWorld(bool all = true) { (void)all; }
     void Prerender() {}
@@ -158,12 +165,16 @@ public:
     static void RunActionOn(const char* objectName, bool byPlayer);
 
     HWND hWnd;
-    BYTE bWorldLoaded;       // a world is loaded
-    BYTE bScreenshotRequest; // the frame render saves a screenshot after drawing
-    BYTE bLevelStarted;      // set by the game controller when the level start counter reaches 200
-    float fFrameTime;        // seconds of the current frame; every subsystem steps by it
-    DWORD TotalObjects;      // live records
-    HOBJECT hForceLookFrom;  // the view forced by ForceCameraToLook
+    double fLastTime;         // clock reading of the last frame
+    float fFrameTime;         // seconds of the current frame, read by every subsystem
+    BYTE bQuit;               // the main loop ends
+    BYTE bLevelStarted;       // a level is running: the main loop renders
+    BYTE bStartWorldPending;  // a world start waits for the main loop
+    char m_WorldToStart[128]; // world queued by StartWorld; empty when none
+    BYTE bWorldLoaded;        // a world is loaded
+    BYTE bScreenshotRequest;  // the frame render saves a screenshot after drawing
+    DWORD TotalObjects;       // live records
+    HOBJECT hForceLookFrom;   // the view forced by ForceCameraToLook
     HOBJECT hForceLookAt;
 
     // One past the highest live slot of each range, or the range's start when none.

@@ -1,9 +1,17 @@
 #include "game/MainGame.h"
 
+#include "app/CommandMgr.h"
 #include "app/Debug.h"
 #include "app/Settings.h"
+#include "engine/Engine.h"
 
 CMainGame MainGame;
+
+void CMainGame::Init() {
+    CmdMgr.SetDefaultConfig();
+    CmdMgr.LoadCfg();
+    if (!g_Settings.StartMenu) Engine.StartWorld(g_Settings.szStartWorld);
+}
 
 void CMainGame::Render() {
     if (g_Settings.PrintPolygonCount) Debug.RenderPolygonStats();

@@ -6,6 +6,11 @@
 
 class CMainGame {
 public:
+    // Once, after the first frame: the key bindings, then the first world is queued
+    // unless the game starts with the menu.
+    void Init();
+    // The game part of each frame.
+    void Update() {}
     void PreRender() {}
     // The game's overlays, then the debug pages whose switches are on.
     void Render();

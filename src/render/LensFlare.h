@@ -1,4 +1,5 @@
-// Stand-in for the lens flare: the script path that the world file gives it.
+// Stand-in for the lens flare: the script path that the world file gives it, and its
+// per-frame step.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@ public:
     static constexpr size_t SCRIPT_PATH_SIZE = 256;
 
     void SetScriptPath(const char* path); // cut to the field
+    // Once per frame, after the game update.
+    void Update() {}
 
     char m_szScriptPath[SCRIPT_PATH_SIZE] = {};
 };

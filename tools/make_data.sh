@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the generators (release preset) and writes their output into data/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target gen_textures
+build/release/tools/gen_textures data
