@@ -6,6 +6,7 @@
 #include "app/Launcher.h"
 #include "app/Settings.h"
 #include "app/VideoOptions.h"
+#include "player/Player.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/messages.h"
 #include "platform/win/paths.h"
@@ -46,6 +47,7 @@ void ApplySelectedMode(HWND dialog) {
 bool OnCommand(HWND dialog, int id) {
     switch (id) {
     case LauncherIds::kStart:
+        g_PlayerState.m_bHero = 1;
         ApplySelectedMode(dialog);
         EndDialog(dialog, id);
         g_bLauncherCancel = 0;

@@ -13,6 +13,7 @@
 #include "app/TextFixture.h"
 #include "app/TextMgr.h"
 #include "app/VideoOptions.h"
+#include "player/Player.h"
 #include "platform/win/dialogs.h"
 #include "support/InputEvents.h"
 #include "support/TempTree.h"
@@ -134,6 +135,7 @@ TEST_F(StartupDialogTest, KeysUncheckShadowsAndOkSavesTheVideoFile) {
 }
 
 TEST_F(StartupDialogTest, ArrowAndEnterStartWithTheNextSize) {
+    g_PlayerState.m_bHero = 0;
     Key(SDL_SCANCODE_DOWN); // the focus starts on the resolution list: 640x480 to 800x600
     Key(SDL_SCANCODE_RETURN);
     RunDialog(LauncherIds::kDialog, WatchedLauncher);
@@ -147,6 +149,7 @@ TEST_F(StartupDialogTest, ArrowAndEnterStartWithTheNextSize) {
     EXPECT_TRUE(tree.Exists("save/keys.cfg")) << "the launcher reads the key bindings";
     EXPECT_EQ(g_bLauncherCancel, 0);
     EXPECT_EQ(g_bShowVideoDialog, 0);
+    EXPECT_EQ(g_PlayerState.m_bHero, 1);
 }
 
 TEST_F(StartupDialogTest, TabToVideoSettingsOpensTheVideoOptionsNext) {

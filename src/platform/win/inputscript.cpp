@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/dinput/keytable.h"
-#include "platform/win/timer.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -175,7 +174,6 @@ namespace qvplat {
 
 void NoteFramePresented() {
     ++g_script.frames;
-    AdvanceFrameClock();
 }
 
 void LoadInputScriptFromEnvironment() {

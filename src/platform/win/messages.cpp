@@ -246,6 +246,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     bool found = TakePosted(msg, window, filterMin, filterMax, remove) || TakeQuit(msg, remove) ||
                  TakePaint(msg, window, filterMin, filterMax) ||
                  TakeTimer(msg, window, filterMin, filterMax, remove);
+    if (!found && remove) qvplat::AdvanceFrameClock(); // the main loop runs a frame now
     return found ? TRUE : FALSE;
 }
 

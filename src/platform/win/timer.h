@@ -31,9 +31,9 @@ void SetFakeTime(double seconds);
 void UseRealTime();
 double ClockSeconds();
 
-// QV_FRAME_MS=n: the clock stands still between presented frames and moves exactly
-// n ms at each one, so runs behave the same on slow and fast builds. The device calls
-// this once per Present (through NoteFramePresented); without the switch it does nothing.
+// QV_FRAME_MS=n: the clock stands still except that it moves exactly n ms each time
+// PeekMessageA finds nothing to take, that is once per frame of the main loop, so runs
+// behave the same on slow and fast builds. Without the switch this does nothing.
 void AdvanceFrameClock();
 
 } // namespace qvplat

@@ -1,0 +1,151 @@
+// The whole program: qv started in a copy of data/ under Xvfb, left to run frames, then
+// ended as a user would (the window closed, SIGINT, SIGTERM).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "support/TempTree.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The 32 bytes of a video file of the lowest tier.
+const std::string kVideoFile("\2\0\0\0\0\1\0\0\0\0\0\1\0\1\0\0\2\0\0\0\2\0\0\0\2\0\0\0\2\0\0\0", 32);
+
+class Program {
+public:
+    // Starts qv in the tree with the environment of the test plus `env`.
+    Program(const qvtest::TempTree& tree, const std::map<std::string, std::string>& env) {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        if (::chdir(tree.Path().c_str()) != 0) ::_exit(126);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        ::execl(QV_BINARY, QV_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ~Program() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    void Signal(int signal) const { ::kill(pid_, signal); }
+
+    // The exit code, or -1 when the program did not end in time (or ended by a signal).
+    int Wait(std::chrono::seconds limit = 120s) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+class ProgramTest : public testing::Test {
+protected:
+    ProgramTest() {
+        tree.CopyFrom(QV_DATA_DIR);
+        tree.Write("input.txt", "");
+    }
+
+    std::map<std::string, std::string> Environment(const std::string& input, bool skipLauncher = true) const {
+        std::map<std::string, std::string> env = {{"QV_FRAME_MS", "10"},
+                                                  {"QV_VIDEO_MEMORY_MB", "64"},
+                                                  {"QV_WINDOWED", "1"},
+                                                  {"QV_INPUT", (tree.Path() / "input.txt").string()}};
+        if (skipLauncher) env["QV_SKIP_LAUNCHER"] = "1";
+        tree.Write("input.txt", input);
+        return env;
+    }
+
+    std::string Log() const { return tree.Read("!console.txt"); }
+
+    // Waits until the console log holds the text (the main loop runs frames once the
+    // first world start has been printed).
+    bool WaitForLog(const std::string& text, std::chrono::seconds limit = 120s) const {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Log().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    void ExpectCleanEnd(int exitCode) const {
+        EXPECT_EQ(exitCode, 0);
+        std::string log = Log();
+        EXPECT_EQ(log.rfind("Welcome to Kestrion.\n", 0), 0u) << log;
+        std::string farewell = "Quarvel engine out, good bye!\n";
+        ASSERT_GE(log.size(), farewell.size()) << log;
+        EXPECT_EQ(log.substr(log.size() - farewell.size()), farewell) << log;
+    }
+
+    qvtest::TempTree tree;
+};
+
+TEST_F(ProgramTest, ClosingTheWindowEndsTheFirstRunCleanly) {
+    ASSERT_FALSE(tree.Exists("save/video.cfg"));
+    Program qv(tree, Environment("30 close\n"));
+    ExpectCleanEnd(qv.Wait());
+    EXPECT_NE(Log().find("Starting world worlds\\test.w"), std::string::npos) << "frames ran";
+    EXPECT_EQ(tree.Read("save/video.cfg"), kVideoFile) << "the first run writes the lowest tier's defaults";
+    EXPECT_NE(tree.Read("qv.cfg").find("ScreenWidth 800\nScreenHeight 600\n"), std::string::npos)
+        << "Start keeps the configured size";
+    EXPECT_TRUE(tree.Exists("save/keys.cfg"));
+}
+
+class ProgramSignalTest : public ProgramTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ProgramSignalTest, ASignalIsANormalQuit) {
+    Program qv(tree, Environment(""));
+    ASSERT_TRUE(WaitForLog("Starting world"));
+    qv.Signal(GetParam());
+    ExpectCleanEnd(qv.Wait());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheLogsAlone) {
+    Program first(tree, Environment(""));
+    ASSERT_TRUE(WaitForLog("Starting world"));
+    tree.Write("!anims.txt", "kept"); // a log the start-up deletes
+    Program second(tree, Environment(""));
+    EXPECT_EQ(second.Wait(30s), 0);
+    EXPECT_EQ(tree.Read("!anims.txt"), "kept");
+    first.Signal(SIGTERM);
+    ExpectCleanEnd(first.Wait());
+    std::string log = Log();
+    EXPECT_EQ(log.find("Welcome to Kestrion."), log.rfind("Welcome to Kestrion.")) << "one start only";
+}
+
+TEST_F(ProgramTest, EnterOnTheLauncherStartsTheGame) {
+    tree.Write("save/video.cfg", kVideoFile); // the launcher comes first
+    Program qv(tree, Environment("0 key RETURN down\n0 key RETURN up\n20 close\n", false));
+    ExpectCleanEnd(qv.Wait());
+    EXPECT_NE(Log().find("Starting world worlds\\test.w"), std::string::npos);
+}
+
+} // namespace
