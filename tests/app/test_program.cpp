@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ public:
     Program(const qvtest::TempTree& tree, const std::map<std::string, std::string>& env) {
         pid_ = ::fork();
         if (pid_ != 0) return;
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that is killed
         if (::chdir(tree.Path().c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         ::execl(QV_BINARY, QV_BINARY, static_cast<char*>(nullptr));
@@ -127,6 +129,16 @@ TEST_P(ProgramSignalTest, ASignalIsANormalQuit) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+TEST_F(ProgramTest, ClosingWhileTheDeviceIsLostStillEnds) {
+    auto env = Environment("");
+    env["QV_FAULTS"] = "DeviceLost@5+1000000000"; // lost at the fifth Present, for good
+    Program qv(tree, env);
+    ASSERT_TRUE(WaitForLog("Starting world"));
+    std::this_thread::sleep_for(1s); // a few frames later the device is lost
+    qv.Signal(SIGTERM);
+    ExpectCleanEnd(qv.Wait());
+}
 
 TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheLogsAlone) {
     Program first(tree, Environment(""));
