@@ -78,8 +78,11 @@ HWND CreateGameWindow(HINSTANCE instance, const char* title, int showCommand) {
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = WndProc;
     windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(134));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(std::intptr_t(COLOR_WINDOW + 1));
     windowClass.lpszClassName = title;
+    windowClass.hIconSm = windowClass.hIcon;
     RegisterClassExA(&windowClass);
     g_hInstance = instance;
     HWND window = CreateWindowExA(0, title, title, WS_POPUP | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, 1, 1,

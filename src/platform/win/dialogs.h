@@ -19,9 +19,6 @@
 
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
-#define MAKEINTRESOURCEA(id) ((LPCSTR)(std::uintptr_t)(WORD)(id))
-#define IS_INTRESOURCE(name) ((((std::uintptr_t)(name)) >> 16) == 0)
-
 #define IDCANCEL 2
 
 #define BM_GETCHECK 0x00F0

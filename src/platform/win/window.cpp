@@ -1,5 +1,6 @@
 #include "platform/win/window.h"
 
+#include "platform/d3dx9/image_file.h"
 #include "platform/win/messages.h"
 
 #include <SDL.h>
@@ -17,9 +18,30 @@ struct WindowRecord {
     WNDPROC proc = nullptr;
 };
 
-std::map<std::string, WNDPROC>& Classes() {
-    static std::map<std::string, WNDPROC> classes;
+struct WindowClass {
+    WNDPROC proc = nullptr;
+    HICON icon = nullptr;
+};
+
+std::map<std::string, WindowClass>& Classes() {
+    static std::map<std::string, WindowClass> classes;
     return classes;
+}
+
+// Icon resources: their picture files.
+constexpr int kProgramIcon = 134;
+const char* kProgramIconFile = "misc\\icon.bmp";
+int g_iconHandle;
+int g_arrowHandle;
+
+void SetWindowIcon(SDL_Window* window, HICON icon) {
+    qvplat::ImageFile image;
+    if (!icon || qvplat::LoadImageFile(kProgramIconFile, image) != D3D_OK) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height,
+                                                              32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 std::map<HWND, WNDPROC>& InnerWindows() {
@@ -50,9 +72,18 @@ bool InitVideo() {
 
 } // namespace
 
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+    bool program = IS_INTRESOURCE(name) && reinterpret_cast<std::uintptr_t>(name) == kProgramIcon;
+    return program ? reinterpret_cast<HICON>(&g_iconHandle) : nullptr;
+}
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
+    return reinterpret_cast<HCURSOR>(&g_arrowHandle);
+}
+
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (!windowClass || !windowClass->lpszClassName) return 0;
-    Classes()[windowClass->lpszClassName] = windowClass->lpfnWndProc;
+    Classes()[windowClass->lpszClassName] = WindowClass{windowClass->lpfnWndProc, windowClass->hIcon};
     return ATOM(Classes().size());
 }
 
@@ -85,7 +116,8 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int, in
         return nullptr;
     }
     SDL_GL_SetSwapInterval(0);
-    g_window = WindowRecord{sdl, context, cls->second};
+    SetWindowIcon(sdl, cls->second.icon);
+    g_window = WindowRecord{sdl, context, cls->second.proc};
     return Handle();
 }
 

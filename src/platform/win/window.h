@@ -39,6 +39,14 @@ struct WNDCLASSEXA {
 #define SW_SHOW 5
 #define COLOR_WINDOW 5
 
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+
+// The program's icon is resource 134, the picture "misc\icon.bmp" of the data tree; the
+// window shows it when its class names it. Other icons are null.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// The system's cursors (IDC_ARROW); the window always shows the standard arrow.
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);

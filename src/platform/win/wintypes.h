@@ -47,6 +47,8 @@ typedef void* LPVOID;
 
 #define LOWORD(l) ((WORD)(((std::uintptr_t)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((std::uintptr_t)(l)) >> 16) & 0xffff))
+#define MAKEINTRESOURCEA(id) ((LPCSTR)(std::uintptr_t)(WORD)(id))
+#define IS_INTRESOURCE(name) ((((std::uintptr_t)(name)) >> 16) == 0)
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
 
 struct RECT {
