@@ -24,4 +24,22 @@ char32_t Cp1250ToUnicode(unsigned char byte) {
     return byte < 0x80 ? char32_t(byte) : char32_t(kHighHalf[byte - 0x80]);
 }
 
+std::string Cp1250ToUtf8(const char* text) {
+    std::string out;
+    for (const char* p = text; p && *p; ++p) {
+        char32_t code = Cp1250ToUnicode(static_cast<unsigned char>(*p));
+        if (code < 0x80) {
+            if (code) out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace qvplat

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/d3dx9/cp1250.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -35,11 +37,11 @@ Uint32 SdlFlags(UINT type) {
 } // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    if (!text) text = "";
-    if (!caption) caption = "";
+    std::string utf8Text = qvplat::Cp1250ToUtf8(text), utf8Caption = qvplat::Cp1250ToUtf8(caption);
     auto* parent = static_cast<SDL_Window*>(qvplat::NativeWindow(owner));
-    if (Unattended() || SDL_ShowSimpleMessageBox(SdlFlags(type), caption, text, parent) != 0) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (Unattended() ||
+        SDL_ShowSimpleMessageBox(SdlFlags(type), utf8Caption.c_str(), utf8Text.c_str(), parent) != 0) {
+        std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
         std::fflush(stderr);
     }
     return IDOK;

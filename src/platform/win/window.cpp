@@ -1,5 +1,6 @@
 #include "platform/win/window.h"
 
+#include "platform/d3dx9/cp1250.h"
 #include "platform/d3dx9/image_file.h"
 #include "platform/win/messages.h"
 
@@ -102,8 +103,8 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int, in
 
     // Stays hidden until something needs to be seen, whatever the style says.
     (void)style;
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width > 0 ? width : 1, height > 0 ? height : 1,
+    SDL_Window* sdl = SDL_CreateWindow(qvplat::Cp1250ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, width > 0 ? width : 1, height > 0 ? height : 1,
                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!sdl) {
         fprintf(stderr, "SDL window: %s\n", SDL_GetError());

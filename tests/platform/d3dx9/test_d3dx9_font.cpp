@@ -25,6 +25,12 @@ TEST(Cp1250, MatchesIconvForEveryByte) {
     iconv_close(cd);
 }
 
+TEST(Cp1250, TitlesBecomeUtf8) {
+    // "Zażółć" with the euro sign and an undefined byte, which is dropped.
+    EXPECT_EQ(qvplat::Cp1250ToUtf8("Za\xbf\xf3\xb3\xe6 \x80\x81!"), "Za\u017c\u00f3\u0142\u0107 \u20ac!");
+    EXPECT_EQ(qvplat::Cp1250ToUtf8(nullptr), "");
+}
+
 TEST(FontFace, UnknownFaceFallsBackToDejaVuSans) {
     std::string tahoma = qvplat::FontFileFor("Tahoma", FW_SEMIBOLD);
     EXPECT_NE(tahoma.find("DejaVu"), std::string::npos) << tahoma;
