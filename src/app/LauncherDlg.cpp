@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "app/CommandMgr.h"
+#include "app/Console.h"
 #include "app/D3DMain.h"
 #include "app/Launcher.h"
 #include "app/Settings.h"
@@ -103,8 +104,11 @@ void RunStartupLoop(HWND window) {
 }
 
 void Run(HWND owner) {
-    if (DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(LauncherIds::kDialog), owner, LauncherDlgProc, 0) == -1)
+    if (DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(LauncherIds::kDialog), owner, LauncherDlgProc, 0) ==
+        -1) {
+        Console.Print("ERROR: the start-up dialog could not be shown");
         return;
+    }
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);

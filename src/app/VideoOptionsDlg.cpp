@@ -1,6 +1,7 @@
 // The video-options dialog: moves the settings to the controls and back.
 #include <iterator>
 
+#include "app/Console.h"
 #include "app/D3DMain.h"
 #include "app/Settings.h"
 #include "app/TextMgr.h"
@@ -75,8 +76,10 @@ namespace VideoOptionsDlg {
 
 void Run(HWND owner) {
     if (DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(VideoOptionsIds::kDialog), owner, VideoOptionsDlgProc,
-                        0) == -1)
+                        0) == -1) {
+        Console.Print("ERROR: the start-up dialog could not be shown");
         return;
+    }
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);

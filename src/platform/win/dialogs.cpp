@@ -9,48 +9,17 @@
 #include <string>
 
 #include "platform/win/dialog_canvas.h"
+#include "platform/win/dialog_state.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 
 namespace {
 
+using qvplat::Control;
 using qvplat::ControlKind;
-
-struct Dialog;
-
-struct Control {
-    Dialog* dialog = nullptr;
-    qvplat::DialogControl source{};
-    std::string text;
-    bool enabled = true;
-    int check = BST_UNCHECKED;
-    std::vector<std::string> items;
-    int selection = CB_ERR;
-    RECT rect{}; // pixels
-
-    bool IsPushButton() const {
-        return source.kind == ControlKind::Button || source.kind == ControlKind::DefaultButton;
-    }
-    bool TakesFocus() const {
-        return enabled && (IsPushButton() || source.kind == ControlKind::CheckBox ||
-                           source.kind == ControlKind::DropDownList);
-    }
-};
-
-struct Dialog {
-    const qvplat::DialogTemplate* source = nullptr;
-    DLGPROC proc = nullptr;
-    std::vector<std::unique_ptr<Control>> controls;
-    bool ended = false;
-    INT_PTR result = 0;
-    int focus = -1;      // control with the keyboard focus
-    int pressed = -1;    // push button or check box held down by the mouse
-    int openList = -1;   // drop-down list showing its items
-    int highlighted = 0; // item under the mouse or the arrows in the open list
-    bool shiftDown = false;
-    bool dirty = true;
-    int width = 0, height = 0; // pixels
-};
+using qvplat::Dialog;
+using qvplat::ItemHeight;
+using qvplat::ListRect;
 
 std::vector<Dialog*> g_openDialogs;
 std::vector<int> g_dialogsRun;
@@ -163,9 +132,11 @@ std::unique_ptr<Dialog> CreateDialog(const qvplat::DialogTemplate* source, DLGPR
     return dialog;
 }
 
-// The procedure sees WM_DESTROY while its controls still exist, as on Windows.
-void DestroyDialog(Dialog* dialog) {
-    SendToProc(dialog, WM_DESTROY, 0, 0);
+// The procedure sees WM_DESTROY while its controls still exist, as on Windows. A
+// dialog that could not be shown is dropped without it, so its procedure posts no quit
+// message that nobody takes.
+void DestroyDialog(Dialog* dialog, bool shown = true) {
+    if (shown) SendToProc(dialog, WM_DESTROY, 0, 0);
     for (auto& control : dialog->controls) qvplat::ForgetInnerWindow(HandleOf(control.get()));
     qvplat::ForgetInnerWindow(HandleOf(dialog));
     g_openDialogs.erase(std::remove(g_openDialogs.begin(), g_openDialogs.end(), dialog), g_openDialogs.end());
@@ -308,21 +279,6 @@ bool Inside(const RECT& rect, int x, int y) {
     return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-int ItemHeight(int lineHeight) {
-    return lineHeight + 4;
-}
-
-// Pixels of the open list's items, below the box, or above it when they do not fit.
-RECT ListRect(const Dialog* dialog, const Control* control, int lineHeight) {
-    int height = int(control->items.size()) * ItemHeight(lineHeight) + 2;
-    RECT rect{control->rect.left, control->rect.bottom, control->rect.right, control->rect.bottom + height};
-    if (rect.bottom > dialog->height && control->rect.top - height >= 0) {
-        rect.top = control->rect.top - height;
-        rect.bottom = control->rect.top;
-    }
-    return rect;
-}
-
 int ControlAt(const Dialog* dialog, int x, int y) {
     for (size_t i = 0; i < dialog->controls.size(); ++i) {
         const Control* control = dialog->controls[i].get();
@@ -376,146 +332,6 @@ void OnMouseMove(Dialog* dialog, int x, int y, int lineHeight) {
     }
 }
 
-// ---- Drawing ----
-
-constexpr DWORD kFace = 0xFFE8E6E1;
-constexpr DWORD kText = 0xFF1E1E1E;
-constexpr DWORD kGreyText = 0xFF9A9894;
-constexpr DWORD kEdge = 0xFF7A7874;
-constexpr DWORD kLight = 0xFFFFFFFF;
-constexpr DWORD kButton = 0xFFF4F3F0;
-constexpr DWORD kPressedButton = 0xFFCFCCC6;
-constexpr DWORD kSelection = 0xFF3A6EA5;
-constexpr DWORD kFocus = 0xFF3A6EA5;
-
-RECT Inset(const RECT& rect, int by) {
-    return RECT{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by};
-}
-
-void DrawButton(qvplat::DialogCanvas& canvas, const Dialog* dialog, const Control* control, int index) {
-    bool pressed = dialog->pressed == index;
-    canvas.Fill(control->rect, pressed ? kPressedButton : kButton);
-    canvas.Frame(control->rect, kEdge);
-    if (control->source.kind == ControlKind::DefaultButton) canvas.Frame(Inset(control->rect, 1), kEdge);
-    if (dialog->focus == index) canvas.Frame(Inset(control->rect, 3), kFocus);
-    RECT text = control->rect;
-    text.top += (text.bottom - text.top - canvas.LineHeight()) / 2;
-    canvas.Text(control->text, text, control->enabled ? kText : kGreyText, qvplat::TextAlign::Center, false);
-}
-
-void DrawCheckBox(qvplat::DialogCanvas& canvas, const Dialog* dialog, const Control* control, int index) {
-    int box = canvas.LineHeight() - 2;
-    int top = control->rect.top + (control->rect.bottom - control->rect.top - box) / 2;
-    RECT square{control->rect.left, top, control->rect.left + box, top + box};
-    canvas.Fill(square, control->enabled ? kLight : kFace);
-    canvas.Frame(square, kEdge);
-    if (control->check == BST_CHECKED) canvas.Fill(Inset(square, 3), control->enabled ? kText : kGreyText);
-    RECT text{square.right + 5,
-              control->rect.top + (control->rect.bottom - control->rect.top - canvas.LineHeight()) / 2,
-              control->rect.right, control->rect.bottom};
-    canvas.Text(control->text, text, control->enabled ? kText : kGreyText, qvplat::TextAlign::Left, false);
-    if (dialog->focus == index)
-        canvas.Frame(RECT{text.left - 2, text.top - 1, text.left + canvas.TextWidth(control->text) + 2,
-                          text.top + canvas.LineHeight() + 1},
-                     kFocus);
-}
-
-void DrawDropDown(qvplat::DialogCanvas& canvas, const Dialog* dialog, const Control* control, int index) {
-    canvas.Fill(control->rect, control->enabled ? kLight : kFace);
-    canvas.Frame(control->rect, dialog->focus == index ? kFocus : kEdge);
-    RECT text = Inset(control->rect, 1);
-    text.left += 4;
-    text.top += (text.bottom - text.top - canvas.LineHeight()) / 2;
-    if (control->selection >= 0)
-        canvas.Text(control->items[size_t(control->selection)], text, control->enabled ? kText : kGreyText,
-                    qvplat::TextAlign::Left, false);
-    // The arrow: a small triangle pointing down at the right end.
-    int side = control->rect.bottom - control->rect.top;
-    RECT arrow{control->rect.right - side, control->rect.top, control->rect.right, control->rect.bottom};
-    canvas.Fill(Inset(arrow, 1), kButton);
-    canvas.Frame(arrow, kEdge);
-    int half = std::max(side / 4, 2), centre = (arrow.left + arrow.right) / 2, top = arrow.top + side * 2 / 5;
-    for (int row = 0; row < half; ++row)
-        canvas.Fill(RECT{centre - half + row, top + row, centre + half - row, top + row + 1},
-                    control->enabled ? kText : kGreyText);
-}
-
-void DrawOpenList(qvplat::DialogCanvas& canvas, const Dialog* dialog) {
-    const Control* control = dialog->controls[size_t(dialog->openList)].get();
-    RECT list = ListRect(dialog, control, canvas.LineHeight());
-    canvas.Fill(list, kLight);
-    canvas.Frame(list, kEdge);
-    int itemHeight = ItemHeight(canvas.LineHeight());
-    for (size_t i = 0; i < control->items.size(); ++i) {
-        RECT item{list.left + 1, list.top + 1 + int(i) * itemHeight, list.right - 1,
-                  list.top + 1 + int(i + 1) * itemHeight};
-        bool lit = int(i) == dialog->highlighted;
-        if (lit) canvas.Fill(item, kSelection);
-        canvas.Text(control->items[i], RECT{item.left + 4, item.top + 2, item.right, item.bottom},
-                    lit ? kLight : kText, qvplat::TextAlign::Left, false);
-    }
-}
-
-void DrawControl(qvplat::DialogCanvas& canvas, const Dialog* dialog, int index) {
-    const Control* control = dialog->controls[size_t(index)].get();
-    switch (control->source.kind) {
-    case ControlKind::Text:
-        canvas.Text(control->text, control->rect, control->enabled ? kText : kGreyText,
-                    qvplat::TextAlign::Left, true);
-        break;
-    case ControlKind::Group: {
-        int half = canvas.LineHeight() / 2;
-        canvas.Frame(
-            RECT{control->rect.left, control->rect.top + half, control->rect.right, control->rect.bottom},
-            kEdge);
-        if (!control->text.empty()) {
-            RECT label{control->rect.left + 6, control->rect.top,
-                       control->rect.left + 10 + canvas.TextWidth(control->text),
-                       control->rect.top + canvas.LineHeight()};
-            canvas.Fill(label, kFace);
-            canvas.Text(control->text, RECT{label.left + 2, label.top, label.right, label.bottom}, kText,
-                        qvplat::TextAlign::Left, false);
-        }
-        break;
-    }
-    case ControlKind::Picture:
-        if (!canvas.Picture(control->text.c_str(), control->rect)) canvas.Fill(control->rect, 0xFF2B3440);
-        break;
-    case ControlKind::Button:
-    case ControlKind::DefaultButton:
-        DrawButton(canvas, dialog, control, index);
-        break;
-    case ControlKind::CheckBox:
-        DrawCheckBox(canvas, dialog, control, index);
-        break;
-    case ControlKind::DropDownList:
-        DrawDropDown(canvas, dialog, control, index);
-        break;
-    }
-}
-
-void Draw(qvplat::DialogCanvas& canvas, Dialog* dialog) {
-    canvas.Begin(dialog->width, dialog->height, kFace);
-    for (size_t i = 0; i < dialog->controls.size(); ++i) DrawControl(canvas, dialog, int(i));
-    if (dialog->openList >= 0) DrawOpenList(canvas, dialog);
-    canvas.Present();
-    dialog->dirty = false;
-}
-
-// Dialog units to pixels: a quarter of the average character width across, an eighth
-// of the line height down.
-void Layout(Dialog* dialog, const qvplat::DialogCanvas& canvas) {
-    int unitX = canvas.AverageCharWidth(), unitY = canvas.LineHeight();
-    auto px = [&](int dlu) { return dlu * unitX / 4; };
-    auto py = [&](int dlu) { return dlu * unitY / 8; };
-    dialog->width = px(dialog->source->width);
-    dialog->height = py(dialog->source->height);
-    for (auto& control : dialog->controls) {
-        const qvplat::DialogControl& c = control->source;
-        control->rect = RECT{px(c.x), py(c.y), px(c.x + c.width), py(c.y + c.height)};
-    }
-}
-
 // ---- The modal loop ----
 
 // Shows the dialog in the game window; restores the window afterwards.
@@ -527,7 +343,7 @@ public:
         wasShown_ = (SDL_GetWindowFlags(sdl_) & SDL_WINDOW_SHOWN) != 0;
         SDL_GetWindowSize(sdl_, &oldWidth_, &oldHeight_);
         oldTitle_ = SDL_GetWindowTitle(sdl_);
-        Layout(dialog, canvas_);
+        qvplat::LayoutDialog(dialog, canvas_);
         if (dialog->source->title) SDL_SetWindowTitle(sdl_, dialog->source->title);
         qvplat::SetWindowMode(window, dialog->width, dialog->height, false);
         ShowWindow(window, SW_SHOW);
@@ -611,7 +427,7 @@ void HandleMessage(Dialog* dialog, const MSG& msg, HWND window, ShownDialog& sho
 // for the caller's own loop.
 void RunModal(Dialog* dialog, HWND window, ShownDialog& shown) {
     while (!dialog->ended) {
-        if (dialog->dirty) Draw(shown.Canvas(), dialog);
+        if (dialog->dirty) qvplat::DrawDialog(shown.Canvas(), dialog);
         MSG msg;
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             SDL_WaitEventTimeout(nullptr, 20);
@@ -645,7 +461,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
     if (!skip) {
         shown = std::make_unique<ShownDialog>(dialog.get(), window);
         if (!shown->Ready()) {
-            DestroyDialog(dialog.get());
+            DestroyDialog(dialog.get(), false);
             return -1;
         }
     }
@@ -654,7 +470,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
     if (!dialog->ended && !shown) {
         shown = std::make_unique<ShownDialog>(dialog.get(), window);
         if (!shown->Ready()) {
-            DestroyDialog(dialog.get());
+            DestroyDialog(dialog.get(), false);
             return -1;
         }
     }
