@@ -27,3 +27,7 @@ void CSoundMgr::SetListenerOrientation(const D3DXVECTOR3*, const D3DXVECTOR3*) {
 void CSoundMgr::CommitDeferredSettings() {
     NoteStandInCall("CSoundMgr::CommitDeferredSettings");
 }
+
+void CSoundMgr::PlaySound2D(const char* fileName, float, float) {
+    NoteStandInCall("CSoundMgr::PlaySound2D", fileName);
+}

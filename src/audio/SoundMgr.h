@@ -17,6 +17,8 @@ public:
     void SetListenerPosition(const D3DXVECTOR3* position);
     void SetListenerOrientation(const D3DXVECTOR3* front, const D3DXVECTOR3* top);
     void CommitDeferredSettings();
+    // A one-shot two-dimensional sound, freed when it ends.
+    void PlaySound2D(const char* fileName, float volume, float pan);
 };
 
 extern CSoundMgr SoundMgr;

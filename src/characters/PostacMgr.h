@@ -1,9 +1,46 @@
-// The character manager. For now only the operation the console calls, doing nothing yet.
+// Stand-in for the character manager: the character table with the fields the engine
+// reads, the name look-up, and the phase and death calls (noted for tests,
+// engine/StandInCalls.h).
 #pragma once
+
+#include "engine/ObjectRecord.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "platform/win/wintypes.h"
+
+constexpr int MAX_POSTACIE = 256;
+
+// A phase of a character description.
+struct strFaza {
+    BYTE bExcluded; // characters in this phase are left alone by script-wide kills
+};
+
+// One character slot.
+struct strPostac {
+    BYTE bUsed;
+    BYTE bDeleteMe; // removed at the end of the manager's update
+    char szName[64];
+    HOBJECT pModel;
+    BYTE bDead;
+    BYTE bGhost;
+    BYTE bLostPrimaryWeapon;
+    BYTE bExcluded; // left alone by script-wide kills
+    float fDistToHero;
+    float fDistToTarget; // to the current target point
+    strFaza* pActFaza;
+};
 
 class CPostacMgr {
 public:
+    // The first used slot named name (A-Z folded), skipping dead ones with livingOnly.
+    strPostac* FindCharacterByName(const char* name, bool livingOnly);
+    // Switches the character to the named phase of its description.
+    void SetFaza(strPostac* character, const char* phase);
+    // The character dies; source is where the death came from, or null.
+    void KillCharacter(strPostac* character, const D3DXVECTOR3* source);
+    // Deletes every dead character.
     void RemoveDeadCharacters();
+
+    strPostac m_Postacie[MAX_POSTACIE];
 };
 
 extern CPostacMgr PostacMgr;

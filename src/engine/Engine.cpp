@@ -75,6 +75,9 @@ EEngine::EEngine() {
     bLevelStarted = 0;
     bStartWorldPending = 0;
     m_WorldToStart[0] = '\0';
+    bStopCutsceneRequest = 0;
+    szCurrentWorld[0] = '\0';
+    szLevelTitle[0] = '\0';
     bWorldLoaded = 0;
     bScreenshotRequest = 0;
     TotalObjects = 0;

@@ -9,6 +9,10 @@ public:
     // Lights, sound and floor lights follow a moved object.
     void OnObjectMoved(HOBJECT h);
     void RunAction(HOBJECT h, bool byPlayer);
+    // The object dies as its death block says.
+    void HandleDeath(HOBJECT h);
+    // Fades the ambient sound over to the named one (empty: none) at that volume.
+    void SetAmbientSound(const char* fileName, float volume);
     // Drops every handle this manager keeps to a record that is being deleted.
     void ForgetObject(HOBJECT h);
     // Hides (1) or shows (0) every object of a sector; sector 0 does nothing.

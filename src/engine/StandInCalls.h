@@ -10,3 +10,8 @@ extern std::vector<std::string> g_StandInCalls;
 inline void NoteStandInCall(const char* operation) {
     g_StandInCalls.emplace_back(operation);
 }
+
+// Notes "operation argument"; a null argument is noted as "(null)".
+inline void NoteStandInCall(const char* operation, const char* argument) {
+    g_StandInCalls.emplace_back(std::string(operation) + " " + (argument ? argument : "(null)"));
+}

@@ -1,8 +1,12 @@
 #include "game/CutScene.h"
 
+#include "engine/StandInCalls.h"
+
 CCutScene CutScene;
 
-void CCutScene::Start(const char*) {}
+void CCutScene::Start(const char* sceneName) {
+    NoteStandInCall("CCutScene::Start", sceneName);
+}
 
 bool CCutScene::IsRunning() const {
     return false;

@@ -1,4 +1,5 @@
-// The cut-scene player. For now only the operations the console calls, doing nothing yet.
+// Stand-in for the cut-scene player: starting a scene by name (noted for tests,
+// engine/StandInCalls.h).
 #pragma once
 
 class CCutScene {

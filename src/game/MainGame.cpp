@@ -4,6 +4,7 @@
 #include "app/Debug.h"
 #include "app/Settings.h"
 #include "engine/Engine.h"
+#include "engine/StandInCalls.h"
 
 CMainGame MainGame;
 
@@ -22,3 +23,7 @@ void CMainGame::Render() {
 }
 
 void CMainGame::SwitchCharacterTo(int) {}
+
+void CMainGame::PlayMusic(const char* fileName) {
+    NoteStandInCall("CMainGame::PlayMusic", fileName);
+}

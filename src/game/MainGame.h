@@ -1,5 +1,6 @@
-// Stand-in for the game controller: the game layer's frame, render and world hooks, and
-// the level frame counter that other subsystems read.
+// Stand-in for the game controller: the game layer's frame, render and world hooks, the
+// level frame counter that other subsystems read, and the music calls (noted for tests,
+// engine/StandInCalls.h).
 #pragma once
 
 #include "platform/win/wintypes.h"
@@ -17,6 +18,8 @@ public:
     void Release() {}
     // Switches the controlled hero (0 or 1).
     void SwitchCharacterTo(int hero);
+    // Stops the current music and starts the named one; null only stops.
+    void PlayMusic(const char* fileName);
 
     // Frames since the current world was entered; 0 until a world has started.
     DWORD dwLevelFrameCounter = 0;

@@ -455,17 +455,16 @@ TEST_F(EngineTest, BezierRideStartsAtItsNamedNode) {
     EXPECT_EQ(TakeConsole(), "ERROR with Bezier Moving: Start node doesn't exist!\nobject name: cart\n"
                              "bad node name: Track_Start\n");
 
-    std::strcpy(BezierMgr.m_Nodes[0].szName, "track_start");
-    g_StandInCalls.clear();
+    tree.Write("worlds/track.bzr", "bezier_node track_start\nnr 1\npos 0 0 0\n");
+    ASSERT_TRUE(BezierMgr.Load("worlds\\track.bzr"));
     EEngine::StartBezierMoving(h);
-    std::memset(BezierMgr.m_Nodes[0].szName, 0, sizeof(BezierMgr.m_Nodes[0].szName));
     const EBezierMovingState& state = h->BezierMovingState;
     EXPECT_TRUE(EEngine::IsBezierMoving(h));
-    EXPECT_EQ(state.pNode, &BezierMgr.m_Nodes[0]);
+    EXPECT_EQ(state.pNode, BezierMgr.FindNode("track_start"));
     EXPECT_EQ(state.pStartNode, state.pNode);
     EXPECT_EQ(state.bStopAtBlockers, 1);
     EXPECT_NEAR(D3DXQuaternionDot(&state.qBase, &turned.qRotation), 1.0f, 1e-5f);
-    EXPECT_TRUE(Called("EBezierMgr::RunNodeActions"));
+    EXPECT_EQ(state.dwStartNodeArrivals, 1u); // the arrival step ran on the start node
     EBezierMovingParams read;
     EEngine::GetBezierMovingParams(h, &read);
     EXPECT_STREQ(read.szStartNode, "Track_Start");
@@ -479,6 +478,7 @@ TEST_F(EngineTest, BezierRideStartsAtItsNamedNode) {
     EXPECT_EQ(state.bStopAtBlockers, 0);
     EEngine::StopBezierMoving(h);
     EXPECT_FALSE(EEngine::IsBezierMoving(h));
+    BezierMgr.Clear();
 }
 
 TEST_F(EngineTest, BlocksAreStoredWhileActiveAndReadBackAsDefaultsWhenAbsent) {

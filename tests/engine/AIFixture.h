@@ -1,0 +1,53 @@
+// The engine fixture with the AI, the character table and the settings the AI reads
+// put back to their start-up state around every test.
+#pragma once
+
+#include <cstring>
+
+#include "app/Settings.h"
+#include "characters/PostacMgr.h"
+#include "engine/BezierMgr.h"
+#include "engine/GameAI.h"
+#include "engine/EngineFixture.h"
+
+namespace qvtest {
+
+class AITest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Reset();
+    }
+
+    void TearDown() override {
+        Reset();
+        EngineTest::TearDown();
+    }
+
+    static void Reset() {
+        GameAI.ClearZmienne();
+        GameAI.ClearScripts();
+        BezierMgr.Clear();
+        g_Settings.Debug = 0;
+        g_Settings.RaportVariables = false;
+        Engine.fFrameTime = 0.0f;
+        Engine.bStopCutsceneRequest = 0;
+        Engine.szCurrentWorld[0] = '\0';
+        std::memset(PostacMgr.m_Postacie, 0, sizeof PostacMgr.m_Postacie);
+    }
+
+    // Runs the AI for a number of frames of dt seconds from the level counter's start.
+    static void RunFrames(int frames, float dt) {
+        Engine.fFrameTime = dt;
+        for (int i = 0; i < frames; ++i) GameAI.Update();
+    }
+
+    static strPostac* AddCharacter(int slot, const char* name) {
+        strPostac& character = PostacMgr.m_Postacie[slot];
+        character.bUsed = 1;
+        std::strncpy(character.szName, name, sizeof character.szName - 1);
+        return &character;
+    }
+};
+
+} // namespace qvtest
