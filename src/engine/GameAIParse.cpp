@@ -298,6 +298,10 @@ private:
     void ParseLine() {
         if (ParseDeclaration() || ParseStructure() || ParseSetting() || ParseItem()) return;
         if (IsCommentOrEmpty(m_Line)) return;
+        if (m_Line[0] == ' ') {
+            Report("line begins with a blank, ignored");
+            return;
+        }
         char problem[LOG_LINE_CHARS];
         std::snprintf(problem, sizeof problem, "unknown keyword %s", GetWord(m_Line, 0));
         Report(problem);
