@@ -137,10 +137,11 @@ D3DXVECTOR3 EBezierMgr::CurvePoint(const BezierNode* node, int t, int n) {
     if (t > n) return node->pNextInPath->vPos;
     const float u = float(t) / float(n);
     const float v = 1.0f - u;
+    // The Bernstein weights sum to 1, so the curve is P0 plus weighted offsets from it:
+    // coincident points then give exactly P0 and a zero length.
     const D3DXVECTOR3& p0 = node->vPos;
-    const D3DXVECTOR3& p1 = node->pNextInPath->vPos;
-    return p0 * (v * v * v) + node->vKsztalt1 * (3.0f * v * v * u) + node->vKsztalt2 * (3.0f * v * u * u) +
-           p1 * (u * u * u);
+    return p0 + (node->vKsztalt1 - p0) * (3.0f * v * v * u) + (node->vKsztalt2 - p0) * (3.0f * v * u * u) +
+           (node->pNextInPath->vPos - p0) * (u * u * u);
 }
 
 void EBezierMgr::PrepareNode(BezierNode* node) {
