@@ -50,7 +50,7 @@ void EBezierCamera::Start(const char* argument) {
     char cameraNode[64];
     CopyStr(cameraNode, sizeof cameraNode, GetWord(argument ? argument : "", 0));
     Create(cameraNode, GetParam(argument ? argument : ""));
-    bActive = 1;
+    bActive = hCameraMarker ? 1 : 0;
 }
 
 void EBezierCamera::Create(const char* cameraNode, const char* targetNode) {

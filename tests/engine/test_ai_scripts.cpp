@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -410,4 +411,29 @@ TEST_F(AIScriptTest, BadScriptsAreReportedAndReadOnWithoutCrashing) {
     Run("broken");
     EXPECT_FALSE(GameAI.IsSet("smuggled"));
     EXPECT_FALSE(GameAI.IsSet("before_any_block"));
+}
+
+TEST_F(AIScriptTest, TheDemoScriptReadsCleanlyAndStartsTheLiftWhenTheCrateDies) {
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "scripts", "scripts");
+    TakeConsole();
+    GameAI.Init();
+    EXPECT_EQ(TakeConsole().find("ERROR"), std::string::npos);
+    EnterWorld(kTestWorld);
+    ASSERT_NE(GameAI.GetActiveScript(), nullptr);
+    EXPECT_STREQ(GameAI.GetActiveScript()->szLevelMusic, "music\\demo.ogg");
+    HOBJECT lift = Add(OT_MESH);
+    EEngine::SetObjectName(lift, "lift1");
+
+    GameAI.Update();
+    EXPECT_FALSE(Called("EEngineObject::RunAction"));
+    GameAI.SetZmienna("crate1_dead", nullptr);
+    GameAI.Update();
+    EXPECT_TRUE(Called("EEngineObject::RunAction"));
+    for (int trip = 0; trip < 3; ++trip) {
+        GameAI.SetZmienna("lift_up", nullptr); // as the lift's top node does
+        GameAI.Update();
+    }
+    EXPECT_EQ(GameAI.FindZmienna("lift_trips")->iValue, 3);
+    GameAI.Update(); // the report's block comes later in the file, so it runs earlier: next frame
+    EXPECT_NE(TakeConsole().find("The lift has been up three times.\n"), std::string::npos);
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -418,4 +419,29 @@ TEST_F(BezierTest, SavedGamesFindTheRidersNodesAgain) {
     Ride(0.05);
     EXPECT_EQ(TakeConsole().rfind("BezierMgr.cpp: Internal ERROR: ", 0), 0u);
     EXPECT_EQ(EBezierMgr::SavedNodeNr(nullptr), -1);
+}
+
+TEST_F(BezierTest, TheDemoWorldsPathsAreClosedLoopsAndTheLiftWaitsAtItsBottom) {
+    std::ifstream in(std::filesystem::path(QV_DATA_DIR) / "worlds" / "test.bzr", std::ios::binary);
+    tree.Write("worlds/test.bzr", std::string(std::istreambuf_iterator<char>(in), {}));
+    EBezierMovingParams lift; // the world file's keys for lift1: placed, started by an action
+    lift.bStartOnLoad = 0;
+    HOBJECT h = AddRider("lift_a", &lift);
+    const D3DXVECTOR3 start(900, 0, 0);
+    EEngine::SetObjectPosition(h, &start, false);
+    TakeConsole();
+    ASSERT_TRUE(BezierMgr.Load("worlds\\test.bzr"));
+    EXPECT_EQ(TakeConsole(), "");
+    EXPECT_NEAR(BezierMgr.GetPathLength("lift_a"), 480.0, 1e-2);
+    EXPECT_NEAR(BezierMgr.GetPathLength("yard_a"), 2.0 * D3DX_PI * 800.0, 10.0);
+    EXPECT_EQ(BezierMgr.FindNode("yard_d")->pNextInPath, BezierMgr.FindNode("yard_a"));
+    EXPECT_TRUE(Near(h->vPos, start));
+
+    EEngine::StartBezierMoving(h);
+    Ride(2.0); // the bottom's pause
+    EXPECT_TRUE(Near(h->vPos, start));
+    Ride(2.0);
+    EXPECT_TRUE(Near(h->vPos, D3DXVECTOR3(900, 120, 0), 1.0f));
+    Ride(2.0);
+    EXPECT_TRUE(GameAI.IsSet("lift_up"));
 }
