@@ -85,16 +85,28 @@ bool ReadNodeKey(BezierNode* n, const char* line) {
 } // namespace
 
 EBezierMgr::~EBezierMgr() {
-    Clear();
+    FreeNodes();
 }
 
-void EBezierMgr::Clear() {
+void EBezierMgr::FreeNodes() {
     while (m_pNodes) {
         BezierNode* next = m_pNodes->pNext;
         delete m_pNodes;
         Debug.RemoveAllocation(NODE_TAG);
         m_pNodes = next;
     }
+}
+
+// Rides that outlive the nodes (objects kept across worlds) end with them, so that no
+// record keeps a pointer to a freed node.
+void EBezierMgr::Clear() {
+    for (int i = 0; i < MAX_OBJECTS; ++i) {
+        EBezierMovingState& state = Engine.Slot(i)->BezierMovingState;
+        if (!state.pNode && !state.pStartNode) continue;
+        state.bMoving = 0;
+        state.pNode = state.pStartNode = nullptr;
+    }
+    FreeNodes();
 }
 
 bool EBezierMgr::Load(const char* fileName) {

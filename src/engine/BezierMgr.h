@@ -52,6 +52,7 @@ public:
     // False when the file cannot be opened.
     bool Load(const char* fileName);
     bool Save(const char* fileName);
+    // Frees every node; rides still on them end.
     void Clear();
 
     BezierNode* FindNode(const char* name);
@@ -81,6 +82,7 @@ public:
     void RestoreRiderNodes(HOBJECT h, const EBezierMovingParams* savedParams, std::int32_t nodeNr);
 
 private:
+    void FreeNodes();
     void LinkNodes();
     void PrepareNode(BezierNode* node);
     void PlaceRiders();

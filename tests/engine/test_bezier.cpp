@@ -419,6 +419,11 @@ TEST_F(BezierTest, SavedGamesFindTheRidersNodesAgain) {
     Ride(0.05);
     EXPECT_EQ(TakeConsole().rfind("BezierMgr.cpp: Internal ERROR: ", 0), 0u);
     EXPECT_EQ(EBezierMgr::SavedNodeNr(nullptr), -1);
+
+    BezierMgr.Clear(); // a ride does not outlive its nodes
+    EXPECT_FALSE(EEngine::IsBezierMoving(h));
+    EXPECT_EQ(h->BezierMovingState.pNode, nullptr);
+    EXPECT_EQ(EBezierMgr::SavedNodeNr(h), -1);
 }
 
 TEST_F(BezierTest, TheDemoWorldsPathsAreClosedLoopsAndTheLiftWaitsAtItsBottom) {
