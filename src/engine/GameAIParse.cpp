@@ -1,7 +1,9 @@
 // Reading the AI scripts: declarations, level scripts with their settings, and action
 // blocks made of one step per condition or command.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/Console.h"
 #include "app/Debug.h"
