@@ -87,7 +87,7 @@ void EBezierCamera::Update() {
         return;
     }
     if (!bStarted) {
-        if (Console.IsVisible()) return;
+        if (Console.m_bVisible) return;
         StartMarkers();
     }
     AimCamera();

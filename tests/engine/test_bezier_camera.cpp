@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CommandMgr.h"
+#include "app/Console.h"
 #include "app/Mouse.h"
 #include "engine/AIFixture.h"
 #include "engine/BezierCamera.h"
@@ -110,4 +111,17 @@ TEST_F(BezierCameraTest, WithoutACameraPathNothingStarts) {
     EXPECT_EQ(BezierCamera.hCameraMarker, nullptr);
     Fly(0.05);
     EXPECT_EQ(Mouse.m_State.dYaw, 1.25); // the mouse was never taken
+}
+
+TEST_F(BezierCameraTest, AnOpenConsoleDelaysTheStartUntilItCloses) {
+    BezierCamera.Start("a");
+    Console.m_bVisible = 1;
+    Fly(0.5);
+    EXPECT_FALSE(BezierCamera.bStarted);
+    EXPECT_FALSE(EEngine::IsBezierMoving(BezierCamera.hCameraMarker));
+    EXPECT_EQ(Mouse.m_State.dYaw, 1.25);
+    Console.m_bVisible = 0;
+    Fly(0.05);
+    EXPECT_TRUE(BezierCamera.bStarted);
+    EXPECT_TRUE(EEngine::IsBezierMoving(BezierCamera.hCameraMarker));
 }
