@@ -4,6 +4,7 @@
 #include "app/Debug.h"
 #include "app/Settings.h"
 #include "engine/Engine.h"
+#include "engine/GameAI.h"
 #include "engine/StandInCalls.h"
 
 CMainGame MainGame;
@@ -11,6 +12,7 @@ CMainGame MainGame;
 void CMainGame::Init() {
     CmdMgr.SetDefaultConfig();
     CmdMgr.LoadCfg();
+    GameAI.Init();
     if (!g_Settings.StartMenu) Engine.StartWorld(g_Settings.szStartWorld);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "engine/BezierMgr.h"
 #include "engine/Env.h"
 #include "engine/VisBlockers.h"
 #include "engine/WorldMgr.h"
@@ -19,6 +20,7 @@ protected:
     void TearDown() override {
         Environment.DeleteSkyMesh();
         VisBlockers.Clear();
+        BezierMgr.Clear();
         EngineTest::TearDown();
     }
 

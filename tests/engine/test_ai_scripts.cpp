@@ -336,13 +336,15 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
         "CPostacMgr::KillCharacter guard",
         "CPostacMgr::SetFaza patrol",
         "CDialogue::StopDialogueOfCharacter guard",
-        "EEngine::LinkBySocket door1",
     };
     for (const std::string& call : expected) EXPECT_TRUE(Called(call.c_str())) << call;
     EXPECT_EQ(TakeConsole(), "Nie ma postaci do zatrzymania dialogu: nobody\n"
                              "Nie znaleziono obiektu do attachowania!\n"
                              "Object to set anim crate1 is NOT a skinmesh!\n"
                              "Object to set anim nobody NOT found!\n");
+    EXPECT_TRUE(crate->bLinked);
+    EXPECT_STREQ(crate->szLinkParent, "door1");
+    EXPECT_STREQ(crate->szLinkSocket, "handle");
     EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\next.w");
     EXPECT_FALSE(GameAI.IsSet("after_start")); // a world start ends the block
 }

@@ -70,7 +70,6 @@ TEST_F(BezierCameraTest, OneWordFliesTheCameraAlongThatPathAndTheMouseTurnsTheVi
     EXPECT_TRUE(BezierCamera.bStarted);
     EXPECT_TRUE(Near(Camera.vPos, D3DXVECTOR3(50, 0, 0)));
     EXPECT_TRUE(Near(Camera.vDir, D3DXVECTOR3(1, 0, 0), 1e-3f)); // the look angles start at 0
-    EXPECT_TRUE(Called("ECamera::Update"));
 
     Mouse.m_State.dYaw = D3DX_PI / 2; // a quarter turn about the world's up axis
     Fly(0.05);

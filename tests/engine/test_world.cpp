@@ -51,8 +51,12 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     // Ten world objects and the sky mesh; the blocker mesh became a blocker and left.
     EXPECT_EQ(Engine.TotalObjects, 11u);
     EXPECT_EQ(VisBlockers.m_iMaxBlockers, 1);
-    EXPECT_TRUE(Called("EBezierMgr::Load worlds\\test.bzr"));
-    EXPECT_TRUE(tree.Exists("worlds/test.bzr"));
+    // The lift waits at the start of its path, read from worlds\test.bzr.
+    ASSERT_NE(BezierMgr.FindNode("lift_a"), nullptr);
+    HOBJECT lift = Named("lift1");
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(lift->BezierMovingState.pNode, BezierMgr.FindNode("lift_a"));
+    EXPECT_FALSE(EEngine::IsBezierMoving(lift));
 
     HOBJECT door = Named("door1");
     ASSERT_NE(door, nullptr);
@@ -275,9 +279,13 @@ TEST_F(WorldTest, BezierFileNameReplacesTheLastComponentsExtension) {
         {"plain", "plain.bzr"},
     };
     for (const auto& c : cases) {
-        g_StandInCalls.clear();
+        std::string paths(c.paths);
+        for (char& ch : paths)
+            if (ch == '\\') ch = '/';
+        tree.Write(paths, std::string("bezier_node from_") + c.world + "\n");
+        BezierMgr.Clear();
         ASSERT_TRUE(LoadText("farz 100\n", c.world));
-        EXPECT_TRUE(Called((std::string("EBezierMgr::Load ") + c.paths).c_str())) << c.world;
+        EXPECT_NE(BezierMgr.FindNode((std::string("from_") + c.world).c_str()), nullptr) << c.world;
     }
 }
 

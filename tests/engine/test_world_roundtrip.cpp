@@ -114,7 +114,7 @@ TEST_F(WorldTest, SaveThenLoadGivesTheSameWorld) {
         ASSERT_FALSE(loaded.empty());
 
         ASSERT_TRUE(WorldMgr.SaveWorld("worlds\\saved.w"));
-        EXPECT_TRUE(Called("EBezierMgr::Save worlds\\saved.bzr"));
+        EXPECT_TRUE(tree.Exists("worlds/saved.bzr"));
         Environment.DeleteSkyMesh();
         Engine.Release();
         ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\saved.w"));
