@@ -7,3 +7,7 @@ ERadio Radio;
 void ERadio::StopForObject(HOBJECT) {
     NoteStandInCall("ERadio::StopForObject");
 }
+
+void ERadio::ToggleForObject(HOBJECT) {
+    NoteStandInCall("ERadio::ToggleForObject");
+}

@@ -6,6 +6,7 @@
 class ERadio {
 public:
     void StopForObject(HOBJECT h);
+    void ToggleForObject(HOBJECT h);
 };
 
 extern ERadio Radio;

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "platform/win/wintypes.h"
 
 // The sound handle; its fields come with the sound manager.
 struct strSound {
     char szFileName[256];
+    float fVolume;
+    BYTE bPlaying;
+    BYTE bLoop;
 };
 
 class CSoundMgr {
@@ -19,6 +23,17 @@ public:
     void CommitDeferredSettings();
     // A one-shot two-dimensional sound, freed when it ends.
     void PlaySound2D(const char* fileName, float volume, float pan);
+    void PlaySound3D(const char* fileName, const D3DXVECTOR3* position, float range);
+    strSound* CreateSound3DAt(const char* fileName, const D3DXVECTOR3* position, float range, bool play,
+                              bool loop);
+    strSound* CreateSound3D(const char* fileName);
+    strSound* CreateSound2D(const char* fileName);
+    void PlaySound(strSound* sound, bool loop);
+    void SetVolume(strSound* sound, float volume);
+    void SetPosition3D(strSound* sound, const D3DXVECTOR3* position);
+    void SetRange(strSound* sound, float range);
+    void DeleteWhenFinished(strSound* sound);
+    bool IsPlaying(strSound* sound);
 };
 
 extern CSoundMgr SoundMgr;

@@ -1,8 +1,10 @@
 // Stand-in for the character manager: the character table with the fields the engine
-// reads, the name look-up, and the phase and death calls (noted for tests,
-// engine/StandInCalls.h).
+// reads, the name look-up, and the phase, death, respawn and movement calls the engine,
+// the AI and the console make (noted for tests, engine/StandInCalls.h). Respawned
+// characters take a slot of their own here.
 #pragma once
 
+#include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
@@ -27,6 +29,9 @@ struct strPostac {
     float fDistToHero;
     float fDistToTarget; // to the current target point
     strFaza* pActFaza;
+    BYTE bPartner; // belongs to a partner description
+    D3DXVECTOR3 vPos;
+    D3DXVECTOR3 vForward;
 };
 
 class CPostacMgr {
@@ -37,6 +42,16 @@ public:
     void SetFaza(strPostac* character, const char* phase);
     // The character dies; source is where the death came from, or null.
     void KillCharacter(strPostac* character, const D3DXVECTOR3* source);
+    void TeleportCharacter(const char* name, const D3DXVECTOR3* position);
+    void PartnerRunTo(const char* target, const char* bezier, const char* phase);
+    void RunTo(const char* name, const char* target, const char* bezier, const char* phase, const char* anim);
+    void SetFazaByName(const char* name, const char* phase);
+    // Creates a character of the description at the respawner; it takes the
+    // respawner's instance name.
+    void RespawnCharacter(const char* description, const D3DXVECTOR3* position, const ERotation* rotation,
+                          const char* phase, HOBJECT respawner);
+    void PreloadDescription(const char* description);
+    void SayByNearestCharacter(int hero, const char* file, const char* key);
     // Deletes every dead character.
     void RemoveDeadCharacters();
 

@@ -164,6 +164,16 @@ public:
     static void RunObjectAction(HOBJECT h, bool byPlayer);
     static void RunActionOn(const char* objectName, bool byPlayer);
 
+    // --- Hits, explosions, scripted views ---
+    // True when the hit killed the object.
+    static bool HandleBulletHit(HOBJECT h, const D3DXVECTOR3* point, const D3DXVECTOR3* source, float damage,
+                                BYTE alternativeHit);
+    static void HandleExplosion(const D3DXVECTOR3* centre, float power);
+    // The view from one object towards another; nulls end it.
+    static void ForceCameraToLook(HOBJECT from, HOBJECT at);
+
+    BYTE bScriptedCamera; // a scripted camera view is on
+
     HWND hWnd;
     double fLastTime;         // clock reading of the last frame
     float fFrameTime;         // seconds of the current frame, read by every subsystem

@@ -1,28 +1,408 @@
 #include "engine/EngineObject.h"
 
-#include "engine/StandInCalls.h"
+#include <cmath>
+#include <cstring>
+
+#include "app/Console.h"
+#include "app/Helpers.h"
+#include "app/SaveStream.h"
+#include "app/Settings.h"
+#include "audio/SoundMgr.h"
+#include "characters/PostacMgr.h"
+#include "engine/Camera.h"
+#include "engine/DeathParams.h"
+#include "engine/Engine.h"
+#include "engine/EngineObjectCommon.h"
+#include "engine/GameAI.h"
+#include "game/MainGame.h"
+#include "game/Panel.h"
+#include "mesh/Mesh.h"
+#include "mesh/SkinMesh.h"
+#include "minigames/MiniGameMgr.h"
+#include "physics/CollisionMgr.h"
+#include "platform/win/random.h"
+#include "player/Player.h"
+#include "player/Stick.h"
+#include "render/DepthMgr.h"
+#include "render/PostProcess.h"
+
+using namespace engine_object;
 
 EEngineObject EngineObject;
 
-void EEngineObject::OnObjectMoved(HOBJECT) {
-    NoteStandInCall("EEngineObject::OnObjectMoved");
+namespace {
+
+constexpr float AMBIENT_FADE_PER_SECOND = 0.5f;
+constexpr float PLAYER_ZONE_MIN_RANGE = 320.0f;
+constexpr DWORD FLAG_NOT_UPDATED = 0x400;
+constexpr DWORD FLAG_NOT_IMPORTANT = 0x40;
+constexpr DWORD FLAG2_FLOOR_LIGHTS = 1u << 29;
+
+bool LoadGateOpen(DWORD frames) {
+    return !MainGame.bJustLoaded || MainGame.dwFramesSinceLoad >= frames;
 }
 
-void EEngineObject::RunAction(HOBJECT, bool) {
-    NoteStandInCall("EEngineObject::RunAction");
+float Approach(float value, float target, float step) {
+    if (value < target) return std::min(value + step, target);
+    return std::max(value - step, target);
 }
 
-void EEngineObject::HandleDeath(HOBJECT h) {
-    NoteStandInCall("EEngineObject::HandleDeath", h ? h->szName : nullptr);
+} // namespace
+
+EEngineObject::EEngineObject() {
+    CameraPositioning = ECameraPositioningParams();
 }
 
-void EEngineObject::SetAmbientSound(const char* fileName, float) {
-    NoteStandInCall("EEngineObject::SetAmbientSound", fileName);
+D3DXVECTOR3 EEngineObject::HeroReferencePoint() {
+    if (Stick.bOn && Stick.hBody) return Stick.hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
+    return Player.vPos;
+}
+
+void EEngineObject::Update() {
+    Console.Trace("EEngineObject::Update");
+    dwUpdateCount++;
+    fFrameTime = Engine.fFrameTime;
+    CheckViewChanged();
+    UpdateAmbientSound();
+    if (MainGame.dwLevelFrameCounter == 100) RespawnerCacheAtFrame100();
+    Console.Trace("1");
+    UpdateObjects();
+    Console.Trace("2");
+    Console.Trace("3");
+    UpdateViewEffects();
+    Console.Trace("4");
+    AimMiniguns();
+    Console.Trace("exiting EEngineObject::Update");
+}
+
+void EEngineObject::OnEnterWorld() {
+    hLastShaker = nullptr;
+    hAmbientSound = nullptr;
+    hDirectionTarget = nullptr;
+    szDirectionTarget[0] = 0;
+    szAmbientQueued[0] = 0;
+    fAmbientVolume = fAmbientTargetVolume = 0.0f;
+    fCameraRoll = 0.0f;
+    bCameraPositioningOn = 0;
+    fRefreshTimer = 0.0f;
+    const D3DXVECTOR3 x(1.0f, 0.0f, 0.0f);
+    const ERotation orientation(&x);
+    pViewFinder = CollisionMgr.AddProjectorFinder(&x, &orientation, 10000.0f, D3DX_PI / 2.0f);
+    vViewPos = vViewDir = x;
+    fViewFarZ = 10000.0f;
+    fViewFov = D3DX_PI / 2.0f;
+}
+
+void EEngineObject::OnExitWorld() {
+    StopAmbientSound();
+    CollisionMgr.ReleaseFinder(pViewFinder);
+    pViewFinder = nullptr;
+}
+
+void EEngineObject::ForceViewRefresh() {
+    float* coordinates[3] = {&vViewPos.x, &vViewPos.y, &vViewPos.z};
+    for (float* c : coordinates) {
+        const float sign = (qvplat::Rand() & 1) ? 1.0f : -1.0f;
+        const float r = static_cast<float>(qvplat::Rand() & 0xFFFF);
+        *c = sign * r * 99999.0f / 65536.0f * 64.0f;
+    }
+}
+
+void EEngineObject::CheckViewChanged() {
+    bRefreshView = 0;
+    const D3DXVECTOR3 dirChange = Camera.vDir - vViewDir;
+    fViewTime += fFrameTime;
+    const bool changed = Distance(Camera.vPos, vViewPos) > 256.0f || D3DXVec3Length(&dirChange) > 0.1f ||
+                         std::fabs(Camera.GetFarZ() - fViewFarZ) > 64.0f ||
+                         std::fabs(g_Settings.fCurrentFOV - fViewFov) > 0.1f || fViewTime > 1.0f ||
+                         MainGame.dwLevelFrameCounter == 151;
+    if (!changed) return;
+    bRefreshView = 1;
+    fViewTime = 0.0f;
+    vViewPos = Camera.vPos;
+    vViewDir = Camera.vDir;
+    fViewFarZ = Camera.GetFarZ();
+    fViewFov = g_Settings.fCurrentFOV;
+    if (pViewFinder) {
+        pViewFinder->vCenter = vViewPos;
+        pViewFinder->rOrientation = Camera.Rotation;
+        pViewFinder->fRange = fViewFarZ;
+        pViewFinder->fAngle = g_Settings.fCurrentFOV * D3DX_PI * 0.5f;
+    }
+}
+
+// --- Ambient sound ---
+
+void EEngineObject::SetAmbientSound(const char* name, float volume) {
+    if (!name) return;
+    fAmbientTargetVolume = volume;
+    if (StrCmpI(name, szAmbientCurrent) != 0) CopyStr(szAmbientQueued, sizeof(szAmbientQueued), name);
+}
+
+void EEngineObject::StopAmbientSound() {
+    if (!hAmbientSound) return;
+    szAmbientCurrent[0] = 0;
+    SoundMgr.Stop(hAmbientSound);
+    SoundMgr.DeleteSound(hAmbientSound);
+    hAmbientSound = nullptr;
+    fAmbientVolume = 0.0f;
+}
+
+void EEngineObject::UpdateAmbientSound() {
+    const float step = AMBIENT_FADE_PER_SECOND * fFrameTime;
+    if (szAmbientQueued[0]) {
+        fAmbientVolume -= step;
+        if (fAmbientVolume < 0.0f) {
+            StopAmbientSound();
+            if (!FileExists(szAmbientQueued)) {
+                szAmbientQueued[0] = 0;
+                return;
+            }
+            fAmbientVolume = 0.0f;
+            hAmbientSound = SoundMgr.CreateSound2D(szAmbientQueued);
+            SoundMgr.SetVolume(hAmbientSound, 0.0f);
+            SoundMgr.PlaySound(hAmbientSound, true);
+            CopyStr(szAmbientCurrent, sizeof(szAmbientCurrent), szAmbientQueued);
+            szAmbientQueued[0] = 0;
+        }
+    } else {
+        fAmbientVolume = Approach(fAmbientVolume, fAmbientTargetVolume, step);
+    }
+    if (!hAmbientSound)
+        fAmbientVolume = 0.0f;
+    else
+        SoundMgr.SetVolume(hAmbientSound, fAmbientVolume);
+}
+
+bool EEngineObject::Save(FILE* file) {
+    return WriteString(file, szAmbientQueued) && WriteString(file, szAmbientCurrent) &&
+           WriteFloat(file, fAmbientTargetVolume) && WriteFloat(file, fAmbientVolume);
+}
+
+bool EEngineObject::Load(FILE* file) {
+    hLastShaker = nullptr;
+    StopAmbientSound();
+    ReadString(file, szAmbientQueued, sizeof(szAmbientQueued));
+    ReadString(file, szAmbientCurrent, sizeof(szAmbientCurrent));
+    ReadFloat(file, &fAmbientTargetVolume);
+    ReadFloat(file, &fAmbientVolume);
+    if (szAmbientCurrent[0]) {
+        hAmbientSound = SoundMgr.CreateSound2D(szAmbientCurrent);
+        SoundMgr.SetVolume(hAmbientSound, fAmbientVolume);
+        SoundMgr.PlaySound(hAmbientSound, true);
+    }
+    return !g_bSaveReadError;
+}
+
+// --- Per-object pass ---
+
+void EEngineObject::UpdateObjects() {
+    if (!g_Settings.UpdateObjects) return;
+    bObjectActionsOn = g_Settings.bGameInProgress && MainGame.dwLevelFrameCounter > 202 && LoadGateOpen(5);
+    vHeroPos = HeroReferencePoint();
+    if (!bObjectActionsOn) vPrevHeroPos = vHeroPos;
+    for (int i = 0; i < SPRITE_SLOTS_BEGIN; ++i) {
+        HOBJECT h = Engine.Slot(i);
+        if (!h->bUsed) continue;
+        h->bLightUsedThisFrame = 0;
+        h->fTimeSinceRun += fFrameTime;
+        h->bNearCameraHeight = 0;
+        if (h->bSectorHidden || (h->dwFlags & FLAG_NOT_UPDATED)) continue;
+        if ((h->dwFlags & FLAG_NOT_IMPORTANT) && !g_Settings.DrawNotImportant) continue;
+        UpdateObject(h);
+        if (h->bUsed && h->fDeathCountdown > 0.0f) {
+            h->fDeathCountdown -= fFrameTime;
+            if (h->fDeathCountdown <= 0.0f) HandleDeath(h);
+        }
+    }
+    Console.Trace("01");
+    vPrevHeroPos = vHeroPos;
+    Console.Trace("02");
+    LinkToSockets();
+    Console.Trace("03");
+    for (DWORD i = SKINMESH_SLOTS_BEGIN; i < Engine.m_dwSkinMeshSlotsEnd; ++i) {
+        HOBJECT h = Engine.Slot(static_cast<int>(i));
+        if (h->bUsed && h->dwType == OT_SKINMESH && h->Object && !(h->dwFlags & 0x8000))
+            static_cast<ESkinMesh*>(h->Object)->UpdateCollisions();
+    }
+    Console.Trace("04");
+}
+
+void EEngineObject::LinkToSockets() {
+    for (int i = 0; i < SPRITE_SLOTS_BEGIN; ++i) {
+        HOBJECT h = Engine.Slot(i);
+        if (!h->bUsed || !h->bLinked || !h->hLinkParent) continue;
+        HOBJECT parent = h->hLinkParent;
+        if (!(h->dwFlags & 1) && !(parent->dwFlags & 1)) continue;
+        if (parent->dwType == OT_SKINMESH && parent->Object)
+            static_cast<ESkinMesh*>(parent->Object)->UpdateCollisions();
+        D3DXVECTOR3 pos;
+        ERotation socket;
+        if (!EEngine::GetSocketVector(parent, h->szLinkSocket, &pos, &socket)) continue;
+        pos += h->vMotionOffset;
+        EEngine::SetObjectPosition(h, &pos, false);
+        ERotation orientation = socket;
+        if (h->bUseSocketRotation) {
+            orientation = h->Rotation2;
+            orientation.Multiply(&socket.qRotation);
+        }
+        EEngine::SetObjectTransform(h, &orientation);
+    }
+}
+
+void EEngineObject::UpdateObject(HOBJECT h) {
+    if (h->pFXName && h->pFXName[0] && !h->pFX && Engine.bLevelStarted) EEngine::SetObjectFX(h, h->pFXName);
+    if (h->pSound) UpdateObjectSound(h);
+    if (h->pLightBlinkParams) UpdateLightBlink(h);
+    if (h->bLandMine) UpdateLaserMine(h);
+    if (h->dwType == OT_MESH || h->dwType == OT_SKINMESH)
+        h->bDynamicCaster = h->dwType == OT_SKINMESH || h->pRigidBody || h->bNotImportantSwitched ||
+                            (h->pDeathParams && h->pDeathParams->bActive);
+    if (h->bTurretOn) UpdateTurret(h);
+    if ((h->dwFlag2 & FLAG2_FLOOR_LIGHTS) && !h->bFloorLightsValid) TakeFloorLights(h);
+    const EDeathParams* death = h->pDeathParams;
+    if (death && death->fKillIfPlayerCloserThan > 1.0f && h->fHeroDistance < death->fKillIfPlayerCloserThan) {
+        HandleDeath(h);
+        return;
+    }
+    if (h->pActionParams && bObjectActionsOn) {
+        if (h->bGiveActionPending || h->bInProgress) UpdateMovingObject(h);
+        if (!h->pActionParams) return;
+        PlayerZone(h);
+        PartnerZone(h);
+        const EActionParams& a = *h->pActionParams;
+        if (a.bDoor && a.fDoorAutoCloseTime != 0.0f && h->bAtDestination && !h->bInProgress) {
+            h->fDoorOpenTime += fFrameTime;
+            if (h->fDoorOpenTime > a.fDoorAutoCloseTime) RunAction(h, false);
+        }
+        if (h->pActionParams && Has(h->pActionParams->szRespawnCharacterName) && h->bHasRun)
+            UpdateRespawner(h);
+    }
+    h->bPrevShown = h->dwFlags & 1;
+    h->vPrevPos = h->vPos;
+}
+
+void EEngineObject::PlayerZone(HOBJECT h) {
+    const EActionParams& a = *h->pActionParams;
+    if (!a.bTriggerZone || !a.bPlayerCanUse || !a.bEnabled || (a.bRunOnce && h->bHasRun)) return;
+    const float d = Distance(h->vPos, vHeroPos);
+    if (!(d < h->fRange || d < PLAYER_ZONE_MIN_RANGE)) return;
+    if (ZoneContains(h, &vHeroPos, &vPrevHeroPos) && LoadGateOpen(6)) RunAction(h, true);
+}
+
+void EEngineObject::PartnerZone(HOBJECT h) {
+    const EActionParams& a = *h->pActionParams;
+    if (!a.bTriggerZone || !a.bPartnerCanUse || !a.bEnabled) return;
+    for (strPostac& p : PostacMgr.m_Postacie) {
+        if (!p.bUsed || !p.bPartner || p.bDead || p.bGhost) continue;
+        if (Distance(p.vPos, h->vPos) > h->fRange) continue;
+        const D3DXVECTOR3 ahead = p.vPos + p.vForward * 64.0f;
+        if (ZoneContains(h, &p.vPos, &ahead)) RunAction(h, false);
+    }
+}
+
+bool EEngineObject::ZoneContains(HOBJECT h, const D3DXVECTOR3* to, const D3DXVECTOR3* from) {
+    if (!h->Object) return false;
+    if (h->dwType == OT_MESH) return static_cast<EMesh*>(h->Object)->IntersectEdgeWithBox(from, to);
+    return true;
+}
+
+// --- View effects ---
+
+void EEngineObject::UpdateViewEffects() {
+    if (!bCameraPositioningOn && !Engine.bScriptedCamera) return;
+    if (!Engine.bScriptedCamera) {
+        g_Settings.fCurrentFOV = g_Settings.FOV;
+        fCameraRoll = 0.0f;
+        PostProcess.SetCoCSize(6.0f);
+        Panel.ResetEffects();
+        bCameraPositioningOn = 0;
+        CameraPositioning.bMotionBlur = 0;
+        return;
+    }
+    const ECameraPositioningParams& c = CameraPositioning;
+    PostProcess.SetCoCSize(c.fDofCocSize);
+    fCameraRoll = c.fView5 == 0.0f ? c.fView4 : Approach(fCameraRoll, c.fView4, c.fView5 * fFrameTime);
+    const float fov =
+        c.fView2 == 0.0f ? c.fView1 : Approach(g_Settings.fCurrentFOV, c.fView1, c.fView2 * fFrameTime);
+    if (fov != g_Settings.fCurrentFOV) {
+        g_Settings.fCurrentFOV = fov;
+        Camera.SetupCamera();
+    }
+}
+
+void EEngineObject::StartCameraPositioning(HOBJECT h) {
+    if (!h || !h->pActionParams || !h->pActionParams->CameraPositioning.bOn) return;
+    CameraPositioning = h->pActionParams->CameraPositioning;
+    PostProcess.SetCoCSize(CameraPositioning.fDofCocSize);
+    g_Settings.fCurrentFOV = g_Settings.FOV;
+    Camera.SetupCamera();
+    bCameraPositioningOn = 1;
+}
+
+// --- Sectors ---
+
+void EEngineObject::SetGroupRender(DWORD sector, BYTE hidden) {
+    if (!sector) return;
+    for (int i = 0; i < MAX_OBJECTS; ++i) {
+        HOBJECT h = Engine.Slot(i);
+        if (!h->bUsed || static_cast<DWORD>(h->iSectorIdx) != sector) continue;
+        h->bSectorHidden = hidden;
+        if (hidden && IsLightType(h) && h->bHasShadowSlot) DepthMgr.ReleaseShadowSlot(h);
+    }
+}
+
+void EEngineObject::ShowSectors(const DWORD sectors[ACTION_SECTOR_ENTRIES]) {
+    for (int i = 0; i < ACTION_SECTOR_ENTRIES; ++i)
+        if (sectors[i]) SetGroupRender(sectors[i], 0);
+    bRefreshView = 1;
+}
+
+void EEngineObject::HideSectors(const DWORD sectors[ACTION_SECTOR_ENTRIES]) {
+    for (int i = 0; i < ACTION_SECTOR_ENTRIES; ++i)
+        if (sectors[i]) SetGroupRender(sectors[i], 1);
+}
+
+void EEngineObject::DeleteSector(DWORD sector) {
+    if (!sector) return;
+    for (int i = 0; i < MAX_OBJECTS; ++i) {
+        HOBJECT h = Engine.Slot(i);
+        if (h->bUsed && static_cast<DWORD>(h->iSectorIdx) == sector) Engine.DeleteObject(h);
+    }
+}
+
+// --- Doors and action state ---
+
+void EEngineObject::StartDoor(HOBJECT h) {
+    if (!h || !h->pActionParams || !h->pActionParams->bDoor || h->bAtDestination) return;
+    const EActionParams& a = *h->pActionParams;
+    h->fDoorTargetAngle = a.fDoorThird;
+    if (a.bDoorSecond) {
+        const float toDoor = Distance(h->vPos, Player.vPos);
+        const float toFront = Distance(h->vPos + h->Rotation.vForward, Player.vPos);
+        h->fDoorTargetAngle = toDoor >= toFront ? -std::fabs(a.fDoorThird) : std::fabs(a.fDoorThird);
+    }
+    if (a.bKnob) h->bKnobPhase = 1;
+    h->fDoorOpenTime = 0.0f;
+}
+
+DWORD EEngineObject::GetActionState(HOBJECT h) {
+    if (!h || !h->pActionParams) return 0;
+    const EActionParams& a = *h->pActionParams;
+    if (!a.bEnabled || !a.bPlayerCanUse || (a.bRunOnce && h->bHasRun) || MiniGame.IsSolved(h)) return 0;
+    if (a.fNextRunAfter > 0.0f && a.fNextRunAfter > h->fTimeSinceRun) return 2;
+    const DWORD blocked = a.bHideIconIfActionInvalid ? 0 : 2;
+    if (h->bInProgress) return blocked;
+    if ((Has(a.szActionIf) && !GameAI.IsSet(a.szActionIf)) ||
+        (Has(a.szActionIfNot) && GameAI.IsSet(a.szActionIfNot)))
+        return blocked;
+    return 1;
 }
 
 void EEngineObject::ForgetObject(HOBJECT h) {
     if (hLastShaker == h) hLastShaker = nullptr;
-    if (hDirectionTarget == h) hDirectionTarget = nullptr;
+    if (hDirectionTarget == h) {
+        hDirectionTarget = nullptr;
+        szDirectionTarget[0] = 0;
+    }
 }
-
-void EEngineObject::SetGroupRender(DWORD, BYTE) {}

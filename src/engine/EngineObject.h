@@ -1,25 +1,133 @@
-// Stand-in for the engine-object manager: the operations and handles the object calls
-// and the console reach. Its calls are noted for tests (StandInCalls.h).
+// The engine-object manager: the per-frame driver of world objects. It holds no objects
+// of its own; every frame it walks the engine's table and runs the objects' scripted
+// behaviour (actions, motion, doors, turrets, mines, sounds, deaths, respawns, lights).
+// It also keeps the world's ambient sound, the sector switches, the camera-positioning
+// view effects and the direction pointer.
 #pragma once
 
+#include <cstdio>
+
+#include "engine/ActionParams.h"
 #include "engine/ObjectRecord.h"
+#include "platform/d3dx9/d3dx9math.h"
+
+struct strSound;
+struct strFinder;
+
+// Immediate give-actions and kills may call back into RunAction; deeper chains than
+// this are cut with a console line, so that a cycle of such links ends.
+constexpr int MAX_ACTION_DEPTH = 32;
 
 class EEngineObject {
 public:
-    // Lights, sound and floor lights follow a moved object.
-    void OnObjectMoved(HOBJECT h);
-    void RunAction(HOBJECT h, bool byPlayer);
-    // The object dies as its death block says.
-    void HandleDeath(HOBJECT h);
-    // Fades the ambient sound over to the named one (empty: none) at that volume.
-    void SetAmbientSound(const char* fileName, float volume);
-    // Drops every handle this manager keeps to a record that is being deleted.
-    void ForgetObject(HOBJECT h);
+    EEngineObject();
+
+    // --- Frame ---
+    void Update();
+    void OnEnterWorld();
+    void OnExitWorld();
+    void ForceViewRefresh();
+    void CheckViewChanged();
+    void UpdateObjects();
+    void UpdateObject(HOBJECT h);
+    void UpdateViewEffects();
+    bool ZoneContains(HOBJECT h, const D3DXVECTOR3* to, const D3DXVECTOR3* from);
+
+    // --- Ambient sound ---
+    void SetAmbientSound(const char* name, float volume);
+    void StopAmbientSound();
+    void UpdateAmbientSound();
+    bool Save(FILE* file);
+    bool Load(FILE* file);
+
+    // --- Sectors, camera positioning, doors, action state ---
     // Hides (1) or shows (0) every object of a sector; sector 0 does nothing.
     void SetGroupRender(DWORD sector, BYTE hidden);
+    void ShowSectors(const DWORD sectors[ACTION_SECTOR_ENTRIES]);
+    void HideSectors(const DWORD sectors[ACTION_SECTOR_ENTRIES]);
+    void DeleteSector(DWORD sector);
+    void StartCameraPositioning(HOBJECT h);
+    void StartDoor(HOBJECT h);
+    DWORD GetActionState(HOBJECT h);
 
-    HOBJECT hLastShaker;      // the object that last shook the camera
+    // --- Actions and deaths ---
+    void RunAction(HOBJECT h, bool byPlayer);
+    void RunActionIfValid(HOBJECT h, bool byPlayer);
+    void RunActionByName(const char* name);
+    // The two further values of the callers have no effect.
+    void HandleDeath(HOBJECT h, const D3DXVECTOR3* point = nullptr, const D3DXVECTOR3* source = nullptr);
+
+    // --- Respawning, direction pointer, voices ---
+    void RespawnCharacter(HOBJECT h);
+    void UpdateRespawner(HOBJECT h);
+    void BuildRespawnerCaches();
+    void SaveRespawnerData();
+    void LoadRespawnerData();
+    bool RespawnerDataExists();
+    void SetDirectionPointer(const char* name);
+    void PlayObjectVoice(HOBJECT h);
+
+    // --- Behaviours ---
+    void UpdateMovingObject(HOBJECT h);
+    void UpdateTurnAngle(HOBJECT h, float limit, float* angle, BYTE* stillMoving);
+    void UpdateDoor(HOBJECT h, BYTE* stillMoving);
+    void UpdateTurret(HOBJECT h);
+    void UpdateLaserMine(HOBJECT h);
+    void UpdateObjectSound(HOBJECT h);
+    void FirstUpdateObject(HOBJECT h);
+    HOBJECT CopyObject(HOBJECT source);
+    void TeleportObjectHereOnDeath(HOBJECT h);
+    void StickMarkerEnable(const char* name);
+    void StickMarkerDisable(const char* name);
+    void AimMiniguns();
+
+    // --- Lights ---
+    void RefreshObjectLights(HOBJECT h);
+    void RefreshFloorLights(HOBJECT h);
+    void TakeFloorLights(HOBJECT h);
+    void UpdateLightBlink(HOBJECT h);
+    // Lights, sound and floor lights follow a moved object.
+    void OnObjectMoved(HOBJECT h);
+    void AssignNearbyLights(HOBJECT h);
+
+    // Drops every handle this manager keeps to a record that is being deleted.
+    void ForgetObject(HOBJECT h);
+
+    float fFrameTime;
+    DWORD dwUpdateCount;
+    float fRefreshTimer;
+    HOBJECT hLastShaker; // the object that last shook the camera
+    strSound* hAmbientSound;
+    char szAmbientQueued[256];
+    char szAmbientCurrent[256];
+    float fAmbientTargetVolume;
+    float fAmbientVolume;
+    strFinder* pViewFinder;
+    D3DXVECTOR3 vViewPos;
+    D3DXVECTOR3 vViewDir;
+    float fViewFarZ;
+    float fViewFov;
+    float fViewTime;
+    BYTE bObjectActionsOn;
+    D3DXVECTOR3 vPrevHeroPos;
+    D3DXVECTOR3 vHeroPos;
+    float fCameraRoll;
+    BYTE bCameraPositioningOn;
+    ECameraPositioningParams CameraPositioning;
+    BYTE bRefreshView;
+    char szDirectionTarget[64];
     HOBJECT hDirectionTarget; // the direction pointer's target
+
+private:
+    void RunActionSteps(HOBJECT h, bool byPlayer);
+    bool ActionGuardsPass(HOBJECT h, bool byPlayer);
+    void PlayerZone(HOBJECT h);
+    void PartnerZone(HOBJECT h);
+    void LinkToSockets();
+    void RespawnerCacheAtFrame100();
+    D3DXVECTOR3 HeroReferencePoint();
+
+    int m_iActionDepth; // RunAction calls in progress
 };
 
 extern EEngineObject EngineObject;

@@ -12,3 +12,19 @@ void CDialogue::StopDialogueOfObject(HOBJECT, int) {
 void CDialogue::StopDialogueOfCharacter(strPostac* character, int) {
     NoteStandInCall("CDialogue::StopDialogueOfCharacter", character ? character->szName : nullptr);
 }
+
+void CDialogue::StartDialogue(const char* name, HOBJECT) {
+    NoteStandInCall("CDialogue::StartDialogue", name);
+}
+
+void CDialogue::StartDialogueWithActors(const char* name, strPostac*, strPostac*, strPostac*) {
+    NoteStandInCall("CDialogue::StartDialogueWithActors", name);
+}
+
+void CDialogue::StartHeroDialogue(const char* name) {
+    NoteStandInCall("CDialogue::StartHeroDialogue", name);
+}
+
+void CDialogue::CacheDialogueVoices(const char*) {}
+
+void CDialogue::CacheHeroDialogueVoices(const char*) {}

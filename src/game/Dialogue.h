@@ -10,6 +10,11 @@ class CDialogue {
 public:
     void StopDialogueOfObject(HOBJECT h, int reserved);
     void StopDialogueOfCharacter(strPostac* character, int reserved);
+    void StartDialogue(const char* name, HOBJECT object);
+    void StartDialogueWithActors(const char* name, strPostac* a0, strPostac* a1, strPostac* a2);
+    void StartHeroDialogue(const char* name);
+    void CacheDialogueVoices(const char* name);
+    void CacheHeroDialogueVoices(const char* name);
 };
 
 extern CDialogue Dialogue;

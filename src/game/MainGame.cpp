@@ -24,8 +24,18 @@ void CMainGame::Render() {
     if (g_Settings.DebugVM) Debug.RenderVideoMemoryStats();
 }
 
-void CMainGame::SwitchCharacterTo(int) {}
+void CMainGame::LoadEndGameScreen() {
+    NoteStandInCall("CMainGame::LoadEndGameScreen");
+}
+
+void CMainGame::SwitchCharacterTo(int) {
+    NoteStandInCall("CMainGame::SwitchCharacterTo");
+}
 
 void CMainGame::PlayMusic(const char* fileName) {
     NoteStandInCall("CMainGame::PlayMusic", fileName);
+}
+
+void CMainGame::Explosion(const D3DXVECTOR3*, float) {
+    NoteStandInCall("CMainGame::Explosion");
 }

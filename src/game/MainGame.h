@@ -3,6 +3,7 @@
 // engine/StandInCalls.h).
 #pragma once
 
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
 class CMainGame {
@@ -20,6 +21,14 @@ public:
     void SwitchCharacterTo(int hero);
     // Stops the current music and starts the named one; null only stops.
     void PlayMusic(const char* fileName);
+    void LoadEndGameScreen();
+    // The hero and the characters feel an explosion.
+    void Explosion(const D3DXVECTOR3* centre, float power);
+
+    BYTE bCheckpointRequest = 0; // the save manager saves a checkpoint
+    BYTE bJustLoaded = 0;        // a saved game has just been loaded
+    DWORD dwFramesSinceLoad = 0;
+    BYTE bSavedMessage = 0;
 
     // Frames since the current world was entered; 0 until a world has started.
     DWORD dwLevelFrameCounter = 0;

@@ -1,11 +1,20 @@
-// The on-screen display. For now only the switch the console sets.
+// Stand-in for the on-screen panel: the wide-screen switch the console sets, fades,
+// bars, blackout and subtitles (noted for tests, engine/StandInCalls.h).
 #pragma once
 
 #include "platform/win/wintypes.h"
 
 class CPanel {
 public:
-    BYTE WideScreen = 0; // letterbox bars at once (console WideScreen, scripted cameras)
+    void FadeIn(float seconds);
+    void FadeOut(float seconds);
+    void ResetEffects();
+    void ShowSubtitle(const char* text, void* object);
+    void SetSubtitles(const char* text, const char* key, int time);
+
+    BYTE WideScreen = 0;       // letterbox bars at once (console WideScreen, scripted cameras)
+    BYTE bPanoramicScreen = 0; // panoramic bars switched by object actions
+    BYTE bBlackout = 0;
 };
 
 extern CPanel Panel;

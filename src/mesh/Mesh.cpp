@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Geometry.h"
 #include "app/Helpers.h"
 #include "engine/StandInCalls.h"
 
@@ -66,4 +67,12 @@ void EMesh::SetPathGenerationParams(const ::PathGenerationParams* params) {
 
 void EMesh::GetPathGenerationParams(::PathGenerationParams* out) {
     if (out) *out = PathGenerationParams;
+}
+
+bool EMesh::IntersectEdgeWithBox(const D3DXVECTOR3* from, const D3DXVECTOR3* to) {
+    if (!m_hObject) return false;
+    const D3DXVECTOR3 half(fRadius, fRadius, fRadius);
+    const D3DXVECTOR3 boxMin = m_hObject->vPos - half;
+    const D3DXVECTOR3 boxMax = m_hObject->vPos + half;
+    return IntersectSegmentBox(from, to, &boxMin, &boxMax);
 }

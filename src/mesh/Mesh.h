@@ -23,6 +23,11 @@ public:
     void GetPhysicsParams(strRigidBodyPhysicsParams* out);
     void SetPathGenerationParams(const ::PathGenerationParams* params);
     void GetPathGenerationParams(::PathGenerationParams* out);
+    // The mesh disappears after that many seconds.
+    void SetDisappearTime(float seconds) { fDisappearTime = seconds; }
+    // Whether the segment crosses the collision box; the stand-in's box is the cube of
+    // half-size fRadius about the object's position.
+    bool IntersectEdgeWithBox(const D3DXVECTOR3* from, const D3DXVECTOR3* to);
 
     // Bounding radius a created stand-in mesh reports.
     static constexpr float STAND_IN_RADIUS = 40.0f;
@@ -33,6 +38,7 @@ public:
     char szFileName[256] = {};
     HOBJECT m_hObject = nullptr;
     float fRadius = 0.0f;
+    float fDisappearTime = 0.0f;
     float fBaseRadius = 0.0f;
     D3DXVECTOR3 vScale;
     D3DXQUATERNION qBaseRotation;

@@ -6,6 +6,9 @@
 class MiniGameMgr {
 public:
     void OnObjectDeleted(HOBJECT h);
+    void Activate(HOBJECT h);
+    void Create(HOBJECT h);
+    bool IsSolved(HOBJECT h);
 };
 
 extern MiniGameMgr MiniGame;

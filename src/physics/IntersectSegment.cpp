@@ -20,3 +20,22 @@ void EIntersectSegment::RemoveObject(HOBJECT) {
 void EIntersectSegment::UpdateEngineObject(HOBJECT) {
     NoteStandInCall("EIntersectSegment::UpdateEngineObject");
 }
+
+bool EIntersectSegment::Intersect(SegmentQuery*, SegmentHit* hit) {
+    NoteStandInCall("EIntersectSegment::Intersect");
+    if (!m_StandInHit.bHit) return false;
+    if (hit) *hit = m_StandInHit;
+    return true;
+}
+
+bool HitFilterMeshOnly(HOBJECT object, HOBJECT ignored) {
+    return object != ignored && object->dwType == OT_MESH;
+}
+
+bool HitFilterBlockers(HOBJECT object, HOBJECT ignored) {
+    return object != ignored;
+}
+
+bool HitFilterFlag2Bit29(HOBJECT object, HOBJECT ignored) {
+    return object != ignored && !(object->dwFlag2 & (1u << 29)) && object->bWorldObject;
+}

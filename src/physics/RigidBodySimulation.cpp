@@ -30,3 +30,13 @@ void ERigidBodySimulation::ApplyImpulseD(HOBJECT h, const double point[3], const
         m_dLastImpulse[i] = impulse[i];
     }
 }
+
+void ERigidBodySimulation::ApplyImpulse(HOBJECT h, const D3DXVECTOR3* point, const D3DXVECTOR3* impulse) {
+    const double p[3] = {point->x, point->y, point->z};
+    const double i[3] = {impulse->x, impulse->y, impulse->z};
+    ApplyImpulseD(h, p, i);
+}
+
+void ERigidBodySimulation::DeleteJointsOfObject(HOBJECT) {
+    NoteStandInCall("ERigidBodySimulation::DeleteJointsOfObject");
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/ObjectRecord.h"
+#include "platform/d3dx9/d3dx9math.h"
 
 struct strRigidBodySlot {
     BYTE bUsed;
@@ -15,6 +16,8 @@ public:
     strRigidBodySlot* AddPhysics(HOBJECT h);
     void RemovePhysics(strRigidBodySlot* slot);
     void ApplyImpulseD(HOBJECT h, const double point[3], const double impulse[3]);
+    void ApplyImpulse(HOBJECT h, const D3DXVECTOR3* point, const D3DXVECTOR3* impulse);
+    void DeleteJointsOfObject(HOBJECT h);
 
     HOBJECT m_hLastImpulseObject = nullptr;
     double m_dLastImpulsePoint[3] = {};

@@ -1,5 +1,5 @@
-// The hero's weapons. For now only the weapon in hand and the tweak values the
-// console writes, doing nothing yet.
+// Stand-in for the hero's weapons: the weapon in hand, the tweak values the console
+// writes, and refilling the ammunition (noted for tests).
 #pragma once
 
 struct strItem; // an item of the item manager
@@ -11,6 +11,7 @@ enum class EWeaponTweak { X, Y, Z, AX, AY, AZ, RX, RAX, RY, RAY };
 class CBronie {
 public:
     void SetHandTweak(EWeaponTweak tweak, float value);
+    void FullAmmo();
 
     strItem* m_pActBron = nullptr; // the weapon in hand or null
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Rotation.h"
+#include "engine/FXDesc.h"
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
 
@@ -15,6 +16,7 @@ struct strFXInstance {
     D3DXVECTOR3 vPos;
     ERotation Rotation;
     D3DXVECTOR3 vRenderPos;
+    DWORD dwColor; // ARGB tint
 };
 
 class CFX {
@@ -23,8 +25,20 @@ public:
     // Starts the named effect at the position (or the origin) with the orientation.
     strFXInstance* AddFXByName(const char* name, const D3DXVECTOR3* position, const ERotation* orientation);
     void RemoveFX(DWORD slot);
+    void AddMortarExplosion(HOBJECT h, const D3DXVECTOR3* position);
+    // Starts an effect from a description; the stand-in keeps the last one.
+    void AddFX(const strFXDesc* desc, void* reserved1, void* reserved2, int reserved3);
+    void AddFXDesc(const char* name, const D3DXVECTOR3* position, void* reserved);
+    strFXInstance* AddFXByNameAtSocket(const char* name, void* reserved1, void* reserved2, int reserved3);
+
+    strFXDesc m_LastDesc;
 
     strFXInstance m_Instances[MAX_FX_INSTANCES];
 };
 
 extern CFX FX;
+
+// The effects' segment cast that skips see-through objects and the ignored one; true
+// when something is hit. The stand-in hits while g_bStandInSegmentBlocked is set.
+bool IntersectSegmentFiltered(D3DXVECTOR3* from, D3DXVECTOR3* to, HOBJECT ignore);
+extern bool g_bStandInSegmentBlocked;

@@ -1,10 +1,27 @@
-// The item manager. For now only the operation the console calls, doing nothing yet.
+// Stand-in for the item manager: giving the hero items, and weapon descriptions looked
+// up by name. Tests add descriptions; none exist otherwise.
 #pragma once
+
+#include <string>
+#include <vector>
+
+// A weapon description: the scripts\items.txt keys the engine's turrets read.
+struct dsc {
+    char szName[64];
+    unsigned char Rocket_Launcher;
+    float Shoot_Delay;
+    int iShootSounds;
+    char Shoot_Sound_Enemy[8][64];
+    int iShootFX;
+    char Enemy_Shoot_FX[8][64];
+};
 
 class CItemMgr {
 public:
     // Gives the hero count items of the named description.
     void SpawnItem(const char* descriptionName, int count);
+    dsc* FindDsc(const char* name);
+    std::vector<dsc> m_Descs;
 };
 
 extern CItemMgr ItemMgr;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
@@ -41,11 +42,34 @@ static_assert(offsetof(PlayerState, m_fLevelTime) == 36);
 
 extern constinit PlayerState g_PlayerState;
 
+// Stand-in for the player controller: the hero's placement and the calls the engine
+// and the console make (noted for tests, engine/StandInCalls.h).
 class CPlayer {
 public:
+    void StartCountdown(HOBJECT h);
+    void ClearCountdown();
+    void SetMouseInertia(float inertia);
+    void SetMovementRadius(float radius);
+    void ClearMovementRadius();
+    void StartBezierWalk(const char* bezier, bool running);
+    void StopBezierWalk();
     void SetCombatMode(bool on);
     // Moves the hero to the position and stops it.
     void TeleportTo(const D3DXVECTOR3* position);
+    void DrabinaStart(HOBJECT ladder);
+    // Adds the amount (negative hurts) to the hero's health.
+    void HandleHealth(float amount, int reserved1, int reserved2);
+    void HandleDeath(int reserved1, int reserved2);
+    void SetCrouch(bool on);
+
+    D3DXVECTOR3 vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 vPrevPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    HOBJECT hObject = nullptr;      // the hero's model
+    HOBJECT hFloorObject = nullptr; // the object the hero stands on
+    BYTE bRefreshFloor = 0;
+    BYTE bTeleported = 0;
+    int iStance = 0;
+    float fFallStartHeight = 0.0f;
 };
 
 extern CPlayer Player;

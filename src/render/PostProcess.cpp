@@ -1,4 +1,21 @@
 #include "render/PostProcess.h"
 
+#include "engine/StandInCalls.h"
+
 EPostProcess PostProcess;
 
+void EPostProcess::ClearBWObjects() {
+    NoteStandInCall("EPostProcess::ClearBWObjects");
+}
+
+void EPostProcess::SetBW(int) {
+    bBW = 1;
+}
+
+void EPostProcess::ClearBW(int) {
+    bBW = 0;
+}
+
+void EPostProcess::AddBWObject(HOBJECT h) {
+    NoteStandInCall("EPostProcess::AddBWObject", h ? h->szName : nullptr);
+}

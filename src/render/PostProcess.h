@@ -2,6 +2,8 @@
 // given.
 #pragma once
 
+#include "engine/ObjectRecord.h"
+
 class EPostProcess {
 public:
     void Release() {}
@@ -9,6 +11,16 @@ public:
     void SetAODepth(float depth) { fAODepth = depth; }
     void SetAOIntensity(float intensity) { fAOIntensity = intensity; }
 
+    void ClearBWObjects();
+    void SetBW(int on);
+    void ClearBW(int on);
+    void AddBWObject(HOBJECT h);
+    void SetCoCSize(float size) { fCoCSize = size; }
+
+    BYTE bMotionBlur = 0;
+    BYTE bMonochrome = 0;
+    BYTE bBW = 0;
+    float fCoCSize = 6.0f;
     float fAODepth = 0.0f;
     float fAOIntensity = 0.0f;
 };

@@ -40,8 +40,8 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
         DWORD type;
         std::vector<std::string> calls;
     } cases[] = {
-        {OT_MESH, {"EEngineObject::OnObjectMoved", "EMesh::UpdateWorldMatrix"}},
-        {OT_SKINMESH, {"EEngineObject::OnObjectMoved", "ESkinMesh::UpdateWorldMatrix"}},
+        {OT_MESH, {"EMesh::UpdateWorldMatrix"}},
+        {OT_SKINMESH, {"ESkinMesh::UpdateWorldMatrix"}},
         {OT_LIGHT, {}},
         {OT_PROJECTOR, {"EProjector::Recalculate"}},
         {OT_SPRITE, {}},
@@ -530,6 +530,10 @@ TEST_F(EngineTest, BlocksAreStoredWhileActiveAndReadBackAsDefaultsWhenAbsent) {
 TEST_F(EngineTest, RunActionOnFindsModelsAndLightsByName) {
     HOBJECT lever = Add(OT_MESH);
     EEngine::SetObjectName(lever, "Lever");
+    EActionParams action;
+    action.bEnabled = 1;
+    action.bPlayerCanUse = 1;
+    EEngine::SetActionParams(lever, &action);
     g_Settings.Debug = 1;
     TakeConsole();
     struct Case {
@@ -543,15 +547,15 @@ TEST_F(EngineTest, RunActionOnFindsModelsAndLightsByName) {
         {nullptr, false, ""},
     };
     for (const Case& c : cases) {
-        g_StandInCalls.clear();
+        lever->bHasRun = lever->bInProgress = 0;
         EEngine::RunActionOn(c.name, false);
-        EXPECT_EQ(Called("EEngineObject::RunAction"), c.runs);
-        EXPECT_EQ(TakeConsole(), c.console);
+        EXPECT_EQ(lever->bHasRun, c.runs);
+        EXPECT_EQ(TakeConsole().rfind(c.console, 0), 0u) << c.console;
     }
     g_Settings.Debug = 0;
-    g_StandInCalls.clear();
+    lever->bHasRun = lever->bInProgress = 0;
     EEngine::RunObjectAction(lever, true);
-    EXPECT_TRUE(Called("EEngineObject::RunAction"));
+    EXPECT_TRUE(lever->bHasRun);
 }
 
 TEST_F(EngineTest, EveryObjectCallAcceptsANullHandle) {

@@ -306,9 +306,8 @@ TEST_F(EngineTest, DeletingAParentUnlinksItsChildrenAndWakesTheirPhysics) {
 
 TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     HOBJECT projector = Add(OT_PROJECTOR);
-    static strSound handle;
     EEngine::SetObjectSound(projector, "sounds\\hum.wav", 300.0f, "power_on");
-    projector->pSound->hSound = &handle;
+    projector->pSound->hSound = new strSound{}; // freed by DeleteSound
     ELightBlinkParams blink;
     EEngine::SetLightBlinkParams(projector, &blink);
     EActionParams action;

@@ -1,0 +1,42 @@
+// Helpers shared by the engine-object manager's files: console lines, debug lines and
+// the checks every behaviour makes.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "app/Console.h"
+#include "app/Settings.h"
+#include "engine/ObjectRecord.h"
+
+namespace engine_object {
+
+inline void Say(const std::string& text) {
+    Console.Print(text.c_str());
+}
+
+// Printed only while the settings' Debug level is not 0.
+inline void Debug(const std::string& text) {
+    if (g_Settings.Debug) Console.Print(text.c_str());
+}
+
+inline bool Has(const char* text) {
+    return text && text[0];
+}
+
+inline bool IsLightType(const EObjectRecord* h) {
+    return h->dwType == OT_LIGHT || h->dwType == OT_PROJECTOR;
+}
+
+inline float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    const D3DXVECTOR3 d = a - b;
+    return D3DXVec3Length(&d);
+}
+
+inline std::string Format(const char* format, double value) {
+    char text[256];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+} // namespace engine_object

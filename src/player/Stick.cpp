@@ -1,0 +1,14 @@
+#include "player/Stick.h"
+
+#include "engine/StandInCalls.h"
+
+CStick Stick;
+
+void CStick::On(HOBJECT level) {
+    NoteStandInCall("CStick::On", level ? level->szName : nullptr);
+}
+
+void CStick::Off() {
+    NoteStandInCall("CStick::Off");
+    bOn = 0;
+}
