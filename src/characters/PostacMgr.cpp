@@ -20,7 +20,6 @@ void CPostacMgr::SetFaza(strPostac* character, const char* phase) {
 
 void CPostacMgr::KillCharacter(strPostac* character, const D3DXVECTOR3*) {
     NoteStandInCall("CPostacMgr::KillCharacter", character ? character->szName : nullptr);
-    if (character) character->bDead = 1;
 }
 
 void CPostacMgr::TeleportCharacter(const char* name, const D3DXVECTOR3*) {

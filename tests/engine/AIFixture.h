@@ -6,7 +6,9 @@
 
 #include "app/Settings.h"
 #include "characters/PostacMgr.h"
+#include "engine/ActionParams.h"
 #include "engine/BezierMgr.h"
+#include "engine/DeathParams.h"
 #include "engine/GameAI.h"
 #include "engine/EngineFixture.h"
 
@@ -33,13 +35,26 @@ protected:
         Engine.fFrameTime = 0.0f;
         Engine.bStopCutsceneRequest = 0;
         Engine.szCurrentWorld[0] = '\0';
-        std::memset(PostacMgr.m_Postacie, 0, sizeof PostacMgr.m_Postacie);
+        for (strPostac& character : PostacMgr.m_Postacie) character = strPostac{};
     }
 
     // Runs the AI for a number of frames of dt seconds from the level counter's start.
     static void RunFrames(int frames, float dt) {
         Engine.fFrameTime = dt;
         for (int i = 0; i < frames; ++i) GameAI.Update();
+    }
+
+    // Blocks that do nothing but let the object's action run (bHasRun) or let it die (bDead).
+    static void GiveEmptyAction(HOBJECT h) {
+        EActionParams action;
+        action.bEnabled = 1;
+        EEngine::SetActionParams(h, &action);
+    }
+
+    static void GiveEmptyDeath(HOBJECT h) {
+        EDeathParams death;
+        death.bActive = 1;
+        EEngine::SetDeathParams(h, &death);
     }
 
     static strPostac* AddCharacter(int slot, const char* name) {

@@ -49,9 +49,9 @@ TEST_F(ActionTest, RunOnceAndMinimumIntervalGuardTheRun) {
 TEST_F(ActionTest, EffectsRunInTheirOrder) {
     EngineObject.RunAction(Named("once"), false);
     const std::vector<std::string> expected = {"CObjective::SetText HINT1", "CObjective::SetObjective OBJ1",
-                                               "CMainGame::PlayMusic music\\a.ogg",
-                                               "EGameAI::SetZmienna once_ran"};
+                                               "CMainGame::PlayMusic music\\a.ogg"};
     EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_TRUE(GameAI.IsSet("once_ran"));
     EXPECT_TRUE(Named("once")->bInProgress);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/AIFixture.h"
 #include "engine/Camera.h"
+#include "engine/EngineObject.h"
 #include "game/MainGame.h"
 #include "player/Player.h"
 
@@ -317,8 +318,10 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
                "startlevel worlds\\next.w\nset after_start\n");
     HOBJECT door = Add(OT_MESH);
     EEngine::SetObjectName(door, "door1");
+    GiveEmptyAction(door);
     HOBJECT crate = Add(OT_MESH);
     EEngine::SetObjectName(crate, "crate1");
+    GiveEmptyDeath(crate);
     AddCharacter(0, "guard");
     g_StandInCalls.clear();
     TakeConsole();
@@ -328,11 +331,7 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
         "CMainGame::PlayMusic (null)",
         "CMainGame::PlayMusic music\\demo.ogg",
         "CSoundMgr::PlaySound2D sounds\\beep.wav",
-        "EEngineObject::SetAmbientSound ",
-        "EEngineObject::SetAmbientSound sounds\\hum.wav",
         "CCutScene::Start intro",
-        "EEngineObject::RunAction",
-        "EEngineObject::HandleDeath crate1",
         "CPostacMgr::KillCharacter guard",
         "CPostacMgr::SetFaza patrol",
         "CDialogue::StopDialogueOfCharacter guard",
@@ -342,6 +341,10 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
                              "Nie znaleziono obiektu do attachowania!\n"
                              "Object to set anim crate1 is NOT a skinmesh!\n"
                              "Object to set anim nobody NOT found!\n");
+    EXPECT_STREQ(EngineObject.szAmbientQueued, "sounds\\hum.wav"); // after the stop
+    EXPECT_FLOAT_EQ(EngineObject.fAmbientTargetVolume, 1.0f);
+    EXPECT_TRUE(door->bHasRun);
+    EXPECT_TRUE(crate->bDead);
     EXPECT_TRUE(crate->bLinked);
     EXPECT_STREQ(crate->szLinkParent, "door1");
     EXPECT_STREQ(crate->szLinkSocket, "handle");
@@ -425,12 +428,13 @@ TEST_F(AIScriptTest, TheDemoScriptReadsCleanlyAndStartsTheLiftWhenTheCrateDies) 
     EXPECT_STREQ(GameAI.GetActiveScript()->szLevelMusic, "music\\demo.ogg");
     HOBJECT lift = Add(OT_MESH);
     EEngine::SetObjectName(lift, "lift1");
+    GiveEmptyAction(lift);
 
     GameAI.Update();
-    EXPECT_FALSE(Called("EEngineObject::RunAction"));
+    EXPECT_FALSE(lift->bHasRun);
     GameAI.SetZmienna("crate1_dead", nullptr);
     GameAI.Update();
-    EXPECT_TRUE(Called("EEngineObject::RunAction"));
+    EXPECT_TRUE(lift->bHasRun);
     for (int trip = 0; trip < 3; ++trip) {
         GameAI.SetZmienna("lift_up", nullptr); // as the lift's top node does
         GameAI.Update();

@@ -350,6 +350,7 @@ TEST_F(BezierTest, ArrivalsSetVariablesAndRunObjectActions) {
     tree.Write("worlds/square.bzr", text);
     HOBJECT door = Add(OT_MESH);
     EEngine::SetObjectName(door, "door1");
+    GiveEmptyAction(door);
     EBezierMovingParams params;
     AddRider("a", &params);
     GameAI.SetZmienna("left_a", nullptr);
@@ -360,7 +361,7 @@ TEST_F(BezierTest, ArrivalsSetVariablesAndRunObjectActions) {
     Ride(0.2);
     EXPECT_TRUE(GameAI.IsSet("reached_b"));
     EXPECT_FALSE(GameAI.IsSet("left_a"));
-    EXPECT_TRUE(Called("EEngineObject::RunAction"));
+    EXPECT_TRUE(door->bHasRun);
 }
 
 TEST_F(BezierTest, RidersFaceTheirTravelRollAndKeepOrientationOnDontFollowNodes) {
