@@ -2,6 +2,9 @@
 // sound cache's preload. Calls are noted for tests (engine/StandInCalls.h).
 #pragma once
 
+#include "engine/StandInCalls.h"
+#include "platform/win/wintypes.h"
+
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
@@ -15,6 +18,10 @@ struct strSound {
 
 class CSoundMgr {
 public:
+    void Init(HWND) {}
+    void StopOneShotSounds() { NoteStandInCall("CSoundMgr::StopOneShotSounds"); }
+    void DeleteAllSounds() { NoteStandInCall("CSoundMgr::DeleteAllSounds"); }
+    void FreeCache() { NoteStandInCall("CSoundMgr::FreeCache"); }
     void Stop(strSound* sound);
     void DeleteSound(strSound* sound);
     // The listener (the camera); committed by CommitDeferredSettings.

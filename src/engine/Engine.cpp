@@ -69,11 +69,12 @@ EEngine::EEngine() {
     m_dwLightSlotsEnd = LIGHT_SLOTS_BEGIN;
     m_dwSpriteSlotsEnd = SPRITE_SLOTS_BEGIN;
     hWnd = nullptr;
+    bInitialized = bInputAcquired = bConsoleKeyDown = bScreenshotKeyDown = 0;
     fLastTime = 0.0;
+    fFpsTime = fFps = 0.0f;
+    dwFpsFrames = dwFrameCounter = 0;
     fFrameTime = 0.0f;
-    bQuit = 0;
-    bLevelStarted = 0;
-    bStartWorldPending = 0;
+    bQuit = bLevelStarted = bStartWorldPending = 0;
     m_WorldToStart[0] = '\0';
     bStopCutsceneRequest = 0;
     szCurrentWorld[0] = '\0';
@@ -81,10 +82,11 @@ EEngine::EEngine() {
     bWorldLoaded = 0;
     bScreenshotRequest = 0;
     TotalObjects = 0;
-    fFrameTime = 0.0f;
-    bLevelStarted = 0;
-    hForceLookFrom = nullptr;
-    hForceLookAt = nullptr;
+    szCurrentWorld[0] = szLevelTitle[0] = '\0';
+    bScriptedCamera = bFirstUpdateDone = bStopCutsceneRequest = 0;
+    fLevelTime = 0.0f;
+    hForceLookFrom = hForceLookAt = nullptr;
+    dwForceLookFromSavedFlags = 0;
 }
 
 bool EEngine::RangeOfType(DWORD type, SlotRange* range) {
@@ -440,32 +442,8 @@ void EEngine::PreloadResource(const char* name, DWORD kind) {
 
 void EEngine::Release() {
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
+    bInitialized = 0;
 }
-
-bool EEngine::UpdateFrameTime() {
-    double now = DXUtil_Timer(TIMER_GETABSOLUTETIME);
-    double elapsed = now - fLastTime;
-    if (elapsed < 0.001) return false;
-    fFrameTime = float(std::min(elapsed, 0.5)) * g_Settings.GlobalTimeSpeed;
-    fLastTime = now;
-    return true;
-}
-
-void EEngine::StartWorld(const char* worldFile) {
-    CopyStr(m_WorldToStart, sizeof m_WorldToStart, worldFile);
-    bLevelStarted = 0;
-    bStartWorldPending = 1;
-}
-
-// Until worlds load, the world is entered at once, empty, and its level runs.
-bool EEngine::ProcessStartWorld(const char*) {
-    m_WorldToStart[0] = '\0';
-    bStartWorldPending = 0;
-    bLevelStarted = 1;
-    return true;
-}
-
-void EEngine::WipeOut(float) {}
 
 void EEngine::InitMouse() {
     Mouse.Init(hWnd);

@@ -47,31 +47,50 @@ public:
     // Final release: deletes every record, live or not.
     void Release();
 
-    // --- Lifecycle (the window, the frame and the input hooks) ---
-    // Frame clock: fFrameTime from the time since the last frame (at most 0.5 s, times
-    // GlobalTimeSpeed); false, changing nothing, while less than 1 ms has passed.
+    // --- Lifecycle (the window, the frame, world start and the input hooks) ---
+    // Frame clock: fFrameTime from the time since the last frame (at most 0.5 s, x100
+    // while a cut-scene is skipped, times GlobalTimeSpeed); false, changing nothing,
+    // while less than 1 ms has passed.
     bool UpdateFrameTime();
-    // The engine part of each frame.
-    void Update() {}
+    void Init(HWND window);
+    // The engine part of each frame; false before Init or without a device.
+    bool Update();
+    // Before the scene begins: the forced or scripted view, the view matrix, the listener.
+    void Prerender();
+    // Inside the scene: the engine's part of the frame render.
+    void Render();
     // Queues a world start for the main loop, which runs ProcessStartWorld after a frame.
     void StartWorld(const char* worldFile);
+    // Leaves the current world and loads worldFile ("*" or empty: none). False when the
+    // file fails to load: the old world is left, the error reported, the loading block
+    // ended.
     bool ProcessStartWorld(const char* worldFile);
+    void OnExitWorld();
+    void OnEnterWorld();
+    // Deletes world objects (every object with all), lights and projectors always.
+    void DeleteWorldObjects(bool all);
+    // Deletes every object flagged not important (0x40).
+    void DeleteNotImportantObjects();
+    // Deletes every object at least radius (less its range) from the camera.
     void WipeOut(float radius);
     // The main loop ends after the current pass.
     void Quit() { bQuit = 1; }
-    void Init(HWND window) { hWnd = window; }
-    void OnExitWorld(bool all = true) { (void)all; }
-    void Prerender() {}
-    void Render() {}
-    void OnKeyDown(WPARAM key) { (void)key; }
-    void OnKeyUp(WPARAM key) { (void)key; }
+    // Skips the playing cut-scene: the frame time runs 100 times faster until it ends.
+    void StopCutscene();
+    // Places the camera at from, looking at at, every frame; (null, null) ends it.
+    void ForceCameraToLook(HOBJECT from, HOBJECT at);
+    // Key messages: to the open console, else the game, else the menu.
+    void OnKeyDown(WPARAM key);
+    void OnKeyUp(WPARAM key);
     // Device loss: the mesh manager's device objects, the mouse, the keyboard.
     void LoseFocus() {}
     void GainFocus() {}
     void InitMouse();
     void ReleaseMouse();
-    void AcquireInput() {}
-    void UnacquireInput() {}
+    void AcquireInput();
+    void UnacquireInput();
+    // Links requested while the world loaded, resolved once it is entered.
+    void ResolvePendingLinks();
     // Socket position (and orientation) of an object; false without one.
     static bool GetSocketVector(HOBJECT h, const char* socket, D3DXVECTOR3* pos, ERotation* rotation);
     // Writes the back buffer to the first free "qv_screenNNNN.bmp" (0000 to 0999; with all
@@ -175,17 +194,32 @@ public:
     BYTE bScriptedCamera; // a scripted camera view is on
 
     HWND hWnd;
-    double fLastTime;         // clock reading of the last frame
-    float fFrameTime;         // seconds of the current frame, read by every subsystem
-    BYTE bQuit;               // the main loop ends
-    BYTE bLevelStarted;       // a level is running: the main loop renders
-    BYTE bStartWorldPending;  // a world start waits for the main loop
-    char m_WorldToStart[128]; // world queued by StartWorld; empty when none
-    BYTE bWorldLoaded;        // a world is loaded
-    BYTE bScreenshotRequest;  // the frame render saves a screenshot after drawing
-    DWORD TotalObjects;       // live records
-    HOBJECT hForceLookFrom;   // the view forced by ForceCameraToLook
+    BYTE bInitialized;    // Init ran; Update and Render do nothing without it
+    BYTE bInputAcquired;  // the keyboard is acquired
+    BYTE bConsoleKeyDown; // latches: the console and screenshot keys act once per press
+    BYTE bScreenshotKeyDown;
+    double fLastTime;          // clock reading of the last frame
+    float fFpsTime;            // time summed for the frame-rate average
+    float fFps;                // frames per second, averaged
+    DWORD dwFpsFrames;         // frames counted for the average
+    float fFrameTime;          // seconds of the current frame, read by every subsystem
+    DWORD dwFrameCounter;      // Update calls since the world was entered
+    BYTE bQuit;                // the main loop ends
+    BYTE bLevelStarted;        // a level is running: the main loop renders
+    BYTE bStartWorldPending;   // a world start waits for the main loop
+    char m_WorldToStart[128];  // world queued by StartWorld; empty when none
+    BYTE bWorldLoaded;         // a world is loaded; until then socket links wait
+    BYTE bScreenshotRequest;   // the frame render saves a screenshot after drawing
+    DWORD TotalObjects;        // live records
+    char szCurrentWorld[256];  // file name of the loaded world; empty when none
+    char szLevelTitle[256];    // title of the world's level script
+    BYTE bScriptedCamera;      // a scripted view placed the camera this frame
+    BYTE bFirstUpdateDone;     // the world's first Update ran; fLevelTime counts from it
+    float fLevelTime;          // seconds since the world's first frame
+    BYTE bStopCutsceneRequest; // the playing cut-scene is being skipped
+    HOBJECT hForceLookFrom;    // the view forced by ForceCameraToLook
     HOBJECT hForceLookAt;
+    DWORD dwForceLookFromSavedFlags;
 
     // World and level state that the AI reads.
     BYTE bStopCutsceneRequest; // a cut-scene is being skipped
@@ -210,6 +244,9 @@ private:
     void FreeBlocks(HOBJECT h);
     void UnlinkChildren(HOBJECT h);
     void ForgetHandle(HOBJECT h);
+    void HandleInput();
+    void HandleGammaKeys();
+    void DeleteRequestedObjects();
     void LowerMark(HOBJECT h);
 
     EObjectRecord m_Objects[MAX_OBJECTS];

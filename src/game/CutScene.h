@@ -7,6 +7,8 @@ public:
     void Start(const char* sceneName);
     // A scene is running while it has a current scene and a current phase.
     bool IsRunning() const;
+    // Seconds the current scene has run.
+    double RunningTime() const { return 0.0; }
 };
 
 extern CCutScene CutScene;

@@ -1,6 +1,7 @@
 #include "game/MainGame.h"
 
 #include "app/CommandMgr.h"
+#include "app/Console.h"
 #include "app/Debug.h"
 #include "app/Settings.h"
 #include "engine/Engine.h"
@@ -38,4 +39,28 @@ void CMainGame::PlayMusic(const char* fileName) {
 
 void CMainGame::Explosion(const D3DXVECTOR3*, float) {
     NoteStandInCall("CMainGame::Explosion");
+}
+
+namespace {
+constexpr DWORD LEVEL_START_FRAME = 200;
+}
+
+void CMainGame::Update() {
+    if (!m_bLevelEntered) return;
+    ++dwLevelFrameCounter;
+    if (dwLevelFrameCounter != LEVEL_START_FRAME) return;
+    Engine.bLevelStarted = 1;
+    Console.EndLoadingBlock();
+}
+
+void CMainGame::OnEnterWorld() {
+    NoteStandInCall("CMainGame::OnEnterWorld");
+    m_bLevelEntered = 1;
+    dwLevelFrameCounter = 0;
+}
+
+void CMainGame::OnExitWorld() {
+    NoteStandInCall("CMainGame::OnExitWorld");
+    m_bLevelEntered = 0;
+    dwLevelFrameCounter = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
 
 class CMainGame {
@@ -12,7 +13,18 @@ public:
     // unless the game starts with the menu.
     void Init();
     // The game part of each frame.
-    void Update() {}
+    // Counts the level's frames; at 200 the level starts and the loading block ends.
+    void Update();
+    // The game's camera step, before the engine's objects move.
+    void UpdateCamera() {}
+    // Chooses the world's level script before its file is read.
+    void PreLoadWorld() { NoteStandInCall("CMainGame::PreLoadWorld"); }
+    void OnEnterWorld();
+    void OnExitWorld();
+    // Plays the named music; null or empty stops it.
+    void PlayMusic(const char*) { NoteStandInCall("CMainGame::PlayMusic"); }
+    void OnKeyDown(WPARAM) {}
+    void OnKeyUp(WPARAM) {}
     void PreRender() {}
     // The game's overlays, then the debug pages whose switches are on.
     void Render();
@@ -32,6 +44,7 @@ public:
 
     // Frames since the current world was entered; 0 until a world has started.
     DWORD dwLevelFrameCounter = 0;
+    BYTE m_bLevelEntered = 0; // a world was entered; its frames are counted
 };
 
 extern CMainGame MainGame;

@@ -6,6 +6,8 @@
 class CMenu {
 public:
     void Render() {}
+    void OnKeyDown(WPARAM) {}
+    void OnKeyUp(WPARAM) {}
 
     BYTE m_bOn = 0; // the menu is open
 };

@@ -3,6 +3,8 @@
 // for tests.
 #pragma once
 
+#include "engine/StandInCalls.h"
+
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
 
@@ -13,6 +15,8 @@ struct strRigidBodySlot {
 
 class ERigidBodySimulation {
 public:
+    void Init() { NoteStandInCall("ERigidBodySimulation::Init"); }
+    void Release() { NoteStandInCall("ERigidBodySimulation::Release"); }
     strRigidBodySlot* AddPhysics(HOBJECT h);
     void RemovePhysics(strRigidBodySlot* slot);
     void ApplyImpulseD(HOBJECT h, const double point[3], const double impulse[3]);

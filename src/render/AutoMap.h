@@ -1,8 +1,13 @@
 // The automap and its device resources.
 #pragma once
 
+#include "engine/StandInCalls.h"
+
 class CPAutoMap {
 public:
+    void Update() {}
+    void OnExitWorld() { NoteStandInCall("CPAutoMap::OnExitWorld"); }
+    void OnEnterWorld() { NoteStandInCall("CPAutoMap::OnEnterWorld"); }
     void ReleaseResources() {}
     void CreateResources() {}
 };

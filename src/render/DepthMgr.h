@@ -2,10 +2,15 @@
 // back a light's shadow-map slot.
 #pragma once
 
+#include "engine/StandInCalls.h"
+
 #include "engine/ObjectRecord.h"
 
 class EDepthMgr {
 public:
+    void Update() {}
+    void OnExitWorld() { NoteStandInCall("EDepthMgr::OnExitWorld"); }
+    void CreateDeviceObjects() { NoteStandInCall("EDepthMgr::CreateDeviceObjects"); }
     void OnLostDevice() {}
     void OnResetDevice() {}
     void ReleaseShadowSlot(HOBJECT h);

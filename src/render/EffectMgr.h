@@ -1,8 +1,13 @@
 // The effect files and their device objects.
 #pragma once
 
+#include "engine/StandInCalls.h"
+
 class EEffectMgr {
 public:
+    void Init() {}
+    void OnExitWorld() { NoteStandInCall("EEffectMgr::OnExitWorld"); }
+    void OnEnterWorld() { NoteStandInCall("EEffectMgr::OnEnterWorld"); }
     void OnLostDevice() {}
     void OnResetDevice() {}
 };

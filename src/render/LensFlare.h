@@ -2,10 +2,14 @@
 // per-frame step.
 #pragma once
 
+#include "engine/StandInCalls.h"
+
 #include <cstddef>
 
 class CLensFlare {
 public:
+    void OnExitWorld() { NoteStandInCall("CLensFlare::OnExitWorld"); }
+    void LoadScript() { NoteStandInCall("CLensFlare::LoadScript"); }
     static constexpr size_t SCRIPT_PATH_SIZE = 256;
 
     void SetScriptPath(const char* path); // cut to the field

@@ -3,9 +3,16 @@
 #pragma once
 
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 
 class EPostProcess {
 public:
+    void Update() {}
+    void BeginScene() {}
+    void EndScene() {}
+    void Render() {}
+    void ReleaseTargets() { NoteStandInCall("EPostProcess::ReleaseTargets"); }
+    void Create() { NoteStandInCall("EPostProcess::Create"); }
     void Release() {}
     void CreateResources() {}
     void SetAODepth(float depth) { fAODepth = depth; }

@@ -1,8 +1,14 @@
 // The occlusion pass and its target.
 #pragma once
 
+#include "engine/StandInCalls.h"
+
 class ERenderOccluder {
 public:
+    void Update() {}
+    void Render() {}
+    void OnExitWorld() { NoteStandInCall("ERenderOccluder::OnExitWorld"); }
+    void OnEnterWorld() { NoteStandInCall("ERenderOccluder::OnEnterWorld"); }
     void ReleaseTarget() {}
     void CreateTarget() {}
 };

@@ -2,6 +2,8 @@
 // at most 128 per texture as in the real groups.
 #pragma once
 
+#include "engine/StandInCalls.h"
+
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -22,6 +24,9 @@ struct strSingleSprite {
 
 class ESpriteMgr {
 public:
+    void Init() { NoteStandInCall("ESpriteMgr::Init"); }
+    void Release() { NoteStandInCall("ESpriteMgr::Release"); }
+    void Render() {}
     void Update() {}
     // Sets the record's Object and pSprite to a new slot, or leaves both null.
     void AddSprite(HOBJECT h, const EObjectDesc* desc);

@@ -129,7 +129,8 @@ TEST_F(WorldTest, ObjectKeysOfEveryTypeInLfAndCrlfFiles) {
         EXPECT_EQ(box->iSectorIdx, 7);
         EXPECT_FLOAT_EQ(box->fDisappearRange, 900.0f);
         EXPECT_STREQ(box->pFXName, "smoke_small");
-        EXPECT_STREQ(box->szLinkParent, "parent_obj");
+        // The link waits for world entry, where the parent is looked up.
+        EXPECT_STREQ(box->pPendingLinkParent, "parent_obj");
         EXPECT_TRUE(box->bLandMine);
         EXPECT_FLOAT_EQ(box->fRange, EMesh::STAND_IN_RADIUS * 4.0f); // range is not a mesh key
         ASSERT_NE(box->pLightControlParams, nullptr);
@@ -227,7 +228,7 @@ TEST_F(WorldTest, OverLongValuesAreRefusedWithTheTwoErrorLines) {
     EXPECT_STREQ(unnamed->szName, "");
     EXPECT_EQ(std::strlen(unnamed->pFXName), 63u); // cut to its field
     EXPECT_EQ(Engine.TotalObjects, 4u);
-    EXPECT_EQ(std::strlen(Named("linked")->szLinkParent), 63u); // cut to its field
+    EXPECT_EQ(std::strlen(Named("linked")->pPendingLinkParent), 63u); // cut to its block
     EXPECT_NE(console.find(std::string(kTooLong) + "name\n"), std::string::npos);
     EXPECT_NE(console.find(std::string(kTooLong) + "sounds_world_bank\n"), std::string::npos);
     EXPECT_NE(console.find("AddObject FileName>126\n"), std::string::npos);

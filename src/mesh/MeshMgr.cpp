@@ -1,0 +1,5 @@
+#include "mesh/MeshMgr.h"
+
+EMeshMgr MeshMgr;
+ESkinMeshMgr SkinMeshMgr;
+EMeshSockets MeshSockets;

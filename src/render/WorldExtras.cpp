@@ -1,0 +1,6 @@
+#include "render/WorldExtras.h"
+
+EGrass Grass;
+EPaneBreaker PaneBreaker;
+ELaserBeams LaserBeams;
+ERain Rain;
