@@ -1,0 +1,102 @@
+// World start between frames: the order in which the old world is left and the new one
+// entered, "*" as a world name, and a world file that fails to load.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WorldFixture.h"
+#include "app/Console.h"
+
+using namespace qvtest;
+
+namespace {
+
+class WorldStartTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "worlds", "worlds");
+        CreateNamedFiles(tree.Read("worlds/test.w"));
+        tree.Write("projector_grid.tga", "texture");
+    }
+    void TearDown() override {
+        Engine.ProcessStartWorld("*");
+        Console.EndLoadingBlock();
+        WorldTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    ASSERT_TRUE(Engine.bWorldLoaded);
+    g_StandInCalls.clear();
+
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+
+    const std::vector<std::string> expected = {
+        // leaving
+        "EPostProcess::ReleaseTargets", "ERadio::StopAll", "EPaneBreaker::Clear", "EGrass::Release",
+        "ERenderOccluder::OnExitWorld", "CLensFlare::OnExitWorld", "CMainGame::OnExitWorld",
+        "ESpriteMgr::Release", "EBezierMgr::Clear", "EEffectMgr::OnExitWorld", "EEngineObject::OnExitWorld",
+        "ELaserBeams::Release", "ERenderer::OnExitWorld", "CSoundMgr::DeleteAllSounds",
+        "CSoundMgr::FreeCache", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
+        "ERigidBodySimulation::Release",
+        // between the worlds
+        "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "CMainGame::PlayMusic",
+        "CSoundMgr::FreeCache", "CMainGame::PreLoadWorld", "EMeshMgr::OnWorldLoaded",
+        // entering
+        "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
+        "ERenderOccluder::OnEnterWorld", "ERenderer::OnEnterWorld", "EEngineObject::OnEnterWorld",
+        "ESpriteMgr::Init", "EGrass::BuildOrLoad", "ERadio::LoadForWorld", "ELaserBeams::Create",
+        "EEffectMgr::OnEnterWorld", "CMainGame::OnEnterWorld", "CLensFlare::LoadScript",
+        "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
+    std::vector<std::string> hooks;
+    for (const std::string& call : g_StandInCalls)
+        if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);
+    EXPECT_EQ(hooks, expected);
+    EXPECT_STREQ(Engine.szCurrentWorld, "worlds\\test.w");
+    EXPECT_EQ(Engine.bLevelStarted, 0);
+    EXPECT_TRUE(Console.IsLoadingBlockOpen());
+}
+
+TEST_F(WorldStartTest, StarLeavesTheWorldAndLoadsNone) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    ASSERT_GT(Engine.TotalObjects, 0u);
+    g_StandInCalls.clear();
+
+    EXPECT_TRUE(Engine.ProcessStartWorld("*"));
+    EXPECT_EQ(Engine.bWorldLoaded, 0);
+    EXPECT_EQ(Engine.TotalObjects, 0u);
+    EXPECT_STREQ(Engine.szCurrentWorld, "");
+    EXPECT_STREQ(Engine.m_WorldToStart, "");
+    EXPECT_TRUE(Called("ERenderer::DeleteAllTextures"));
+    EXPECT_EQ(Engine.bStartWorldPending, 0);
+}
+
+TEST_F(WorldStartTest, AMissingWorldLeavesNoWorldAndIsReported) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    TakeConsole();
+
+    EXPECT_FALSE(Engine.ProcessStartWorld("worlds\\missing.w"));
+    EXPECT_EQ(Engine.bWorldLoaded, 0);
+    EXPECT_EQ(Engine.TotalObjects, 0u);
+    EXPECT_STREQ(Engine.szCurrentWorld, "");
+    EXPECT_EQ(Engine.bStartWorldPending, 0);
+    EXPECT_FALSE(Console.IsLoadingBlockOpen());
+    const std::string line = "ERROR in Engine.cpp: world worlds\\missing.w failed to load";
+    EXPECT_NE(TakeConsole().find(line), std::string::npos);
+    EXPECT_NE(tree.Read("!error.txt").find(line), std::string::npos);
+}
+
+TEST_F(WorldStartTest, StartWorldOnlyQueues) {
+    Engine.bLevelStarted = 1;
+    Engine.StartWorld("worlds\\test.w");
+    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
+    EXPECT_EQ(Engine.bLevelStarted, 0);
+    EXPECT_EQ(Engine.bStartWorldPending, 1);
+    EXPECT_EQ(Engine.bWorldLoaded, 0);
+    Engine.m_WorldToStart[0] = '\0';
+    Engine.bStartWorldPending = 0;
+}
