@@ -221,11 +221,6 @@ public:
     HOBJECT hForceLookAt;
     DWORD dwForceLookFromSavedFlags;
 
-    // World and level state that the AI reads.
-    BYTE bStopCutsceneRequest; // a cut-scene is being skipped
-    char szCurrentWorld[256];  // the loaded world's file name, empty when none
-    char szLevelTitle[256];    // the title of the world's level script
-
     // One past the highest live slot of each range, or the range's start when none.
     DWORD m_dwMeshSlotsEnd;
     DWORD m_dwSkinMeshSlotsEnd;

@@ -21,8 +21,6 @@ public:
     void PreLoadWorld() { NoteStandInCall("CMainGame::PreLoadWorld"); }
     void OnEnterWorld();
     void OnExitWorld();
-    // Plays the named music; null or empty stops it.
-    void PlayMusic(const char*) { NoteStandInCall("CMainGame::PlayMusic"); }
     void OnKeyDown(WPARAM) {}
     void OnKeyUp(WPARAM) {}
     void PreRender() {}

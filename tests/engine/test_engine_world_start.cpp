@@ -39,12 +39,12 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         // leaving
         "EPostProcess::ReleaseTargets", "ERadio::StopAll", "EPaneBreaker::Clear", "EGrass::Release",
         "ERenderOccluder::OnExitWorld", "CLensFlare::OnExitWorld", "CMainGame::OnExitWorld",
-        "ESpriteMgr::Release", "EBezierMgr::Clear", "EEffectMgr::OnExitWorld", "EEngineObject::OnExitWorld",
+        "ESpriteMgr::Release", "EEffectMgr::OnExitWorld", "EEngineObject::OnExitWorld",
         "ELaserBeams::Release", "ERenderer::OnExitWorld", "CSoundMgr::DeleteAllSounds",
         "CSoundMgr::FreeCache", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
         "ERigidBodySimulation::Release",
         // between the worlds
-        "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "CMainGame::PlayMusic",
+        "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "CMainGame::PlayMusic (null)",
         "CSoundMgr::FreeCache", "CMainGame::PreLoadWorld", "EMeshMgr::OnWorldLoaded",
         // entering
         "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
