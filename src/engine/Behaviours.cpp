@@ -101,7 +101,7 @@ void EEngineObject::UpdateMovingObject(HOBJECT h) {
     if (!moving) {
         h->bInProgress = 0;
         h->bAtDestination = !h->bAtDestination;
-        if (h->bCameraForced && Engine.hForceLookFrom == h) EEngine::ForceCameraToLook(nullptr, nullptr);
+        if (h->bCameraForced && Engine.hForceLookFrom == h) Engine.ForceCameraToLook(nullptr, nullptr);
     }
     if (h->fHeroDistance < 512.0f && moving) Player.bRefreshFloor = 1;
     const D3DXVECTOR3 pos = h->vInitialPos + h->vMotionOffset;

@@ -188,11 +188,6 @@ public:
     static bool HandleBulletHit(HOBJECT h, const D3DXVECTOR3* point, const D3DXVECTOR3* source, float damage,
                                 BYTE alternativeHit);
     static void HandleExplosion(const D3DXVECTOR3* centre, float power);
-    // The view from one object towards another; nulls end it.
-    static void ForceCameraToLook(HOBJECT from, HOBJECT at);
-
-    BYTE bScriptedCamera; // a scripted camera view is on
-
     HWND hWnd;
     BYTE bInitialized;    // Init ran; Update and Render do nothing without it
     BYTE bInputAcquired;  // the keyboard is acquired

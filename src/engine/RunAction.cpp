@@ -397,7 +397,7 @@ void CameraSteps(HOBJECT h, const EActionParams& a) {
         HOBJECT from = Find(a.szCameraPositionMesh);
         if (from) {
             if (g_Settings.Debug > 2) Say(std::string("bUseCameraPositioning ") + h->szName);
-            EEngine::ForceCameraToLook(from, h);
+            Engine.ForceCameraToLook(from, h);
             h->bCameraForced = 1;
         }
     }

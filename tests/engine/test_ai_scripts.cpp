@@ -345,9 +345,10 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     EXPECT_FLOAT_EQ(EngineObject.fAmbientTargetVolume, 1.0f);
     EXPECT_TRUE(door->bHasRun);
     EXPECT_TRUE(crate->bDead);
-    EXPECT_TRUE(crate->bLinked);
-    EXPECT_STREQ(crate->szLinkParent, "door1");
-    EXPECT_STREQ(crate->szLinkSocket, "handle");
+    // No world was entered, so the link waits for world entry.
+    ASSERT_NE(crate->pPendingLinkParent, nullptr);
+    EXPECT_STREQ(crate->pPendingLinkParent, "door1");
+    EXPECT_STREQ(crate->pPendingLinkSocket, "handle");
     EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\next.w");
     EXPECT_FALSE(GameAI.IsSet("after_start")); // a world start ends the block
 }

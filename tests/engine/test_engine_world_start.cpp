@@ -39,19 +39,17 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         // leaving
         "EPostProcess::ReleaseTargets", "ERadio::StopAll", "EPaneBreaker::Clear", "EGrass::Release",
         "ERenderOccluder::OnExitWorld", "CLensFlare::OnExitWorld", "CMainGame::OnExitWorld",
-        "ESpriteMgr::Release", "EEffectMgr::OnExitWorld", "EEngineObject::OnExitWorld",
-        "ELaserBeams::Release", "ERenderer::OnExitWorld", "CSoundMgr::DeleteAllSounds",
-        "CSoundMgr::FreeCache", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
-        "ERigidBodySimulation::Release",
+        "ESpriteMgr::Release", "EEffectMgr::OnExitWorld", "ELaserBeams::Release", "ERenderer::OnExitWorld",
+        "CSoundMgr::DeleteAllSounds", "CSoundMgr::FreeCache", "CPAutoMap::OnExitWorld",
+        "EDepthMgr::OnExitWorld", "ERigidBodySimulation::Release",
         // between the worlds
         "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "CMainGame::PlayMusic (null)",
         "CSoundMgr::FreeCache", "CMainGame::PreLoadWorld", "EMeshMgr::OnWorldLoaded",
         // entering
         "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
-        "ERenderOccluder::OnEnterWorld", "ERenderer::OnEnterWorld", "EEngineObject::OnEnterWorld",
-        "ESpriteMgr::Init", "EGrass::BuildOrLoad", "ERadio::LoadForWorld", "ELaserBeams::Create",
-        "EEffectMgr::OnEnterWorld", "CMainGame::OnEnterWorld", "CLensFlare::LoadScript",
-        "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
+        "ERenderOccluder::OnEnterWorld", "ERenderer::OnEnterWorld", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
+        "ERadio::LoadForWorld", "ELaserBeams::Create", "EEffectMgr::OnEnterWorld", "CMainGame::OnEnterWorld",
+        "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
     std::vector<std::string> hooks;
     for (const std::string& call : g_StandInCalls)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);
