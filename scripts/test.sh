@@ -16,7 +16,9 @@ export MESA_SHADER_CACHE_DISABLE=true
 # now and then while the rasteriser's worker threads are parked.
 export LP_NUM_THREADS=0
 export ALSOFT_DRIVERS=null
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:suppressions=$PWD/scripts/asan.supp"
+# LeakSanitizer's thread scan can crash on the GL driver's thread-local storage;
+# not intercepting __tls_get_addr keeps the scan out of it.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
