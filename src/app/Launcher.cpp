@@ -9,7 +9,9 @@
 #include "app/Settings.h"
 #include "app/TextMgr.h"
 #include "platform/win/dialogs.h"
+#include "platform/win/messages.h"
 #include "platform/win/paths.h"
+#include "platform/win/window.h"
 
 #define CONFIG_FILE "qv.cfg"
 #define CONFIG_BACKUP_FILE "qv.bak"
@@ -84,6 +86,34 @@ void CopyConfigLines(FILE* in, FILE* out, ScreenSize size) {
 }
 
 } // namespace
+
+void RunStartupDialog(HWND owner, int templateId, DLGPROC proc) {
+    if (DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(templateId), owner, proc, 0) == -1) {
+        Console.Print("ERROR: the start-up dialog could not be shown");
+        return;
+    }
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+INT_PTR StartupDialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(dialog, &paint);
+        EndPaint(dialog, &paint);
+        return TRUE;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return TRUE;
+    default:
+        return DefWindowProcA(dialog, message, wParam, lParam);
+    }
+}
 
 void SetDialogCaptions(HWND dialog, const DialogCaption* captions, size_t count) {
     for (size_t i = 0; i < count; ++i) {

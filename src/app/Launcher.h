@@ -6,6 +6,8 @@
 // window; the dialog procedure only moves their results to and from the controls.
 #pragma once
 
+#include "platform/win/dialogs.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,6 +39,13 @@ struct DialogCaption {
 // Sets the caption of each control to the text of its key; a key without text keeps
 // the template's caption.
 void SetDialogCaptions(HWND dialog, const DialogCaption* captions, size_t count);
+
+// Shows a start-up dialog modally, then takes the quit message its WM_DESTROY posted so
+// that it never reaches the main loop. A dialog that cannot be shown is reported.
+void RunStartupDialog(HWND owner, int templateId, DLGPROC proc);
+// What both start-up dialogs do with the messages they do not handle themselves:
+// nothing is painted, closing posts the quit message, the rest goes to the default.
+INT_PTR StartupDialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct ScreenSize {
     int width;

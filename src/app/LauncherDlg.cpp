@@ -104,16 +104,7 @@ void RunStartupLoop(HWND window) {
 }
 
 void Run(HWND owner) {
-    if (DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(LauncherIds::kDialog), owner, LauncherDlgProc, 0) ==
-        -1) {
-        Console.Print("ERROR: the start-up dialog could not be shown");
-        return;
-    }
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    RunStartupDialog(owner, LauncherIds::kDialog, LauncherDlgProc);
 }
 
 INT_PTR LauncherDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -127,19 +118,10 @@ INT_PTR LauncherDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: // a close request exits, as the Exit button does
         OnCommand(dialog, LauncherIds::kExit);
         return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(dialog, &paint);
-        EndPaint(dialog, &paint);
-        return TRUE;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return TRUE;
     default:
         break;
     }
-    return DefWindowProcA(dialog, message, wParam, lParam);
+    return StartupDialogDefault(dialog, message, wParam, lParam);
 }
 
 } // namespace Launcher

@@ -75,16 +75,7 @@ bool OnCommand(HWND dialog, int id) {
 namespace VideoOptionsDlg {
 
 void Run(HWND owner) {
-    if (DialogBoxParamA(g_hInstance, MAKEINTRESOURCEA(VideoOptionsIds::kDialog), owner, VideoOptionsDlgProc,
-                        0) == -1) {
-        Console.Print("ERROR: the start-up dialog could not be shown");
-        return;
-    }
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    RunStartupDialog(owner, VideoOptionsIds::kDialog, VideoOptionsDlgProc);
 }
 
 INT_PTR VideoOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -101,19 +92,10 @@ INT_PTR VideoOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
         OnClose(dialog);
         return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(dialog, &paint);
-        EndPaint(dialog, &paint);
-        return TRUE;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return TRUE;
     default:
         break;
     }
-    return DefWindowProcA(dialog, message, wParam, lParam);
+    return StartupDialogDefault(dialog, message, wParam, lParam);
 }
 
 void UpdateControls(HWND dialog) {

@@ -94,7 +94,7 @@ void ReadNamedObject(FILE* file, HOBJECT* h) {
 } // namespace
 
 ECamera::ECamera() {
-    std::memset(&ShakeState, 0, sizeof ShakeState);
+    std::memset(static_cast<void*>(&ShakeState), 0, sizeof ShakeState); // padding too: the block is saved
     ShakeState.Screen = EShakeParams();
     ShakeState.Object = EObjectShakeParams();
     bBlendIn = 0;
@@ -156,7 +156,7 @@ void ECamera::SetupCamera() {
                                                          static_cast<float>(g_Settings.screenheight)
                                                    : 4.0f / 3.0f;
         float fovY = fFovFactor * g_Settings.fCameraFactor * D3DX_PI / 4.0f;
-        std::memset(&matProj, 0, sizeof matProj);
+        matProj = D3DXMATRIX();
         matProj._11 = 1.0f / std::tan(fovY * aspect / 2.0f);
         matProj._22 = 1.0f / std::tan(fovY / 2.0f);
         matProj._33 = 1.0f;

@@ -146,7 +146,9 @@ TEST_F(CameraTest, LookAtTimeIsCappedAt88AndNeedsAnObject) {
     for (const Case& c : cases) {
         Camera.SetObjectToLookAt(c.name, c.seconds);
         EXPECT_EQ(Camera.bLookAt, c.on) << c.name;
-        if (c.on) EXPECT_FLOAT_EQ(Camera.fLookAtTime, c.stored);
+        if (c.on) {
+            EXPECT_FLOAT_EQ(Camera.fLookAtTime, c.stored);
+        }
     }
 }
 

@@ -95,7 +95,6 @@ TEST_F(EnvTest, SavedBlockIs137BytesAndKeepsTheSkyMeshOut) {
     std::fclose(file);
     EXPECT_EQ(g_dwSaveBytesWritten, 137u);
 
-    Env saved = Environment;
     Environment.DeleteSkyMesh();
     Environment = Env();
     file = qvplat::FileOpen("env.sav", "rb");
