@@ -76,11 +76,7 @@ EEngine::EEngine() {
     fFrameTime = 0.0f;
     bQuit = bLevelStarted = bStartWorldPending = 0;
     m_WorldToStart[0] = '\0';
-    bStopCutsceneRequest = 0;
-    szCurrentWorld[0] = '\0';
-    szLevelTitle[0] = '\0';
-    bWorldLoaded = 0;
-    bScreenshotRequest = 0;
+    bWorldLoaded = bScreenshotRequest = 0;
     TotalObjects = 0;
     szCurrentWorld[0] = szLevelTitle[0] = '\0';
     bScriptedCamera = bFirstUpdateDone = bStopCutsceneRequest = 0;
