@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
 
 struct EActionParams;
@@ -83,8 +84,8 @@ public:
     void OnKeyDown(WPARAM key);
     void OnKeyUp(WPARAM key);
     // Device loss: the mesh manager's device objects, the mouse, the keyboard.
-    void LoseFocus() {}
-    void GainFocus() {}
+    void LoseFocus() { NoteStandInCall("EEngine::LoseFocus"); }
+    void GainFocus() { NoteStandInCall("EEngine::GainFocus"); }
     void InitMouse();
     void ReleaseMouse();
     void AcquireInput();

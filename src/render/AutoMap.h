@@ -8,8 +8,8 @@ public:
     void Update() {}
     void OnExitWorld() { NoteStandInCall("CPAutoMap::OnExitWorld"); }
     void OnEnterWorld() { NoteStandInCall("CPAutoMap::OnEnterWorld"); }
-    void ReleaseResources() {}
-    void CreateResources() {}
+    void ReleaseResources() { NoteStandInCall("CPAutoMap::ReleaseResources"); }
+    void CreateResources() { NoteStandInCall("CPAutoMap::CreateResources"); }
 };
 
 extern CPAutoMap AutoMap;

@@ -11,8 +11,8 @@ public:
     void Update() {}
     void OnExitWorld() { NoteStandInCall("EDepthMgr::OnExitWorld"); }
     void CreateDeviceObjects() { NoteStandInCall("EDepthMgr::CreateDeviceObjects"); }
-    void OnLostDevice() {}
-    void OnResetDevice() {}
+    void OnLostDevice() { NoteStandInCall("EDepthMgr::OnLostDevice"); }
+    void OnResetDevice() { NoteStandInCall("EDepthMgr::OnResetDevice"); }
     void ReleaseShadowSlot(HOBJECT h);
 };
 

@@ -8,8 +8,8 @@ public:
     void Init() {}
     void OnExitWorld() { NoteStandInCall("EEffectMgr::OnExitWorld"); }
     void OnEnterWorld() { NoteStandInCall("EEffectMgr::OnEnterWorld"); }
-    void OnLostDevice() {}
-    void OnResetDevice() {}
+    void OnLostDevice() { NoteStandInCall("EEffectMgr::OnLostDevice"); }
+    void OnResetDevice() { NoteStandInCall("EEffectMgr::OnResetDevice"); }
 };
 
 extern EEffectMgr EffectMgr;

@@ -13,8 +13,8 @@ public:
     void Render() {}
     void ReleaseTargets() { NoteStandInCall("EPostProcess::ReleaseTargets"); }
     void Create() { NoteStandInCall("EPostProcess::Create"); }
-    void Release() {}
-    void CreateResources() {}
+    void Release() { NoteStandInCall("EPostProcess::Release"); }
+    void CreateResources() { NoteStandInCall("EPostProcess::CreateResources"); }
     void SetAODepth(float depth) { fAODepth = depth; }
     void SetAOIntensity(float intensity) { fAOIntensity = intensity; }
 

@@ -9,8 +9,8 @@ public:
     void Render() {}
     void OnExitWorld() { NoteStandInCall("ERenderOccluder::OnExitWorld"); }
     void OnEnterWorld() { NoteStandInCall("ERenderOccluder::OnEnterWorld"); }
-    void ReleaseTarget() {}
-    void CreateTarget() {}
+    void ReleaseTarget() { NoteStandInCall("ERenderOccluder::ReleaseTarget"); }
+    void CreateTarget() { NoteStandInCall("ERenderOccluder::CreateTarget"); }
 };
 
 extern ERenderOccluder RenderOccluder;

@@ -2,12 +2,14 @@
 // kept as given.
 #pragma once
 
+#include "engine/StandInCalls.h"
+
 class ESkyProjector {
 public:
     static constexpr int SLOTS = 4;
 
-    void ReleaseTextures() {}
-    void CreateAllRenderTextures() {}
+    void ReleaseTextures() { NoteStandInCall("ESkyProjector::ReleaseTextures"); }
+    void CreateAllRenderTextures() { NoteStandInCall("ESkyProjector::CreateAllRenderTextures"); }
     void SetSlotParams(int slot, int a, int b, int c, float d);
     // The slot is clamped to 0-3.
     void GetSlotParams(int slot, int* a, int* b, int* c, float* d) const;

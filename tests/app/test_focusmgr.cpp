@@ -1,8 +1,11 @@
 // Device loss and reset through the focus manager, driven by window focus.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "D3DAppFixture.h"
 #include "engine/Env.h"
+#include "engine/StandInCalls.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -121,3 +124,37 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 }
 
 } // namespace
+
+// The owners of device resources release theirs before the reset and create them again
+// after it, each in its fixed order; a failed reset recreates nothing.
+TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
+    ASSERT_TRUE(StartDevice());
+    const std::vector<std::string> released = {
+        "EEngine::LoseFocus",    "EDepthMgr::OnLostDevice",        "ESkyProjector::ReleaseTextures",
+        "EPostProcess::Release", "ERenderOccluder::ReleaseTarget", "CPAutoMap::ReleaseResources"};
+    const std::vector<std::string> recreated = {"EEffectMgr::OnResetDevice",
+                                                "EEngine::GainFocus",
+                                                "CPAutoMap::CreateResources",
+                                                "EDepthMgr::OnResetDevice",
+                                                "ESkyProjector::CreateAllRenderTextures",
+                                                "EPostProcess::CreateResources",
+                                                "ERenderOccluder::CreateTarget"};
+
+    g_StandInCalls.clear();
+    qvplat::test::SetWindowFocus(false);
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(g_StandInCalls, std::vector<std::string>{"EEffectMgr::OnLostDevice"});
+
+    g_StandInCalls.clear();
+    qvplat::test::SetWindowFocus(true);
+    qvplat::test::FailNext("Reset", 1, E_OUTOFMEMORY);
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(g_StandInCalls, released) << "a failed reset recreates nothing";
+
+    g_StandInCalls.clear();
+    EXPECT_FALSE(Check());
+    std::vector<std::string> expected = released;
+    expected.insert(expected.end(), recreated.begin(), recreated.end());
+    EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_TRUE(Check());
+}
