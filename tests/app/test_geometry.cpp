@@ -6,17 +6,13 @@
 #include <random>
 
 #include "app/Geometry.h"
+#include "support/MathExpect.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kEps = 1e-5f;
-
-void ExpectVec(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float eps = kEps) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
+using qvtest::ExpectVec;
+using qvtest::kEps;
+using qvtest::kPi;
 
 D3DXVECTOR3 Apply(const D3DXMATRIX& m, const D3DXVECTOR3& v) {
     D3DXVECTOR3 out;

@@ -8,24 +8,15 @@
 
 #include "app/Rotation.h"
 #include "app/SaveStream.h"
+#include "support/MathExpect.h"
 #include "support/TempTree.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kEps = 1e-5f;
-
-void ExpectVec(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float eps = kEps) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
-
-void ExpectMatrix(const D3DXMATRIX& actual, const D3DXMATRIX& expected, float eps = kEps) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(actual.m[i][j], expected.m[i][j], eps) << "element " << i << j;
-}
+using qvtest::ExpectMatrix;
+using qvtest::ExpectVec;
+using qvtest::kEps;
+using qvtest::kPi;
 
 D3DXVECTOR3 Row(const D3DXMATRIX& m, int row) {
     return {m.m[row][0], m.m[row][1], m.m[row][2]};

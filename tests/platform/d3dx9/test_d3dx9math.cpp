@@ -7,23 +7,14 @@
 #include <string>
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "support/MathExpect.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kEps = 1e-5f;
-
-void ExpectVec(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float eps = kEps) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
-
-void ExpectMatrix(const D3DXMATRIX& actual, const D3DXMATRIX& expected, float eps = kEps) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(actual.m[i][j], expected.m[i][j], eps) << "element " << i << j;
-}
+using qvtest::ExpectMatrix;
+using qvtest::ExpectVec;
+using qvtest::kEps;
+using qvtest::kPi;
 
 // q and -q are the same rotation.
 void ExpectSameRotation(const D3DXQUATERNION& a, const D3DXQUATERNION& b, float eps = kEps) {
