@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "D3DAppFixture.h"
+#include "app/CommandMgr.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/win/messages.h"
 
@@ -200,3 +201,43 @@ TEST_F(D3DAppTest, KeysAndTimerReachTheirHandlersOnlyWhileFocused) {
 }
 
 } // namespace
+
+// The screenshot and console keys act once per press, however many frames they are held;
+// the gamma keys act on every frame.
+TEST_F(D3DAppTest, HeldHotKeysActOncePerPress) {
+    ASSERT_TRUE(StartDevice());
+    CmdMgr.SetDefaultConfig();
+    Engine.bWorldLoaded = 1;
+    auto frames = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            CmdMgr.m_bAcquired = 1;
+            Engine.Update();
+            g_D3DMain.Render();
+        }
+    };
+    const int screenshotKey = CmdMgr.m_Bindings[13][0];
+    CmdMgr.m_KeyTable[screenshotKey] = 1;
+    frames(3);
+    EXPECT_TRUE(tree->Exists("qv_screen0000.bmp"));
+    EXPECT_FALSE(tree->Exists("qv_screen0001.bmp")) << "held: one screenshot";
+    CmdMgr.m_KeyTable[screenshotKey] = 0;
+    frames(1);
+    CmdMgr.m_KeyTable[screenshotKey] = 1;
+    frames(1);
+    EXPECT_TRUE(tree->Exists("qv_screen0001.bmp")) << "pressed again";
+    CmdMgr.m_KeyTable[screenshotKey] = 0;
+
+    float before = 0.0f, after = 0.0f;
+    Camera.GetGamma(&before);
+    const int gammaUpKey = CmdMgr.m_Bindings[64][0];
+    CmdMgr.m_KeyTable[gammaUpKey] = 1;
+    Engine.fFrameTime = 0.2f;
+    CmdMgr.m_bAcquired = 1;
+    Engine.Update();
+    Engine.Update();
+    CmdMgr.m_KeyTable[gammaUpKey] = 0;
+    Camera.GetGamma(&after);
+    EXPECT_NEAR(after, before + 2 * 0.5f * 0.2f, 1e-4f) << "0.5 a second on every frame held";
+    EXPECT_TRUE(tree->Exists("save/keys.cfg")) << "and saves the bindings";
+    Camera.SetGamma(1.0f);
+}
