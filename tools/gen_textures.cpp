@@ -1,6 +1,7 @@
-// Writes the pictures of the data tree that the program draws itself: the launcher's
-// picture, the video options' banner and the window icon (misc\launcher\launcher.bmp,
-// misc\launcher\video.bmp, misc\icon.bmp). Deterministic: the same bytes every run.
+// Writes the pictures of the data tree: the launcher's picture, the video options'
+// banner and the window icon (misc\launcher\launcher.bmp, misc\launcher\video.bmp,
+// misc\icon.bmp), and the demo meshes' textures with their flat normal maps
+// (textures\demo\*.tga). Deterministic: the same bytes every run.
 //
 //   gen_textures <data folder>
 #include <stb_image_write.h>
@@ -9,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,6 +54,23 @@ public:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return bool(out);
+    }
+
+    // Uncompressed 24-bit TGA, rows from the top.
+    bool SaveTga(const std::filesystem::path& file) const {
+        std::uint8_t header[18] = {};
+        header[2] = 2;
+        header[12] = std::uint8_t(width_), header[13] = std::uint8_t(width_ >> 8);
+        header[14] = std::uint8_t(height_), header[15] = std::uint8_t(height_ >> 8);
+        header[16] = 24;
+        header[17] = 0x20;
+        std::vector<std::uint8_t> bgr(pixels_);
+        for (size_t i = 0; i < bgr.size(); i += 3) std::swap(bgr[i], bgr[i + 2]);
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header), sizeof(header));
+        out.write(reinterpret_cast<const char*>(bgr.data()), std::streamsize(bgr.size()));
         return bool(out);
     }
 
@@ -123,6 +143,82 @@ void PaintIcon(Picture& picture) {
     }
 }
 
+// The demo meshes' textures: simple patterns, each recognisable at a glance.
+using Pattern = Color (*)(int x, int y, int size);
+
+Color YardTiles(int x, int y, int size) {
+    const int tile = size / 4;
+    const bool dark = ((x / tile) + (y / tile)) % 2 != 0;
+    const bool joint = x % tile == 0 || y % tile == 0;
+    Color c = dark ? Color{0.45f, 0.44f, 0.40f} : Color{0.55f, 0.54f, 0.49f};
+    if (joint) c = Color{0.30f, 0.29f, 0.27f};
+    return Mix(c, Color{0, 0, 0}, float(Hash(std::uint32_t(y * size + x)) % 16) / 160.0f);
+}
+
+Color DoorPlanks(int x, int y, int size) {
+    const int plank = size / 4;
+    Color c = Mix(Color{0.45f, 0.28f, 0.14f}, Color{0.36f, 0.21f, 0.10f},
+                  0.5f + 0.5f * std::sin(float(y) * 0.6f + float(x / plank) * 2.0f));
+    if (x % plank == 0) c = Color{0.20f, 0.12f, 0.06f};
+    if (y < 3 || y >= size - 3) c = Color{0.25f, 0.25f, 0.27f};
+    return c;
+}
+
+Color CrateBoards(int x, int y, int size) {
+    const int frame = size / 8;
+    const bool border = x < frame || y < frame || x >= size - frame || y >= size - frame;
+    const bool brace = std::abs(x - y) < frame / 2 + 1;
+    Color c = border || brace ? Color{0.55f, 0.38f, 0.18f} : Color{0.70f, 0.52f, 0.28f};
+    if (x % (size / 4) == 0 && !border) c = Mix(c, Color{0, 0, 0}, 0.3f);
+    return c;
+}
+
+Color MarkerChecker(int x, int y, int size) {
+    const int cell = size / 8;
+    return ((x / cell) + (y / cell)) % 2 ? Color{1.0f, 0.0f, 1.0f} : Color{1.0f, 0.9f, 0.0f};
+}
+
+Color LiftStripes(int x, int y, int size) {
+    const int stripe = size / 8;
+    const bool edge = x < stripe || y < stripe || x >= size - stripe || y >= size - stripe;
+    if (!edge) return Color{0.40f, 0.42f, 0.45f};
+    return ((x + y) / stripe) % 2 ? Color{0.95f, 0.78f, 0.05f} : Color{0.08f, 0.08f, 0.08f};
+}
+
+Color SkyClouds(int x, int y, int size) {
+    const float u = float(x) / float(size), v = float(y) / float(size), pi2 = 6.2831853f;
+    const float cloud = 0.5f + 0.25f * std::sin(u * pi2 * 2.0f + std::sin(v * pi2) * 1.5f) +
+                        0.25f * std::sin(v * pi2 * 3.0f + std::cos(u * pi2 * 2.0f));
+    return Mix(Color{0.42f, 0.62f, 0.88f}, Color{0.92f, 0.94f, 0.97f}, (cloud - 0.6f) * 2.0f);
+}
+
+struct DemoTexture {
+    const char* name;
+    int size;
+    Pattern pattern;
+};
+
+const DemoTexture kDemoTextures[] = {
+    {"yard", 128, YardTiles},      {"door", 64, DoorPlanks},  {"crate", 64, CrateBoards},
+    {"marker", 32, MarkerChecker}, {"lift", 64, LiftStripes}, {"sky", 128, SkyClouds},
+};
+
+// Each texture and its flat normal map (the normal (0, 0, 1) as 128, 128, 255).
+bool WriteDemoTextures(const std::filesystem::path& data) {
+    const std::filesystem::path folder = data / "textures/demo";
+    for (const DemoTexture& texture : kDemoTextures) {
+        Picture colour(texture.size, texture.size), normal(32, 32);
+        for (int y = 0; y < texture.size; ++y)
+            for (int x = 0; x < texture.size; ++x) colour.Set(x, y, texture.pattern(x, y, texture.size));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) normal.Set(x, y, Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
+        const std::string name = texture.name;
+        if (!colour.SaveTga(folder / (name + ".tga")) || !normal.SaveTga(folder / (name + "_normal.tga")))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -136,7 +232,8 @@ int main(int argc, char** argv) {
     PaintLandscape(video, 0.55f, 0.8f);
     PaintIcon(icon);
     bool ok = launcher.SaveBmp(data / "misc/launcher/launcher.bmp") &&
-              video.SaveBmp(data / "misc/launcher/video.bmp") && icon.SaveBmp(data / "misc/icon.bmp");
+              video.SaveBmp(data / "misc/launcher/video.bmp") && icon.SaveBmp(data / "misc/icon.bmp") &&
+              WriteDemoTextures(data);
     if (!ok) std::fprintf(stderr, "gen_textures: cannot write into %s\n", data.string().c_str());
     return ok ? 0 : 1;
 }

@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target gen_textures
+cmake --build --preset release --target gen_textures gen_meshes
 build/release/tools/gen_textures data
+build/release/tools/gen_meshes data

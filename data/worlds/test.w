@@ -35,7 +35,7 @@ name level_start
 flags 128
 action_general_opt 1 0
 action_add_new_objective OBJ01
-action_give_action_to___mesh guard1
+action_give_action_to___mesh door_switch
 
 mesh prefabs\special\marker.x
 pesel 1 0 4
@@ -44,6 +44,7 @@ xpos 600
 zpos 400
 flags 128
 action_general_opt 1 0
+action_general_2 0 1
 action_respawn_character_name guard
 action_respawn_params 0 1
 action_respawn_character_phase0 stoi
@@ -59,6 +60,7 @@ action_door 1 1 80 80 5
 action_2door_enemy_can_open_this_door 1
 action_sounds_activate sounds\objects\door_open.wav
 action_sounds_range 600
+action_give_action_to___mesh guard1
 
 mesh prefabs\special\marker.x
 pesel 1 0 7

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -94,6 +95,38 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     float pitch = 0.0f;
     EXPECT_TRUE(Console.GetVariable("SkyLightPitch", &pitch));
     EXPECT_FLOAT_EQ(pitch, 50.0f);
+}
+
+// level_start -> door_switch -> (1.5 s) door1 -> guard1, which sends its guard in once.
+TEST_F(WorldTest, DemoLevelStartOpensTheDoorWhichSendsTheGuardInOnce) {
+    tree.CopyFrom(QV_DATA_DIR);
+    tree.Write("projector_grid.tga", "texture");
+    ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
+    g_Settings.bGameInProgress = true;
+    MainGame.dwLevelFrameCounter = 300;
+    const auto frame = [](float seconds) {
+        Engine.fFrameTime = seconds;
+        EngineObject.Update();
+    };
+    const auto respawns = [] {
+        return std::count_if(g_StandInCalls.begin(), g_StandInCalls.end(), [](const std::string& call) {
+            return call.rfind("CPostacMgr::RespawnCharacter", 0) == 0;
+        });
+    };
+    HOBJECT door = Named("door1");
+    g_StandInCalls.clear();
+
+    EngineObject.RunAction(Named("level_start"), false);
+    frame(1.4f);
+    EXPECT_FALSE(door->bInProgress);
+    frame(0.2f);
+    EXPECT_TRUE(door->bInProgress);
+    EXPECT_EQ(respawns(), 1);
+
+    while (door->bInProgress) frame(0.1f);
+    EngineObject.RunAction(door, false); // closing it again
+    EXPECT_EQ(respawns(), 1);
+    g_Settings.bGameInProgress = false;
 }
 
 TEST_F(WorldTest, ObjectKeysOfEveryTypeInLfAndCrlfFiles) {

@@ -10,20 +10,32 @@
 
 namespace {
 
-std::string ReadDataFile(const std::string& relative) {
+std::string ReadDataFile(const std::filesystem::path& relative) {
     std::ifstream in(std::filesystem::path(QV_DATA_DIR) / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+class GeneratorTest : public testing::TestWithParam<const char*> {};
+
 } // namespace
 
-TEST(Generators, PicturesMatchTheDataTree) {
+TEST_P(GeneratorTest, EveryWrittenFileMatchesTheDataTree) {
     qvtest::TempTree tree;
-    std::string command = std::string(QV_GEN_TEXTURES) + " '" + tree.Path().string() + "'";
+    std::string command = std::string(GetParam()) + " '" + tree.Path().string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* file : {"misc/launcher/launcher.bmp", "misc/launcher/video.bmp", "misc/icon.bmp"}) {
-        std::string expected = ReadDataFile(file);
-        EXPECT_FALSE(expected.empty()) << file;
-        EXPECT_TRUE(tree.Read(file) == expected) << file;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Path())) {
+        if (!entry.is_regular_file()) continue;
+        const std::filesystem::path relative = entry.path().lexically_relative(tree.Path());
+        const std::string expected = ReadDataFile(relative);
+        EXPECT_FALSE(expected.empty()) << relative << " is not checked in";
+        EXPECT_TRUE(tree.Read(relative.string()) == expected) << relative;
+        ++files;
     }
+    EXPECT_GT(files, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Generators, GeneratorTest, testing::Values(QV_GEN_TEXTURES, QV_GEN_MESHES),
+                         [](const auto& info) {
+                             return std::filesystem::path(info.param).filename().string();
+                         });

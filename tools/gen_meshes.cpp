@@ -1,0 +1,232 @@
+// Writes the static meshes of the data tree as DirectX text .x files: one Frame holding
+// one Mesh with positions, faces, face normals, texture coordinates and one textured
+// material. Units: 64 = 1 m, y up, left-handed; the front of a triangle A, B, C is the
+// side (B - A) x (C - A) points to. Deterministic: the same bytes every run.
+//
+//   gen_meshes <data folder>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx9/d3dx9math.h"
+
+namespace {
+
+struct Vertex {
+    D3DXVECTOR3 position;
+    float u, v;
+};
+
+struct Face {
+    int a, b, c;
+    int normal;
+};
+
+struct Box {
+    D3DXVECTOR3 min, max;
+};
+
+class MeshBuilder {
+public:
+    MeshBuilder(std::string name, std::string texture)
+        : name_(std::move(name)), texture_(std::move(texture)) {}
+
+    // A quad of corners c[0..3] in a loop, facing `front`; its texture repeats tu times
+    // from c[0] to c[3] and tv times from c[0] to c[1].
+    void AddQuad(const D3DXVECTOR3 (&c)[4], const D3DXVECTOR3& front, float tu, float tv) {
+        const float uv[4][2] = {{0.0f, 0.0f}, {0.0f, tv}, {tu, tv}, {tu, 0.0f}};
+        int order[4] = {0, 1, 2, 3};
+        D3DXVECTOR3 ab = c[1] - c[0], ac = c[2] - c[0], cross;
+        D3DXVec3Cross(&cross, &ab, &ac);
+        if (D3DXVec3Dot(&cross, &front) < 0.0f) order[1] = 3, order[3] = 1;
+        const int first = int(vertices_.size());
+        for (int i : order) vertices_.push_back({c[i], uv[i][0], uv[i][1]});
+        const int normal = NormalIndex(front);
+        faces_.push_back({first, first + 1, first + 2, normal});
+        faces_.push_back({first, first + 2, first + 3, normal});
+    }
+
+    // The six sides of a box, facing out (or in, for a room or a sky), the texture
+    // repeating once per `tile` units.
+    void AddBox(const Box& box, float tile, bool inward = false) {
+        for (int axis = 0; axis < 3; ++axis) {
+            for (float side : {-1.0f, 1.0f}) {
+                D3DXVECTOR3 front(0.0f, 0.0f, 0.0f);
+                front[axis] = inward ? -side : side;
+                AddBoxSide(box, axis, side, front, tile);
+            }
+        }
+    }
+
+    std::string Text() const {
+        std::ostringstream out;
+        out << "xof 0303txt 0032\n"
+            << "Frame Root {\n"
+            << " FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; "
+               "}\n"
+            << " Mesh " << name_ << " {\n";
+        WriteList(out, "  ", vertices_.size(), [&](size_t i) { return Vector(vertices_[i].position); });
+        WriteList(out, "  ", faces_.size(),
+                  [&](size_t i) { return Triangle(faces_[i].a, faces_[i].b, faces_[i].c); });
+        out << "  MeshNormals {\n";
+        WriteList(out, "   ", normals_.size(), [&](size_t i) { return Vector(normals_[i]); });
+        WriteList(out, "   ", faces_.size(), [&](size_t i) {
+            int n = faces_[i].normal;
+            return Triangle(n, n, n);
+        });
+        out << "  }\n  MeshTextureCoords {\n";
+        WriteList(out, "   ", vertices_.size(),
+                  [&](size_t i) { return Number(vertices_[i].u) + ";" + Number(vertices_[i].v) + ";"; });
+        out << "  }\n  MeshMaterialList {\n   1;\n";
+        WriteList(out, "   ", faces_.size(), [](size_t) { return std::string("0"); });
+        out << "   Material {\n"
+            << "    1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;\n"
+            << "    TextureFilename { \"" << texture_ << "\"; }\n"
+            << "   }\n  }\n }\n}\n";
+        return out.str();
+    }
+
+private:
+    void AddBoxSide(const Box& box, int axis, float side, const D3DXVECTOR3& front, float tile) {
+        const int j = (axis + 1) % 3, k = (axis + 2) % 3;
+        const float level = side < 0.0f ? box.min[axis] : box.max[axis];
+        const float js[4] = {box.min[j], box.min[j], box.max[j], box.max[j]};
+        const float ks[4] = {box.min[k], box.max[k], box.max[k], box.min[k]};
+        D3DXVECTOR3 corners[4];
+        for (int i = 0; i < 4; ++i) {
+            corners[i][axis] = level;
+            corners[i][j] = js[i];
+            corners[i][k] = ks[i];
+        }
+        AddQuad(corners, front, (box.max[j] - box.min[j]) / tile, (box.max[k] - box.min[k]) / tile);
+    }
+
+    int NormalIndex(const D3DXVECTOR3& normal) {
+        for (size_t i = 0; i < normals_.size(); ++i)
+            if (normals_[i] == normal) return int(i);
+        normals_.push_back(normal);
+        return int(normals_.size() - 1);
+    }
+
+    // A count line, then the items separated by commas, the last closed by ";".
+    template <typename ItemText>
+    static void WriteList(std::ostringstream& out, const char* indent, size_t count, ItemText item) {
+        out << indent << count << ";\n";
+        for (size_t i = 0; i < count; ++i) out << indent << item(i) << (i + 1 < count ? ",\n" : ";\n");
+    }
+
+    static std::string Number(float value) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.4f", double(value));
+        std::string s = text;
+        while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+        return s == "-0.0" ? "0.0" : s;
+    }
+    static std::string Vector(const D3DXVECTOR3& v) {
+        return Number(v.x) + ";" + Number(v.y) + ";" + Number(v.z) + ";";
+    }
+    static std::string Triangle(int a, int b, int c) {
+        return "3;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ";";
+    }
+
+    std::string name_, texture_;
+    std::vector<Vertex> vertices_;
+    std::vector<D3DXVECTOR3> normals_;
+    std::vector<Face> faces_;
+};
+
+// A box centred on the origin in x and z, standing on y = bottom.
+Box Centred(float width, float height, float depth, float bottom) {
+    return {{-width / 2, bottom, -depth / 2}, {width / 2, bottom + height, depth / 2}};
+}
+
+// The demo yard: a 2048 x 2048 floor with low walls around it.
+MeshBuilder Yard() {
+    const float half = 1024.0f, wall = 16.0f, height = 48.0f;
+    MeshBuilder mesh("Yard", "yard.tga");
+    const D3DXVECTOR3 floor[4] = {{-half, 0, -half}, {-half, 0, half}, {half, 0, half}, {half, 0, -half}};
+    mesh.AddQuad(floor, {0, 1, 0}, 16.0f, 16.0f);
+    mesh.AddBox({{-half, 0, -half}, {half, height, -half + wall}}, 64.0f);
+    mesh.AddBox({{-half, 0, half - wall}, {half, height, half}}, 64.0f);
+    mesh.AddBox({{-half, 0, -half + wall}, {-half + wall, height, half - wall}}, 64.0f);
+    mesh.AddBox({{half - wall, 0, -half + wall}, {half, height, half - wall}}, 64.0f);
+    return mesh;
+}
+
+// A door leaf 128 wide, 192 high, 8 thick; its hinge edge is the y axis, so the door
+// turns about its own origin.
+MeshBuilder Door() {
+    MeshBuilder mesh("Door", "door.tga");
+    mesh.AddBox({{0, 0, -4}, {128, 192, 4}}, 128.0f);
+    return mesh;
+}
+
+// The lift's platform: its top is the floor level at the start of its path.
+MeshBuilder Lift() {
+    MeshBuilder mesh("Lift", "lift.tga");
+    mesh.AddBox(Centred(192, 16, 192, -16), 192.0f);
+    return mesh;
+}
+
+MeshBuilder Crate() {
+    MeshBuilder mesh("Crate", "crate.tga");
+    mesh.AddBox(Centred(32, 32, 32, -16), 32.0f);
+    return mesh;
+}
+
+MeshBuilder Marker() {
+    MeshBuilder mesh("Marker", "marker.tga");
+    mesh.AddBox(Centred(4, 4, 4, -2), 4.0f);
+    return mesh;
+}
+
+// One upright quad, 64 x 64, facing -z; worlds scale it to the size they need.
+MeshBuilder VisibilityBlocker() {
+    MeshBuilder mesh("VisibilityBlocker", "marker.tga");
+    const D3DXVECTOR3 quad[4] = {{-32, -32, 0}, {-32, 32, 0}, {32, 32, 0}, {32, -32, 0}};
+    mesh.AddQuad(quad, {0, 0, -1}, 1.0f, 1.0f);
+    return mesh;
+}
+
+// A box of 8000 seen from inside, well within the demo world's far plane.
+MeshBuilder Sky() {
+    MeshBuilder mesh("Sky", "sky.tga");
+    mesh.AddBox(Centred(8000, 8000, 8000, -4000), 8000.0f, true);
+    return mesh;
+}
+
+bool Write(const std::filesystem::path& file, const MeshBuilder& mesh) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << mesh.Text();
+    return bool(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_meshes <data folder>\n");
+        return 2;
+    }
+    const std::filesystem::path data = argv[1];
+    const std::pair<const char*, MeshBuilder> meshes[] = {
+        {"models/demo/yard.x", Yard()},
+        {"models/demo/door.x", Door()},
+        {"models/demo/lift.x", Lift()},
+        {"models/sky/sky.x", Sky()},
+        {"prefabs/props/crate.x", Crate()},
+        {"prefabs/special/marker.x", Marker()},
+        {"prefabs/special/visibility_blocker.x", VisibilityBlocker()},
+    };
+    for (const auto& [file, mesh] : meshes) {
+        if (!Write(data / file, mesh)) {
+            std::fprintf(stderr, "gen_meshes: cannot write %s\n", (data / file).string().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
