@@ -14,8 +14,8 @@ void CSoundMgr::DeleteSound(strSound* sound) {
     delete sound;
 }
 
-void PreloadSound(const char*) {
-    NoteStandInCall("PreloadSound");
+void PreloadSound(const char* fileName) {
+    NoteStandInCall("PreloadSound", fileName);
 }
 
 void CSoundMgr::SetListenerPosition(const D3DXVECTOR3*) {

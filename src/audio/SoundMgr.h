@@ -19,6 +19,7 @@ struct strSound {
 class CSoundMgr {
 public:
     void Init(HWND) {}
+    void Update() {}
     void StopOneShotSounds() { NoteStandInCall("CSoundMgr::StopOneShotSounds"); }
     void DeleteAllSounds() { NoteStandInCall("CSoundMgr::DeleteAllSounds"); }
     void FreeCache() { NoteStandInCall("CSoundMgr::FreeCache"); }

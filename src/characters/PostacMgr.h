@@ -6,6 +6,7 @@
 
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
@@ -36,6 +37,12 @@ struct strPostac {
 
 class CPostacMgr {
 public:
+    void LoadDescriptions() { NoteStandInCall("CPostacMgr::LoadDescriptions"); }
+    void FreeDescriptions() { NoteStandInCall("CPostacMgr::FreeDescriptions"); }
+    void OnEnterWorld() { NoteStandInCall("CPostacMgr::OnEnterWorld"); }
+    void OnExitWorld() { NoteStandInCall("CPostacMgr::OnExitWorld"); }
+    void Update() {}
+    void Render() {}
     // The first used slot named name (A-Z folded), skipping dead ones with livingOnly.
     strPostac* FindCharacterByName(const char* name, bool livingOnly);
     // Switches the character to the named phase of its description.

@@ -76,6 +76,8 @@ public:
     void WipeOut(float radius);
     // The main loop ends after the current pass.
     void Quit() { bQuit = 1; }
+    // The game controller's hook at level frame 151, when the level starts running.
+    void OnLevelRunning() {}
     // Skips the playing cut-scene: the frame time runs 100 times faster until it ends.
     void StopCutscene();
     // Places the camera at from, looking at at, every frame; (null, null) ends it.

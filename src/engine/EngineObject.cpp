@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
 #include "characters/PostacMgr.h"
+#include "engine/BezierMgr.h"
 #include "engine/Camera.h"
 #include "engine/DeathParams.h"
 #include "engine/Engine.h"
@@ -198,6 +199,8 @@ bool EEngineObject::Load(FILE* file) {
 
 void EEngineObject::UpdateObjects() {
     if (!g_Settings.UpdateObjects) return;
+    if (g_Settings.UpdateBezier) BezierMgr.StartObjectOnPath();
+    Console.Trace("01");
     bObjectActionsOn = g_Settings.bGameInProgress && MainGame.dwLevelFrameCounter > 202 && LoadGateOpen(5);
     vHeroPos = HeroReferencePoint();
     if (!bObjectActionsOn) vPrevHeroPos = vHeroPos;
@@ -215,7 +218,6 @@ void EEngineObject::UpdateObjects() {
             if (h->fDeathCountdown <= 0.0f) HandleDeath(h);
         }
     }
-    Console.Trace("01");
     vPrevHeroPos = vHeroPos;
     Console.Trace("02");
     LinkToSockets();

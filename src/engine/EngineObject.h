@@ -117,6 +117,7 @@ public:
     BYTE bRefreshView;
     char szDirectionTarget[64];
     HOBJECT hDirectionTarget; // the direction pointer's target
+    BYTE bLevelStarted;       // the world's loading has ended (level frame 200)
 
 private:
     void RunActionSteps(HOBJECT h, bool byPlayer);

@@ -1,9 +1,17 @@
-// Stand-in for the cut-scene player: starting a scene by name (noted for tests,
-// engine/StandInCalls.h).
+// Stand-in for the cut-scene player: starting a scene by name and the game controller's
+// calls (noted for tests, engine/StandInCalls.h).
 #pragma once
+
+#include "engine/StandInCalls.h"
 
 class CCutScene {
 public:
+    void Init() { NoteStandInCall("CCutScene::Init"); }
+    void Release() { NoteStandInCall("CCutScene::Release"); }
+    void OnEnterWorld() { NoteStandInCall("CCutScene::OnEnterWorld"); }
+    void Stop() { NoteStandInCall("CCutScene::Stop"); }
+    void Update() {}
+    void RenderOverlay() {}
     void Start(const char* sceneName);
     // A scene is running while it has a current scene and a current phase.
     bool IsRunning() const;

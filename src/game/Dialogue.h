@@ -1,13 +1,17 @@
 // Stand-in for the dialogues: stopping the dialogue that plays on an object or in which
-// a character takes part.
+// a character takes part, and the game controller's calls.
 #pragma once
 
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 
 struct strPostac;
 
 class CDialogue {
 public:
+    void OnEnterWorld() { NoteStandInCall("CDialogue::OnEnterWorld"); }
+    void OnExitWorld() { NoteStandInCall("CDialogue::OnExitWorld"); }
+    void Update() {}
     void StopDialogueOfObject(HOBJECT h, int reserved);
     void StopDialogueOfCharacter(strPostac* character, int reserved);
     void StartDialogue(const char* name, HOBJECT object);

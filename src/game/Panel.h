@@ -1,11 +1,17 @@
 // Stand-in for the on-screen panel: the wide-screen switch the console sets, fades,
-// bars, blackout and subtitles (noted for tests, engine/StandInCalls.h).
+// bars, blackout, subtitles and the game controller's calls (noted for tests,
+// engine/StandInCalls.h).
 #pragma once
 
+#include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
 
 class CPanel {
 public:
+    void OnEnterWorld() { NoteStandInCall("CPanel::OnEnterWorld"); }
+    void OnExitWorld() { NoteStandInCall("CPanel::OnExitWorld"); }
+    void Update() {}
+    void Render() {}
     void FadeIn(float seconds);
     void FadeOut(float seconds);
     void ResetEffects();

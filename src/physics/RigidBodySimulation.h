@@ -17,6 +17,7 @@ class ERigidBodySimulation {
 public:
     void Init() { NoteStandInCall("ERigidBodySimulation::Init"); }
     void Release() { NoteStandInCall("ERigidBodySimulation::Release"); }
+    void Update() {}
     strRigidBodySlot* AddPhysics(HOBJECT h);
     void RemovePhysics(strRigidBodySlot* slot);
     void ApplyImpulseD(HOBJECT h, const double point[3], const double impulse[3]);

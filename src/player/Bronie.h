@@ -1,6 +1,9 @@
 // Stand-in for the hero's weapons: the weapon in hand, the tweak values the console
-// writes, and refilling the ammunition (noted for tests).
+// writes, refilling the ammunition and the game controller's calls (noted for tests,
+// engine/StandInCalls.h).
 #pragma once
+
+#include "engine/StandInCalls.h"
 
 struct strItem; // an item of the item manager
 
@@ -10,6 +13,10 @@ enum class EWeaponTweak { X, Y, Z, AX, AY, AZ, RX, RAX, RY, RAY };
 
 class CBronie {
 public:
+    void OnEnterWorld() { NoteStandInCall("CBronie::OnEnterWorld"); }
+    void OnExitWorld() { NoteStandInCall("CBronie::OnExitWorld"); }
+    void Update() {}
+    void UpdateVisibility() {}
     void SetHandTweak(EWeaponTweak tweak, float value);
     void FullAmmo();
 

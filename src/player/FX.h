@@ -5,6 +5,7 @@
 #include "app/Rotation.h"
 #include "engine/FXDesc.h"
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 constexpr int MAX_FX_INSTANCES = 1024;
@@ -22,6 +23,9 @@ struct strFXInstance {
 class CFX {
 public:
     static void UpdateSprites() {}
+    void OnEnterWorld() { NoteStandInCall("CFX::OnEnterWorld"); }
+    void OnExitWorld() { NoteStandInCall("CFX::OnExitWorld"); }
+    void Update() {}
     // Starts the named effect at the position (or the origin) with the orientation.
     strFXInstance* AddFXByName(const char* name, const D3DXVECTOR3* position, const ERotation* orientation);
     void RemoveFX(DWORD slot);

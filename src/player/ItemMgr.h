@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/StandInCalls.h"
+
 // A weapon description: the scripts\items.txt keys the engine's turrets read.
 struct dsc {
     char szName[64];
@@ -18,6 +20,10 @@ struct dsc {
 
 class CItemMgr {
 public:
+    void OnEnterWorld() { NoteStandInCall("CItemMgr::OnEnterWorld"); }
+    void OnExitWorld() { NoteStandInCall("CItemMgr::OnExitWorld"); }
+    void Update() {}
+    void Render() {}
     // Gives the hero count items of the named description.
     void SpawnItem(const char* descriptionName, int count);
     dsc* FindDsc(const char* name);

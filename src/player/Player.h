@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
@@ -46,6 +47,12 @@ extern constinit PlayerState g_PlayerState;
 // and the console make (noted for tests, engine/StandInCalls.h).
 class CPlayer {
 public:
+    void OnEnterWorld() { NoteStandInCall("CPlayer::OnEnterWorld"); }
+    void OnExitWorld() { NoteStandInCall("CPlayer::OnExitWorld"); }
+    void Update() {}
+    void UpdateCountdown() {}
+    void UpdateMouseLook() {}
+    void Render() {}
     void StartCountdown(HOBJECT h);
     void ClearCountdown();
     void SetMouseInertia(float inertia);
@@ -70,6 +77,7 @@ public:
     BYTE bTeleported = 0;
     int iStance = 0;
     float fFallStartHeight = 0.0f;
+    BYTE bCountdownOn = 0; // the on-screen countdown runs
 };
 
 extern CPlayer Player;

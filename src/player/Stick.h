@@ -8,6 +8,8 @@ class CStick {
 public:
     void On(HOBJECT level);
     void Off();
+    void ReadGunSocket() {}
+    void RenderHint() {}
 
     BYTE bOn = 0;
     HOBJECT hBody = nullptr; // the stick body's model

@@ -207,6 +207,8 @@ TEST_F(ConsoleDrawTest, DebugPagesDrawWhileTheirSwitchesAreOn) {
     UseScreen(1024, 768);
     ASSERT_TRUE(StartDevice());
     Engine.bWorldLoaded = 1; // the game's render draws the pages
+    g_Settings.StartMenu = true; // once initialised; no world is queued
+    MainGame.Init();
     struct Case {
         const char* name;
         void (*set)();
@@ -223,10 +225,11 @@ TEST_F(ConsoleDrawTest, DebugPagesDrawWhileTheirSwitchesAreOn) {
          },
          -1, -1},
         {"DebugLights", [] { g_Settings.DebugLights = 1; }, 520, 260},
+        {"DrawFPS", [] { g_Settings.DrawFPS = true; }, 944, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_Settings.PrintPolygonCount = g_Settings.DebugVM = g_Settings.bEditor = false;
+        g_Settings.PrintPolygonCount = g_Settings.DebugVM = g_Settings.bEditor = g_Settings.DrawFPS = false;
         g_Settings.DebugLights = 0;
         c.set();
         g_D3DMain.Render();
@@ -241,6 +244,7 @@ TEST_F(ConsoleDrawTest, DebugPagesDrawWhileTheirSwitchesAreOn) {
         EXPECT_GE(ink.top, c.top);
         EXPECT_LE(ink.top, c.top + 8);
     }
+    MainGame.Release();
 }
 
 TEST_F(ConsoleDrawTest, LightStatsListEachLightAndDrawALineToIt) {

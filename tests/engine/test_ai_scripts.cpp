@@ -380,7 +380,8 @@ TEST_F(AIScriptTest, EnteringAWorldPreloadsTheScriptsSounds) {
                "action c\nmusic music\\demo.ogg\n");
     g_StandInCalls.clear();
     GameAI.OnEnterWorld();
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"PreloadSound", "PreloadSound"}));
+    EXPECT_EQ(g_StandInCalls,
+              (std::vector<std::string>{"PreloadSound sounds\\alarm.wav", "PreloadSound music\\theme.wav"}));
 }
 
 TEST_F(AIScriptTest, TheScriptReadLastWinsAndHiddenFilesAndFoldersAreSkipped) {

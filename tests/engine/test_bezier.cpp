@@ -258,6 +258,28 @@ TEST_F(BezierTest, RiderGoesRoundALoopAndStopsAfterItsLaps) {
     EXPECT_TRUE(Near(h->vPos, A));
 }
 
+// Riders move in the engine-object manager's frame while its per-object pass and the
+// bezier switch are both on.
+TEST_F(BezierTest, TheEngineObjectFrameMovesRidersUnderItsSwitches) {
+    HOBJECT h = RideSquare();
+    const struct {
+        bool updateObjects;
+        bool updateBezier;
+        float travel; // in one second
+    } cases[] = {{true, true, 50.0f}, {true, false, 0.0f}, {false, true, 0.0f}, {true, true, 50.0f}};
+    Engine.fFrameTime = 0.05f;
+    for (const auto& c : cases) {
+        g_Settings.UpdateObjects = c.updateObjects;
+        g_Settings.UpdateBezier = c.updateBezier;
+        const D3DXVECTOR3 start = h->vPos;
+        for (int frame = 0; frame < 20; ++frame) EngineObject.Update();
+        const D3DXVECTOR3 moved = h->vPos - start;
+        EXPECT_NEAR(D3DXVec3Length(&moved), c.travel, 0.5f) << c.updateObjects << c.updateBezier;
+    }
+    EXPECT_TRUE(Near(h->vPos, B, 0.5f));
+    g_Settings.UpdateObjects = g_Settings.UpdateBezier = true;
+}
+
 TEST_F(BezierTest, AnOpenChainJumpsBackToItsStartOrEndsItsLastLapThere) {
     HOBJECT endless = RideSquare(EBezierMovingParams(), "open.bzr");
     Ride(4.5); // two edges of 2 s each, then back to the start

@@ -367,7 +367,7 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
         const char* call; // null: nothing reaches another subsystem
     } cases[] = {
         {PRELOAD_TEXTURE, "walls\\brick.tga", "ERenderer::CreateTexture"},
-        {PRELOAD_SOUND, "sounds\\door.wav", "PreloadSound"},
+        {PRELOAD_SOUND, "sounds\\door.wav", "PreloadSound sounds\\door.wav"},
         {PRELOAD_SOUND, "sounds\\missing.wav", nullptr},
         {PRELOAD_MESH, qvtest::kMeshFile, "ECollisionMgr::AddObject"},
         {PRELOAD_SKINMESH, qvtest::kSkinFile, "ECollisionMgr::AddObject"},
@@ -381,7 +381,8 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
         if (c.call) {
             EXPECT_TRUE(Called(c.call)) << c.kind << " " << c.name;
         } else {
-            EXPECT_FALSE(Called("ERenderer::CreateTexture") || Called("PreloadSound") ||
+            const std::string preload = std::string("PreloadSound ") + c.name;
+            EXPECT_FALSE(Called("ERenderer::CreateTexture") || Called(preload.c_str()) ||
                          Called("ECollisionMgr::AddObject"))
                 << c.kind << " " << c.name;
         }

@@ -1,0 +1,16 @@
+// Stand-in for the slow-motion kill camera: the game controller's calls, noted for
+// tests (engine/StandInCalls.h), and its active switch (never set yet).
+#pragma once
+
+#include "engine/StandInCalls.h"
+#include "platform/win/wintypes.h"
+
+class COBE {
+public:
+    void OnEnterWorld() { NoteStandInCall("COBE::OnEnterWorld"); }
+    void OnExitWorld() { NoteStandInCall("COBE::OnExitWorld"); }
+
+    BYTE bActive = 0; // the kill camera runs
+};
+
+inline COBE OBE;

@@ -1,0 +1,540 @@
+// The game controller: start-up, the orders of world entry, world exit and the frame,
+// and the level frame counter's table, driven through real world starts and frames.
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Console.h"
+#include "app/FocusMgr.h"
+#include "app/Settings.h"
+#include "characters/PathMgr.h"
+#include "engine/BezierCamera.h"
+#include "engine/GameAI.h"
+#include "engine/WorldFixture.h"
+#include "game/Menu.h"
+#include "game/Panel.h"
+#include "minigames/MiniGameMgr.h"
+#include "player/Player.h"
+
+using namespace qvtest;
+
+namespace {
+
+const char* kFlowWorld = "worlds\\flow.w";
+const char* kBareWorld = "worlds\\bare.w";
+const char* kNoWorld = "*";
+
+class MainGameTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        savedSettings = g_Settings;
+        tree.CopyFrom(qvtest::Fixture("game/flow"));
+        CreateNamedFiles(tree.Read("worlds/flow.w"));
+        CreateNamedFiles(tree.Read("worlds/bare.w"));
+        tree.Write("sounds/flow.wav", "sound");
+        tree.Write("prefabs/special/marker.x", "mesh");
+        FocusMgr.m_bOnFocus = 1;
+        EngineObject.bLevelStarted = 0;
+        std::strcpy(g_Settings.szStartWorld, kFlowWorld);
+        MainGame.Init();
+    }
+
+    void TearDown() override {
+        Engine.ProcessStartWorld(kNoWorld);
+        Console.EndLoadingBlock();
+        MainGame.Release();
+        BezierCamera.Stop();
+        Menu.m_bOn = 0;
+        MiniGame.m_bActive = 0;
+        PathMgr.m_bValidPathFile = false;
+        Panel.WideScreen = Panel.bPanoramicScreen = 0;
+        MainGame.bSavedMessage = MainGame.bJustLoaded = MainGame.m_bEndGame = 0;
+        Engine.bQuit = Engine.bScriptedCamera = 0;
+        Engine.m_WorldToStart[0] = '\0';
+        Engine.bStartWorldPending = 0;
+        g_PlayerState = PlayerState{};
+        GameAI.ClearZmienne();
+        GameAI.ClearScripts();
+        FocusMgr.m_bOnFocus = 0;
+        g_Settings = savedSettings;
+        WorldTest::TearDown();
+    }
+
+    // The main loop's world start of what Init queued, or of the named world.
+    static void EnterWorld(const char* world) { ASSERT_TRUE(Engine.ProcessStartWorld(world)); }
+
+    static void Frames(int count) {
+        for (int i = 0; i < count; ++i) MainGame.Update();
+    }
+
+    // Frames as the main loop runs them: the engine's objects, then the game.
+    static void EngineFrames(int count) {
+        Engine.fFrameTime = 0.05f;
+        for (int i = 0; i < count; ++i) {
+            EngineObject.Update();
+            MainGame.Update();
+        }
+    }
+
+    // The noted calls that are among the given ones, in the order they were made.
+    static std::vector<std::string> CallsAmong(const std::vector<std::string>& names) {
+        std::vector<std::string> calls;
+        for (const std::string& call : g_StandInCalls)
+            if (std::find(names.begin(), names.end(), call) != names.end()) calls.push_back(call);
+        return calls;
+    }
+
+    // Trace lines written since the last call.
+    std::vector<std::string> TakeTraces() {
+        const std::string log = tree.Read("!techs.txt");
+        std::istringstream lines(log.substr(tracesRead));
+        tracesRead = log.size();
+        std::vector<std::string> traces;
+        for (std::string line; std::getline(lines, line);) traces.push_back(line);
+        return traces;
+    }
+
+    static int IntVariable(const char* name) {
+        strzmienne* z = GameAI.FindZmienna(name);
+        return z ? z->iValue : -1;
+    }
+
+    GameSettings savedSettings{};
+    size_t tracesRead = 0;
+};
+
+} // namespace
+
+// --- Start-up and shutdown ---
+
+TEST_F(MainGameTest, InitQueuesTheStartWorldUnlessTheGameStartsWithTheMenu) {
+    EXPECT_STREQ(Engine.m_WorldToStart, kFlowWorld);
+    EXPECT_EQ(Engine.bStartWorldPending, 1);
+    EXPECT_NE(GameAI.ScriptList(), nullptr) << "the AI scripts are read";
+    for (const char* call : {"CPostacMgr::LoadDescriptions", "CSoundMgr::SetListenerPosition",
+                             "CCutScene::Init", "CObjective::Clear"})
+        EXPECT_TRUE(Called(call)) << call;
+    EXPECT_TRUE(tree.Exists("save/keys.cfg")) << "key bindings loaded, defaults written";
+
+    Engine.m_WorldToStart[0] = '\0';
+    g_Settings.StartMenu = true;
+    MainGame.Init();
+    EXPECT_STREQ(Engine.m_WorldToStart, "");
+}
+
+TEST_F(MainGameTest, AfterReleaseTheFrameDoesNothing) {
+    EnterWorld(Engine.m_WorldToStart);
+    Frames(3);
+    g_StandInCalls.clear();
+    Engine.bLevelStarted = 1;
+
+    MainGame.Release();
+    Frames(3);
+
+    EXPECT_EQ(MainGame.dwLevelFrameCounter, 3u);
+    EXPECT_EQ(Engine.bLevelStarted, 0);
+    EXPECT_EQ(CallsAmong({"CObjective::Reset", "CCutScene::Release", "CPostacMgr::FreeDescriptions"}),
+              (std::vector<std::string>{"CObjective::Reset", "CCutScene::Release",
+                                        "CPostacMgr::FreeDescriptions"}));
+}
+
+// --- World entry and exit ---
+
+TEST_F(MainGameTest, PreLoadWorldSelectsTheLevelScriptOfTheWorld) {
+    EnterWorld(Engine.m_WorldToStart);
+    ASSERT_NE(GameAI.GetActiveScript(), nullptr);
+    EXPECT_STREQ(GameAI.GetActiveScript()->szLevel, kFlowWorld);
+    EXPECT_STREQ(Engine.szLevelTitle, "Flow title");
+
+    EnterWorld(kBareWorld);
+    EXPECT_EQ(GameAI.GetActiveScript(), nullptr);
+}
+
+TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
+    tree.Write("sounds/weapons/b.wav", "sound");
+    tree.Write("sounds/weapons/A.wav", "sound");
+    tree.Write("sounds/weapons/.hidden.wav", "sound");
+    tree.Write("sounds/weapons/folder.wav/inner.wav", "sound");
+    tree.Write("sounds/weapons/notes.txt", "text");
+    tree.Write("sounds/weapons/reload/r.wav", "sound");
+    tree.Write("sounds/hero/SERDUCHO.wav", "sound");
+    g_Settings.raporttechs = true;
+    TakeTraces();
+    g_StandInCalls.clear();
+
+    EnterWorld(Engine.m_WorldToStart);
+
+    const std::vector<std::string> calls = {
+        "CSecurityRespawner::OnEnterWorld", "CDialogue::OnEnterWorld", "MiniGameMgr::OnEnterWorld",
+        "COBE::OnEnterWorld", "CFX::OnEnterWorld",
+        "PreloadSound sounds\\flow.wav", // the level script's sounds (the AI's world entry)
+        "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
+        "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
+        "CObjective::OnEnterWorld", "CWeaponAim::OnEnterWorld", "CSaveMgr::OnEnterWorld",
+        // pre-caching: the weapon sounds by name, no folders or hidden files, then the rest
+        "PreloadSound sounds\\weapons\\A.wav", "PreloadSound sounds\\weapons\\b.wav",
+        "PreloadSound sounds\\weapons\\reload\\r.wav", "PreloadSound sounds\\hero\\SERDUCHO.wav",
+        "CHeroShouts::OnEnterWorld", "CCutScene::OnEnterWorld", "CStrzelanie::OnEnterWorld"};
+    EXPECT_EQ(CallsAmong(calls), calls);
+
+    std::vector<std::string> befores;
+    for (const std::string& line : TakeTraces())
+        if (line.rfind("Before ", 0) == 0 && line.find(".OnEnterWorld") != std::string::npos)
+            befores.push_back(line);
+    const std::vector<std::string> traces = {"Before SecurityRespawner.OnEnterWorld",
+                                             "Before Dialogue.OnEnterWorld",
+                                             "Before MiniGame.OnEnterWorld",
+                                             "Before OBE.OnEnterWorld",
+                                             "Before FX.OnEnterWorld",
+                                             "Before GameAI.OnEnterWorld",
+                                             "Before ItemMgr.OnEnterWorld",
+                                             "Before PostacMgr.OnEnterWorld",
+                                             "Before PathMgr.OnEnterWorld",
+                                             "Before Bronie.OnEnterWorld",
+                                             "Before Player.OnEnterWorld",
+                                             "Before Panel.OnEnterWorld",
+                                             "Before Menu.OnEnterWorld",
+                                             "Before Objective.OnEnterWorld",
+                                             "Before WeaponAim.OnEnterWorld",
+                                             "Before SaveMgr.OnEnterWorld",
+                                             "Before HeroShouts.OnEnterWorld",
+                                             "Before CutScene.OnEnterWorld",
+                                             "Before Strzelanie.OnEnterWorld"};
+    EXPECT_EQ(befores, traces);
+    EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);
+    EXPECT_EQ(MainGame.dwFramesSinceLoad, 0u);
+    EXPECT_FALSE(GameAI.IsSet("Ziz_captured"));
+}
+
+TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
+    EnterWorld(Engine.m_WorldToStart);
+    Frames(300);
+    BezierCamera.Start("up_a");
+    ASSERT_EQ(BezierCamera.bActive, 1);
+    GameAI.SetZmienna("Ziz_captured", nullptr);
+    MainGame.bJustLoaded = 1;
+    MainGame.m_bEndGame = 1;
+    g_StandInCalls.clear();
+
+    MainGame.OnExitWorld();
+
+    const std::vector<std::string> calls = {"CSaveMgr::OnExitWorld",       "CStrzelanie::OnExitWorld",
+                                            "CWeaponAim::OnExitWorld",     "CObjective::OnExitWorld",
+                                            "MiniGameMgr::OnExitWorld",    "CCutScene::Stop",
+                                            "CHeroShouts::OnExitWorld",    "CPathMgr::OnExitWorld",
+                                            "CMainGame::PlayMusic (null)", "CMenu::OnExitWorld",
+                                            "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
+                                            "COpady::OnExitWorld",         "CPlayer::OnExitWorld",
+                                            "CBronie::OnExitWorld",        "CItemMgr::OnExitWorld",
+                                            "CPanel::OnExitWorld",         "CFX::OnExitWorld",
+                                            "COBE::OnExitWorld",           "CSecurityRespawner::OnExitWorld",
+                                            "CDialogue::OnExitWorld"};
+    EXPECT_EQ(CallsAmong(calls), calls);
+    EXPECT_EQ(BezierCamera.bActive, 0);
+    EXPECT_EQ(Engine.FindObject("Bezier camera", false), nullptr);
+    EXPECT_FALSE(GameAI.IsSet("level_started")) << "the AI's variables are cleared";
+    EXPECT_NE(GameAI.FindZmienna("level_started"), nullptr) << "and kept";
+    EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);
+    EXPECT_EQ(MainGame.bJustLoaded, 0);
+    EXPECT_EQ(MainGame.m_bEndGame, 0);
+}
+
+// --- The level frame counter ---
+
+namespace {
+
+struct FrameCase {
+    const char* name;
+    const char* world;
+    DWORD frame;
+    std::vector<std::string> calls; // the controller's noted calls on that frame
+    bool (*happened)();             // false before the frame, true after it (null: nothing to see)
+    bool justLoaded;
+    bool validPathFile;
+};
+
+// The calls the frame table can make.
+const std::vector<std::string> kFrameCalls = {"CPathMgr::CreatePathFor area",
+                                              "CPathMgr::SavePaths",
+                                              "CPathMgr::LoadPaths",
+                                              "CPathMgr::DeleteHelperObject",
+                                              "CMainGame::PlayMusic music\\flow.ogg",
+                                              "CMainGame::PlayMusic music\\MainTheme.ogg",
+                                              "CPanel::ResetEffects",
+                                              "COpady::Start",
+                                              "CMenu::On title"};
+
+HOBJECT Named(const char* name) {
+    return Engine.FindObject(name, false);
+}
+
+bool PathsBuiltFromGenerators() {
+    return !Named("area") && !Named("helper") && Named("kept");
+}
+
+bool OnlyGeneratorMeshesDeleted() {
+    return Named("area") && !Named("helper");
+}
+
+bool SelfDeleteObjectsGone() {
+    return !Named("self_delete") && Named("kept");
+}
+
+bool BlocksRanOnce() {
+    strzmienne* z = GameAI.FindZmienna("ai_frames");
+    return z && z->iValue == 1;
+}
+
+bool LevelStartActionsRan() {
+    return GameAI.IsSet("level_started");
+}
+
+bool LoadingEndedAndLevelStarted() {
+    return !Console.IsLoadingBlockOpen() && Engine.bLevelStarted && EngineObject.bLevelStarted;
+}
+
+bool LevelStarted() {
+    return Engine.bLevelStarted;
+}
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameTableTest : public MainGameTest, public testing::WithParamInterface<FrameCase> {};
+
+} // namespace
+
+TEST_P(FrameTableTest, TheFrameDoesItsStep) {
+    const FrameCase& c = GetParam();
+    EnterWorld(c.world);
+    MainGame.bJustLoaded = c.justLoaded;
+    PathMgr.m_bValidPathFile = c.validPathFile;
+    Frames(int(c.frame) - 1);
+    if (c.happened) {
+        EXPECT_FALSE(c.happened()) << "before the frame";
+    }
+    g_StandInCalls.clear();
+
+    Frames(1);
+
+    EXPECT_EQ(MainGame.dwLevelFrameCounter, c.frame);
+    EXPECT_EQ(CallsAmong(kFrameCalls), c.calls);
+    if (c.happened) {
+        EXPECT_TRUE(c.happened());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameTableTest,
+    testing::Values(
+        FrameCase{"WorldPathsBuiltAt60",
+                  kFlowWorld,
+                  60,
+                  {"CPathMgr::CreatePathFor area", "CPathMgr::SavePaths"},
+                  PathsBuiltFromGenerators,
+                  false,
+                  false},
+        FrameCase{"WorldPathFileReadAt60",
+                  kFlowWorld,
+                  60,
+                  {"CPathMgr::LoadPaths"},
+                  OnlyGeneratorMeshesDeleted,
+                  false,
+                  true},
+        FrameCase{"JustLoadedKeepsPathsAt60", kFlowWorld, 60, {}, nullptr, true, false},
+        FrameCase{"WorldSelfDeleteAt100", kFlowWorld, 100, {}, SelfDeleteObjectsGone, false, false},
+        FrameCase{"WorldMusicAndAIAt151",
+                  kFlowWorld,
+                  151,
+                  {"CMainGame::PlayMusic music\\flow.ogg"},
+                  BlocksRanOnce,
+                  false,
+                  false},
+        FrameCase{"WorldLevelStartAt199", kFlowWorld, 199, {}, LevelStartActionsRan, false, false},
+        FrameCase{"WorldLoadingEndsAt200",
+                  kFlowWorld,
+                  200,
+                  {"CPanel::ResetEffects", "CPathMgr::DeleteHelperObject", "COpady::Start"},
+                  LoadingEndedAndLevelStarted,
+                  false,
+                  false},
+        FrameCase{"WorldNothingAt201", kFlowWorld, 201, {}, nullptr, false, false},
+        FrameCase{"NoWorldNothingAt60", kNoWorld, 60, {}, nullptr, false, false},
+        FrameCase{"NoWorldNoMusicAt151", kNoWorld, 151, {}, nullptr, false, false},
+        FrameCase{"NoWorldNothingAt199", kNoWorld, 199, {}, nullptr, false, false},
+        FrameCase{"NoWorldLoadingEndsAt200",
+                  kNoWorld,
+                  200,
+                  {"CPathMgr::DeleteHelperObject", "COpady::Start"},
+                  nullptr,
+                  false,
+                  false},
+        FrameCase{"NoWorldTitleMenuAt201",
+                  kNoWorld,
+                  201,
+                  {"CMenu::On title", "CMainGame::PlayMusic music\\MainTheme.ogg"},
+                  LevelStarted,
+                  false,
+                  false},
+        FrameCase{"NoLevelStartNothingAt199", kBareWorld, 199, {}, nullptr, false, false},
+        FrameCase{"NoLevelScriptNoMusicAt151", kBareWorld, 151, {}, nullptr, false, false}),
+    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainGameTest, AWorldWithoutPathsSaysSoAtFrame60) {
+    EnterWorld(Engine.m_WorldToStart);
+    TakeConsole();
+    Frames(60);
+    EXPECT_NE(TakeConsole().find("Nie ma sciezek!"), std::string::npos);
+}
+
+// --- The frame ---
+
+namespace {
+
+struct ModeCase {
+    const char* name;
+    DWORD frame;                   // the level frame the update would make
+    void (*enter)();               // switches the mode on
+    std::vector<std::string> tail; // the controller's trace lines after "CMainGame::Update"
+};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::vector<std::string> kCounted = {"Przed MiniGame", "Przed SprawdzLicznik", "po SprawdzLicznik"};
+const std::vector<std::string> kCoC = {"po PostProcess.SetCoCSize"};
+const std::vector<std::string> kHeroAndAI = {"Before Player.Update", "Before Gameai.Update"};
+const std::vector<std::string> kManagers = {"Before Strzelanie.Update",
+                                            "Before postacmgr.Update",
+                                            "Before ItemMgr.Update",
+                                            "Before Bronie.Update",
+                                            "Before FX.Update",
+                                            "Before Dialogue.Update",
+                                            "Before Objective.Update",
+                                            "Before WeaponAim.Update",
+                                            "Before HeroShouts.Update",
+                                            "Before Opady.Update",
+                                            "Before SecurityRespawner.Update",
+                                            "Before SaveMgr.Update"};
+const std::vector<std::string> kAlways = {"Before Bronie.UpdateVisibility", "Before panel.Update",
+                                          "Before RigidBodySimulation.Update", "exiting CMainGame::Update"};
+const std::vector<std::string> kControllerTraces =
+    Join({{"Przed Menu.Update()"}, kCounted, kCoC, kHeroAndAI, kManagers, kAlways});
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameModeTest : public MainGameTest, public testing::WithParamInterface<ModeCase> {};
+
+} // namespace
+
+TEST_P(FrameModeTest, OnlyTheModesStepsRun) {
+    const ModeCase& c = GetParam();
+    EnterWorld(Engine.m_WorldToStart);
+    Frames(int(c.frame) - 1);
+    c.enter();
+    g_Settings.raporttechs = true;
+    TakeTraces();
+
+    Frames(1);
+
+    const std::vector<std::string> traces = TakeTraces();
+    auto first = std::find(traces.begin(), traces.end(), "CMainGame::Update");
+    ASSERT_NE(first, traces.end());
+    std::vector<std::string> steps;
+    for (auto it = first + 1; it != traces.end(); ++it)
+        if (std::find(kControllerTraces.begin(), kControllerTraces.end(), *it) != kControllerTraces.end())
+            steps.push_back(*it);
+    EXPECT_EQ(steps, c.tail);
+    const bool counts = std::find(c.tail.begin(), c.tail.end(), "po SprawdzLicznik") != c.tail.end();
+    EXPECT_EQ(MainGame.dwLevelFrameCounter, counts ? c.frame : c.frame - 1) << "the counter stands still";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FrameModeTest,
+    testing::Values(
+        ModeCase{"Menu", 151, [] { Menu.m_bOn = 1; }, {"Przed Menu.Update()"}},
+        ModeCase{"MiniGame", 151, [] { MiniGame.m_bActive = 1; }, {"Przed MiniGame"}},
+        ModeCase{"ContinuePrompt", 151, [] { MainGame.bSavedMessage = 1; }, kCounted},
+        ModeCase{"EndGame", 151, [] { MainGame.m_bEndGame = 1; }, kCounted},
+        ModeCase{"BezierCamera", 151, [] { BezierCamera.Start("up_a"); }, kCounted},
+        ModeCase{"NormalBeforeTheHeroMoves", 150, [] {}, Join({kCounted, kCoC, kManagers, kAlways})},
+        ModeCase{"NormalFromFrame151", 151, [] {}, Join({kCounted, kCoC, kHeroAndAI, kManagers, kAlways})},
+        ModeCase{"GameNotRunning", 151, [] { g_Settings.bGameInProgress = false; },
+                 Join({kCounted, kCoC, kAlways})}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainGameTest, QuitEndsTheProgramBeforeAnyOtherUpdate) {
+    EnterWorld(Engine.m_WorldToStart);
+    Frames(10);
+    GameAI.SetZmienna("quit", nullptr);
+
+    Frames(1);
+
+    EXPECT_EQ(Engine.bQuit, 1);
+    EXPECT_EQ(MainGame.dwLevelFrameCounter, 10u);
+}
+
+TEST_F(MainGameTest, GodModeGoesWhenTheSecondHeroIsControlled) {
+    EnterWorld(Engine.m_WorldToStart);
+    g_Settings.God = g_Settings.DebugPerformance = true;
+    Frames(1);
+    EXPECT_TRUE(g_Settings.God) << "the first hero keeps it";
+
+    g_PlayerState.m_bHero = 0;
+    Frames(1);
+    EXPECT_FALSE(g_Settings.God);
+    EXPECT_FALSE(g_Settings.DebugPerformance);
+}
+
+TEST_F(MainGameTest, ZizCapturedEndsTheGame) {
+    EnterWorld(Engine.m_WorldToStart);
+    Frames(5);
+    EXPECT_FALSE(Called("CMainGame::SetZizCaptured"));
+    GameAI.SetZmienna("Ziz_captured", nullptr);
+    Frames(1);
+    EXPECT_TRUE(Called("CMainGame::SetZizCaptured"));
+}
+
+TEST_F(MainGameTest, TheMouseSettlesAfterACinematicView) {
+    EnterWorld(Engine.m_WorldToStart);
+    Frames(10);
+    const DWORD before = MainGame.dwMouseSettleCounter;
+    Panel.WideScreen = 1;
+    Frames(3);
+    EXPECT_EQ(MainGame.dwMouseSettleCounter, before + 3) << "counts on while the view is cinematic";
+
+    Panel.WideScreen = 0;
+    Frames(1);
+    EXPECT_EQ(MainGame.dwMouseSettleCounter, 0u) << "restarts when it ends";
+    Frames(2);
+    EXPECT_EQ(MainGame.dwMouseSettleCounter, 2u);
+}
+
+// The lift rides its path from the first frame; the AI counts its trips only from
+// frame 151, when the level script's blocks first run.
+TEST_F(MainGameTest, RidersMoveFromTheStartAndTheAIJoinsAtFrame151) {
+    EnterWorld(Engine.m_WorldToStart);
+    HOBJECT lift = Engine.FindObject("lift", false);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_FLOAT_EQ(lift->vPos.y, 0.0f);
+
+    EngineFrames(12);
+    EXPECT_NEAR(lift->vPos.y, 60.0f, 1.0f) << "half way up after 0.6 s at 100 units a second";
+    EngineFrames(138);
+    EXPECT_EQ(IntVariable("ai_frames"), 0);
+    EXPECT_EQ(IntVariable("lift_trips"), 0) << "three trips up before frame 151 go uncounted";
+
+    EngineFrames(250);
+    EXPECT_EQ(IntVariable("ai_frames"), 250);
+    EXPECT_EQ(IntVariable("lift_trips"), 5) << "up at frames 168, 216, 264, 312 and 360";
+    EXPECT_TRUE(GameAI.IsSet("level_started"));
+}
