@@ -206,7 +206,7 @@ TEST_F(ConsoleDrawTest, LoadingPictureFillsTheWidthCentredAt1280By800) {
 TEST_F(ConsoleDrawTest, DebugPagesDrawWhileTheirSwitchesAreOn) {
     UseScreen(1024, 768);
     ASSERT_TRUE(StartDevice());
-    Engine.bWorldLoaded = 1; // the game's render draws the pages
+    Engine.bWorldLoaded = 1;     // the game's render draws the pages
     g_Settings.StartMenu = true; // once initialised; no world is queued
     MainGame.Init();
     struct Case {

@@ -160,4 +160,27 @@ TEST_F(ProgramTest, EnterOnTheLauncherStartsTheGame) {
     EXPECT_NE(Log().find("Starting world worlds\\test.w"), std::string::npos);
 }
 
+// The demo level runs past its loading: level_start's actions at frame 199, the door
+// that they open 1.5 s after the level starts, and the level script's blocks, which
+// change no variable until the crate dies.
+TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
+    Program qv(tree, Environment("250 close\n")); // about frame 450 of the level
+    ExpectCleanEnd(qv.Wait());
+
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const size_t levelStart = log.find("level_start w srodku, uruchamiam akcje\n");
+    const size_t doorSwitch = log.find("door_switch - wychodze z uruchomienia akcji OK.\n");
+    const size_t door = log.find("door1 w srodku, uruchamiam akcje\n");
+    ASSERT_NE(levelStart, std::string::npos) << log;
+    ASSERT_NE(doorSwitch, std::string::npos) << log;
+    ASSERT_NE(door, std::string::npos) << log;
+    EXPECT_LT(levelStart, doorSwitch);
+    EXPECT_LT(doorSwitch, door) << "the door opens after the switch's delay";
+    EXPECT_NE(log.find("door1 - wychodze z uruchomienia akcji OK.\n"), std::string::npos);
+    // Entering and leaving the world clear Ziz_captured; the demo's blocks set nothing.
+    EXPECT_EQ(tree.Read("!variables.txt"), "zmienna Ziz_captured unset\nzmienna Ziz_captured unset\n");
+}
+
 } // namespace
