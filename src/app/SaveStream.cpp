@@ -20,7 +20,7 @@ std::int64_t BytesLeft(FILE* file) {
 }
 
 // Only called for bytes known to be there.
-bool SkipBytes(FILE* file, DWORD n) {
+bool SkipKnownBytes(FILE* file, DWORD n) {
     if (n == 0) return true;
     g_dwSaveBytesRead += n;
     if (fseeko(file, n, SEEK_CUR) == 0) return true;
@@ -29,6 +29,15 @@ bool SkipBytes(FILE* file, DWORD n) {
 }
 
 } // namespace
+
+bool SkipBytes(FILE* file, DWORD n) {
+    if (!file) return false;
+    const std::int64_t left = BytesLeft(file);
+    if (n <= left) return SkipKnownBytes(file, n);
+    SkipKnownBytes(file, static_cast<DWORD>(left));
+    g_bSaveReadError = true;
+    return false;
+}
 
 bool WriteBytes(FILE* file, const void* data, DWORD n) {
     if (!file || (!data && n != 0)) return false;
@@ -103,7 +112,7 @@ bool ReadString(FILE* file, char* buffer, DWORD size) {
     const DWORD kept = std::min(static_cast<DWORD>(length), size - 1);
     const bool read = ReadBytes(file, buffer, kept);
     buffer[read ? kept : 0] = '\0';
-    return SkipBytes(file, static_cast<DWORD>(length) - kept) && read;
+    return SkipKnownBytes(file, static_cast<DWORD>(length) - kept) && read;
 }
 
 bool WriteObjectRef(FILE* file, HOBJECT object) {

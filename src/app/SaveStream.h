@@ -35,6 +35,9 @@ extern bool g_bSaveReadError;
 bool WriteBytes(FILE* file, const void* data, DWORD n);
 bool ReadBytes(FILE* file, void* out, DWORD n);
 
+// Moves past n bytes; when fewer are left, moves to the end and sets the error flag.
+bool SkipBytes(FILE* file, DWORD n);
+
 bool WriteBool(FILE* file, bool value); // 1 byte: 1 or 0
 bool ReadBool(FILE* file, bool* out);   // any non-zero byte is true
 

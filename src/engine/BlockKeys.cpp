@@ -512,6 +512,21 @@ void ReadBlockKey(const BlockKey& key, const WorldLine& line, BYTE* block) {
     for (int i = 0; i < MAX_BLOCK_VALUES; ++i) ReadValue(key, key.values[i], line, i + 1, block);
 }
 
+void TerminateBlockTexts(std::span<const BlockKey> keys, BYTE* block) {
+    for (const BlockKey& key : keys) {
+        if (key.form == BlockKeyForm::IndexedNames) {
+            const BlockValue& array = key.values[0];
+            for (size_t i = 1; i <= array.count; ++i) block[array.offset + i * array.size - 1] = 0;
+            continue;
+        }
+        if (key.form == BlockKeyForm::IndexedDwords) continue;
+        for (const BlockValue& value : key.values)
+            if (value.kind == Kind::RestString || value.kind == Kind::WordString ||
+                value.kind == Kind::CutRestString)
+                block[value.offset + value.size - 1] = 0;
+    }
+}
+
 void WriteBlockKey(FILE* file, const BlockKey& key, const BYTE* block) {
     switch (key.form) {
     case BlockKeyForm::Alias:

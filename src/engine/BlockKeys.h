@@ -63,5 +63,8 @@ const BlockKey* FindDeathBlockKey(const WorldLine& line);
 
 // Reads the key's values from the line into the block's bytes.
 void ReadBlockKey(const BlockKey& key, const WorldLine& line, BYTE* block);
+// A block read raw from a saved game: every text field the keys fill ends at its last
+// byte at the latest.
+void TerminateBlockTexts(std::span<const BlockKey> keys, BYTE* block);
 // Prints the key's line (or lines, for the indexed forms) for the block's bytes.
 void WriteBlockKey(FILE* file, const BlockKey& key, const BYTE* block);

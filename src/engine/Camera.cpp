@@ -71,11 +71,6 @@ void WritePadding(FILE* file, DWORD n) {
     WriteBytes(file, zeros, n);
 }
 
-void SkipBytes(FILE* file, DWORD n) {
-    BYTE skipped[16];
-    ReadBytes(file, skipped, n);
-}
-
 // An object reference in the camera section: a bool, and the name when there is one.
 void WriteNamedObject(FILE* file, HOBJECT h) {
     WriteBool(file, h != nullptr);

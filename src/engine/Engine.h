@@ -7,6 +7,8 @@
 // type they do not serve. They dispatch on the record's type to its render object.
 #pragma once
 
+#include <cstdio>
+
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
@@ -47,6 +49,13 @@ public:
     void PreloadResource(const char* name, DWORD kind);
     // Final release: deletes every record, live or not.
     void Release();
+
+    // --- Saved games: the engine's section, every world object ---
+    // True when every byte was written.
+    bool Save(FILE* file);
+    // Run after the saved game's world was loaded. A damaged section is reported and
+    // changes nothing: false.
+    bool Load(FILE* file);
 
     // --- Lifecycle (the window, the frame, world start and the input hooks) ---
     // Frame clock: fFrameTime from the time since the last frame (at most 0.5 s, x100

@@ -1,6 +1,7 @@
 #include "mesh/SkinMesh.h"
 
 #include "app/Helpers.h"
+#include "app/SaveStream.h"
 #include "engine/StandInCalls.h"
 
 void ESkinMesh::Create(const char* fileName) {
@@ -40,6 +41,38 @@ void ESkinMesh::UpdateCollisions() {
 bool ESkinMesh::GetNodePosition(const char*, D3DXVECTOR3*) {
     NoteStandInCall("ESkinMesh::GetNodePosition");
     return false;
+}
+
+namespace {
+
+constexpr DWORD SAVED_PLACEMENT_BYTES = 12 + kSavedTransformBytes + 12;
+
+} // namespace
+
+void ESkinMesh::SaveState(FILE* file) const {
+    WriteDword(file, SAVED_PLACEMENT_BYTES);
+    WriteVector(file, &m_vPosition);
+    WriteTransform(file, &m_Rotation);
+    WriteVector(file, &m_vScale);
+}
+
+void ESkinMesh::LoadState(FILE* file) {
+    DWORD bytes = 0;
+    if (!ReadDword(file, &bytes)) return;
+    if (bytes < SAVED_PLACEMENT_BYTES) {
+        SkipBytes(file, bytes);
+        return;
+    }
+    ReadVector(file, &m_vPosition);
+    ReadTransform(file, &m_Rotation);
+    ReadVector(file, &m_vScale);
+    SkipBytes(file, bytes - SAVED_PLACEMENT_BYTES);
+    UpdateWorldMatrix();
+}
+
+bool ESkinMesh::SkipState(FILE* file) {
+    DWORD bytes = 0;
+    return ReadDword(file, &bytes) && SkipBytes(file, bytes);
 }
 
 void ESkinMesh::StartChannel(int channel, const char* name, bool loop, double blendTime, double speed) {

@@ -3,6 +3,8 @@
 // stand-in has no nodes and knows no animation.
 #pragma once
 
+#include <cstdio>
+
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -33,6 +35,14 @@ public:
     void SetAnimFace(const char* name, bool loop, double blendTime);
     bool IsAnimationFinished();
     bool HasAnimation(const char* name, bool modelOnly);
+
+    // The instance's block in saved games: a u32 byte count, then the state. The
+    // stand-in's state is its placement (position, orientation, scale); LoadState
+    // takes what it knows and passes over the rest of the block.
+    void SaveState(FILE* file) const;
+    void LoadState(FILE* file);
+    // Passes over one block; false when the file ends inside it.
+    static bool SkipState(FILE* file);
 
     strSkinMeshChannel m_Channels[4] = {}; // whole body, upper body, lower body, face
     D3DXVECTOR3 m_vPosition;

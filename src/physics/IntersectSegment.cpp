@@ -21,6 +21,10 @@ void EIntersectSegment::UpdateEngineObject(HOBJECT) {
     NoteStandInCall("EIntersectSegment::UpdateEngineObject");
 }
 
+void EIntersectSegment::RefreshAllObjects() {
+    NoteStandInCall("EIntersectSegment::RefreshAllObjects");
+}
+
 bool EIntersectSegment::Intersect(SegmentQuery*, SegmentHit* hit) {
     NoteStandInCall("EIntersectSegment::Intersect");
     if (!m_StandInHit.bHit) return false;

@@ -16,6 +16,8 @@ public:
     void AddEngineObject(HOBJECT h);
     void RemoveObject(HOBJECT h);
     void UpdateEngineObject(HOBJECT h);
+    // Every live object again, after a saved game is loaded.
+    void RefreshAllObjects();
     // Runs the query; the stand-in reports m_StandInHit when its bHit is set.
     bool Intersect(SegmentQuery* query, SegmentHit* hit);
 

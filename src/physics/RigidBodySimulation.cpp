@@ -1,5 +1,9 @@
 #include "physics/RigidBodySimulation.h"
 
+#include <vector>
+
+#include "app/Console.h"
+#include "app/SaveStream.h"
 #include "engine/StandInCalls.h"
 #include "mesh/Mesh.h"
 
@@ -39,4 +43,33 @@ void ERigidBodySimulation::ApplyImpulse(HOBJECT h, const D3DXVECTOR3* point, con
 
 void ERigidBodySimulation::DeleteJointsOfObject(HOBJECT) {
     NoteStandInCall("ERigidBodySimulation::DeleteJointsOfObject");
+}
+
+void ERigidBodySimulation::SaveGame(HOBJECT h, FILE* file) {
+    NoteStandInCall("ERigidBodySimulation::SaveGame");
+    const bool hasBody = h && h->pRigidBody;
+    WriteBool(file, hasBody);
+    if (!hasBody) return;
+    const std::vector<BYTE> state(RIGID_BODY_SAVED_STATE_BYTES);
+    WriteBytes(file, state.data(), RIGID_BODY_SAVED_STATE_BYTES);
+}
+
+void ERigidBodySimulation::LoadGame(HOBJECT h, FILE* file) {
+    NoteStandInCall("ERigidBodySimulation::LoadGame");
+    bool hasBody = false;
+    ReadBool(file, &hasBody);
+    if (!hasBody) return;
+    if (!h || !h->pRigidBody) {
+        Console.Print("ERROR in ERigidBodySimulation::LoadGame()");
+        Console.Printf("obiekt <%s> ma zapisana fizyke i musze ja odczytac, ale", h ? h->szName : "");
+        Console.Print("fizyka dla niego nie jest zainicjowana i");
+        Console.Print("nie mam dokad zapisac tych parametrow!");
+    }
+    SkipBytes(file, RIGID_BODY_SAVED_STATE_BYTES);
+}
+
+bool ERigidBodySimulation::SkipGame(FILE* file) {
+    bool hasBody = false;
+    const bool read = ReadBool(file, &hasBody);
+    return read && (!hasBody || SkipBytes(file, RIGID_BODY_SAVED_STATE_BYTES));
 }

@@ -3,10 +3,13 @@
 // for tests.
 #pragma once
 
-#include "engine/StandInCalls.h"
+#include <cstdio>
 
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
+
+constexpr DWORD RIGID_BODY_SAVED_STATE_BYTES = 5128;
 
 struct strRigidBodySlot {
     BYTE bUsed;
@@ -23,6 +26,14 @@ public:
     void ApplyImpulseD(HOBJECT h, const double point[3], const double impulse[3]);
     void ApplyImpulse(HOBJECT h, const D3DXVECTOR3* point, const D3DXVECTOR3* impulse);
     void DeleteJointsOfObject(HOBJECT h);
+
+    // The object's block in the engine's section of a saved game: a has-body byte and,
+    // when it is 1, RIGID_BODY_SAVED_STATE_BYTES of body state. The stand-in keeps no
+    // body state: it writes zeros and passes over what it reads.
+    void SaveGame(HOBJECT h, FILE* file);
+    void LoadGame(HOBJECT h, FILE* file);
+    // Passes over one object's block; false when the file ends inside it.
+    static bool SkipGame(FILE* file);
 
     HOBJECT m_hLastImpulseObject = nullptr;
     double m_dLastImpulsePoint[3] = {};
