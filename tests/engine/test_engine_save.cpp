@@ -12,6 +12,7 @@
 #include "engine/Camera.h"
 #include "engine/DeathParams.h"
 #include "engine/GameAI.h"
+#include "support/MathExpect.h"
 
 using namespace qvtest;
 
@@ -81,11 +82,6 @@ protected:
     static D3DXVECTOR3 Forward(HOBJECT h) { return h->Rotation.vForward; }
 };
 
-float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    const D3DXVECTOR3 d = a - b;
-    return D3DXVec3Length(&d);
-}
-
 } // namespace
 
 TEST_F(EngineSaveTest, DestroyedObjectsStayGoneDoorsKeepTheirAngleRidersTheirNode) {
@@ -98,7 +94,8 @@ TEST_F(EngineSaveTest, DestroyedObjectsStayGoneDoorsKeepTheirAngleRidersTheirNod
     ASSERT_TRUE(door->bInProgress);
     const float angle = door->fDoorAngle;
     const D3DXVECTOR3 openDoor = Forward(door);
-    ASSERT_GT(Distance(openDoor, closedDoor), 0.01f);
+    const D3DXVECTOR3 turned = openDoor - closedDoor;
+    ASSERT_GT(D3DXVec3Length(&turned), 0.01f);
     HOBJECT lift = Named("lift1");
     EEngine::StartBezierMoving(lift);
     Frames(9.0); // up, the pause at the top, a second on the way down
@@ -115,7 +112,7 @@ TEST_F(EngineSaveTest, DestroyedObjectsStayGoneDoorsKeepTheirAngleRidersTheirNod
     door = Named("door1");
     EXPECT_FLOAT_EQ(door->fDoorAngle, angle);
     EXPECT_TRUE(door->bInProgress);
-    EXPECT_LT(Distance(Forward(door), openDoor), 1e-4f);
+    ExpectVec(Forward(door), openDoor, 1e-4f);
     lift = Named("lift1");
     EXPECT_EQ(lift->BezierMovingState.pNode, BezierMgr.FindNode("lift_b"));
     EXPECT_NEAR(lift->vPos.y, 180.0f, 1.0f);
