@@ -93,6 +93,7 @@ bool EEngine::Update() {
     if (!DeviceReady() || !bInitialized) return false;
     ++dwFrameCounter;
     if (!CmdMgr.m_bAcquired && !Console.m_bVisible && !Menu.m_bOn) AcquireInput();
+    Renderer.ClearFrameFlags();
     if (!CutScene.IsRunning() && bStopCutsceneRequest) {
         SoundMgr.StopOneShotSounds();
         bStopCutsceneRequest = 0;

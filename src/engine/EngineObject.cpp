@@ -69,9 +69,11 @@ void EEngineObject::Update() {
     Console.Trace("1");
     UpdateObjects();
     Console.Trace("2");
+    UpdateShadowSlots();
     Console.Trace("3");
     UpdateViewEffects();
     Console.Trace("4");
+    UpdateVisibility();
     AimMiniguns();
     Console.Trace("exiting EEngineObject::Update");
 }
@@ -210,8 +212,13 @@ void EEngineObject::UpdateObjects() {
         h->bLightUsedThisFrame = 0;
         h->fTimeSinceRun += fFrameTime;
         h->bNearCameraHeight = 0;
-        if (h->bSectorHidden || (h->dwFlags & FLAG_NOT_UPDATED)) continue;
-        if ((h->dwFlags & FLAG_NOT_IMPORTANT) && !g_Settings.DrawNotImportant) continue;
+        if (h->bSectorHidden) continue;
+        UpdateCameraHeightFlag(h);
+        if (h->dwFlags & FLAG_NOT_UPDATED) continue;
+        if (h->dwFlags & FLAG_NOT_IMPORTANT) {
+            UpdateNotImportant(h);
+            if (!g_Settings.DrawNotImportant) continue;
+        }
         UpdateObject(h);
         if (h->bUsed && h->fDeathCountdown > 0.0f) {
             h->fDeathCountdown -= fFrameTime;
@@ -253,6 +260,7 @@ void EEngineObject::LinkToSockets() {
 }
 
 void EEngineObject::UpdateObject(HOBJECT h) {
+    MarkShadowsAndProjectors(h);
     if (h->pFXName && h->pFXName[0] && !h->pFX && Engine.bLevelStarted) EEngine::SetObjectFX(h, h->pFXName);
     if (h->pSound) UpdateObjectSound(h);
     if (h->pLightBlinkParams) UpdateLightBlink(h);

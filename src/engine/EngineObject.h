@@ -90,6 +90,20 @@ public:
     void OnObjectMoved(HOBJECT h);
     void AssignNearbyLights(HOBJECT h);
 
+    // --- Visibility, light approval and render constants ---
+    // The visibility pass: bShown of every record, the passes the renderer needs, and
+    // the first update of records that have not had it.
+    void UpdateVisibility();
+    void UpdateLightVisibility(HOBJECT light);
+    void UpdateObjectVisibility(HOBJECT model);
+    // Approves the lights nearest the camera and gives shadow slots to the nearest.
+    void UpdateShadowSlots();
+    void UpdateCameraHeightFlag(HOBJECT h);
+    // Hides (flags 0xC0) or restores a not-important object as DrawNotImportant says.
+    void UpdateNotImportant(HOBJECT h);
+    // Matrices, colours and light lists of every shown, unoccluded static mesh.
+    void PrepareObjectConstants();
+
     // Drops every handle this manager keeps to a record that is being deleted.
     void ForgetObject(HOBJECT h);
 
@@ -118,6 +132,12 @@ public:
     char szDirectionTarget[64];
     HOBJECT hDirectionTarget; // the direction pointer's target
     BYTE bLevelStarted;       // the world's loading has ended (level frame 200)
+    D3DXVECTOR3 vLightSelPos; // camera at the last light approval
+    D3DXVECTOR3 vLightSelDir;
+    D3DXMATRIX mView; // the camera's, copied for the render constants
+    D3DXMATRIX mProjection;
+    D3DXMATRIX mViewInverse;
+    D3DXVECTOR4 vCameraPosition; // w = 1
 
 private:
     void RunActionSteps(HOBJECT h, bool byPlayer);
@@ -127,6 +147,8 @@ private:
     void LinkToSockets();
     void RespawnerCacheAtFrame100();
     D3DXVECTOR3 HeroReferencePoint();
+    // Animated models redraw their lights' shadow maps; bLitByProjector from the lights.
+    void MarkShadowsAndProjectors(HOBJECT h);
 
     int m_iActionDepth; // RunAction calls in progress
 };

@@ -2,7 +2,9 @@
 // the checks every behaviour makes.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "app/Console.h"
@@ -26,6 +28,11 @@ inline bool Has(const char* text) {
 
 inline bool IsLightType(const EObjectRecord* h) {
     return h->dwType == OT_LIGHT || h->dwType == OT_PROJECTOR;
+}
+
+// The object's light list; entries may be null.
+inline std::span<const HOBJECT> LightsOf(const EObjectRecord* h) {
+    return {h->pLights, std::min<DWORD>(h->dwNumLights, MAX_OBJECT_LIGHTS)};
 }
 
 inline float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {

@@ -6,7 +6,15 @@
 #include "app/Helpers.h"
 #include "engine/StandInCalls.h"
 
+namespace {
+
+// Stands for the geometry of every created mesh until meshes are loaded.
+unsigned char g_StandInGeometry;
+
+} // namespace
+
 EMesh::EMesh() {
+    D3DXMatrixIdentity(&mWorld);
     D3DXMATRIX rotation;
     D3DXMatrixRotationYawPitchRoll(&rotation, 0.0f, D3DX_PI / 2.0f, 0.0f);
     D3DXQuaternionRotationMatrix(&qRotation, &rotation);
@@ -16,6 +24,9 @@ void EMesh::Create(const char* fileName) {
     if (!fileName || !fileName[0] || !FileExists(fileName)) return;
     CopyStr(szFileName, sizeof(szFileName), fileName);
     fRadius = fBaseRadius = STAND_IN_RADIUS;
+    vMax = D3DXVECTOR3(STAND_IN_RADIUS, STAND_IN_RADIUS, STAND_IN_RADIUS);
+    vMin = -vMax;
+    pMesh = reinterpret_cast<ID3DXMesh*>(&g_StandInGeometry);
     if (m_hObject) m_hObject->fRange = fRadius;
     vScale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
     bCreated = 1;
@@ -28,7 +39,26 @@ void EMesh::Destroy() {
 void EMesh::UpdateWorldMatrix() {
     NoteStandInCall("EMesh::UpdateWorldMatrix");
     qRotation = qBaseRotation;
-    if (m_hObject) m_hObject->Rotation.Set(&qRotation);
+    if (!m_hObject) return;
+    m_hObject->Rotation.Set(&qRotation);
+    D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &m_hObject->vPos);
+    GetBoxEdges(&vMin, &vMax, vCorners);
+    for (D3DXVECTOR3& corner : vCorners) TransformCoord(&corner, &corner, &mWorld);
+}
+
+void EMesh::GetWorldMatrix(D3DXMATRIX* out) const {
+    if (out) *out = mWorld;
+}
+
+DWORD EMesh::GetFaces(D3DXVECTOR3 (*corners)[3], DWORD maxFaces) const {
+    if (!bCreated || !corners) return 0;
+    const D3DXVECTOR3 quad[4] = {
+        {vMin.x, vMin.y, 0.0f}, {vMin.x, vMax.y, 0.0f}, {vMax.x, vMax.y, 0.0f}, {vMax.x, vMin.y, 0.0f}};
+    const int faces[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    const DWORD count = std::min<DWORD>(maxFaces, 2);
+    for (DWORD f = 0; f < count; ++f)
+        for (int c = 0; c < 3; ++c) corners[f][c] = quad[faces[f][c]];
+    return count;
 }
 
 void EMesh::SetRotation(const D3DXQUATERNION* rotation) {

@@ -1,6 +1,7 @@
 // Stand-in for the static mesh object (the render object of an OT_MESH record): the
-// placement, scale and parameter blocks the object calls use. Create succeeds when the
-// mesh file exists; the geometry comes with the mesh manager.
+// placement, scale, world matrix, box and parameter blocks the object calls use. Create
+// succeeds when the mesh file exists; the geometry comes with the mesh manager, until
+// then every mesh is one quad (GetFaces) in a box of half-size STAND_IN_RADIUS.
 #pragma once
 
 #include "app/Rotation.h"
@@ -14,7 +15,13 @@ public:
 
     void Create(const char* fileName);
     void Destroy();
+    // Orientation, world matrix and world corners from the owner's position, the scale
+    // and the base orientation.
     void UpdateWorldMatrix();
+    void GetWorldMatrix(D3DXMATRIX* out) const;
+    // Mesh-space corners of the first faces, at most maxFaces; returns how many were
+    // written. The stand-in geometry is the quad of the box's x and y extent at z = 0.
+    DWORD GetFaces(D3DXVECTOR3 (*corners)[3], DWORD maxFaces) const;
     void SetRotation(const D3DXQUATERNION* rotation);
     void GetRotation(ERotation* out);
     void SetScale(const D3DXVECTOR3* scale);
@@ -35,6 +42,12 @@ public:
     ::PathGenerationParams PathGenerationParams;
     strRigidBodyPhysicsParams RigidBodyPhysicsParams;
     BYTE bCreated = 0;
+    // The shared geometry the renderer draws; a placeholder that nothing may dereference
+    // once a stand-in mesh is created.
+    ID3DXMesh* pMesh = nullptr;
+    D3DXMATRIX mWorld;
+    D3DXVECTOR3 vMin, vMax;  // box in mesh space
+    D3DXVECTOR3 vCorners[8]; // the box's corners through mWorld, in GetBoxEdges order
     char szFileName[256] = {};
     HOBJECT m_hObject = nullptr;
     float fRadius = 0.0f;

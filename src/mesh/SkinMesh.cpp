@@ -32,6 +32,9 @@ void ESkinMesh::SetScale(const D3DXVECTOR3* scale) {
 
 void ESkinMesh::UpdateWorldMatrix() {
     NoteStandInCall("ESkinMesh::UpdateWorldMatrix");
+    const D3DXVECTOR3 half(m_fRadius, m_fRadius, m_fRadius);
+    m_vZonesMin = m_vPosition - half;
+    m_vZonesMax = m_vPosition + half;
 }
 
 void ESkinMesh::UpdateCollisions() {

@@ -1,6 +1,7 @@
 // Stand-in for the skinned-mesh instance (the render object of an OT_SKINMESH record):
 // placement and the animation calls. Create succeeds when the model file exists; the
-// stand-in has no nodes and knows no animation.
+// stand-in has no nodes and knows no animation, and its hit-zone box is the cube of
+// half-size m_fRadius about its position.
 #pragma once
 
 #include <cstdio>
@@ -50,6 +51,7 @@ public:
     D3DXVECTOR3 m_vScale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
     BYTE m_bCreated = 0;
     float m_fRadius = 64.0f;
+    D3DXVECTOR3 m_vZonesMin, m_vZonesMax; // world box around the hit zones
     HOBJECT m_hObject = nullptr;
     D3DXVECTOR3 m_vRotationAngles = D3DXVECTOR3(0.0f, 0.0f, 0.0f); // as the world file gave them, degrees
 

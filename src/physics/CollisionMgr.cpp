@@ -1,6 +1,10 @@
 #include "physics/CollisionMgr.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/StandInCalls.h"
+#include "engine/VisBlockers.h"
 
 ECollisionMgr CollisionMgr;
 
@@ -28,4 +32,17 @@ strFinder* ECollisionMgr::AddProjectorFinder(const D3DXVECTOR3* position, const 
 void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     NoteStandInCall("ECollisionMgr::ReleaseFinder");
     if (finder >= m_Finders && finder < m_Finders + MAX_FINDERS) m_bFinderUsed[finder - m_Finders] = 0;
+}
+
+bool ECollisionMgr::FinderTouchesObject(const strFinder* finder, HOBJECT h, DWORD) {
+    if (!finder || !h || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) return false;
+    if (h->dwType == OT_SKINMESH && VisBlockers.IsSkinMeshHidden(&finder->vCenter, h)) return false;
+    const D3DXVECTOR3 offset = h->vPos - finder->vCenter;
+    const float distance = D3DXVec3Length(&offset);
+    if (distance <= h->fRange) return true;
+    if (distance - h->fRange > finder->fRange) return false;
+    // Distance of the sphere's centre from the cone's surface, negative inside.
+    const float along = D3DXVec3Dot(&offset, &finder->rOrientation.vForward);
+    const float across = std::sqrt(std::max(distance * distance - along * along, 0.0f));
+    return across * std::cos(finder->fAngle) - along * std::sin(finder->fAngle) <= h->fRange;
 }

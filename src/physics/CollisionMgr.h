@@ -22,6 +22,10 @@ public:
     strFinder* AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation, float range,
                                   float halfConeAngle);
     void ReleaseFinder(strFinder* finder);
+    // Whether the finder reaches the object. The stand-in tests the object's sphere
+    // (position, fRange) against the finder's cone and range; a skinned mesh hidden
+    // from the finder behind the visibility blockers is not reached.
+    bool FinderTouchesObject(const strFinder* finder, HOBJECT h, DWORD level);
 
 private:
     static constexpr int MAX_FINDERS = 1000;

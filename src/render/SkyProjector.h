@@ -1,8 +1,9 @@
 // The sky projector and its render textures. For now the parameters of its slots,
-// kept as given.
+// kept as given, and whether each slot's shadow cascade is drawn.
 #pragma once
 
 #include "engine/StandInCalls.h"
+#include "platform/win/wintypes.h"
 
 class ESkyProjector {
 public:
@@ -19,6 +20,7 @@ public:
         float d;
     };
     Slot m_Slots[SLOTS] = {};
+    BYTE m_bRendered[SLOTS] = {}; // cleared: the cascade is drawn again
 };
 
 extern ESkyProjector SkyProjector;
