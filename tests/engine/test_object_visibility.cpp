@@ -12,6 +12,7 @@
 #include "render/DepthMgr.h"
 #include "render/Renderer.h"
 #include "render/SkyProjector.h"
+#include "support/MathExpect.h"
 
 using qvtest::EngineTest;
 
@@ -266,7 +267,7 @@ TEST_F(VisibilityTest, MeshConstantsTakeApprovedLightsAndEveryDarkeningLight) {
     D3DXMATRIX expected;
     D3DXMatrixMultiply(&expected, &mesh->mWorld, &Camera.matView);
     D3DXMatrixMultiply(&expected, &expected, &Camera.matProj);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(mesh->mWorldViewProjection[i], expected[i], 1e-4f);
+    qvtest::ExpectMatrix(mesh->mWorldViewProjection, expected, 1e-4f);
     EXPECT_EQ(mesh->vCameraModel, D3DXVECTOR4(0, 0, -1000, 1));
     EXPECT_EQ(mesh->vAmbientColor, D3DXVECTOR4(1.0f, 0.2f, 0.0f, 1.0f));
     EXPECT_FLOAT_EQ(mesh->fFogFar, 5000.0f);
