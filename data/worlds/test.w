@@ -60,6 +60,7 @@ action_door 1 1 80 80 5
 action_2door_enemy_can_open_this_door 1
 action_sounds_activate sounds\objects\door_open.wav
 action_sounds_range 600
+action_default_set door_open
 action_give_action_to___mesh guard1
 
 mesh prefabs\special\marker.x
@@ -89,7 +90,7 @@ bezier_moving_____start_node_name lift_a
 bezier_moving_____params0 0 1 0 0 0 0 1
 bezier_moving_____params1 0 1
 action_general_opt 1 1
-action_switch_moving_on_action 1
+action_start_moving_on_different_bezier lift_a
 
 mesh prefabs\special\visibility_blocker.x
 pesel 1 0 9

@@ -161,8 +161,8 @@ TEST_F(ProgramTest, EnterOnTheLauncherStartsTheGame) {
 }
 
 // The demo level runs past its loading: level_start's actions at frame 199, the door
-// that they open 1.5 s after the level starts, and the level script's blocks, which
-// change no variable until the crate dies.
+// that they open 1.5 s after the level starts, and the level script's block that
+// answers it.
 TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
     Program qv(tree, Environment("250 close\n")); // about frame 450 of the level
@@ -179,8 +179,12 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
     EXPECT_LT(levelStart, doorSwitch);
     EXPECT_LT(doorSwitch, door) << "the door opens after the switch's delay";
     EXPECT_NE(log.find("door1 - wychodze z uruchomienia akcji OK.\n"), std::string::npos);
-    // Entering and leaving the world clear Ziz_captured; the demo's blocks set nothing.
-    EXPECT_EQ(tree.Read("!variables.txt"), "zmienna Ziz_captured unset\nzmienna Ziz_captured unset\n");
+    // Entering the world clears Ziz_captured, the door's action sets door_open, the level
+    // script's block answers it, and leaving the world clears Ziz_captured again.
+    EXPECT_EQ(tree.Read("!variables.txt"), "zmienna Ziz_captured unset\n"
+                                           "zmienna door_open set by door1\n"
+                                           "zmienna guard_expected set\n"
+                                           "zmienna Ziz_captured unset\n");
 }
 
 } // namespace
