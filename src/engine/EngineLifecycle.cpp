@@ -22,6 +22,7 @@
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "mesh/MeshMgr.h"
+#include "mesh/MeshSocketsMgr.h"
 #include "physics/RigidBodySimulation.h"
 #include "platform/win/timer.h"
 #include "render/AutoMap.h"
@@ -79,8 +80,8 @@ void EEngine::Init(HWND window) {
     MeshMgr.Init();
     Console.Trace("SkinMeshMgr.Init();");
     SkinMeshMgr.Init();
-    Console.Trace("MeshSockets.Init();");
-    MeshSockets.Init();
+    Console.Trace("MeshSocketsMgr.Init();");
+    MeshSocketsMgr.Init();
     Console.Trace("EffectMgr.Init();");
     EffectMgr.Init();
     Console.Trace("SoundMgr.Init();");

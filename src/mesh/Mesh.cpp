@@ -40,6 +40,17 @@ void EMesh::UpdateWorldMatrix() {
     NoteStandInCall("EMesh::UpdateWorldMatrix");
     qRotation = qBaseRotation;
     if (!m_hObject) return;
+    // The action's turn angles (degrees) turn the base orientation, each about an axis of
+    // the unturned one. A linked object was turned by the socket-link pass already.
+    const float* angles = m_hObject->afTurnAngles;
+    const bool linked = m_hObject->bLinked && m_hObject->hLinkParent;
+    if (!linked && (angles[0] != 0.0f || angles[1] != 0.0f || angles[2] != 0.0f)) {
+        ERotation turned;
+        turned.Set(&qBaseRotation);
+        const D3DXVECTOR3 axes[3] = {turned.vForward, turned.vRight, turned.vUp};
+        for (int i = 0; i < 3; ++i) turned.RotateAxisAngle(&axes[i], angles[i] * (D3DX_PI / 180.0f));
+        qRotation = turned.qRotation;
+    }
     m_hObject->Rotation.Set(&qRotation);
     D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &m_hObject->vPos);
     GetBoxEdges(&vMin, &vMax, vCorners);

@@ -2,4 +2,3 @@
 
 EMeshMgr MeshMgr;
 ESkinMeshMgr SkinMeshMgr;
-EMeshSockets MeshSockets;

@@ -1,5 +1,5 @@
-// Stand-in for the mesh manager, the skin-mesh manager and the mesh sockets: their
-// start-up and world-start hooks. World-start calls are noted for tests (StandInCalls.h).
+// Stand-in for the mesh manager and the skin-mesh manager: their start-up and
+// world-start hooks. World-start calls are noted for tests (StandInCalls.h).
 #pragma once
 
 #include "engine/StandInCalls.h"
@@ -16,11 +16,5 @@ public:
     void Init() {}
 };
 
-class EMeshSockets {
-public:
-    void Init() {}
-};
-
 extern EMeshMgr MeshMgr;
 extern ESkinMeshMgr SkinMeshMgr;
-extern EMeshSockets MeshSockets;

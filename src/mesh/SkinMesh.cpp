@@ -78,6 +78,11 @@ bool ESkinMesh::SkipState(FILE* file) {
     return ReadDword(file, &bytes) && SkipBytes(file, bytes);
 }
 
+bool ESkinMesh::GetSocketTransform(const char*, D3DXVECTOR3*, ERotation*) {
+    NoteStandInCall("ESkinMesh::GetSocketTransform");
+    return false;
+}
+
 void ESkinMesh::StartChannel(int channel, const char* name, bool loop, double blendTime, double speed) {
     strSkinMeshChannel& target = m_Channels[channel];
     CopyStr(target.szAnimName, sizeof(target.szAnimName), name);

@@ -29,6 +29,8 @@ public:
     void UpdateWorldMatrix();
     void UpdateCollisions();
     bool GetNodePosition(const char* nodeName, D3DXVECTOR3* out);
+    // The socket's world position and orientation; either output may be null.
+    bool GetSocketTransform(const char* socketName, D3DXVECTOR3* position, ERotation* orientation);
 
     void SetAnimation(const char* name, bool loop, double blendTime, double speed);
     void SetAnimUpper(const char* name, bool loop, double blendTime);

@@ -2,6 +2,7 @@
 
 #include "engine/SegmentQuery.h"
 #include "engine/StandInCalls.h"
+#include "player/Player.h"
 
 EIntersectSegment IntersectSegment;
 
@@ -25,21 +26,33 @@ void EIntersectSegment::RefreshAllObjects() {
     NoteStandInCall("EIntersectSegment::RefreshAllObjects");
 }
 
-bool EIntersectSegment::Intersect(SegmentQuery*, SegmentHit* hit) {
+bool EIntersectSegment::Intersect(SegmentQuery* query, SegmentHit* hit) {
     NoteStandInCall("EIntersectSegment::Intersect");
+    if (query && query->pStart && query->pEnd) {
+        m_vStandInQueryStart = *query->pStart;
+        m_vStandInQueryEnd = *query->pEnd;
+    }
     if (!m_StandInHit.bHit) return false;
+    const HitFilter filter = query ? query->pFilter : HitFilterNone;
+    if (filter != HitFilterNone && !filter(m_StandInHit.hObject, query->hIgnore)) return false;
     if (hit) *hit = m_StandInHit;
     return true;
 }
 
 bool HitFilterMeshOnly(HOBJECT object, HOBJECT ignored) {
-    return object != ignored && object->dwType == OT_MESH;
+    return object && object != ignored && object != Player.hObject && object->dwType == OT_MESH;
 }
 
 bool HitFilterBlockers(HOBJECT object, HOBJECT ignored) {
-    return object != ignored;
+    if (!object) return false;
+    if (object == Player.hObject) return true;
+    if (object == ignored) return false;
+    const DWORD kind = object->dwFlag3;
+    if (kind == 2 || kind == 16 || kind == 32 || (kind & (1u << 8))) return true;
+    return object->pRigidBody != nullptr;
 }
 
 bool HitFilterFlag2Bit29(HOBJECT object, HOBJECT ignored) {
-    return object != ignored && !(object->dwFlag2 & (1u << 29)) && object->bWorldObject;
+    return object && object != ignored && object != Player.hObject && !(object->dwFlag2 & (1u << 29)) &&
+           object->bWorldObject;
 }

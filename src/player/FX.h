@@ -10,6 +10,8 @@
 
 constexpr int MAX_FX_INSTANCES = 1024;
 
+struct dsc;
+
 struct strFXInstance {
     char szName[256];
     BYTE bUsed;
@@ -18,6 +20,11 @@ struct strFXInstance {
     ERotation Rotation;
     D3DXVECTOR3 vRenderPos;
     DWORD dwColor; // ARGB tint
+    // A rocket flies for its owner with its weapon; its engine object shows it.
+    BYTE bRocket;
+    HOBJECT hOwner;
+    dsc* pWeapon;
+    HOBJECT hObject;
 };
 
 class CFX {
