@@ -214,8 +214,12 @@ void EEngineObject::UpdateTurret(HOBJECT h) {
     if (weapon->Rocket_Launcher) {
         strFXInstance* rocket = FX.AddFXByNameAtSocket("rakieta", nullptr, nullptr, 0);
         if (rocket) {
+            rocket->bRocket = 1;
+            rocket->hOwner = h;
+            rocket->pWeapon = weapon;
             rocket->vPos = muzzle;
             rocket->Rotation = aim;
+            EEngine::SetObjectTransform(rocket->hObject, &aim);
         }
     } else {
         FireBullet(h, weapon, muzzle, aim);
@@ -233,6 +237,9 @@ void EEngineObject::UpdateTurret(HOBJECT h) {
 
 namespace {
 
+// The beam index of a land mine without its socket "laser": no beam, none to be made.
+constexpr DWORD MINE_WITHOUT_SOCKET = NO_LASER_BEAM + 1;
+
 bool Cast(const D3DXVECTOR3* from, const D3DXVECTOR3* to, HitFilter filter, HOBJECT ignore, SegmentHit* hit) {
     SegmentQuery query;
     query.pStart = from;
@@ -245,13 +252,14 @@ bool Cast(const D3DXVECTOR3* from, const D3DXVECTOR3* to, HitFilter filter, HOBJ
 } // namespace
 
 void EEngineObject::UpdateLaserMine(HOBJECT h) {
+    // A dead mine's beam is gone: it sets nothing off any more.
+    if (h->bDead || h->dwLaserBeam == MINE_WITHOUT_SOCKET) return;
     if (h->dwLaserBeam >= NO_LASER_BEAM) {
         D3DXVECTOR3 start;
         if (!EEngine::GetSocketVector(h, "laser", &start, nullptr)) {
             // Without its socket the mine has no beam: it stays inert.
-            if (!h->bMineTriggered) Say(std::string("Land mine ") + h->szName + " has no socket laser");
-            h->bMineTriggered = 1;
-            h->dwLaserBeam = NO_LASER_BEAM + 1;
+            Say(std::string("ERROR in EngineObject.cpp: land mine ") + h->szName + " has no socket laser");
+            h->dwLaserBeam = MINE_WITHOUT_SOCKET;
             return;
         }
         D3DXVECTOR3 end = start + h->Rotation.vForward * 4096.0f;
@@ -261,7 +269,7 @@ void EEngineObject::UpdateLaserMine(HOBJECT h) {
         h->vLaserEnd = end;
         h->dwLaserBeam = LaserMgr.AddLaser(&start, &end, 0x600000, 0);
     }
-    if (h->dwLaserBeam > NO_LASER_BEAM || h->bBlocked || !(h->fHeroDistance < 4096.0f)) return;
+    if (h->bBlocked || !(h->fHeroDistance < 4096.0f)) return;
     SegmentHit hit;
     if (!Cast(&h->vLaserStart, &h->vLaserEnd, HitFilterBlockers, h, &hit)) return;
     if (hit.hObject && hit.hObject == Player.hObject) Player.HandleHealth(-50.0f, 0, 0);
@@ -341,6 +349,101 @@ void CopyBlock(HOBJECT from, HOBJECT to, Get get, Set set) {
     set(to, &block);
 }
 
+char* CopyPendingName(const char* name) {
+    if (!name) return nullptr;
+    char* block = new char[OBJECT_NAME_SIZE];
+    CopyStr(block, OBJECT_NAME_SIZE, name);
+    return block;
+}
+
+void CopyRunState(HOBJECT from, HOBJECT to) {
+    to->fTimeSinceRun = from->fTimeSinceRun;
+    to->bInProgress = from->bInProgress;
+    to->bAtDestination = from->bAtDestination;
+    to->bHasRun = from->bHasRun;
+    to->vMotionOffset = from->vMotionOffset;
+    to->fMotionDistance = from->fMotionDistance;
+    std::memcpy(to->afTurnAngles, from->afTurnAngles, sizeof(to->afTurnAngles));
+    to->bTurretOn = from->bTurretOn;
+    to->fTurretTimer = from->fTurretTimer;
+    to->iShotsFired = from->iShotsFired;
+    to->iShotsToFire = from->iShotsToFire;
+    to->BezierMovingParams = from->BezierMovingParams;
+    to->BezierMovingState = from->BezierMovingState;
+    to->fDeathCountdown = from->fDeathCountdown;
+    to->bMineTriggered = from->bMineTriggered;
+    to->bCopyState = from->bCopyState;
+    to->vCopyState = from->vCopyState;
+    to->fCopyState1 = from->fCopyState1;
+    to->fCopyState2 = from->fCopyState2;
+    to->bCopyState2 = from->bCopyState2;
+    to->bCopyState3 = from->bCopyState3;
+    to->bCopyState4 = from->bCopyState4;
+    to->fDeadState1 = from->fDeadState1;
+    to->fDeadState2 = from->fDeadState2;
+    to->bDeadState = from->bDeadState;
+    to->vDeadState = from->vDeadState;
+}
+
+void CopyDisplayAndLightState(HOBJECT from, HOBJECT to) {
+    to->bBlocked = from->bBlocked;
+    to->fBlockerRetestTime = from->fBlockerRetestTime;
+    to->bNearCameraHeight = from->bNearCameraHeight;
+    to->bInFront = from->bInFront;
+    to->bKeepShadowSlot = from->bKeepShadowSlot;
+    to->bStickMarkerOff = from->bStickMarkerOff;
+    to->bShown = from->bShown;
+    to->bOccluderVisible = from->bOccluderVisible;
+    to->bLightUsedThisFrame = from->bLightUsedThisFrame;
+    to->bLitByProjector = from->bLitByProjector;
+    to->bLightFlag = from->bLightFlag;
+    to->bLightLinearScatter = from->bLightLinearScatter;
+    to->bRedPoint = from->bRedPoint;
+    to->bGreenPoint = from->bGreenPoint;
+    to->dwNumLights = from->dwNumLights;
+    std::memcpy(to->pLights, from->pLights, sizeof(to->pLights));
+    to->bLightsSet = from->bLightsSet;
+    to->iAmbientLightIdx = from->iAmbientLightIdx;
+    to->iFogIdx = from->iFogIdx;
+    to->iEnvTextureIdx = from->iEnvTextureIdx;
+    to->fPower = from->fPower;
+    to->fPower2 = from->fPower2;
+    to->fRange = from->fRange;
+    to->fCone = from->fCone;
+    to->vScale = from->vScale;
+    to->fLightState = from->fLightState;
+    to->fDisappearRange = from->fDisappearRange;
+}
+
+void CopyBlocks(HOBJECT from, HOBJECT to) {
+    if (from->pFXName) EEngine::SetObjectFX(to, from->pFXName);
+    CopyBlock<EActionParams>(from, to, EEngine::GetActionParams, EEngine::SetActionParams);
+    CopyBlock<EDeathParams>(from, to, EEngine::GetDeathParams, EEngine::SetDeathParams);
+    CopyBlock<ELightControlParams>(from, to, EEngine::GetLightControlParams, EEngine::SetLightControlParams);
+    if (from->pLightBlinkParams) EEngine::SetLightBlinkParams(to, from->pLightBlinkParams);
+    if (from->dwType == OT_MESH) {
+        CopyBlock<strRigidBodyPhysicsParams>(from, to, EEngine::GetRigidBodyParams,
+                                             EEngine::SetRigidBodyParams);
+        EEngine::CreatePhysics(to, false);
+    }
+    if (from->pSound)
+        EEngine::SetObjectSound(to, from->pSound->szFileName, from->pSound->fRange, from->pSound->szVariable);
+}
+
+void CopyLinksAndPlacement(HOBJECT from, HOBJECT to) {
+    to->pPendingLinkParent = CopyPendingName(from->pPendingLinkParent);
+    to->pPendingLinkSocket = CopyPendingName(from->pPendingLinkSocket);
+    CopyStr(to->szAnimName, sizeof(to->szAnimName), from->szAnimName);
+    CopyStr(to->szLinkParent, sizeof(to->szLinkParent), from->szLinkParent);
+    CopyStr(to->szLinkSocket, sizeof(to->szLinkSocket), from->szLinkSocket);
+    to->dwFlag3 = from->dwFlag3;
+    to->Rotation2 = from->Rotation2;
+    to->vInitialPos = from->vInitialPos;
+    to->vPos = from->vPos;
+    to->pRespawnPath = from->pRespawnPath;
+    to->pRespawnNode = from->pRespawnNode;
+}
+
 } // namespace
 
 HOBJECT EEngineObject::CopyObject(HOBJECT source) {
@@ -353,52 +456,10 @@ HOBJECT EEngineObject::CopyObject(HOBJECT source) {
         Say(std::string("Copy creation of ") + source->szName + " FAILED");
         return nullptr;
     }
-    copy->fTimeSinceRun = source->fTimeSinceRun;
-    copy->bInProgress = source->bInProgress;
-    copy->bAtDestination = source->bAtDestination;
-    copy->bHasRun = source->bHasRun;
-    copy->vMotionOffset = source->vMotionOffset;
-    copy->fMotionDistance = source->fMotionDistance;
-    std::memcpy(copy->afTurnAngles, source->afTurnAngles, sizeof(copy->afTurnAngles));
-    copy->bTurretOn = source->bTurretOn;
-    copy->fTurretTimer = source->fTurretTimer;
-    copy->iShotsFired = source->iShotsFired;
-    copy->iShotsToFire = source->iShotsToFire;
-    copy->BezierMovingParams = source->BezierMovingParams;
-    copy->BezierMovingState = source->BezierMovingState;
-    copy->dwNumLights = source->dwNumLights;
-    std::memcpy(copy->pLights, source->pLights, sizeof(copy->pLights));
-    copy->iAmbientLightIdx = source->iAmbientLightIdx;
-    copy->iFogIdx = source->iFogIdx;
-    copy->fPower = source->fPower;
-    copy->fRange = source->fRange;
-    copy->fCone = source->fCone;
-    copy->fDisappearRange = source->fDisappearRange;
-    copy->fDeathCountdown = source->fDeathCountdown;
-    copy->bMineTriggered = source->bMineTriggered;
-    if (source->pFXName) EEngine::SetObjectFX(copy, source->pFXName);
-    CopyBlock<EActionParams>(source, copy, EEngine::GetActionParams, EEngine::SetActionParams);
-    CopyBlock<EDeathParams>(source, copy, EEngine::GetDeathParams, EEngine::SetDeathParams);
-    CopyBlock<ELightControlParams>(source, copy, EEngine::GetLightControlParams,
-                                   EEngine::SetLightControlParams);
-    if (source->pLightBlinkParams) EEngine::SetLightBlinkParams(copy, source->pLightBlinkParams);
-    if (source->dwType == OT_MESH) {
-        CopyBlock<strRigidBodyPhysicsParams>(source, copy, EEngine::GetRigidBodyParams,
-                                             EEngine::SetRigidBodyParams);
-        EEngine::CreatePhysics(copy, false);
-    }
-    if (source->pSound)
-        EEngine::SetObjectSound(copy, source->pSound->szFileName, source->pSound->fRange,
-                                source->pSound->szVariable);
-    CopyStr(copy->szAnimName, sizeof(copy->szAnimName), source->szAnimName);
-    CopyStr(copy->szLinkParent, sizeof(copy->szLinkParent), source->szLinkParent);
-    CopyStr(copy->szLinkSocket, sizeof(copy->szLinkSocket), source->szLinkSocket);
-    copy->dwFlag3 = source->dwFlag3;
-    copy->Rotation2 = source->Rotation2;
-    copy->vInitialPos = source->vInitialPos;
-    copy->vPos = source->vPos;
-    copy->pRespawnPath = source->pRespawnPath;
-    copy->pRespawnNode = source->pRespawnNode;
+    CopyRunState(source, copy);
+    CopyDisplayAndLightState(source, copy);
+    CopyBlocks(source, copy);
+    CopyLinksAndPlacement(source, copy);
     EEngine::SetObjectTransform(copy, &source->Rotation);
     return copy;
 }

@@ -22,6 +22,7 @@
 #include "minigames/MiniGameMgr.h"
 #include "physics/CollisionMgr.h"
 #include "platform/win/random.h"
+#include "player/OBE.h"
 #include "player/Player.h"
 #include "player/Stick.h"
 #include "render/DepthMgr.h"
@@ -237,28 +238,6 @@ void EEngineObject::UpdateObjects() {
     Console.Trace("04");
 }
 
-void EEngineObject::LinkToSockets() {
-    for (int i = 0; i < SPRITE_SLOTS_BEGIN; ++i) {
-        HOBJECT h = Engine.Slot(i);
-        if (!h->bUsed || !h->bLinked || !h->hLinkParent) continue;
-        HOBJECT parent = h->hLinkParent;
-        if (!(h->dwFlags & 1) && !(parent->dwFlags & 1)) continue;
-        if (parent->dwType == OT_SKINMESH && parent->Object)
-            static_cast<ESkinMesh*>(parent->Object)->UpdateCollisions();
-        D3DXVECTOR3 pos;
-        ERotation socket;
-        if (!EEngine::GetSocketVector(parent, h->szLinkSocket, &pos, &socket)) continue;
-        pos += h->vMotionOffset;
-        EEngine::SetObjectPosition(h, &pos, false);
-        ERotation orientation = socket;
-        if (h->bUseSocketRotation) {
-            orientation = h->Rotation2;
-            orientation.Multiply(&socket.qRotation);
-        }
-        EEngine::SetObjectTransform(h, &orientation);
-    }
-}
-
 void EEngineObject::UpdateObject(HOBJECT h) {
     MarkShadowsAndProjectors(h);
     if (h->pFXName && h->pFXName[0] && !h->pFX && Engine.bLevelStarted) EEngine::SetObjectFX(h, h->pFXName);
@@ -294,7 +273,8 @@ void EEngineObject::UpdateObject(HOBJECT h) {
 
 void EEngineObject::PlayerZone(HOBJECT h) {
     const EActionParams& a = *h->pActionParams;
-    if (!a.bTriggerZone || !a.bPlayerCanUse || !a.bEnabled || (a.bRunOnce && h->bHasRun)) return;
+    if (!a.bTriggerZone || !a.bPlayerCanUse || !a.bEnabled || (a.bRunOnce && h->bHasRun) || OBE.bActive)
+        return;
     const float d = Distance(h->vPos, vHeroPos);
     if (!(d < h->fRange || d < PLAYER_ZONE_MIN_RANGE)) return;
     if (ZoneContains(h, &vHeroPos, &vPrevHeroPos) && LoadGateOpen(6)) RunAction(h, true);

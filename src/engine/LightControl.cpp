@@ -118,8 +118,9 @@ void EEngineObject::OnObjectMoved(HOBJECT h) {
 
 void EEngineObject::AssignNearbyLights(HOBJECT h) {
     if (!TakesLightList(h)) return;
-    ELightControlParams block;
-    EEngine::GetLightControlParams(h, &block);
+    // Made here even with both flags 0, which the block setter would not keep.
+    if (!h->pLightControlParams) h->pLightControlParams = new ELightControlParams;
+    ELightControlParams& block = *h->pLightControlParams;
     std::memset(block.aszLightNames, 0, sizeof(block.aszLightNames));
     int count = 0;
     for (int i = LIGHT_SLOTS_BEGIN; i < SPRITE_SLOTS_BEGIN && count < LIGHT_CONTROL_NAMES; ++i) {
@@ -128,9 +129,5 @@ void EEngineObject::AssignNearbyLights(HOBJECT h) {
         if (light->fRange + h->fRange > Distance(light->vPos, h->vPos))
             CopyStr(block.aszLightNames[count++], sizeof(block.aszLightNames[0]), light->szName);
     }
-    if (h->pLightControlParams)
-        std::memcpy(h->pLightControlParams->aszLightNames, block.aszLightNames, sizeof(block.aszLightNames));
-    else
-        EEngine::SetLightControlParams(h, &block);
     RefreshObjectLights(h);
 }

@@ -1,19 +1,36 @@
 // Socket links: the names are kept for the world writer and saved games; links asked
 // for while a world loads wait until it is entered, so that a parent defined later in
-// the file is found.
+// the file is found. Every frame the per-object pass places linked objects at their
+// parent's socket.
 #include "app/Console.h"
 #include "app/Helpers.h"
 #include "engine/Engine.h"
+#include "engine/EngineObject.h"
+#include "mesh/MeshSocketsMgr.h"
+#include "mesh/SkinMesh.h"
 
 namespace {
 
 constexpr size_t PENDING_NAME_SIZE = 64;
+constexpr float DEGREES_TO_RADIANS = D3DX_PI / 180.0f;
 
 char* CopyPendingName(char* old, const char* name) {
     delete[] old;
     char* block = new char[PENDING_NAME_SIZE];
     CopyStr(block, PENDING_NAME_SIZE, name ? name : "");
     return block;
+}
+
+// The turn of an object whose action has run: the first angle about the forward axis,
+// the second about the right and the third about the up axis, each of the orientation
+// as turned so far. The angles are kept in degrees.
+void TurnByActionAngles(ERotation* orientation, const float angles[3]) {
+    const D3DXVECTOR3* axes[3] = {&orientation->vForward, &orientation->vRight, &orientation->vUp};
+    for (int i = 0; i < 3; ++i) {
+        if (angles[i] == 0.0f) continue;
+        const D3DXVECTOR3 axis = *axes[i];
+        orientation->RotateAxisAngle(&axis, angles[i] * DEGREES_TO_RADIANS);
+    }
 }
 
 } // namespace
@@ -30,7 +47,8 @@ void EEngine::LinkBySocket(HOBJECT h, bool link, const char* parentName, const c
         return;
     }
     HOBJECT parent = Engine.FindObject(parentName, false);
-    if (parent && !GetSocketVector(parent, socketName, nullptr, nullptr)) {
+    D3DXVECTOR3 socket;
+    if (parent && !GetSocketVector(parent, socketName, &socket, nullptr)) {
         Console.Print4("Tie: ", parentName, " nie ma socketa ", socketName);
         return;
     }
@@ -62,7 +80,35 @@ void EEngine::GetLinkBySocket(HOBJECT h, bool* link, char* parentName, char* soc
     if (socketName) CopyStr(socketName, sizeof(h->szLinkSocket), h->szLinkSocket);
 }
 
-// Sockets come with the mesh sockets and the skinned meshes; until then none exists.
-bool EEngine::GetSocketVector(HOBJECT, const char*, D3DXVECTOR3*, ERotation*) {
-    return false;
+bool EEngine::GetSocketVector(HOBJECT h, const char* socketName, D3DXVECTOR3* position,
+                              ERotation* orientation) {
+    if (!h || !h->Object) return false;
+    if (h->dwType == OT_SKINMESH)
+        return static_cast<ESkinMesh*>(h->Object)->GetSocketTransform(socketName, position, orientation);
+    if (h->dwType != OT_MESH || !MeshSocketsMgr.GetSocketWorldPosition(h, socketName, position)) return false;
+    if (orientation) *orientation = h->Rotation;
+    return true;
+}
+
+void EEngineObject::LinkToSockets() {
+    for (int i = 0; i < SPRITE_SLOTS_BEGIN; ++i) {
+        HOBJECT h = Engine.Slot(i);
+        if (!h->bUsed || !h->bLinked || !h->hLinkParent) continue;
+        HOBJECT parent = h->hLinkParent;
+        if (!(h->dwFlags & OBJECT_FLAG_SHOWN) && !(parent->dwFlags & OBJECT_FLAG_SHOWN)) continue;
+        if (parent->dwType == OT_SKINMESH && parent->Object)
+            static_cast<ESkinMesh*>(parent->Object)->UpdateCollisions();
+        D3DXVECTOR3 pos;
+        ERotation socket;
+        if (!EEngine::GetSocketVector(parent, h->szLinkSocket, &pos, &socket)) continue;
+        pos += h->vMotionOffset;
+        EEngine::SetObjectPosition(h, &pos, false);
+        ERotation orientation = socket;
+        if (h->bUseSocketRotation) {
+            orientation = h->Rotation2;
+            orientation.Multiply(&socket.qRotation);
+            if (h->pActionParams && h->bHasRun) TurnByActionAngles(&orientation, h->afTurnAngles);
+        }
+        EEngine::SetObjectTransform(h, &orientation);
+    }
 }

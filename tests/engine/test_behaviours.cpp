@@ -1,0 +1,337 @@
+// What world objects do by themselves: turrets, land mines, object sounds, copies of
+// objects and objects brought to a dying object, over a fixture world.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WorldFixture.h"
+#include "app/Settings.h"
+#include "audio/SoundMgr.h"
+#include "engine/ActionParams.h"
+#include "engine/DeathParams.h"
+#include "engine/GameAI.h"
+#include "engine/LightParams.h"
+#include "mesh/MeshSocketsMgr.h"
+#include "physics/IntersectSegment.h"
+#include "physics/RigidBodySimulation.h"
+#include "player/FX.h"
+#include "player/ItemMgr.h"
+#include "player/Player.h"
+#include "render/LaserMgr.h"
+
+using qvtest::WorldTest;
+
+namespace {
+
+const D3DXVECTOR3 kLaserSocket(0.0f, 10.0f, 0.0f);
+
+class BehaviourTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        MeshSocketsMgr.AddSocket("meshes\\mine.x", "laser", kLaserSocket);
+        ASSERT_TRUE(LoadText(Fixture("behaviour/objects.w")));
+        GameAI.ClearZmienne();
+        g_StandInCalls.clear();
+        Player.hObject = Named("hero");
+    }
+    void TearDown() override {
+        MeshSocketsMgr.Clear();
+        ItemMgr.m_Descs.clear();
+        IntersectSegment.m_StandInHit = SegmentHit();
+        Player.hObject = nullptr;
+        g_PlayerState = PlayerState{};
+        g_Settings.Debug = 0;
+        WorldTest::TearDown();
+    }
+    static void Frame(float seconds) {
+        Engine.fFrameTime = seconds;
+        EngineObject.Update();
+    }
+    static long Count(const std::string& call) {
+        return std::count(g_StandInCalls.begin(), g_StandInCalls.end(), call);
+    }
+    static dsc Rifle() {
+        dsc rifle{};
+        std::strcpy(rifle.szName, "rifle");
+        rifle.Shoot_Delay = 0.5f;
+        rifle.iShootSounds = 2;
+        std::strcpy(rifle.Shoot_Sound_Enemy[0], "s1.wav");
+        std::strcpy(rifle.Shoot_Sound_Enemy[1], "s2.wav");
+        rifle.iShootFX = 1;
+        std::strcpy(rifle.Enemy_Shoot_FX[0], "flash");
+        return rifle;
+    }
+    // Angle in radians between two directions.
+    static float Angle(D3DXVECTOR3 a, D3DXVECTOR3 b) {
+        D3DXVec3Normalize(&a, &a);
+        D3DXVec3Normalize(&b, &b);
+        return std::acos(std::clamp(D3DXVec3Dot(&a, &b), -1.0f, 1.0f));
+    }
+    static void Hit(HOBJECT h, const D3DXVECTOR3& point = D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
+        IntersectSegment.m_StandInHit = SegmentHit();
+        IntersectSegment.m_StandInHit.bHit = h != nullptr;
+        IntersectSegment.m_StandInHit.hObject = h;
+        IntersectSegment.m_StandInHit.vPoint = point;
+    }
+};
+
+void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float tolerance = 1e-3f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+} // namespace
+
+// --- Turret ---
+
+TEST_F(BehaviourTest, TurretFiresItsShotsSpacedByTheWeaponsDelayAndStops) {
+    ItemMgr.m_Descs.push_back(Rifle());
+    HOBJECT gun = Named("gun");
+    EngineObject.RunAction(gun, false);
+    ASSERT_TRUE(gun->bTurretOn);
+    std::vector<int> shotFrames;
+    for (int frame = 0; frame < 16; ++frame) {
+        const long before = Count("CFX::AddFX");
+        Frame(0.125f);
+        if (Count("CFX::AddFX") > before) shotFrames.push_back(frame);
+    }
+    EXPECT_EQ(shotFrames, (std::vector<int>{0, 4, 8}));
+    EXPECT_FALSE(gun->bTurretOn);
+    EXPECT_EQ(Count("CSoundMgr::PlaySound3D s1.wav") + Count("CSoundMgr::PlaySound3D s2.wav"), 3);
+    EXPECT_EQ(Count("CFX::AddFXDesc flash"), 3);
+}
+
+TEST_F(BehaviourTest, TurretBulletsFlyAtTheTargetWithTheirSpeedAndOwner) {
+    ItemMgr.m_Descs.push_back(Rifle());
+    const struct {
+        const char* name;
+        float speed;
+    } cases[] = {{"gun", 4400.0f}, {"gun_FastShot", 14000.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HOBJECT gun = Named(c.name);
+        EngineObject.RunAction(gun, false);
+        Frame(0.125f);
+        const strFXDesc& bullet = FX.m_LastDesc;
+        EXPECT_EQ(bullet.dwType, 3u);
+        EXPECT_TRUE(bullet.bMove);
+        EXPECT_NEAR(D3DXVec3Length(&bullet.vVel), c.speed, c.speed * 1e-5f);
+        // Two random turns of at most 0.07 radians each.
+        EXPECT_LT(Angle(bullet.vVel, Named("target")->vPos - gun->vPos), 0.1f);
+        EXPECT_LT(Angle(bullet.vVel, bullet.Rotation.vForward), 1e-3f);
+        ExpectNear(bullet.vPos, gun->vPos);
+        EXPECT_EQ(bullet.hShooter, gun);
+        EXPECT_EQ(bullet.pWeapon, ItemMgr.FindDsc("rifle"));
+        EXPECT_EQ(bullet.dwObjectFlags, 129u);
+        EXPECT_FLOAT_EQ(bullet.fLifeTime, 5.0f);
+        EXPECT_STREQ(gun->szName, c.name); // the name test does not lower-case the name
+    }
+}
+
+TEST_F(BehaviourTest, TurretRocketsFlyForTheirOwnerAndATurretWithoutTargetStops) {
+    dsc launcher = Rifle();
+    launcher.Rocket_Launcher = 1;
+    ItemMgr.m_Descs.push_back(launcher);
+    HOBJECT gun = Named("gun");
+    EngineObject.RunAction(gun, false);
+    Frame(0.125f);
+    const strFXInstance* rocket = nullptr;
+    for (const strFXInstance& instance : FX.m_Instances)
+        if (instance.bUsed && std::strcmp(instance.szName, "rakieta") == 0) rocket = &instance;
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_TRUE(rocket->bRocket);
+    EXPECT_EQ(rocket->hOwner, gun);
+    EXPECT_EQ(rocket->pWeapon, ItemMgr.FindDsc("rifle"));
+    ExpectNear(rocket->vPos, gun->vPos);
+    EXPECT_LT(Angle(rocket->Rotation.vForward, Named("target")->vPos - gun->vPos), 0.1f);
+    EXPECT_EQ(Count("CFX::AddFX"), 0);
+
+    Engine.DeleteObject(Named("target"));
+    for (int frame = 0; frame < 8; ++frame) Frame(0.125f);
+    EXPECT_FALSE(gun->bTurretOn);
+    EXPECT_EQ(gun->iShotsFired, 1);
+}
+
+// --- Land mines ---
+
+TEST_F(BehaviourTest, MineBeamIsCutAtTheWallAndOnlyWhatCrossesItSetsTheMineOff) {
+    HOBJECT mine = Named("mine");
+    HOBJECT wall = Named("wall");
+    const D3DXVECTOR3 start = mine->vPos + kLaserSocket;
+    const D3DXVECTOR3 cut(start.x, start.y, wall->vPos.z);
+    mine->fHeroDistance = 5000.0f; // the hero is far: the beam is only made
+    Hit(wall, cut);
+    Frame(0.05f);
+    ASSERT_LT(mine->dwLaserBeam, NO_LASER_BEAM);
+    ExpectNear(IntersectSegment.m_vStandInQueryEnd, start + mine->Rotation.vForward * 4096.0f);
+    ExpectNear(LaserMgr.m_vStart[mine->dwLaserBeam], start);
+    ExpectNear(LaserMgr.m_vEnd[mine->dwLaserBeam], cut);
+
+    mine->fHeroDistance = 100.0f;
+    Frame(0.05f); // the wall at the end of the beam is no trigger
+    ExpectNear(IntersectSegment.m_vStandInQueryStart, start);
+    ExpectNear(IntersectSegment.m_vStandInQueryEnd, cut);
+    EXPECT_FALSE(mine->bMineTriggered);
+
+    Hit(Player.hObject);
+    Frame(0.05f);
+    EXPECT_TRUE(mine->bMineTriggered);
+    EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);
+    EXPECT_FALSE(mine->bDead);
+    Hit(nullptr);
+    Frame(0.05f);
+    EXPECT_TRUE(mine->bDead); // 0.1 s after it was set off
+    EXPECT_FALSE(LaserMgr.m_bUsed[mine->dwLaserBeam]);
+    Hit(Player.hObject);
+    Frame(0.05f); // the beam went with the mine
+    EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);
+}
+
+TEST_F(BehaviourTest, MineWithoutLaserSocketSaysSoOnceAndStaysInert) {
+    HOBJECT dud = Named("dud");
+    Named("mine")->fHeroDistance = 5000.0f;
+    dud->fHeroDistance = 100.0f;
+    Hit(Player.hObject);
+    for (int frame = 0; frame < 3; ++frame) Frame(0.05f);
+    const std::string console = TakeConsole();
+    const std::string message = "ERROR in EngineObject.cpp: land mine dud has no socket laser";
+    const size_t first = console.find(message);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(console.find(message, first + 1), std::string::npos);
+    EXPECT_GE(dud->dwLaserBeam, NO_LASER_BEAM);
+    EXPECT_FALSE(dud->bMineTriggered);
+    EXPECT_FLOAT_EQ(dud->fDeathCountdown, 0.0f);
+    EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 100.0f);
+}
+
+// --- Object sounds ---
+
+TEST_F(BehaviourTest, ObjectSoundPlaysFromFrame200WithinItsRangeAndWhileItsVariableIsSet) {
+    HOBJECT hum = Named("hum");
+    HOBJECT alarm = Named("alarm");
+    hum->fCameraDistance = alarm->fCameraDistance = 100.0f;
+    MainGame.dwLevelFrameCounter = 199;
+    Frame(0.05f);
+    EXPECT_EQ(hum->pSound->hSound, nullptr);
+
+    MainGame.dwLevelFrameCounter = 200;
+    Frame(0.05f);
+    Frame(0.05f);
+    ASSERT_NE(hum->pSound->hSound, nullptr);
+    EXPECT_TRUE(hum->pSound->hSound->bPlaying);
+    EXPECT_TRUE(hum->pSound->hSound->bLoop);
+    EXPECT_EQ(Count("CSoundMgr::CreateSound3DAt sounds\\hum.wav"), 1);
+    EXPECT_EQ(alarm->pSound->hSound, nullptr); // its variable is not set
+
+    hum->fCameraDistance = 501.0f;
+    Frame(0.05f);
+    EXPECT_EQ(hum->pSound->hSound, nullptr);
+    hum->fCameraDistance = 499.0f;
+    Frame(0.05f);
+    EXPECT_EQ(Count("CSoundMgr::CreateSound3DAt sounds\\hum.wav"), 2);
+
+    GameAI.SetZmienna("alarm_on", nullptr);
+    Frame(0.05f);
+    EXPECT_NE(alarm->pSound->hSound, nullptr);
+    GameAI.UnsetZmienna("alarm_on", nullptr);
+    Frame(0.05f);
+    EXPECT_EQ(alarm->pSound->hSound, nullptr);
+}
+
+// --- Copies and objects brought to a dying object ---
+
+TEST_F(BehaviourTest, CopyHasTheSourcesStateInBlocksOfItsOwnButNotItsName) {
+    HOBJECT crate = Named("crate");
+    crate->bHasRun = 1;
+    crate->fDeathCountdown = 2.0f;
+    crate->iAmbientLightIdx = 4;
+    EEngine::LinkBySocket(crate, true, "crane", "tip"); // the world is loading: pending names
+    const D3DXVECTOR3 place = crate->vPos;
+    const ERotation turn = crate->Rotation;
+
+    HOBJECT copy = EngineObject.CopyObject(crate);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, crate);
+    EXPECT_STREQ(copy->szName, "");
+    EXPECT_STREQ(copy->szFileName, "meshes\\crate.x");
+    EXPECT_TRUE(copy->bHasRun);
+    EXPECT_FLOAT_EQ(copy->fDeathCountdown, 2.0f);
+    EXPECT_EQ(copy->iAmbientLightIdx, 4);
+    EXPECT_STREQ(copy->pFXName, "sparks");
+    EXPECT_NE(copy->pPendingLinkParent, crate->pPendingLinkParent);
+    EXPECT_NE(copy->pActionParams, crate->pActionParams);
+    EXPECT_NE(copy->pSound, crate->pSound);
+    EXPECT_NE(copy->pLightBlinkParams, crate->pLightBlinkParams);
+
+    // The source goes; the copy keeps everything it took.
+    Engine.DeleteObject(crate);
+    ExpectNear(copy->vPos, place);
+    ExpectNear(copy->vInitialPos, place);
+    EXPECT_LT(Angle(copy->Rotation.vForward, turn.vForward), 1e-3f);
+    ASSERT_NE(copy->pActionParams, nullptr);
+    EXPECT_FLOAT_EQ(copy->pActionParams->fMovingDistance, 50.0f);
+    ASSERT_NE(copy->pDeathParams, nullptr);
+    EXPECT_FLOAT_EQ(copy->fHP, 25.0f);
+    ASSERT_NE(copy->pLightControlParams, nullptr);
+    EXPECT_STREQ(copy->pLightControlParams->aszLightNames[0], "lamp");
+    ASSERT_NE(copy->pLightBlinkParams, nullptr);
+    EXPECT_TRUE(copy->pLightBlinkParams->bOn);
+    ASSERT_NE(copy->pSound, nullptr);
+    EXPECT_STREQ(copy->pSound->szFileName, "sounds\\creak.wav");
+    EXPECT_FLOAT_EQ(copy->pSound->fRange, 300.0f);
+    EXPECT_STREQ(copy->pPendingLinkParent, "crane");
+    EXPECT_STREQ(copy->pPendingLinkSocket, "tip");
+}
+
+TEST_F(BehaviourTest, OnlyModelsAreCopiedAndAFailedCopyIsReported) {
+    EXPECT_EQ(EngineObject.CopyObject(Add(OT_LIGHT)), nullptr);
+    EXPECT_EQ(EngineObject.CopyObject(nullptr), nullptr);
+    HOBJECT heroCopy = EngineObject.CopyObject(Named("hero"));
+    ASSERT_NE(heroCopy, nullptr);
+    EXPECT_EQ(heroCopy->dwType, static_cast<DWORD>(OT_SKINMESH));
+
+    std::filesystem::remove(tree.Path() / "meshes/crate.x");
+    TakeConsole();
+    EXPECT_EQ(EngineObject.CopyObject(Named("crate")), nullptr);
+    EXPECT_NE(TakeConsole().find("Copy creation of crate FAILED"), std::string::npos);
+}
+
+TEST_F(BehaviourTest, DyingObjectBringsTheListedObjectsOrCopiesOfThem) {
+    HOBJECT crate = Named("crate");
+    HOBJECT bomb = Named("bomb");
+    const ERotation crateTurn = crate->Rotation;
+    crate->bShown = 0;
+    crate->bFloorLightsValid = 1;
+    crate->fBlockerRetestTime = 3.0f;
+    TakeConsole();
+    EngineObject.HandleDeath(bomb);
+    ExpectNear(crate->vPos, bomb->vPos);
+    EXPECT_LT(Angle(crate->Rotation.vForward, crateTurn.vForward), 1e-3f); // moved, not turned
+    EXPECT_TRUE(crate->bShown);
+    EXPECT_FALSE(crate->bFloorLightsValid);
+    EXPECT_FLOAT_EQ(crate->fBlockerRetestTime, 0.0f);
+    EXPECT_NE(TakeConsole().find("TeleportObjectHereOnDeath from bomb can't find ghost"), std::string::npos);
+
+    HOBJECT bombCopy = Named("bomb_copy");
+    g_Settings.Debug = 1;
+    EngineObject.HandleDeath(bombCopy);
+    ExpectNear(crate->vPos, bomb->vPos); // the original stays
+    HOBJECT copy = RigidBodySimulation.m_hLastImpulseObject;
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, crate);
+    ExpectNear(copy->vPos, bombCopy->vPos);
+    EXPECT_LT(Angle(copy->Rotation.vForward, bombCopy->Rotation.vForward), 1e-3f);
+    EXPECT_DOUBLE_EQ(RigidBodySimulation.m_dLastImpulse[1], 500.0);
+    EXPECT_NE(TakeConsole().find("Applying physics to object teleported (copied) here"), std::string::npos);
+
+    std::filesystem::remove(tree.Path() / "meshes/crate.x");
+    EngineObject.TeleportObjectHereOnDeath(bombCopy);
+    EXPECT_NE(TakeConsole().find("Copy object failed!"), std::string::npos);
+}

@@ -1,0 +1,236 @@
+// The engine-object manager's frame: the ambient sound, trigger zones of the hero and
+// of partners, and sectors, over a fixture world.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "WorldFixture.h"
+#include "app/Settings.h"
+#include "audio/SoundMgr.h"
+#include "characters/PostacMgr.h"
+#include "platform/win/paths.h"
+#include "player/OBE.h"
+#include "player/Player.h"
+
+using qvtest::WorldTest;
+
+namespace {
+
+class EngineObjectTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        ASSERT_TRUE(LoadText(Fixture("behaviour/frame.w")));
+        g_StandInCalls.clear();
+    }
+    void TearDown() override {
+        EngineObject.StopAmbientSound();
+        g_Settings.bGameInProgress = false;
+        MainGame.bJustLoaded = 0;
+        MainGame.dwFramesSinceLoad = 0;
+        OBE.bActive = 0;
+        Player.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        PostacMgr = CPostacMgr{};
+        WorldTest::TearDown();
+    }
+    static void Frame(float seconds) {
+        Engine.fFrameTime = seconds;
+        EngineObject.Update();
+    }
+    // One frame with the game paused at from, then one running at to, so that the hero
+    // moves from one to the other within a frame of a running level.
+    static void MoveHero(const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
+        g_Settings.bGameInProgress = false;
+        Player.vPos = from;
+        Frame(0.01f);
+        g_Settings.bGameInProgress = true;
+        Player.vPos = to;
+        Frame(0.01f);
+    }
+    static void ResetRun(HOBJECT h) { h->bHasRun = h->bInProgress = h->bAtDestination = 0; }
+};
+
+} // namespace
+
+// --- Ambient sound ---
+
+TEST_F(EngineObjectTest, AmbientSoundFadesToItsTargetAndCrossFadesToANewOne) {
+    tree.Write("sounds/rain.wav", "wave");
+    tree.Write("sounds/wind.wav", "wave");
+    EngineObject.SetAmbientSound("sounds\\rain.wav", 0.5f);
+    Frame(0.25f); // nothing plays yet: the new sound starts at once, silent
+    strSound* rain = EngineObject.hAmbientSound;
+    ASSERT_NE(rain, nullptr);
+    EXPECT_STREQ(rain->szFileName, "sounds\\rain.wav");
+    EXPECT_TRUE(rain->bPlaying && rain->bLoop);
+    EXPECT_FLOAT_EQ(rain->fVolume, 0.0f);
+    for (float expected : {0.125f, 0.25f, 0.375f, 0.5f, 0.5f}) {
+        Frame(0.25f);
+        EXPECT_FLOAT_EQ(rain->fVolume, expected);
+    }
+
+    // The same sound again, named in other letters: only its volume changes.
+    EngineObject.SetAmbientSound("SOUNDS\\RAIN.WAV", 0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(EngineObject.hAmbientSound, rain);
+    EXPECT_FLOAT_EQ(rain->fVolume, 0.375f);
+
+    // Another one: the current fades out at 0.5 per second, then the new one fades in.
+    EngineObject.SetAmbientSound("sounds\\wind.wav", 1.0f);
+    for (float expected : {0.25f, 0.125f, 0.0f}) {
+        Frame(0.25f);
+        ASSERT_EQ(EngineObject.hAmbientSound, rain);
+        EXPECT_FLOAT_EQ(rain->fVolume, expected);
+    }
+    Frame(0.25f);
+    ASSERT_NE(EngineObject.hAmbientSound, nullptr);
+    EXPECT_STREQ(EngineObject.hAmbientSound->szFileName, "sounds\\wind.wav");
+    EXPECT_STREQ(EngineObject.szAmbientCurrent, "sounds\\wind.wav");
+    EXPECT_FLOAT_EQ(EngineObject.hAmbientSound->fVolume, 0.0f);
+    Frame(0.25f);
+    EXPECT_FLOAT_EQ(EngineObject.hAmbientSound->fVolume, 0.125f);
+}
+
+TEST_F(EngineObjectTest, MissingAmbientFileEndsTheSoundAndTheAmbientStateIsSavedAndRestored) {
+    tree.Write("sounds/rain.wav", "wave");
+    EngineObject.SetAmbientSound("sounds\\rain.wav", 0.5f);
+    for (int i = 0; i < 3; ++i) Frame(0.25f);
+    FILE* file = qvplat::FileOpen("ambient.sav", "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(EngineObject.Save(file));
+    std::fclose(file);
+
+    EngineObject.SetAmbientSound("sounds\\none.wav", 1.0f);
+    for (int i = 0; i < 3; ++i) Frame(0.25f);
+    EXPECT_EQ(EngineObject.hAmbientSound, nullptr);
+    EXPECT_STREQ(EngineObject.szAmbientQueued, "");
+    EXPECT_STREQ(EngineObject.szAmbientCurrent, "");
+    EXPECT_FLOAT_EQ(EngineObject.fAmbientVolume, 0.0f);
+
+    file = qvplat::FileOpen("ambient.sav", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(EngineObject.Load(file));
+    std::fclose(file);
+    ASSERT_NE(EngineObject.hAmbientSound, nullptr);
+    EXPECT_STREQ(EngineObject.hAmbientSound->szFileName, "sounds\\rain.wav");
+    EXPECT_TRUE(EngineObject.hAmbientSound->bPlaying && EngineObject.hAmbientSound->bLoop);
+    EXPECT_FLOAT_EQ(EngineObject.hAmbientSound->fVolume, 0.25f);
+    EXPECT_FLOAT_EQ(EngineObject.fAmbientTargetVolume, 0.5f);
+}
+
+// --- Trigger zones ---
+
+TEST_F(EngineObjectTest, MeshZoneFiresWhenTheHeroCrossesItsBoxInARunningLevel) {
+    HOBJECT plate = Named("plate"); // a box of half-size 40 about the origin
+    const D3DXVECTOR3 west(-100.0f, 0.0f, 0.0f), east(100.0f, 0.0f, 0.0f);
+    const D3DXVECTOR3 northWest(-100.0f, 0.0f, 100.0f), northEast(100.0f, 0.0f, 100.0f);
+    const struct {
+        const char* what;
+        D3DXVECTOR3 from, to;
+        DWORD levelFrame;
+        BYTE justLoaded;
+        DWORD framesSinceLoad;
+        BYTE killCamera;
+        bool fires;
+    } cases[] = {
+        {"crossing", west, east, 300, 0, 0, 0, true},
+        {"passing by", northWest, northEast, 300, 0, 0, 0, false},
+        {"level frame 202", west, east, 202, 0, 0, 0, false},
+        {"5 frames after a load", west, east, 300, 1, 5, 0, false},
+        {"6 frames after a load", west, east, 300, 1, 6, 0, true},
+        {"kill camera running", west, east, 300, 0, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetRun(plate);
+        MainGame.dwLevelFrameCounter = c.levelFrame;
+        MainGame.bJustLoaded = c.justLoaded;
+        MainGame.dwFramesSinceLoad = c.framesSinceLoad;
+        OBE.bActive = c.killCamera;
+        MoveHero(c.from, c.to);
+        EXPECT_EQ(plate->bHasRun != 0, c.fires);
+    }
+}
+
+TEST_F(EngineObjectTest, OtherZonesFireInAnyFrameWithin320Units) {
+    MainGame.dwLevelFrameCounter = 300;
+    HOBJECT field = Named("field"); // a skinned model
+    ASSERT_LT(field->fRange, 320.0f);
+    const D3DXVECTOR3 near = field->vPos + D3DXVECTOR3(319.0f, 0.0f, 0.0f);
+    const D3DXVECTOR3 far = field->vPos + D3DXVECTOR3(321.0f, 0.0f, 0.0f);
+    MoveHero(far, far);
+    EXPECT_FALSE(field->bHasRun);
+    MoveHero(near, near); // standing still
+    EXPECT_TRUE(field->bHasRun);
+}
+
+TEST_F(EngineObjectTest, PartnerZoneFiresForLivingPartnersWithinItsRange) {
+    g_Settings.bGameInProgress = true;
+    MainGame.dwLevelFrameCounter = 300;
+    HOBJECT plate = Named("plate");
+    ASSERT_FLOAT_EQ(plate->fRange, 40.0f);
+    const struct {
+        const char* what;
+        float x; // facing the zone from the west
+        BYTE partner, dead, ghost;
+        bool fires;
+    } cases[] = {
+        {"partner in range", -30.0f, 1, 0, 0, true}, {"partner out of range", -45.0f, 1, 0, 0, false},
+        {"not a partner", -30.0f, 0, 0, 0, false},   {"dead partner", -30.0f, 1, 1, 0, false},
+        {"ghost partner", -30.0f, 1, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetRun(plate);
+        strPostac& character = PostacMgr.m_Postacie[7];
+        character = strPostac{};
+        character.bUsed = 1;
+        character.bPartner = c.partner;
+        character.bDead = c.dead;
+        character.bGhost = c.ghost;
+        character.vPos = D3DXVECTOR3(c.x, 0.0f, 0.0f);
+        character.vForward = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+        Player.vPos = D3DXVECTOR3(0.0f, 0.0f, 2000.0f);
+        Frame(0.01f);
+        EXPECT_EQ(plate->bHasRun != 0, c.fires);
+    }
+}
+
+// --- Sectors ---
+
+TEST_F(EngineObjectTest, HiddenSectorReleasesShadowSlotsAndItsObjectsWaitUntilShown) {
+    HOBJECT hall = Named("hall");
+    HOBJECT lamp = Named("hall_lamp");
+    lamp->bHasShadowSlot = 1;
+    lamp->iLightShadowSlot = 2;
+    EngineObject.RunAction(Named("switch"), false); // hides sector 3
+    EXPECT_TRUE(hall->bSectorHidden);
+    EXPECT_TRUE(lamp->bSectorHidden);
+    EXPECT_FALSE(lamp->bHasShadowSlot);
+    EXPECT_FALSE(Named("yard")->bSectorHidden);
+
+    hall->fDeathCountdown = 0.1f;
+    Frame(0.2f);
+    EXPECT_FALSE(hall->bDead);
+    EXPECT_FLOAT_EQ(hall->fDeathCountdown, 0.1f);
+
+    DWORD sectors[ACTION_SECTOR_ENTRIES] = {0, 3};
+    EngineObject.ShowSectors(sectors);
+    EXPECT_FALSE(hall->bSectorHidden);
+    EXPECT_TRUE(EngineObject.bRefreshView);
+    Frame(0.2f);
+    EXPECT_TRUE(hall->bDead);
+}
+
+TEST_F(EngineObjectTest, SectorZeroIsNoGroupAndDeletingASectorDeletesOnlyItsObjects) {
+    HOBJECT street = Named("street"); // sector 0
+    EngineObject.SetGroupRender(0, 1);
+    EXPECT_FALSE(street->bSectorHidden);
+    EngineObject.DeleteSector(0);
+    EXPECT_EQ(Named("street"), street);
+
+    EngineObject.DeleteSector(4);
+    EXPECT_EQ(Named("yard"), nullptr);
+    EXPECT_NE(Named("hall"), nullptr);
+    EXPECT_EQ(Named("street"), street);
+}

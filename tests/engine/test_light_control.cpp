@@ -1,0 +1,142 @@
+// Light lists: lights taken from the floor below an object, and lights named by their
+// distance, over a fixture world.
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "WorldFixture.h"
+#include "engine/LightParams.h"
+#include "physics/IntersectSegment.h"
+#include "player/Player.h"
+
+using qvtest::WorldTest;
+
+namespace {
+
+class LightControlTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        ASSERT_TRUE(LoadText(Fixture("behaviour/lights.w")));
+        floor = Named("floor");
+        crate = Named("crate");                      // takes its floor's lights
+        Named("other_crate")->bFloorLightsValid = 1; // looks for no floor of its own here
+        EngineObject.RefreshObjectLights(floor);
+        ASSERT_EQ(floor->dwNumLights, 2u);
+        Player.hObject = Named("hero");
+        g_StandInCalls.clear();
+    }
+    void TearDown() override {
+        IntersectSegment.m_StandInHit = SegmentHit();
+        Player.hObject = nullptr;
+        WorldTest::TearDown();
+    }
+    static void Frame(float seconds) {
+        Engine.fFrameTime = seconds;
+        EngineObject.Update();
+    }
+    static void FloorIs(HOBJECT h) {
+        IntersectSegment.m_StandInHit = SegmentHit();
+        IntersectSegment.m_StandInHit.bHit = h != nullptr;
+        IntersectSegment.m_StandInHit.hObject = h;
+    }
+    static long FloorTests() {
+        return std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "EIntersectSegment::Intersect");
+    }
+    void MoveCrane(float dx) {
+        const D3DXVECTOR3 to = crate->vPos + D3DXVECTOR3(dx, 0.0f, 0.0f);
+        EEngine::SetObjectPosition(crate, &to, false);
+    }
+
+    HOBJECT floor = nullptr;
+    HOBJECT crate = nullptr;
+};
+
+void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-3f);
+}
+
+} // namespace
+
+TEST_F(LightControlTest, ObjectTakesItsFloorsLightsAgainAfterMovingMoreThan32Units) {
+    FloorIs(floor);
+    Frame(0.01f);
+    ASSERT_TRUE(crate->bFloorLightsValid);
+    EXPECT_EQ(crate->dwNumLights, 2u);
+    EXPECT_EQ(crate->pLights[0], Named("lamp1"));
+    EXPECT_EQ(crate->pLights[1], Named("lamp2"));
+    EXPECT_EQ(crate->iAmbientLightIdx, 3);
+    EXPECT_EQ(crate->iFogIdx, 2);
+    // Straight down from 32 units above the object, 1024 units long.
+    const D3DXVECTOR3 top = crate->vPos + D3DXVECTOR3(0.0f, 32.0f, 0.0f);
+    ExpectNear(IntersectSegment.m_vStandInQueryStart, top);
+    ExpectNear(IntersectSegment.m_vStandInQueryEnd, top - D3DXVECTOR3(0.0f, 1024.0f, 0.0f));
+
+    floor->iAmbientLightIdx = 5;
+    floor->iFogIdx = 6;
+    MoveCrane(20.0f);
+    Frame(0.01f);
+    EXPECT_EQ(crate->iAmbientLightIdx, 3);
+    MoveCrane(20.0f); // 40 from where the floor was tested
+    EXPECT_EQ(crate->iAmbientLightIdx, 5);
+    EXPECT_EQ(crate->iFogIdx, 6);
+}
+
+TEST_F(LightControlTest, FloorIsNoHeroNoOtherFloorTakerAndNoObjectOutsideTheWorld) {
+    HOBJECT outsider = Add(OT_MESH);
+    const struct {
+        const char* what;
+        HOBJECT hit;
+    } cases[] = {{"the hero", Player.hObject},
+                 {"another floor taker", Named("other_crate")},
+                 {"an object outside the world", outsider},
+                 {"nothing", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.hit) c.hit->iAmbientLightIdx = 9;
+        FloorIs(c.hit);
+        const long before = FloorTests();
+        Frame(0.01f);
+        Frame(0.01f);
+        EXPECT_EQ(FloorTests() - before, 2); // tried again every frame
+        EXPECT_FALSE(crate->bFloorLightsValid);
+        EXPECT_EQ(crate->iAmbientLightIdx, 0);
+    }
+}
+
+TEST_F(LightControlTest, LivingCharactersModelRetakesItsFloorAtEveryRefresh) {
+    FloorIs(floor);
+    Frame(0.01f);
+    const long before = FloorTests();
+    EngineObject.RefreshFloorLights(crate);
+    EXPECT_EQ(FloorTests(), before);
+    crate->dwFlag3 = 2;
+    EngineObject.RefreshFloorLights(crate);
+    EngineObject.RefreshFloorLights(crate);
+    EXPECT_EQ(FloorTests(), before + 2);
+}
+
+TEST_F(LightControlTest, NearbyLightsAreNamedInABlockMadeWhenMissing) {
+    HOBJECT statue = Named("statue"); // radius 40, 100 from lamp2, at lamp3
+    ASSERT_EQ(statue->pLightControlParams, nullptr);
+    EngineObject.AssignNearbyLights(statue);
+    ASSERT_NE(statue->pLightControlParams, nullptr);
+    const ELightControlParams& made = *statue->pLightControlParams;
+    EXPECT_EQ(made.bForceLightControl, 0);
+    EXPECT_STREQ(made.aszLightNames[0], "lamp2");
+    EXPECT_STREQ(made.aszLightNames[1], "lamp3");
+    EXPECT_STREQ(made.aszLightNames[2], "");
+    EXPECT_EQ(statue->dwNumLights, 0u); // named, but not forced on it
+
+    EngineObject.AssignNearbyLights(floor); // at lamp1, 1000 from lamp2
+    const ELightControlParams& kept = *floor->pLightControlParams;
+    EXPECT_EQ(kept.bForceLightControl, 1);
+    EXPECT_EQ(kept.bLightControlFlag2, 1);
+    EXPECT_STREQ(kept.aszLightNames[0], "lamp1");
+    EXPECT_STREQ(kept.aszLightNames[1], "");
+    EXPECT_EQ(floor->dwNumLights, 1u);
+    EXPECT_EQ(floor->pLights[0], Named("lamp1"));
+}
