@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixture.h"
+#include "support/MathExpect.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
 #include "engine/ActionParams.h"
@@ -24,9 +25,12 @@
 #include "player/Player.h"
 #include "render/LaserMgr.h"
 
+using qvtest::ExpectVec;
 using qvtest::WorldTest;
 
 namespace {
+
+constexpr float kTolerance = 1e-3f;
 
 const D3DXVECTOR3 kLaserSocket(0.0f, 10.0f, 0.0f);
 
@@ -81,12 +85,6 @@ protected:
     }
 };
 
-void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float tolerance = 1e-3f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 } // namespace
 
 // --- Turret ---
@@ -126,7 +124,7 @@ TEST_F(BehaviourTest, TurretBulletsFlyAtTheTargetWithTheirSpeedAndOwner) {
         // Two random turns of at most 0.07 radians each.
         EXPECT_LT(Angle(bullet.vVel, Named("target")->vPos - gun->vPos), 0.1f);
         EXPECT_LT(Angle(bullet.vVel, bullet.Rotation.vForward), 1e-3f);
-        ExpectNear(bullet.vPos, gun->vPos);
+        ExpectVec(bullet.vPos, gun->vPos, kTolerance);
         EXPECT_EQ(bullet.hShooter, gun);
         EXPECT_EQ(bullet.pWeapon, ItemMgr.FindDsc("rifle"));
         EXPECT_EQ(bullet.dwObjectFlags, 129u);
@@ -149,7 +147,7 @@ TEST_F(BehaviourTest, TurretRocketsFlyForTheirOwnerAndATurretWithoutTargetStops)
     EXPECT_TRUE(rocket->bRocket);
     EXPECT_EQ(rocket->hOwner, gun);
     EXPECT_EQ(rocket->pWeapon, ItemMgr.FindDsc("rifle"));
-    ExpectNear(rocket->vPos, gun->vPos);
+    ExpectVec(rocket->vPos, gun->vPos, kTolerance);
     EXPECT_LT(Angle(rocket->Rotation.vForward, Named("target")->vPos - gun->vPos), 0.1f);
     EXPECT_EQ(Count("CFX::AddFX"), 0);
 
@@ -170,14 +168,14 @@ TEST_F(BehaviourTest, MineBeamIsCutAtTheWallAndOnlyWhatCrossesItSetsTheMineOff) 
     Hit(wall, cut);
     Frame(0.05f);
     ASSERT_LT(mine->dwLaserBeam, NO_LASER_BEAM);
-    ExpectNear(IntersectSegment.m_vStandInQueryEnd, start + mine->Rotation.vForward * 4096.0f);
-    ExpectNear(LaserMgr.m_vStart[mine->dwLaserBeam], start);
-    ExpectNear(LaserMgr.m_vEnd[mine->dwLaserBeam], cut);
+    ExpectVec(IntersectSegment.m_vStandInQueryEnd, start + mine->Rotation.vForward * 4096.0f, kTolerance);
+    ExpectVec(LaserMgr.m_vStart[mine->dwLaserBeam], start, kTolerance);
+    ExpectVec(LaserMgr.m_vEnd[mine->dwLaserBeam], cut, kTolerance);
 
     mine->fHeroDistance = 100.0f;
     Frame(0.05f); // the wall at the end of the beam is no trigger
-    ExpectNear(IntersectSegment.m_vStandInQueryStart, start);
-    ExpectNear(IntersectSegment.m_vStandInQueryEnd, cut);
+    ExpectVec(IntersectSegment.m_vStandInQueryStart, start, kTolerance);
+    ExpectVec(IntersectSegment.m_vStandInQueryEnd, cut, kTolerance);
     EXPECT_FALSE(mine->bMineTriggered);
 
     Hit(Player.hObject);
@@ -272,8 +270,8 @@ TEST_F(BehaviourTest, CopyHasTheSourcesStateInBlocksOfItsOwnButNotItsName) {
 
     // The source goes; the copy keeps everything it took.
     Engine.DeleteObject(crate);
-    ExpectNear(copy->vPos, place);
-    ExpectNear(copy->vInitialPos, place);
+    ExpectVec(copy->vPos, place, kTolerance);
+    ExpectVec(copy->vInitialPos, place, kTolerance);
     EXPECT_LT(Angle(copy->Rotation.vForward, turn.vForward), 1e-3f);
     ASSERT_NE(copy->pActionParams, nullptr);
     EXPECT_FLOAT_EQ(copy->pActionParams->fMovingDistance, 50.0f);
@@ -312,7 +310,7 @@ TEST_F(BehaviourTest, DyingObjectBringsTheListedObjectsOrCopiesOfThem) {
     crate->fBlockerRetestTime = 3.0f;
     TakeConsole();
     EngineObject.HandleDeath(bomb);
-    ExpectNear(crate->vPos, bomb->vPos);
+    ExpectVec(crate->vPos, bomb->vPos, kTolerance);
     EXPECT_LT(Angle(crate->Rotation.vForward, crateTurn.vForward), 1e-3f); // moved, not turned
     EXPECT_TRUE(crate->bShown);
     EXPECT_FALSE(crate->bFloorLightsValid);
@@ -322,11 +320,11 @@ TEST_F(BehaviourTest, DyingObjectBringsTheListedObjectsOrCopiesOfThem) {
     HOBJECT bombCopy = Named("bomb_copy");
     g_Settings.Debug = 1;
     EngineObject.HandleDeath(bombCopy);
-    ExpectNear(crate->vPos, bomb->vPos); // the original stays
+    ExpectVec(crate->vPos, bomb->vPos, kTolerance); // the original stays
     HOBJECT copy = RigidBodySimulation.m_hLastImpulseObject;
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, crate);
-    ExpectNear(copy->vPos, bombCopy->vPos);
+    ExpectVec(copy->vPos, bombCopy->vPos, kTolerance);
     EXPECT_LT(Angle(copy->Rotation.vForward, bombCopy->Rotation.vForward), 1e-3f);
     EXPECT_DOUBLE_EQ(RigidBodySimulation.m_dLastImpulse[1], 500.0);
     EXPECT_NE(TakeConsole().find("Applying physics to object teleported (copied) here"), std::string::npos);

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixture.h"
+#include "support/MathExpect.h"
 #include "engine/LightParams.h"
 #include "physics/IntersectSegment.h"
 #include "player/Player.h"
 
+using qvtest::ExpectVec;
 using qvtest::WorldTest;
 
 namespace {
+
+constexpr float kTolerance = 1e-3f;
 
 class LightControlTest : public WorldTest {
 protected:
@@ -53,12 +57,6 @@ protected:
     HOBJECT crate = nullptr;
 };
 
-void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-3f);
-}
-
 } // namespace
 
 TEST_F(LightControlTest, ObjectTakesItsFloorsLightsAgainAfterMovingMoreThan32Units) {
@@ -72,8 +70,8 @@ TEST_F(LightControlTest, ObjectTakesItsFloorsLightsAgainAfterMovingMoreThan32Uni
     EXPECT_EQ(crate->iFogIdx, 2);
     // Straight down from 32 units above the object, 1024 units long.
     const D3DXVECTOR3 top = crate->vPos + D3DXVECTOR3(0.0f, 32.0f, 0.0f);
-    ExpectNear(IntersectSegment.m_vStandInQueryStart, top);
-    ExpectNear(IntersectSegment.m_vStandInQueryEnd, top - D3DXVECTOR3(0.0f, 1024.0f, 0.0f));
+    ExpectVec(IntersectSegment.m_vStandInQueryStart, top, kTolerance);
+    ExpectVec(IntersectSegment.m_vStandInQueryEnd, top - D3DXVECTOR3(0.0f, 1024.0f, 0.0f), kTolerance);
 
     floor->iAmbientLightIdx = 5;
     floor->iFogIdx = 6;

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixture.h"
+#include "support/MathExpect.h"
 #include "app/Settings.h"
 #include "mesh/MeshSocketsMgr.h"
 
+using qvtest::ExpectVec;
 using qvtest::WorldTest;
 
 namespace {
+
+constexpr float kTolerance = 1e-2f;
 
 const D3DXVECTOR3 kTip(0.0f, 200.0f, 50.0f); // up and forward in the crane's own frame
 
@@ -49,15 +53,9 @@ protected:
     HOBJECT hook = nullptr;
 };
 
-void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-2f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-2f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-2f);
-}
-
 void ExpectSameOrientation(const ERotation& actual, const ERotation& expected) {
-    ExpectNear(actual.vForward, expected.vForward);
-    ExpectNear(actual.vUp, expected.vUp);
+    ExpectVec(actual.vForward, expected.vForward, kTolerance);
+    ExpectVec(actual.vUp, expected.vUp, kTolerance);
 }
 
 } // namespace
@@ -68,8 +66,8 @@ TEST_F(SocketLinkTest, LinkedObjectsFollowTheSocketWithTheirOffsetAndOrientation
         SCOPED_TRACE(yaw);
         MoveCrane(D3DXVECTOR3(100.0f, 0.0f, 300.0f * yaw), yaw);
         Frame(0.01f);
-        ExpectNear(lantern->vPos, Tip());
-        ExpectNear(hook->vPos, Tip());
+        ExpectVec(lantern->vPos, Tip(), kTolerance);
+        ExpectVec(hook->vPos, Tip(), kTolerance);
         ExpectSameOrientation(lantern->Rotation, crane->Rotation);
         ERotation turned = hook->Rotation2; // its own orientation, turned with the crane
         turned.Multiply(&crane->Rotation.qRotation);
@@ -77,7 +75,7 @@ TEST_F(SocketLinkTest, LinkedObjectsFollowTheSocketWithTheirOffsetAndOrientation
     }
     hook->vMotionOffset = D3DXVECTOR3(0.0f, 10.0f, 0.0f);
     Frame(0.01f);
-    ExpectNear(hook->vPos, Tip() + hook->vMotionOffset);
+    ExpectVec(hook->vPos, Tip() + hook->vMotionOffset, kTolerance);
 }
 
 TEST_F(SocketLinkTest, LinkFollowsWhileTheObjectOrItsParentIsShownAndObjectsAreUpdated) {
