@@ -14,6 +14,7 @@
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
 #include "engine/ActionParams.h"
+#include "engine/Camera.h"
 #include "engine/DeathParams.h"
 #include "engine/GameAI.h"
 #include "engine/LightParams.h"
@@ -193,9 +194,8 @@ TEST_F(BehaviourTest, MineBeamIsCutAtTheWallAndOnlyWhatCrossesItSetsTheMineOff) 
 }
 
 TEST_F(BehaviourTest, MineWithoutLaserSocketSaysSoOnceAndStaysInert) {
-    HOBJECT dud = Named("dud");
-    Named("mine")->fHeroDistance = 5000.0f;
-    dud->fHeroDistance = 100.0f;
+    HOBJECT dud = Named("dud"); // 500 from the hero, whom the beam query reports
+    Engine.DeleteObject(Named("mine"));
     Hit(Player.hObject);
     for (int frame = 0; frame < 3; ++frame) Frame(0.05f);
     const std::string console = TakeConsole();
@@ -212,10 +212,16 @@ TEST_F(BehaviourTest, MineWithoutLaserSocketSaysSoOnceAndStaysInert) {
 // --- Object sounds ---
 
 TEST_F(BehaviourTest, ObjectSoundPlaysFromFrame200WithinItsRangeAndWhileItsVariableIsSet) {
-    HOBJECT hum = Named("hum");
-    HOBJECT alarm = Named("alarm");
-    hum->fCameraDistance = alarm->fCameraDistance = 100.0f;
+    HOBJECT hum = Named("hum");     // range 500
+    HOBJECT alarm = Named("alarm"); // range 500, 600 past the hum
+    // A frame measures the camera's distances at its end; the next one hears them.
+    const auto cameraAt = [](float x) {
+        const D3DXVECTOR3 at(x, 0.0f, 0.0f);
+        Camera.SetPosition(&at);
+        Frame(0.05f);
+    };
     MainGame.dwLevelFrameCounter = 199;
+    cameraAt(hum->vPos.x + 300.0f);
     Frame(0.05f);
     EXPECT_EQ(hum->pSound->hSound, nullptr);
 
@@ -228,10 +234,10 @@ TEST_F(BehaviourTest, ObjectSoundPlaysFromFrame200WithinItsRangeAndWhileItsVaria
     EXPECT_EQ(Count("CSoundMgr::CreateSound3DAt sounds\\hum.wav"), 1);
     EXPECT_EQ(alarm->pSound->hSound, nullptr); // its variable is not set
 
-    hum->fCameraDistance = 501.0f;
+    cameraAt(hum->vPos.x + 501.0f);
     Frame(0.05f);
     EXPECT_EQ(hum->pSound->hSound, nullptr);
-    hum->fCameraDistance = 499.0f;
+    cameraAt(hum->vPos.x + 499.0f);
     Frame(0.05f);
     EXPECT_EQ(Count("CSoundMgr::CreateSound3DAt sounds\\hum.wav"), 2);
 

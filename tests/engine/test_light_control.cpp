@@ -24,11 +24,16 @@ protected:
         WorldTest::SetUp();
         ASSERT_TRUE(LoadText(Fixture("behaviour/lights.w")));
         floor = Named("floor");
-        crate = Named("crate");                      // takes its floor's lights
-        Named("other_crate")->bFloorLightsValid = 1; // looks for no floor of its own here
-        EngineObject.RefreshObjectLights(floor);
-        ASSERT_EQ(floor->dwNumLights, 2u);
+        crate = Named("crate"); // takes its floor's lights, as does other_crate
         Player.hObject = Named("hero");
+        // The first frame's set-up names the floor's lights and has the floor takers
+        // look again; on the second both stand on the floor, and stay still after.
+        FloorIs(floor);
+        Frame(0.01f);
+        Frame(0.01f);
+        ASSERT_EQ(floor->dwNumLights, 2u);
+        ASSERT_TRUE(crate->bFloorLightsValid);
+        ASSERT_TRUE(Named("other_crate")->bFloorLightsValid);
         g_StandInCalls.clear();
     }
     void TearDown() override {
@@ -60,27 +65,26 @@ protected:
 } // namespace
 
 TEST_F(LightControlTest, ObjectTakesItsFloorsLightsAgainAfterMovingMoreThan32Units) {
-    FloorIs(floor);
-    Frame(0.01f);
-    ASSERT_TRUE(crate->bFloorLightsValid);
     EXPECT_EQ(crate->dwNumLights, 2u);
     EXPECT_EQ(crate->pLights[0], Named("lamp1"));
     EXPECT_EQ(crate->pLights[1], Named("lamp2"));
     EXPECT_EQ(crate->iAmbientLightIdx, 3);
     EXPECT_EQ(crate->iFogIdx, 2);
-    // Straight down from 32 units above the object, 1024 units long.
-    const D3DXVECTOR3 top = crate->vPos + D3DXVECTOR3(0.0f, 32.0f, 0.0f);
-    ExpectVec(IntersectSegment.m_vStandInQueryStart, top, kTolerance);
-    ExpectVec(IntersectSegment.m_vStandInQueryEnd, top - D3DXVECTOR3(0.0f, 1024.0f, 0.0f), kTolerance);
 
     floor->iAmbientLightIdx = 5;
     floor->iFogIdx = 6;
     MoveCrane(20.0f);
     Frame(0.01f);
+    EXPECT_EQ(FloorTests(), 0);
     EXPECT_EQ(crate->iAmbientLightIdx, 3);
     MoveCrane(20.0f); // 40 from where the floor was tested
+    EXPECT_EQ(FloorTests(), 1);
     EXPECT_EQ(crate->iAmbientLightIdx, 5);
     EXPECT_EQ(crate->iFogIdx, 6);
+    // Straight down from 32 units above the object, 1024 units long.
+    const D3DXVECTOR3 top = crate->vPos + D3DXVECTOR3(0.0f, 32.0f, 0.0f);
+    ExpectVec(IntersectSegment.m_vStandInQueryStart, top, kTolerance);
+    ExpectVec(IntersectSegment.m_vStandInQueryEnd, top - D3DXVECTOR3(0.0f, 1024.0f, 0.0f), kTolerance);
 }
 
 TEST_F(LightControlTest, FloorIsNoHeroNoOtherFloorTakerAndNoObjectOutsideTheWorld) {
@@ -92,6 +96,9 @@ TEST_F(LightControlTest, FloorIsNoHeroNoOtherFloorTakerAndNoObjectOutsideTheWorl
                  {"another floor taker", Named("other_crate")},
                  {"an object outside the world", outsider},
                  {"nothing", nullptr}};
+    FloorIs(nullptr);
+    MoveCrane(40.0f); // off its floor: looks for another
+    ASSERT_FALSE(crate->bFloorLightsValid);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.hit) c.hit->iAmbientLightIdx = 9;
@@ -101,20 +108,17 @@ TEST_F(LightControlTest, FloorIsNoHeroNoOtherFloorTakerAndNoObjectOutsideTheWorl
         Frame(0.01f);
         EXPECT_EQ(FloorTests() - before, 2); // tried again every frame
         EXPECT_FALSE(crate->bFloorLightsValid);
-        EXPECT_EQ(crate->iAmbientLightIdx, 0);
+        EXPECT_EQ(crate->iAmbientLightIdx, 3); // still the old floor's
     }
 }
 
 TEST_F(LightControlTest, LivingCharactersModelRetakesItsFloorAtEveryRefresh) {
-    FloorIs(floor);
-    Frame(0.01f);
-    const long before = FloorTests();
     EngineObject.RefreshFloorLights(crate);
-    EXPECT_EQ(FloorTests(), before);
+    EXPECT_EQ(FloorTests(), 0);
     crate->dwFlag3 = 2;
     EngineObject.RefreshFloorLights(crate);
     EngineObject.RefreshFloorLights(crate);
-    EXPECT_EQ(FloorTests(), before + 2);
+    EXPECT_EQ(FloorTests(), 2);
 }
 
 TEST_F(LightControlTest, NearbyLightsAreNamedInABlockMadeWhenMissing) {

@@ -158,8 +158,9 @@ TEST_F(VisibilityTest, ModelsAreShownNearByInViewAndWithinTheFarPlane) {
     Frame();
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(models[i]->bShown, cases[i].shown) << cases[i].name;
-        if (!(cases[i].flags & 0x2000))
+        if (!(cases[i].flags & 0x2000)) {
             EXPECT_FLOAT_EQ(models[i]->fCameraDistance, std::fabs(cases[i].pos.z)) << cases[i].name;
+        }
     }
     EXPECT_EQ(models[0]->bInFront, 1);
     EXPECT_EQ(models[1]->bInFront, 0);
