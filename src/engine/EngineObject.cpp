@@ -36,9 +36,6 @@ namespace {
 
 constexpr float AMBIENT_FADE_PER_SECOND = 0.5f;
 constexpr float PLAYER_ZONE_MIN_RANGE = 320.0f;
-constexpr DWORD FLAG_NOT_UPDATED = 0x400;
-constexpr DWORD FLAG_NOT_IMPORTANT = 0x40;
-constexpr DWORD FLAG2_FLOOR_LIGHTS = 1u << 29;
 
 bool LoadGateOpen(DWORD frames) {
     return !MainGame.bJustLoaded || MainGame.dwFramesSinceLoad >= frames;

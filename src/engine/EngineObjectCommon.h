@@ -13,6 +13,14 @@
 
 namespace engine_object {
 
+// Flag bits that several of the manager's files test.
+constexpr DWORD FLAG_CASTS_SHADOWS = 0x10;
+constexpr DWORD FLAG_NOT_IMPORTANT = 0x40;
+constexpr DWORD FLAG_NOT_UPDATED = 0x400;
+constexpr DWORD FLAG2_NO_SHADOW_REDRAW = 1u << 27;
+constexpr DWORD FLAG2_FLOOR_LIGHTS = 1u << 29; // lit by the lights of the floor below
+constexpr DWORD FLAG3_LIVING_CHARACTER = 2;
+
 inline void Say(const std::string& text) {
     Console.Print(text.c_str());
 }

@@ -18,10 +18,7 @@ using namespace engine_object;
 
 namespace {
 
-constexpr DWORD FLAG2_FLOOR_LIGHTS = 1u << 29;
-constexpr DWORD FLAG2_NO_SHADOW_REDRAW = 1u << 27;
 constexpr DWORD FLAG_NO_SHADOWS = 0x800;
-constexpr DWORD FLAG3_LIVING_CHARACTER = 2;
 
 bool TakesLightList(HOBJECT h) {
     return h && h->bUsed && !IsLightType(h);

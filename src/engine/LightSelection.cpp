@@ -19,7 +19,6 @@ using namespace engine_object;
 
 namespace {
 
-constexpr DWORD FLAG_CASTS_SHADOWS = 0x10;
 constexpr int LIGHT_LIST_SIZE = 32;
 constexpr int PROJECTOR_SHADOW_ENTRIES = 31;
 constexpr int SHADOW_CANDIDATES = 6;

@@ -28,21 +28,16 @@ using namespace engine_object;
 
 namespace {
 
-constexpr DWORD FLAG_CASTS_SHADOWS = 0x10;
-constexpr DWORD FLAG_NOT_IMPORTANT = 0x40;
 constexpr DWORD FLAG_OUT_OF_QUERIES = 0x80;
 constexpr DWORD FLAG_RETEST_BLOCKERS = 0x100;
-constexpr DWORD FLAG_NOT_UPDATED = 0x400;
 constexpr DWORD FLAG_STICK_MARKER = 0x2000;
 constexpr DWORD FLAG_NO_CAMERA_HEIGHT = 0x100000;
 constexpr DWORD FLAG2_NOT_SKY_LIT = 0x8;
 constexpr DWORD FLAG2_FAR_VIEW = 0x20; // lights: far plane 20000; models: always shown
 constexpr DWORD FLAG2_CLEARED_WHEN_SEEN = 0x4000;
 constexpr DWORD FLAG2_NO_BLOCKER_TEST = 0x8000;
-constexpr DWORD FLAG2_NO_SHADOW_REDRAW = 1u << 27;
 constexpr DWORD FLAG2_NO_SKY_SHADOW = 1u << 28;
 constexpr DWORD FLAG2_ONLY_WITH_SHADOWS = 1u << 30;
-constexpr DWORD FLAG3_LIVING_CHARACTER = 2;
 constexpr DWORD FLAG3_DEAD_CHARACTER = 16;
 constexpr DWORD NOT_IMPORTANT_FLAGS = 0xC0;
 constexpr DWORD NOT_IMPORTANT_FLAG2 = 0x18011000;
