@@ -63,6 +63,15 @@ protected:
         }
     }
 
+    // The demo world with its paths and the meshes and textures it names, from data/;
+    // the projector's texture, which the stand-in looks for at the root, as a stub.
+    void CopyDemoWorld() {
+        const std::filesystem::path data(QV_DATA_DIR);
+        for (const char* folder : {"worlds", "models", "prefabs", "textures"})
+            tree.CopyFrom(data / folder, folder);
+        tree.Write("projector_grid.tga", "texture");
+    }
+
     // The live record of that name among meshes, skinned meshes, lights and projectors.
     static HOBJECT Named(const char* name) { return Engine.FindObject(name, true); }
 };

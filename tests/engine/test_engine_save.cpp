@@ -25,9 +25,7 @@ class EngineSaveTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "worlds", "worlds");
-        CreateNamedFiles(tree.Read("worlds/test.w"));
-        tree.Write("projector_grid.tga", "texture");
+        CopyDemoWorld();
         ASSERT_TRUE(Engine.ProcessStartWorld(kWorld));
     }
     void TearDown() override {

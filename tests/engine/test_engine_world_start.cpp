@@ -15,9 +15,7 @@ class WorldStartTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "worlds", "worlds");
-        CreateNamedFiles(tree.Read("worlds/test.w"));
-        tree.Write("projector_grid.tga", "texture");
+        CopyDemoWorld();
     }
     void TearDown() override {
         Engine.ProcessStartWorld("*");

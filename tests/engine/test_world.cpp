@@ -43,10 +43,7 @@ void ExpectVector(const D3DXVECTOR3& v, float x, float y, float z) {
 } // namespace
 
 TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
-    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "worlds", "worlds");
-    const std::string text = tree.Read("worlds/test.w");
-    CreateNamedFiles(text);
-    tree.Write("projector_grid.tga", "texture");
+    CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
     // Ten world objects and the sky mesh; the blocker mesh became a blocker and left.
