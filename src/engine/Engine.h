@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "engine/ObjectRecord.h"
-#include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
 
 struct EActionParams;
@@ -95,8 +94,8 @@ public:
     void OnKeyDown(WPARAM key);
     void OnKeyUp(WPARAM key);
     // Device loss: the mesh manager's device objects, the mouse, the keyboard.
-    void LoseFocus() { NoteStandInCall("EEngine::LoseFocus"); }
-    void GainFocus() { NoteStandInCall("EEngine::GainFocus"); }
+    void LoseFocus();
+    void GainFocus();
     void InitMouse();
     void ReleaseMouse();
     void AcquireInput();

@@ -90,6 +90,14 @@ void EEngine::Init(HWND window) {
     Mouse.Init(hWnd);
 }
 
+void EEngine::LoseFocus() {
+    MeshMgr.LoseFocus();
+}
+
+void EEngine::GainFocus() {
+    MeshMgr.GainFocus();
+}
+
 bool EEngine::Update() {
     if (!DeviceReady() || !bInitialized) return false;
     ++dwFrameCounter;

@@ -7,6 +7,9 @@
 class EMeshMgr {
 public:
     void Init() {}
+    // Meshes live in the managed pool: a device reset has nothing to release or restore.
+    void LoseFocus() {}
+    void GainFocus() {}
     void DeleteAllMeshes() { NoteStandInCall("EMeshMgr::DeleteAllMeshes"); }
     void OnWorldLoaded() { NoteStandInCall("EMeshMgr::OnWorldLoaded"); }
 };

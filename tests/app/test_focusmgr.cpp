@@ -129,16 +129,13 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 // after it, each in its fixed order; a failed reset recreates nothing.
 TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     ASSERT_TRUE(StartDevice());
-    const std::vector<std::string> released = {
-        "EEngine::LoseFocus",    "EDepthMgr::OnLostDevice",        "ESkyProjector::ReleaseTextures",
-        "EPostProcess::Release", "ERenderOccluder::ReleaseTarget", "CPAutoMap::ReleaseResources"};
-    const std::vector<std::string> recreated = {"EEffectMgr::OnResetDevice",
-                                                "EEngine::GainFocus",
-                                                "CPAutoMap::CreateResources",
-                                                "EDepthMgr::OnResetDevice",
-                                                "ESkyProjector::CreateAllRenderTextures",
-                                                "EPostProcess::CreateResources",
-                                                "ERenderOccluder::CreateTarget"};
+    const std::vector<std::string> released = {"EDepthMgr::OnLostDevice", "ESkyProjector::ReleaseTextures",
+                                               "EPostProcess::Release", "ERenderOccluder::ReleaseTarget",
+                                               "CPAutoMap::ReleaseResources"};
+    const std::vector<std::string> recreated = {
+        "EEffectMgr::OnResetDevice",     "CPAutoMap::CreateResources",
+        "EDepthMgr::OnResetDevice",      "ESkyProjector::CreateAllRenderTextures",
+        "EPostProcess::CreateResources", "ERenderOccluder::CreateTarget"};
 
     g_StandInCalls.clear();
     qvplat::test::SetWindowFocus(false);
