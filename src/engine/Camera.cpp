@@ -12,6 +12,9 @@
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
 #include "engine/Engine.h"
+#include "engine/EngineObject.h"
+#include "characters/PostacMgr.h"
+#include "game/Panel.h"
 #include "platform/win/random.h"
 
 ECamera Camera;
@@ -195,6 +198,11 @@ void ECamera::SetPosition(const D3DXVECTOR3* point) {
 void ECamera::SetTransform(const ERotation* rotation) {
     if (!rotation) return;
     Rotation = *rotation;
+    // A scripted view may roll the camera about its direction.
+    if (EngineObject.fCameraRoll != 0.0f) {
+        const D3DXVECTOR3 axis = Rotation.vForward;
+        Rotation.RotateAxisAngle(&axis, EngineObject.fCameraRoll);
+    }
     Transform = Rotation;
     vDir = Transform.vForward;
     vRight = Transform.vRight;
@@ -416,11 +424,16 @@ void ECamera::UpdateMoveToObject() {
     if (fMoveElapsed >= fMoveTime) StopScriptedModes();
 }
 
+// The model of the character of that name; null when there is none.
+static HOBJECT CharacterModel(const char* name) {
+    strPostac* character = PostacMgr.FindCharacterByName(name, false);
+    return character ? character->pModel : nullptr;
+}
+
 void ECamera::LookFromObject(const char* name, const char* socket, float seconds, bool character) {
     StopScriptedModes();
     const char* shown = name ? name : "";
-    // Characters come with the character manager; until then none is found.
-    HOBJECT h = character ? nullptr : Engine.FindObject(name, false);
+    HOBJECT h = character ? CharacterModel(name) : Engine.FindObject(name, false);
     if (!h) {
         PrintJoined(character ? "Character " : "No object to look from: ", shown,
                     character ? " not found!" : "");
@@ -439,6 +452,7 @@ void ECamera::LookFromObject(const char* name, const char* socket, float seconds
         PrintWithFloat("fTime == ", seconds);
         return;
     }
+    Panel.ResetEffects();
     bLookFrom = 1;
     hLookFrom = h;
     CopyStr(szLookFromSocket, sizeof szLookFromSocket, socket);

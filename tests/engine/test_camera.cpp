@@ -7,7 +7,9 @@
 
 #include "app/SaveStream.h"
 #include "app/Settings.h"
+#include "characters/PostacMgr.h"
 #include "engine/Camera.h"
+#include "mesh/MeshSocketsMgr.h"
 #include "platform/win/paths.h"
 #include "EngineFixture.h"
 
@@ -251,3 +253,45 @@ TEST_F(CameraTest, DeletingTheShakenObjectStopsTheShake) {
 }
 
 } // namespace
+
+// A scripted view's roll turns the camera about its direction; without one the
+// orientation is taken as given.
+TEST_F(CameraTest, ScriptedRollTurnsTheViewAboutItsDirection) {
+    D3DXVECTOR3 direction(1.0f, 0.0f, 1.0f);
+    ERotation view;
+    view.SetFromDirection(&direction);
+    for (float roll : {0.0f, 0.5f, -1.2f}) {
+        EngineObject.fCameraRoll = roll;
+        Camera.SetTransform(&view);
+        ERotation result;
+        Camera.GetTransform(&result);
+        EXPECT_NEAR(D3DXVec3Dot(&result.vForward, &view.vForward), 1.0f, 1e-5f) << roll;
+        EXPECT_NEAR(D3DXVec3Dot(&result.vUp, &view.vUp), std::cos(roll), 1e-5f) << roll;
+        EXPECT_NEAR(D3DXVec3Dot(&Camera.vDir, &view.vForward), 1.0f, 1e-5f) << roll;
+    }
+    EngineObject.fCameraRoll = 0.0f;
+}
+
+// With the character flag the camera looks from the named character's model; the
+// display's effects are reset when the mode starts.
+TEST_F(CameraTest, LookFromACharacterUsesItsModel) {
+    HOBJECT model = Add(OT_MESH);
+    MeshSocketsMgr.AddSocket(qvtest::kMeshFile, "eye", D3DXVECTOR3(0.0f, 60.0f, 0.0f));
+    strPostac& guard = PostacMgr.m_Postacie[5];
+    guard = strPostac{};
+    guard.bUsed = 1;
+    std::snprintf(guard.szName, sizeof guard.szName, "guard");
+    guard.pModel = model;
+
+    Camera.LookFromObject("ghost", "eye", 2.0f, true);
+    EXPECT_EQ(Camera.bLookFrom, 0);
+    EXPECT_NE(TakeConsole().find("Character ghost not found!"), std::string::npos);
+
+    Camera.LookFromObject("GUARD", "eye", 2.0f, true);
+    EXPECT_EQ(Camera.bLookFrom, 1);
+    EXPECT_EQ(Camera.hLookFrom, model);
+    EXPECT_TRUE(Called("CPanel::ResetEffects"));
+
+    guard = strPostac{};
+    MeshSocketsMgr.Clear();
+}
