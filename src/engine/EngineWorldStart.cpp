@@ -20,9 +20,11 @@
 #include "game/CutScene.h"
 #include "game/MainGame.h"
 #include "game/Menu.h"
+#include "game/Panel.h"
 #include "mesh/MeshMgr.h"
 #include "physics/RigidBodySimulation.h"
 #include "platform/win/paths.h"
+#include "player/Bronie.h"
 #include "render/AutoMap.h"
 #include "render/DepthMgr.h"
 #include "render/EffectMgr.h"
@@ -211,11 +213,16 @@ void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
     if (hForceLookFrom) hForceLookFrom->dwFlags = dwForceLookFromSavedFlags;
     hForceLookFrom = from;
     hForceLookAt = at;
-    if (!from) return;
+    if (!from) {
+        Panel.ResetEffects();
+        return;
+    }
     dwForceLookFromSavedFlags = from->dwFlags;
     from->dwFlags = HIDDEN_FLAGS;
+    g_Settings.fCurrentFOV = g_Settings.FOV;
     Camera.SetupCamera();
     Camera.SetPosition(&from->vPos);
+    Bronie.PlayIdleAnim();
 }
 
 void EEngine::AcquireInput() {

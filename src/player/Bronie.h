@@ -19,6 +19,8 @@ public:
     void UpdateVisibility() {}
     void SetHandTweak(EWeaponTweak tweak, float value);
     void FullAmmo();
+    // The weapon in hand returns to its idle animation.
+    void PlayIdleAnim() { NoteStandInCall("CBronie::PlayIdleAnim"); }
 
     strItem* m_pActBron = nullptr; // the weapon in hand or null
 };

@@ -10,6 +10,7 @@
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "mesh/MeshSocketsMgr.h"
+#include "support/MathExpect.h"
 #include "platform/win/paths.h"
 #include "EngineFixture.h"
 
@@ -294,4 +295,29 @@ TEST_F(CameraTest, LookFromACharacterUsesItsModel) {
 
     guard = strPostac{};
     MeshSocketsMgr.Clear();
+}
+
+// A forced view hides the object it looks from and puts the eye there with the default
+// field of view; ending it gives the object its flags back and resets the display.
+TEST_F(CameraTest, ForcedViewHidesItsEyeObjectUntilItEnds) {
+    const GameSettings saved = g_Settings;
+    HOBJECT from = Add(OT_MESH);
+    HOBJECT at = Add(OT_MESH);
+    from->dwFlags = 13;
+    from->vPos = D3DXVECTOR3(10.0f, 20.0f, 30.0f);
+    g_Settings.FOV = 1.2f;
+    g_Settings.fCurrentFOV = 2.0f;
+
+    Engine.ForceCameraToLook(from, at);
+    EXPECT_EQ(from->dwFlags, 128u);
+    EXPECT_FLOAT_EQ(g_Settings.fCurrentFOV, 1.2f);
+    qvtest::ExpectVec(Camera.vPos, from->vPos);
+    EXPECT_TRUE(Called("CBronie::PlayIdleAnim"));
+    EXPECT_FALSE(Called("CPanel::ResetEffects"));
+
+    Engine.ForceCameraToLook(nullptr, nullptr);
+    EXPECT_EQ(from->dwFlags, 13u);
+    EXPECT_EQ(Engine.hForceLookFrom, nullptr);
+    EXPECT_TRUE(Called("CPanel::ResetEffects"));
+    g_Settings = saved;
 }
