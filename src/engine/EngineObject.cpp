@@ -246,6 +246,7 @@ void EEngineObject::UpdateObject(HOBJECT h) {
                             (h->pDeathParams && h->pDeathParams->bActive);
     if (h->bTurretOn) UpdateTurret(h);
     if ((h->dwFlag2 & FLAG2_FLOOR_LIGHTS) && !h->bFloorLightsValid) TakeFloorLights(h);
+    if (h->dwType == OT_SKINMESH && h->Object) static_cast<ESkinMesh*>(h->Object)->Update();
     const EDeathParams* death = h->pDeathParams;
     if (death && death->fKillIfPlayerCloserThan > 1.0f && h->fHeroDistance < death->fKillIfPlayerCloserThan) {
         HandleDeath(h);

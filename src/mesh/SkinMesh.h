@@ -28,6 +28,8 @@ public:
     void SetScale(const D3DXVECTOR3* scale);
     void UpdateWorldMatrix();
     void UpdateCollisions();
+    // Animation step of the frame; nothing to animate yet.
+    void Update() {}
     bool GetNodePosition(const char* nodeName, D3DXVECTOR3* out);
     // The socket's world position and orientation; either output may be null.
     bool GetSocketTransform(const char* socketName, D3DXVECTOR3* position, ERotation* orientation);
