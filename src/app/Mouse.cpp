@@ -6,6 +6,10 @@
 #include "app/FocusMgr.h"
 #include "app/Helpers.h"
 #include "app/Settings.h"
+#include "engine/Camera.h"
+#include "game/MainGame.h"
+#include "game/Menu.h"
+#include "game/Panel.h"
 #include "platform/win/messages.h"
 
 LPDIRECTINPUT8 g_pDI = nullptr;
@@ -36,7 +40,13 @@ void EMouseState::Init() {
 }
 
 EMouseGameState EMouse::ReadGameState() {
-    return g_MouseGameStandIn;
+    EMouseGameState game = g_MouseGameStandIn; // weapons, Stick mode, scope overlays, fade
+    game.bMenuActive = Menu.m_bOn != 0;
+    game.iLevelFrame = static_cast<int>(std::min<DWORD>(MainGame.dwLevelFrameCounter, INT32_MAX));
+    game.iFramesSinceCinematic = static_cast<int>(std::min<DWORD>(MainGame.dwMouseSettleCounter, INT32_MAX));
+    game.bLetterbox = Panel.bPanoramicScreen != 0;
+    game.bCameraLookingAtObject = Camera.bLookAt != 0;
+    return game;
 }
 
 void EMouse::Zero() {

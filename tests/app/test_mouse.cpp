@@ -6,6 +6,9 @@
 #include "app/FocusMgr.h"
 #include "app/Mouse.h"
 #include "app/Settings.h"
+#include "engine/Camera.h"
+#include "game/MainGame.h"
+#include "game/Panel.h"
 #include "support/InputEvents.h"
 
 namespace {
@@ -21,6 +24,7 @@ protected:
     MouseTest() {
         g_Settings = GameSettings{};
         g_MouseGameStandIn = kRunningLevel;
+        MainGame.dwLevelFrameCounter = MainGame.dwMouseSettleCounter = 1000;
         std::memset(CmdMgr.m_KeyTable, 0, sizeof CmdMgr.m_KeyTable);
         CmdMgr.SetDefaultConfig();
         InitDirectInput();
@@ -33,6 +37,7 @@ protected:
         FocusMgr.m_bOnFocus = 0;
         g_Settings = GameSettings{};
         g_MouseGameStandIn = kRunningLevel;
+        MainGame.dwLevelFrameCounter = MainGame.dwMouseSettleCounter = 0;
         EXPECT_EQ(qvplat::test::LiveInputObjects(), 0);
     }
 
@@ -99,26 +104,50 @@ TEST_F(MouseTest, ButtonsMirrorIntoTheKeyTable) {
 }
 
 TEST_F(MouseTest, StartOfLevelIgnoresButtonsThenLooking) {
-    g_MouseGameStandIn.iLevelFrame = 149;
+    MainGame.dwLevelFrameCounter = 149;
     PushButton(window, SDL_BUTTON_LEFT, true);
     PushMotion(window, 50, 0);
     Mouse.Update();
     EXPECT_EQ(CmdMgr.m_KeyTable[256], 0);
     EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 0.0);
 
-    g_MouseGameStandIn.iLevelFrame = 199; // buttons count, the view stays put
+    MainGame.dwLevelFrameCounter = 199; // buttons count, the view stays put
     PushButton(window, SDL_BUTTON_LEFT, true);
     PushMotion(window, 50, 0);
     Mouse.Update();
     EXPECT_EQ(CmdMgr.m_KeyTable[256], 1);
     EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 0.0);
 
-    g_MouseGameStandIn.iLevelFrame = 200;
-    g_MouseGameStandIn.iFramesSinceCinematic = 4; // the vertical view is still settling
+    MainGame.dwLevelFrameCounter = 200;
+    MainGame.dwMouseSettleCounter = 4; // the vertical view is still settling
     PushMotion(window, 50, 50);
     Mouse.Update();
     EXPECT_GT(Mouse.m_State.dYaw, 0.0);
     EXPECT_DOUBLE_EQ(Mouse.m_State.dPitch, 0.0);
+}
+
+// Letterboxed views stop the look; a camera looking at an object lets it turn even
+// before the level has finished loading.
+TEST_F(MouseTest, LetterboxStopsTheLookAndCameraLookAtKeepsIt) {
+    struct Case {
+        DWORD levelFrame;
+        BYTE letterbox;
+        BYTE lookAt;
+        bool turns;
+    } cases[] = {
+        {1000, 0, 0, true}, {1000, 1, 0, false}, {180, 0, 0, false}, {180, 0, 1, true}, {1000, 1, 1, true}};
+    for (const Case& c : cases) {
+        MainGame.dwLevelFrameCounter = c.levelFrame;
+        Panel.bPanoramicScreen = c.letterbox;
+        Camera.bLookAt = c.lookAt;
+        const double yaw = Mouse.m_State.dYaw;
+        PushMotion(window, 50, 0);
+        Mouse.Update();
+        EXPECT_EQ(Mouse.m_State.dYaw != yaw, c.turns)
+            << c.levelFrame << " " << int(c.letterbox) << int(c.lookAt);
+    }
+    Panel.bPanoramicScreen = 0;
+    Camera.bLookAt = 0;
 }
 
 // The same movement turns the view less with zoom, scope and scope overlay.
