@@ -34,6 +34,7 @@ pesel 1 0 3
 name level_start
 flags 128
 action_general_opt 1 0
+action_general_2 0 1
 action_add_new_objective OBJ01
 action_give_action_to___mesh door_switch
 
