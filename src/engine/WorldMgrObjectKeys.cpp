@@ -5,6 +5,7 @@
 
 #include "app/Console.h"
 #include "app/Helpers.h"
+#include "engine/Angles.h"
 #include "engine/ActionParams.h"
 #include "engine/BlockKeys.h"
 #include "engine/DeathParams.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr float DEGREES_TO_RADIANS = D3DX_PI / 180.0f;
 constexpr DWORD ALL_BITS = 0xFFFFFFFF;
 constexpr size_t LIGHT_NAME_SIZE = sizeof(ELightControlParams::aszLightNames[0]);
 
