@@ -1,8 +1,11 @@
 // Loading a world file of 4,000 meshes that carry full action, death, light-control and
-// rigid-body blocks, against merely reading the file's lines.
+// rigid-body blocks, against merely reading the file's lines; and the same pair for the
+// demo world with its real files (run from the checkout's root, or with QV_BENCH_DATA
+// naming the data tree).
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +78,17 @@ const BenchTree& Tree() {
     return tree;
 }
 
+// Reads every line of the world file through the loader's line reader.
+int ReadAllLines(const char* world) {
+    char line[EWorldMgr::LINE_CHARS + 1];
+    FILE* file = qvplat::FileOpen(world, "rt");
+    if (!file) return -1;
+    int lines = 0;
+    while (ReadLine(file, line, EWorldMgr::LINE_CHARS)) ++lines;
+    std::fclose(file);
+    return lines;
+}
+
 void BM_LoadWorld(benchmark::State& state) {
     const BenchTree& tree = Tree();
     for (auto _ : state) {
@@ -92,17 +106,41 @@ BENCHMARK(BM_LoadWorld)->Unit(benchmark::kMillisecond);
 // The same file through the same line reader, doing nothing with the lines.
 void BM_ReadWorldLines(benchmark::State& state) {
     const BenchTree& tree = Tree();
-    char line[EWorldMgr::LINE_CHARS + 1];
-    for (auto _ : state) {
-        FILE* file = qvplat::FileOpen(kWorld, "rt");
-        int lines = 0;
-        while (ReadLine(file, line, EWorldMgr::LINE_CHARS)) ++lines;
-        std::fclose(file);
-        benchmark::DoNotOptimize(lines);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(ReadAllLines(kWorld));
     state.SetItemsProcessed(state.iterations() * kObjects);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.Bytes()));
 }
 BENCHMARK(BM_ReadWorldLines)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kDemoWorld = "worlds\\test.w";
+
+bool UseDemoData(benchmark::State& state) {
+    const char* root = std::getenv("QV_BENCH_DATA");
+    const std::filesystem::path data = std::filesystem::absolute(root ? root : "data");
+    if (!std::filesystem::exists(data / "worlds" / "test.w")) {
+        state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+        return false;
+    }
+    qvplat::SetDataRoot(data.string());
+    return true;
+}
+
+void BM_LoadDemoWorld(benchmark::State& state) {
+    if (!UseDemoData(state)) return;
+    for (auto _ : state) {
+        WorldMgr.LoadWorld(kDemoWorld);
+        state.PauseTiming();
+        if (Engine.TotalObjects == 0) state.SkipWithError("objects missing");
+        Engine.Release();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadDemoWorld)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadDemoWorldLines(benchmark::State& state) {
+    if (!UseDemoData(state)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(ReadAllLines(kDemoWorld));
+}
+BENCHMARK(BM_ReadDemoWorldLines)->Unit(benchmark::kMicrosecond);
 
 } // namespace

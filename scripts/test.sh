@@ -5,8 +5,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+build_start=$SECONDS
 cmake --preset asan >/dev/null
 cmake --build --preset asan
+build_seconds=$((SECONDS - build_start))
 
 export LIBGL_ALWAYS_SOFTWARE=1
 # No shader cache: tests write nothing to ~/.cache, and LeakSanitizer's scan crashes
@@ -23,5 +25,12 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 jobs=$(nproc)
+test_start=$SECONDS
+status=0
 xvfb-run -a -s "-screen 0 1024x768x24" \
-    ctest --preset asan -j "$jobs" --timeout 600
+    ctest --preset asan -j "$jobs" --timeout 600 || status=$?
+test_seconds=$((SECONDS - test_start))
+
+# Printed in every log, so that growth of either stage shows.
+echo "test.sh: build stage ${build_seconds} s, test stage ${test_seconds} s (wall time)"
+exit $status

@@ -19,7 +19,7 @@ constexpr int kCheckBoxes[] = {
     VideoOptionsIds::kNotImportant,    VideoOptionsIds::kMultipleSkyLight,
     VideoOptionsIds::kDisplacement,
 };
-constexpr int kLists[] = {VideoOptionsIds::kShadowQuality, VideoOptionsIds::kWorldTextureQuality,
+constexpr int kListControls[] = {VideoOptionsIds::kShadowQuality, VideoOptionsIds::kWorldTextureQuality,
                           VideoOptionsIds::kModelTextureQuality, VideoOptionsIds::kWaterQuality};
 constexpr int kEnabledByRules[] = {VideoOptionsIds::kSoftShadows, VideoOptionsIds::kAnimatedShadows,
                                    VideoOptionsIds::kPointLightShadows, VideoOptionsIds::kShadowQuality,
@@ -106,7 +106,7 @@ void UpdateControls(HWND dialog) {
     size_t count = 0;
     const DialogCaption* captions = Captions(&count);
     SetDialogCaptions(dialog, captions, count);
-    for (int id : kLists) FillList(dialog, id);
+    for (int id : kListControls) FillList(dialog, id);
 }
 
 void UpdateDescription(HWND dialog) {

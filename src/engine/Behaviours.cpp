@@ -9,6 +9,7 @@
 #include "app/Helpers.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
+#include "engine/Angles.h"
 #include "engine/ActionParams.h"
 #include "engine/Camera.h"
 #include "engine/DeathParams.h"
@@ -37,8 +38,6 @@
 using namespace engine_object;
 
 namespace {
-
-constexpr float DEG_TO_RAD = D3DX_PI / 180.0f;
 
 // Moves value towards target by step; true when it arrived (clamped).
 bool MoveTowards(float* value, float target, float step) {
@@ -153,14 +152,14 @@ void EEngineObject::UpdateDoor(HOBJECT h, BYTE* stillMoving) {
     }
     ERotation orientation = h->Rotation2;
     const D3DXVECTOR3 down(0.0f, -1.0f, 0.0f);
-    orientation.RotateAxisAngle(&down, h->fDoorAngle * DEG_TO_RAD);
+    orientation.RotateAxisAngle(&down, h->fDoorAngle * DEGREES_TO_RADIANS);
     EEngine::SetObjectTransform(h, &orientation);
     if (!a.bKnob) return;
     HOBJECT knob = Has(a.szKnobObject) ? Engine.FindObject(a.szKnobObject, false) : nullptr;
     D3DXVECTOR3 socket;
     if (!knob || !EEngine::GetSocketVector(h, a.szKnobSocket, &socket, nullptr)) return;
     ERotation knobOrientation = orientation;
-    knobOrientation.RotateAxisAngle(&orientation.vForward, h->fKnobAngle * DEG_TO_RAD);
+    knobOrientation.RotateAxisAngle(&orientation.vForward, h->fKnobAngle * DEGREES_TO_RADIANS);
     EEngine::SetObjectPositionRotation(knob, &socket, &knobOrientation, false);
 }
 
@@ -488,7 +487,7 @@ void EEngineObject::TeleportObjectHereOnDeath(HOBJECT h) {
         moved->bShown = 1;
         moved->bFloorLightsValid = 0;
         if (!d.bPhysicsHitTeleportedObjects) continue;
-        Debug(d.bTeleportObjectsHereCopy ? "Applying physics to object teleported (copied) here"
+        DebugLine(d.bTeleportObjectsHereCopy ? "Applying physics to object teleported (copied) here"
                                          : "Applying physics to object teleported (moved) here");
         EEngine::PutForceToObject(moved, &d.vPhysicsHitTeleportedObjectsForce, false);
     }
@@ -504,7 +503,7 @@ void EEngineObject::StickMarkerEnable(const char* name) {
         return;
     }
     h->bStickMarkerOff = 0;
-    Debug(std::string(name) + " - Enable!");
+    DebugLine(std::string(name) + " - Enable!");
 }
 
 void EEngineObject::StickMarkerDisable(const char* name) {
@@ -515,7 +514,7 @@ void EEngineObject::StickMarkerDisable(const char* name) {
         return;
     }
     h->bStickMarkerOff = 1;
-    Debug(std::string(name) + " - Disable!");
+    DebugLine(std::string(name) + " - Disable!");
 }
 
 void EEngineObject::AimMiniguns() {

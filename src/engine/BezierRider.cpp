@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "app/Console.h"
+#include "engine/Angles.h"
 #include "engine/BezierMgr.h"
 #include "engine/BezierPlace.h"
 #include "engine/Engine.h"
 #include "engine/GameAI.h"
 
 namespace {
-
-constexpr float DEGREES_TO_RADIANS = D3DX_PI / 180.0f;
 
 // How spending a frame's travel ended.
 enum class Travel {

@@ -22,7 +22,7 @@ ECamera Camera;
 namespace {
 
 constexpr float TWO_PI = 6.2831855f;
-constexpr float DEG_TO_RAD = 0.0174533f;
+constexpr float CAMERA_DEG_TO_RAD = 0.0174533f; // the camera's own rounding of pi / 180
 constexpr float OBJECT_SHAKE_EASE = 0.2f; // radians per second back to the amplitude
 constexpr float LISTENER_PERIOD = 0.25f;
 constexpr float MOUSE_PITCH_SYNC_LIMIT = 0.9424778f;
@@ -341,7 +341,7 @@ void ECamera::UpdateShakeAxes(ECameraShakeAxes* axes, const float* amplitudes, c
         axes->afPhase[i] += fFrameTime * TWO_PI / axes->afPeriod[i];
         if (axes->afPhase[i] > TWO_PI) {
             axes->afPhase[i] -= TWO_PI;
-            axes->afAmplitude[i] = (amplitudes[i] / 2.0f + RandomFloat(amplitudes[i] / 2.0f)) * DEG_TO_RAD;
+            axes->afAmplitude[i] = (amplitudes[i] / 2.0f + RandomFloat(amplitudes[i] / 2.0f)) * CAMERA_DEG_TO_RAD;
             axes->afPeriod[i] = periods[i] / 2.0f + RandomFloat(periods[i] / 2.0f);
         }
         output = std::sin(axes->afPhase[i]) * axes->afAmplitude[i];

@@ -32,7 +32,7 @@ void DeathEffects(HOBJECT h, const EDeathParams& d) {
     if (d.bExplodeOnDeath) FX.AddMortarExplosion(h, &h->vPos);
     if (d.PaneCrash.bOn & 0xFF) PaneCrashMgr.Start(h);
     if (d.bDeadAnim) {
-        Debug(std::string("Wlaczam anim ") + d.szDeadAnimName);
+        DebugLine(std::string("Wlaczam anim ") + d.szDeadAnimName);
         EEngine::SetAnim(h, d.szDeadAnimName, false, 0.0, 1.0);
     }
     if (d.bPlaySound && Has(d.szSoundName)) SoundMgr.PlaySound3D(d.szSoundName, &h->vPos, 2000.0f);
@@ -40,7 +40,7 @@ void DeathEffects(HOBJECT h, const EDeathParams& d) {
 
 // The static mesh that takes the dying object's place.
 void CreateMeshOnDeath(HOBJECT h, const EDeathParams& d) {
-    Debug(std::string("Podmieniam na mesha ") + d.szCreateMeshOnDeath);
+    DebugLine(std::string("Podmieniam na mesha ") + d.szCreateMeshOnDeath);
     EObjectDesc desc;
     desc.dwType = OT_MESH;
     desc.dwFlags = h->dwFlags;
@@ -64,10 +64,10 @@ void CreateMeshOnDeath(HOBJECT h, const EDeathParams& d) {
     created->dwFlag2 &= ~FLAG2_CLEARED_ON_SWAP;
     created->iAmbientLightIdx = h->iAmbientLightIdx;
     created->iFogIdx = h->iFogIdx;
-    Debug("Flagi ustawione");
+    DebugLine("Flagi ustawione");
     if (Has(d.szCreatedMeshName)) {
         EEngine::SetObjectName(created, d.szCreatedMeshName);
-        Debug(std::string("Podmieniony mesh ma name ") + d.szCreatedMeshName);
+        DebugLine(std::string("Podmieniony mesh ma name ") + d.szCreatedMeshName);
     }
     if (h->bLinked) {
         bool link = false;
@@ -75,14 +75,14 @@ void CreateMeshOnDeath(HOBJECT h, const EDeathParams& d) {
         char socket[64] = {};
         EEngine::GetLinkBySocket(h, &link, parent, socket);
         EEngine::LinkBySocket(created, link, parent, socket);
-        Debug("Ustawiono tie socket params");
+        DebugLine("Ustawiono tie socket params");
     }
     D3DXVECTOR3 scale;
     EEngine::GetObjectScale(h, &scale);
     EEngine::SetObjectScale(created, &scale);
     if (d.bCreatedMeshDisappears && created->Object) {
         static_cast<EMesh*>(created->Object)->SetDisappearTime(d.fTimeToDisappearCreatedMesh);
-        Debug(Format("Ustawiam czas znikniecia na %f", d.fTimeToDisappearCreatedMesh));
+        DebugLine(Format("Ustawiam czas znikniecia na %f", d.fTimeToDisappearCreatedMesh));
     }
 }
 
@@ -90,11 +90,11 @@ void CreateMeshOnDeath(HOBJECT h, const EDeathParams& d) {
 
 void EEngineObject::HandleDeath(HOBJECT h, const D3DXVECTOR3*, const D3DXVECTOR3*) {
     if (!h || h->bDead || !h->pDeathParams) return;
-    Debug(std::string("EEngineObject::HandleDeath ") + h->szName);
+    DebugLine(std::string("EEngineObject::HandleDeath ") + h->szName);
     // Copied: the steps below run actions that may change or free the block.
     const EDeathParams d = *h->pDeathParams;
     if (Has(d.szHandleDeathIf) && !GameAI.IsSet(d.szHandleDeathIf)) {
-        Debug(std::string("Wymagana zmienna ") + d.szHandleDeathIf + " ale nie ustawiona!");
+        DebugLine(std::string("Wymagana zmienna ") + d.szHandleDeathIf + " ale nie ustawiona!");
         return;
     }
     if (h->dwFlags & FLAG_HERO_STICK_BODY) {
@@ -108,7 +108,7 @@ void EEngineObject::HandleDeath(HOBJECT h, const D3DXVECTOR3*, const D3DXVECTOR3
     if (h->bLandMine && h->dwLaserBeam < NO_LASER_BEAM) LaserMgr.RemoveLaser(h->dwLaserBeam);
     EEngine::SetObjectFX(h, nullptr);
     if (h->pActionParams && Has(h->pActionParams->szRadio)) {
-        Debug(std::string("Radio ") + h->pActionParams->szRadio);
+        DebugLine(std::string("Radio ") + h->pActionParams->szRadio);
         Radio.StopForObject(h);
     }
     DeathEffects(h, d);
@@ -117,7 +117,7 @@ void EEngineObject::HandleDeath(HOBJECT h, const D3DXVECTOR3*, const D3DXVECTOR3
                           ? Engine.FindObject(d.szDestroyObjectName, false)
                           : nullptr;
     if (d.bActivateObject) {
-        Debug(std::string("Przekazuje akcje na ") + d.szActivateObjectName);
+        DebugLine(std::string("Przekazuje akcje na ") + d.szActivateObjectName);
         EEngine::RunActionOn(d.szActivateObjectName, false);
     }
     if (Has(d.szSetWhenDead)) GameAI.SetZmienna(d.szSetWhenDead, nullptr);
@@ -125,10 +125,10 @@ void EEngineObject::HandleDeath(HOBJECT h, const D3DXVECTOR3*, const D3DXVECTOR3
     if (d.bTeleportObjectsHere) TeleportObjectHereOnDeath(h);
     if (!destroy) return;
     if (d.fDestroyOtherPause == 0.0f) {
-        Debug(std::string("Zabijam obiekt ") + destroy->szName);
+        DebugLine(std::string("Zabijam obiekt ") + destroy->szName);
         HandleDeath(destroy);
     } else {
-        Debug(std::string("Wlaczam oczekiwanie na smierc dla ") + destroy->szName);
+        DebugLine(std::string("Wlaczam oczekiwanie na smierc dla ") + destroy->szName);
         destroy->fDeathCountdown = d.fDestroyOtherPause;
     }
 }

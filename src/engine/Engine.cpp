@@ -88,17 +88,17 @@ EEngine::EEngine() {
 bool EEngine::RangeOfType(DWORD type, SlotRange* range) {
     switch (type) {
     case OT_MESH:
-        *range = {MESH_SLOTS_BEGIN, SKINMESH_SLOTS_BEGIN, &m_dwMeshSlotsEnd};
+        *range = {MESH_SLOTS_BEGIN, SKINMESH_SLOTS_BEGIN, &m_dwMeshSlotsEnd, &m_iMeshFirstFree};
         return true;
     case OT_SKINMESH:
-        *range = {SKINMESH_SLOTS_BEGIN, LIGHT_SLOTS_BEGIN, &m_dwSkinMeshSlotsEnd};
+        *range = {SKINMESH_SLOTS_BEGIN, LIGHT_SLOTS_BEGIN, &m_dwSkinMeshSlotsEnd, &m_iSkinMeshFirstFree};
         return true;
     case OT_LIGHT:
     case OT_PROJECTOR:
-        *range = {LIGHT_SLOTS_BEGIN, SPRITE_SLOTS_BEGIN, &m_dwLightSlotsEnd};
+        *range = {LIGHT_SLOTS_BEGIN, SPRITE_SLOTS_BEGIN, &m_dwLightSlotsEnd, &m_iLightFirstFree};
         return true;
     case OT_SPRITE:
-        *range = {SPRITE_SLOTS_BEGIN, MAX_OBJECTS, &m_dwSpriteSlotsEnd};
+        *range = {SPRITE_SLOTS_BEGIN, MAX_OBJECTS, &m_dwSpriteSlotsEnd, &m_iSpriteFirstFree};
         return true;
     default:
         return false;
@@ -110,7 +110,7 @@ HOBJECT EEngine::AddObject(const EObjectDesc* desc) {
     Console.Trace("EEngine::AddObject");
     SlotRange range;
     if (!RangeOfType(desc->dwType, &range)) return nullptr;
-    int slot = range.begin;
+    int slot = *range.firstFree; // the lowest free slot, as a walk from the start finds
     while (slot < range.end && m_Objects[slot].bUsed) ++slot;
     if (slot == range.end) {
         Console.Print("*** Over Objects Limit!");
@@ -148,6 +148,7 @@ HOBJECT EEngine::AddObject(const EObjectDesc* desc) {
     h->dwFlag3 = desc->dwFlag3;
     h->fDisappearRange = desc->fDisappearRange;
     ++TotalObjects;
+    *range.firstFree = slot + 1;
     if (*range.mark < static_cast<DWORD>(slot + 1)) *range.mark = static_cast<DWORD>(slot + 1);
 
     if (IsModel(h->dwType)) {
@@ -271,6 +272,7 @@ void EEngine::DeleteObject(HOBJECT h) {
     h->bUsed = 0;
     ForgetHandle(h);
     LowerMark(h);
+    LowerFirstFree(h);
     ZeroRecord(h);
     --TotalObjects;
     Console.Trace("DeleteObject exit");
@@ -357,6 +359,11 @@ void EEngine::ForgetHandle(HOBJECT h) {
     if (hForceLookFrom == h) hForceLookFrom = nullptr;
     if (hForceLookAt == h) hForceLookAt = nullptr;
     EngineObject.ForgetObject(h);
+}
+
+void EEngine::LowerFirstFree(HOBJECT h) {
+    SlotRange range;
+    if (RangeOfType(h->dwType, &range)) *range.firstFree = std::min(*range.firstFree, h->iSlot);
 }
 
 void EEngine::LowerMark(HOBJECT h) {

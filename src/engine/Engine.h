@@ -238,7 +238,13 @@ private:
         int begin;
         int end;
         DWORD* mark;
+        int* firstFree; // no slot of the range below it is free
     };
+    // Where AddObject's search for a free slot starts, per range (see SlotRange).
+    int m_iMeshFirstFree = MESH_SLOTS_BEGIN;
+    int m_iSkinMeshFirstFree = SKINMESH_SLOTS_BEGIN;
+    int m_iLightFirstFree = LIGHT_SLOTS_BEGIN;
+    int m_iSpriteFirstFree = SPRITE_SLOTS_BEGIN;
     bool RangeOfType(DWORD type, SlotRange* range);
     bool CreateRenderObject(HOBJECT h, const EObjectDesc* desc);
     void DestroyRenderObject(HOBJECT h);
@@ -248,6 +254,8 @@ private:
     void HandleInput();
     void HandleGammaKeys();
     void DeleteRequestedObjects();
+    // A deleted record's slot is free again: AddObject's search starts no higher.
+    void LowerFirstFree(HOBJECT h);
     void LowerMark(HOBJECT h);
 
     EObjectRecord m_Objects[MAX_OBJECTS];

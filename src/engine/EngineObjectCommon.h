@@ -26,7 +26,7 @@ inline void Say(const std::string& text) {
 }
 
 // Printed only while the settings' Debug level is not 0.
-inline void Debug(const std::string& text) {
+inline void DebugLine(const std::string& text) {
     if (g_Settings.Debug) Console.Print(text.c_str());
 }
 

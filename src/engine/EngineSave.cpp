@@ -10,6 +10,7 @@
 #include "app/Console.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
+#include "engine/Angles.h"
 #include "engine/ActionParams.h"
 #include "engine/BezierMgr.h"
 #include "engine/BlockKeys.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr DWORD FX_NAME_SAVED_SIZE = 64;
 constexpr DWORD ALL_BITS = 0xFFFFFFFF;
-constexpr float DEG_TO_RAD = D3DX_PI / 180.0f;
 
 // The head of one object entry: the record copy and the placement saved beside it.
 struct SavedEntry {
@@ -157,7 +157,7 @@ void TerminatePhysicsTexts(strRigidBodyPhysicsParams* params) {
 void TurnDoor(HOBJECT h) {
     ERotation orientation = h->Rotation2;
     const D3DXVECTOR3 down(0.0f, -1.0f, 0.0f);
-    orientation.RotateAxisAngle(&down, h->fDoorAngle * DEG_TO_RAD);
+    orientation.RotateAxisAngle(&down, h->fDoorAngle * DEGREES_TO_RADIANS);
     EEngine::SetObjectTransform(h, &orientation);
 }
 

@@ -86,7 +86,7 @@ bool EEngine::HandleBulletHit(HOBJECT h, const D3DXVECTOR3* point, const D3DXVEC
     h->fHP -= damage;
     KillOtherIfBelow(h, d);
     if (Has(d.szFXOnHit)) {
-        Debug(std::string(h->szName) + " wlacza FX " + d.szFXOnHit);
+        DebugLine(std::string(h->szName) + " wlacza FX " + d.szFXOnHit);
         SetObjectFX(h, d.szFXOnHit);
     }
     if (h->fHP <= 0.0f) {

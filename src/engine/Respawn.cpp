@@ -48,9 +48,9 @@ void EEngineObject::RespawnCharacter(HOBJECT h) {
         Say("EEngineObject::RespawnCharacter nie ma name!");
         return;
     }
-    Debug(std::string("EngineObject.RespawnCharacter ") + a.szRespawnCharacterName);
+    DebugLine(std::string("EngineObject.RespawnCharacter ") + a.szRespawnCharacterName);
     const char* phase = (qvplat::Rand() & 1) ? a.szRespawnPhase0 : a.szRespawnPhase1;
-    Debug(std::string("Respawn phase randomised to ") + phase);
+    DebugLine(std::string("Respawn phase randomised to ") + phase);
     PostacMgr.RespawnCharacter(a.szRespawnCharacterName, &h->vPos, &h->Rotation, phase, h);
     h->iRespawnsDone++;
 }
@@ -174,15 +174,15 @@ void EEngineObject::SetDirectionPointer(const char* name) {
     hDirectionTarget = nullptr;
     szDirectionTarget[0] = 0;
     if (!Has(name)) return;
-    Debug(std::string("Setting direction pointer to ") + name);
+    DebugLine(std::string("Setting direction pointer to ") + name);
     HOBJECT h = Engine.FindObject(name, false);
     if (!h) {
-        Debug("Object not found, resetting direction pointer.");
+        DebugLine("Object not found, resetting direction pointer.");
         return;
     }
     hDirectionTarget = h;
     CopyStr(szDirectionTarget, sizeof(szDirectionTarget), name);
-    Debug("Object found and set as target.");
+    DebugLine("Object found and set as target.");
 }
 
 void EEngineObject::PlayObjectVoice(HOBJECT h) {

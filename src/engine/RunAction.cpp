@@ -44,28 +44,28 @@ HOBJECT Find(const char* name) {
 
 void StickAndScreenSteps(HOBJECT h, const EActionParams& a) {
     if (a.bCountdownOn) {
-        Debug(std::string("Starting countdown with target ") + a.szCountdownActionOnFinish);
+        DebugLine(std::string("Starting countdown with target ") + a.szCountdownActionOnFinish);
         Player.StartCountdown(h);
     }
     if (a.bCountdownOff) {
-        Debug("Stopping countdown");
+        DebugLine("Stopping countdown");
         Player.ClearCountdown();
     }
     if (Has(a.szStartLevelOnHeroStick)) {
-        Debug(std::string("Sticking to ") + a.szStartLevelOnHeroStick);
+        DebugLine(std::string("Sticking to ") + a.szStartLevelOnHeroStick);
         if (Stick.bOn) Stick.Off();
         Stick.On(Find(a.szStartLevelOnHeroStick));
     }
     if (a.bEndGame) {
-        Debug("End game");
+        DebugLine("End game");
         MainGame.LoadEndGameScreen();
     }
     if (a.bFullAmmo) {
-        Debug("Full ammo");
+        DebugLine("Full ammo");
         Bronie.FullAmmo();
     }
     if (Has(a.szRadio)) {
-        Debug(std::string("Radio ") + a.szRadio);
+        DebugLine(std::string("Radio ") + a.szRadio);
         Radio.ToggleForObject(h);
     }
     if (a.bFadeIn) Panel.FadeIn(a.fFadeInTime);
@@ -111,7 +111,7 @@ void BlackAndWhiteSteps(const EActionParams& a) {
 
 void DialogueStep(const EActionParams& a) {
     if (!Has(a.szStartDialogue) || !Has(a.szDialogueActor0)) return;
-    Debug(std::string("Start dialogue ") + a.szStartDialogue);
+    DebugLine(std::string("Start dialogue ") + a.szStartDialogue);
     if (!PostacMgr.FindCharacterByName(a.szDialogueActor0, true)) {
         HOBJECT actor = Find(a.szDialogueActor0);
         if (actor)
@@ -132,19 +132,19 @@ void RenderParamSteps(HOBJECT h, const EActionParams& a) {
     if (a.abRenderStates[6]) g_Settings.DrawWater = false;
     if (a.abRenderStates[5]) g_Settings.DrawWater = true;
     if (a.abRenderStates[4]) {
-        Debug(std::string(h->szName) + " wylacza render obiektow Shadowcasted");
+        DebugLine(std::string(h->szName) + " wylacza render obiektow Shadowcasted");
         g_Settings.DrawShadowcasterLitObjects = false;
     }
     if (a.abRenderStates[3]) {
-        Debug(std::string(h->szName) + " wlacza render obiektow Shadowcasted");
+        DebugLine(std::string(h->szName) + " wlacza render obiektow Shadowcasted");
         g_Settings.DrawShadowcasterLitObjects = true;
     }
     if (a.abRenderStates[2]) {
-        Debug(std::string(h->szName) + " wylacza render obiektow SkyLight");
+        DebugLine(std::string(h->szName) + " wylacza render obiektow SkyLight");
         g_Settings.DrawSkylightLitObjects = false;
     }
     if (a.abRenderStates[1]) {
-        Debug(std::string(h->szName) + " wlacza render obiektow Skylight");
+        DebugLine(std::string(h->szName) + " wlacza render obiektow Skylight");
         g_Settings.DrawSkylightLitObjects = true;
     }
     if (a.adwShowSectors[0]) EngineObject.ShowSectors(a.adwShowSectors);
@@ -155,11 +155,11 @@ void SwitchPoint(const char* name, BYTE EObjectRecord::*field, const char* kind)
     if (!Has(name)) return;
     HOBJECT target = Find(name);
     if (!target) {
-        Debug(std::string("Przelaczanie ") + kind + " point dla " + name + " FAILED - nie ma obiektu!");
+        DebugLine(std::string("Przelaczanie ") + kind + " point dla " + name + " FAILED - nie ma obiektu!");
         return;
     }
     target->*field = !(target->*field);
-    Debug(std::string("Przelaczam ") + kind + " point dla " + name + " w pozycje " +
+    DebugLine(std::string("Przelaczam ") + kind + " point dla " + name + " w pozycje " +
           (target->*field ? "ON." : "OFF."));
 }
 
@@ -176,13 +176,13 @@ void LightSteps(HOBJECT h, const EActionParams& a) {
 
 void TeleportObjectHereStep(HOBJECT h, const EActionParams& a) {
     if (!Has(a.szTeleportObjectHere)) return;
-    Debug(std::string("Chce teleportowac tu obiekt ") + a.szTeleportObjectHere);
+    DebugLine(std::string("Chce teleportowac tu obiekt ") + a.szTeleportObjectHere);
     HOBJECT target = Find(a.szTeleportObjectHere);
     if (!target) {
-        Debug("Nie ma obiektu do teleportacji!");
+        DebugLine("Nie ma obiektu do teleportacji!");
         return;
     }
-    Debug("Obiekt znaleziony");
+    DebugLine("Obiekt znaleziony");
     EEngine::StopBezierMoving(target);
     EEngine::SetObjectPosition(target, &h->vPos, false);
     if (a.bTeleportWithMyRotation) EEngine::SetObjectTransform(target, &h->Rotation);
@@ -191,7 +191,7 @@ void TeleportObjectHereStep(HOBJECT h, const EActionParams& a) {
 
 void ShakeStep(HOBJECT h, const EActionParams& a) {
     if (!a.bShakeScreen || EngineObject.hLastShaker == h) return;
-    Debug(std::string(h->szName) + " ustawia shake screen.");
+    DebugLine(std::string(h->szName) + " ustawia shake screen.");
     if (a.ObjectShake.bOn & 0xFF) Camera.StartObjectShake(&a.ObjectShake, h);
     if (a.ScreenShake.bOn & 0xFF) Camera.StartShake(&a.ScreenShake, &h->vPos);
     EngineObject.hLastShaker = h;
@@ -241,7 +241,7 @@ void StartOnBezier(HOBJECT target, const char* startNode, bool oneLap, bool setL
 
 void BezierSteps(HOBJECT h, const EActionParams& a) {
     if (Has(a.szStartMovingOnDifferentBezier)) {
-        Debug(std::string("StartMovingOnDifferentBezier ") + a.szStartMovingOnDifferentBezier);
+        DebugLine(std::string("StartMovingOnDifferentBezier ") + a.szStartMovingOnDifferentBezier);
         StartOnBezier(h, a.szStartMovingOnDifferentBezier, false, false);
     }
     if (Has(a.szMakeObjectMoveOnBezierObjectName) && Has(a.szMakeObjectMoveOnBezierBezierName)) {
@@ -262,7 +262,7 @@ void PushStep(HOBJECT h, const EActionParams& a) {
         Say(std::string(h->szName) + " nie znalazl obiektu do kopniecia " + a.szPushObject);
         return;
     }
-    Debug(std::string("Kopie obiekt ") + a.szPushObject);
+    DebugLine(std::string("Kopie obiekt ") + a.szPushObject);
     if (target->dwType != OT_MESH) return;
     D3DXVECTOR3 force = h->Rotation.vForward;
     float length = D3DXVec3Length(&force);
@@ -277,11 +277,11 @@ void KillObjectStep(const EActionParams& a) {
     HOBJECT target = Find(a.szKillObject);
     if (!target) return;
     if (a.fKillDelay > 0.0f) {
-        Debug(std::string("Wlaczam oczekiwanie na smierc dla ") + a.szKillObject);
+        DebugLine(std::string("Wlaczam oczekiwanie na smierc dla ") + a.szKillObject);
         target->fDeathCountdown = a.fKillDelay;
         return;
     }
-    Debug(std::string("Zabijam obiekt ") + a.szKillObject);
+    DebugLine(std::string("Zabijam obiekt ") + a.szKillObject);
     EngineObject.HandleDeath(target);
 }
 
@@ -298,7 +298,7 @@ void StateSteps(HOBJECT h, const EActionParams& a) {
     if (Has(sound)) SoundMgr.PlaySound3D(sound, &h->vPos, a.fSoundRange);
     if (Has(a.szPlayMusic)) MainGame.PlayMusic(a.szPlayMusic);
     if (Has(a.szStartWorld)) {
-        Debug(std::string("Dodaje Engine.m_WorldToStart ") + a.szStartWorld);
+        DebugLine(std::string("Dodaje Engine.m_WorldToStart ") + a.szStartWorld);
         Engine.StartWorld(a.szStartWorld);
     }
     const char* set = h->bAtDestination ? a.szDestSet : a.szDefaultSet;
@@ -309,22 +309,22 @@ void StateSteps(HOBJECT h, const EActionParams& a) {
 
 void CharacterSteps(HOBJECT h, const EActionParams& a, bool byPlayer) {
     if (Has(a.szActivateAIAction)) {
-        Debug(std::string("ActivateAIAction ") + a.szActivateAIAction);
+        DebugLine(std::string("ActivateAIAction ") + a.szActivateAIAction);
         GameAI.RunActionByName(a.szActivateAIAction);
     }
     if (Has(a.szRespawnCharacterName)) {
-        Debug(std::string("Respawnuje postac z id ") + a.szRespawnCharacterName);
+        DebugLine(std::string("Respawnuje postac z id ") + a.szRespawnCharacterName);
         EngineObject.RespawnCharacter(h);
     }
     if (Has(a.szKillCharacter)) {
         if (StrCmpI(a.szKillCharacter, "hero") == 0) {
-            Debug("Zabijam gracza!");
+            DebugLine("Zabijam gracza!");
             g_PlayerState.m_fHealth = -1.0f;
             Player.HandleDeath(0, 0);
         }
-        Debug(std::string("Zabijam postac ") + a.szKillCharacter);
+        DebugLine(std::string("Zabijam postac ") + a.szKillCharacter);
         strPostac* character = PostacMgr.FindCharacterByName(a.szKillCharacter, false);
-        Debug(character ? "Znaleziona" : "NIE znaleziona");
+        DebugLine(character ? "Znaleziona" : "NIE znaleziona");
         if (character) PostacMgr.KillCharacter(character, &h->vPos);
     }
     if (!byPlayer && a.bSwitchMovingOnAction) {
@@ -335,20 +335,20 @@ void CharacterSteps(HOBJECT h, const EActionParams& a, bool byPlayer) {
     }
     if (Has(a.szAllowPassingBlockers)) {
         HOBJECT target = Find(a.szAllowPassingBlockers);
-        Debug(target ? std::string("Wlaczam PassingThroughBlockers dla ") + a.szAllowPassingBlockers
+        DebugLine(target ? std::string("Wlaczam PassingThroughBlockers dla ") + a.szAllowPassingBlockers
                      : std::string("Chce wlaczyc PassingThroughBlockers dla ") + a.szAllowPassingBlockers +
                            " ale nie ma obiektu!");
         if (target) EEngine::SetBezierMovingRunning(target, true);
     }
     if (Has(a.szForbidPassingBlockers)) {
         HOBJECT target = Find(a.szForbidPassingBlockers);
-        Debug(target ? std::string("Wylaczam PassingThroughBlockers dla ") + a.szForbidPassingBlockers
+        DebugLine(target ? std::string("Wylaczam PassingThroughBlockers dla ") + a.szForbidPassingBlockers
                      : std::string("Chce wylaczyc PassingThroughBlockers dla ") + a.szForbidPassingBlockers +
                            " ale nie ma obiektu!");
         if (target) EEngine::SetBezierMovingRunning(target, false);
     }
     if (Has(a.szSetPhaseFor) && Has(a.szPhaseName)) {
-        Debug(std::string("Wymuszam postaci ") + a.szSetPhaseFor + " faze o nazwie " + a.szPhaseName);
+        DebugLine(std::string("Wymuszam postaci ") + a.szSetPhaseFor + " faze o nazwie " + a.szPhaseName);
         PostacMgr.SetFazaByName(a.szSetPhaseFor, a.szPhaseName);
     }
 }
@@ -356,7 +356,7 @@ void CharacterSteps(HOBJECT h, const EActionParams& a, bool byPlayer) {
 void TeleportPlayerStep(HOBJECT h, const EActionParams& a) {
     if (!a.bTeleportPlayerHere) return;
     if (g_Settings.Debug) {
-        Debug("TeleportPlayerHere ");
+        DebugLine("TeleportPlayerHere ");
         Console.Print(Format("%f", h->vPos.x).c_str());
     }
     EngineObject.dwUpdateCount = 0;
@@ -381,12 +381,12 @@ void TeleportPlayerStep(HOBJECT h, const EActionParams& a) {
 void GiveActionStep(HOBJECT h, const EActionParams& a) {
     if (!Has(a.szGiveActionToMesh)) return;
     if (a.fGiveActionDelay == 0.0f) {
-        Debug(std::string("Mesh wola przekazanie akcji na ") + a.szGiveActionToMesh);
+        DebugLine(std::string("Mesh wola przekazanie akcji na ") + a.szGiveActionToMesh);
         EEngine::RunActionOn(a.szGiveActionToMesh, false);
         return;
     }
-    Debug(std::string("Mesh wola spauzowane przekazanie akcji na ") + a.szGiveActionToMesh);
-    Debug(Format("Pauza: %f", h->fGiveActionTimer));
+    DebugLine(std::string("Mesh wola spauzowane przekazanie akcji na ") + a.szGiveActionToMesh);
+    DebugLine(Format("Pauza: %f", h->fGiveActionTimer));
     h->bGiveActionPending = 1;
     h->fGiveActionTimer = 0.0f;
 }
@@ -412,18 +412,18 @@ bool EEngineObject::ActionGuardsPass(HOBJECT h, bool byPlayer) {
     if (byPlayer && (!a.bPlayerCanUse || g_PlayerState.m_bDead)) return false;
     if (a.bRunOnce && h->bHasRun) return false;
     if (Has(a.szActionIf) && !GameAI.IsSet(a.szActionIf)) {
-        Debug(std::string("Jest ActionIf ") + a.szActionIf + " a zmienna nie ustawiona, wychodze!");
+        DebugLine(std::string("Jest ActionIf ") + a.szActionIf + " a zmienna nie ustawiona, wychodze!");
         return false;
     }
     if (Has(a.szActionIfNot) && GameAI.IsSet(a.szActionIfNot)) {
-        Debug(std::string("Jest ActionIfNot ") + a.szActionIfNot + " a zmienna ustawiona, wychodze!");
+        DebugLine(std::string("Jest ActionIfNot ") + a.szActionIfNot + " a zmienna ustawiona, wychodze!");
         return false;
     }
     if (a.fNextRunAfter > 0.0f && h->fTimeSinceRun < a.fNextRunAfter) {
         char text[128];
         std::snprintf(text, sizeof(text), "Czas od ost. uruchomienia: %f; wymagany: %f", h->fTimeSinceRun,
                       a.fNextRunAfter);
-        Debug(text);
+        DebugLine(text);
         return false;
     }
     return true;
@@ -446,7 +446,7 @@ void EEngineObject::RunAction(HOBJECT h, bool byPlayer) {
 void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
     // The block is copied: effects may run other actions that change or free it.
     const EActionParams a = *h->pActionParams;
-    Debug(std::string(h->szName) + " w srodku, uruchamiam akcje");
+    DebugLine(std::string(h->szName) + " w srodku, uruchamiam akcje");
     Console.Trace("EEngineObject::RunAction");
     h->fMotionTime = 0.0f;
     h->fTimeSinceRun = 0.0f;
@@ -456,7 +456,7 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
     BlackAndWhiteSteps(a);
     if (a.fFovMultiplier > 0.0f) g_Settings.fCameraFactor = a.fFovMultiplier;
     if (a.bCheckpoint) {
-        Debug("Checkpoint");
+        DebugLine("Checkpoint");
         MainGame.bCheckpointRequest = 1;
     }
     if (Has(a.szAddNewHint)) Objective.SetText(a.szAddNewHint);
@@ -469,22 +469,22 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
     if (a.bHighJumpOn) g_PlayerState.m_bHighJump = 1;
     if (a.bHighJumpOff) g_PlayerState.m_bHighJump = 0;
     if (Has(a.szAmbientSound)) {
-        Debug(std::string("Ambient Sound ") + a.szAmbientSound);
+        DebugLine(std::string("Ambient Sound ") + a.szAmbientSound);
         SetAmbientSound(a.szAmbientSound, a.fAmbientSoundVolume);
     }
     if (Has(a.szStartHeroDialogue)) {
         Dialogue.StartHeroDialogue(a.szStartHeroDialogue);
-        Debug(std::string("Starting hero dialogue: ") + a.szStartHeroDialogue);
+        DebugLine(std::string("Starting hero dialogue: ") + a.szStartHeroDialogue);
     }
     RenderParamSteps(h, a);
     if (a.bMiniGameOn) {
-        Debug("Odpalam MiniGame");
+        DebugLine("Odpalam MiniGame");
         MiniGame.Activate(h);
     }
     if (a.bSwitchToCombatMode) Player.SetCombatMode(true);
     if (a.bSwitchToPeacefulMode) Player.SetCombatMode(false);
     if (a.fGlobalTimeSpeed > 0.01f) {
-        Debug(Format("Setting GlobalTimeSpeed to %f", a.fGlobalTimeSpeed));
+        DebugLine(Format("Setting GlobalTimeSpeed to %f", a.fGlobalTimeSpeed));
         g_Settings.GlobalTimeSpeed = a.fGlobalTimeSpeed;
         Console.SetVariable("GlobalTimeSpeed", a.fGlobalTimeSpeed, 0);
     }
@@ -497,11 +497,11 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
     if (a.bControlBlackout) Panel.bBlackout = a.bBlackout;
     TeleportObjectHereStep(h, a);
     if (Has(a.szMoveCameraToObjectName)) {
-        Debug(std::string("Camera.MoveToObject ") + a.szMoveCameraToObjectName);
+        DebugLine(std::string("Camera.MoveToObject ") + a.szMoveCameraToObjectName);
         Camera.MoveToObject(a.szMoveCameraToObjectName, a.fMoveCameraToObjectTime);
     }
     if (Has(a.szCameraLookFromObject) && Has(a.szCameraLookFromSocket)) {
-        Debug(std::string("Camera.LookFromObject ") + a.szCameraLookFromObject + ", socket " +
+        DebugLine(std::string("Camera.LookFromObject ") + a.szCameraLookFromObject + ", socket " +
               a.szCameraLookFromSocket);
         Camera.LookFromObject(a.szCameraLookFromObject, a.szCameraLookFromSocket, a.fCameraLookFromTime,
                               a.bCameraLookFromCharacterNotObject);
@@ -512,7 +512,7 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
         if (target) RigidBodySimulation.DeleteJointsOfObject(target);
     }
     if (Has(a.szTeleportCharacterHere)) {
-        Debug(std::string("TeleportCharacterHere ") + a.szTeleportCharacterHere);
+        DebugLine(std::string("TeleportCharacterHere ") + a.szTeleportCharacterHere);
         PostacMgr.TeleportCharacter(a.szTeleportCharacterHere, &h->vPos);
     }
     ShootStep(h, a);
@@ -526,7 +526,7 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
     if (a.bDoor && !h->bAtDestination) StartDoor(h);
     if (a.bLadder) Player.DrabinaStart(h);
     if (Has(a.szRunScript)) {
-        Debug(std::string("RunScript ") + a.szRunScript);
+        DebugLine(std::string("RunScript ") + a.szRunScript);
         Console.Exec(a.szRunScript);
     }
     PushStep(h, a);
@@ -538,7 +538,7 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
     CameraSteps(h, a);
 
     h->bInProgress = 1;
-    Debug(std::string(h->szName) + " - wychodze z uruchomienia akcji OK.");
+    DebugLine(std::string(h->szName) + " - wychodze z uruchomienia akcji OK.");
     Console.Trace("exiting EEngineObject::RunAction");
 }
 

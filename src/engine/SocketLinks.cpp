@@ -4,6 +4,7 @@
 // parent's socket.
 #include "app/Console.h"
 #include "app/Helpers.h"
+#include "engine/Angles.h"
 #include "engine/Engine.h"
 #include "engine/EngineObject.h"
 #include "mesh/MeshSocketsMgr.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr size_t PENDING_NAME_SIZE = 64;
-constexpr float DEGREES_TO_RADIANS = D3DX_PI / 180.0f;
 
 char* CopyPendingName(char* old, const char* name) {
     delete[] old;

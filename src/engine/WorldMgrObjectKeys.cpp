@@ -1,10 +1,12 @@
 // The world file's object lines and the keys that configure an object: those for the
 // current record, those of an open object by type, and the block sub-parsers.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
+#include "engine/Angles.h"
 #include "engine/ActionParams.h"
 #include "engine/BlockKeys.h"
 #include "engine/DeathParams.h"
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr float DEGREES_TO_RADIANS = D3DX_PI / 180.0f;
 constexpr DWORD ALL_BITS = 0xFFFFFFFF;
 constexpr size_t LIGHT_NAME_SIZE = sizeof(ELightControlParams::aszLightNames[0]);
 
@@ -457,9 +458,10 @@ void ApplyActionKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
         EEngine::SetActionParams(h, &off);
         return;
     }
-    EActionParams params;
-    ReadBlockKey(key, line, BytesOf(&params));
-    EEngine::SetActionParams(h, &params);
+    // Read straight into the record's new block; kept only when switched on.
+    auto block = std::make_unique<EActionParams>();
+    ReadBlockKey(key, line, BytesOf(block.get()));
+    if (block->bEnabled) h->pActionParams = block.release();
 }
 
 void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
@@ -474,9 +476,11 @@ void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
         EEngine::SetDeathParams(h, &off);
         return;
     }
-    EDeathParams params;
-    ReadBlockKey(key, line, BytesOf(&params));
-    EEngine::SetDeathParams(h, &params);
+    auto block = std::make_unique<EDeathParams>();
+    ReadBlockKey(key, line, BytesOf(block.get()));
+    if (!block->bActive) return;
+    h->fHP = block->fHP;
+    h->pDeathParams = block.release();
 }
 
 void ApplyRigidBodyKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {

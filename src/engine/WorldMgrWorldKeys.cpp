@@ -6,6 +6,7 @@
 #include "app/Helpers.h"
 #include "app/Rotation.h"
 #include "app/Settings.h"
+#include "engine/Angles.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Env.h"
@@ -17,9 +18,6 @@
 #include "render/PostProcess.h"
 
 namespace {
-
-constexpr float DEGREES_TO_RADIANS = D3DX_PI / 180.0f;
-constexpr float RADIANS_TO_DEGREES = 180.0f / D3DX_PI;
 
 // The forward axis of the orientation turned by rotation (yaw) and pitch, in degrees.
 D3DXVECTOR3 ForwardOf(float pitch, float rotation) {

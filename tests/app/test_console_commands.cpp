@@ -291,7 +291,7 @@ namespace {
 // The shipped qv.cfg is kept as the launcher writes it: single blanks, no empty line,
 // a final line feed, both screen-size lines.
 TEST_F(ConsoleCommands, ShippedQvCfgIsNormalisedAndSetsTheScreen) {
-    tree.CopyFrom(QV_DATA_DIR "/qv.cfg", "qv.cfg");
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "qv.cfg", "qv.cfg");
     std::string text = tree.Read("qv.cfg");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');

@@ -6,20 +6,13 @@
 #include <string>
 
 #include "engine/AIFixture.h"
+#include "support/MathExpect.h"
 #include "engine/BezierMgr.h"
 
 using qvtest::AITest;
+using qvtest::Near;
 
 namespace {
-
-::testing::AssertionResult Near(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected,
-                                float tolerance = 0.05f) {
-    D3DXVECTOR3 d = actual - expected;
-    if (D3DXVec3Length(&d) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not (" << expected.x << ", "
-           << expected.y << ", " << expected.z << ")";
-}
 
 const D3DXVECTOR3 A(0, 0, 0), B(100, 0, 0), C(100, 0, 100), D(0, 0, 100);
 

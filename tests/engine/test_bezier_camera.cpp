@@ -8,21 +8,16 @@
 #include "app/Console.h"
 #include "app/Mouse.h"
 #include "engine/AIFixture.h"
+#include "support/MathExpect.h"
 #include "engine/BezierCamera.h"
 #include "engine/Camera.h"
 
 using qvtest::AITest;
+using qvtest::Near;
 
 namespace {
 
 constexpr int kFireKey = KEY_MOUSE_BUTTON0;
-
-::testing::AssertionResult Near(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected,
-                                float tolerance = 0.05f) {
-    D3DXVECTOR3 d = actual - expected;
-    if (D3DXVec3Length(&d) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ")";
-}
 
 } // namespace
 

@@ -114,4 +114,12 @@ inline void PushWheel(const TestWindow& window, float notches, bool flipped = fa
     PushEvent(event);
 }
 
+// Every message waiting now (at most 64), in order.
+inline std::vector<MSG> TakeAll() {
+    std::vector<MSG> taken;
+    MSG msg;
+    while (taken.size() < 64 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) taken.push_back(msg);
+    return taken;
+}
+
 } // namespace qvtest

@@ -22,4 +22,14 @@ inline void ExpectMatrix(const D3DXMATRIX& actual, const D3DXMATRIX& expected, f
             EXPECT_NEAR(actual.m[i][j], expected.m[i][j], eps) << "element " << i << j;
 }
 
+// Points within tolerance of each other (distance), with both in the failure message.
+inline ::testing::AssertionResult Near(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected,
+                                       float tolerance = 0.05f) {
+    const D3DXVECTOR3 d = actual - expected;
+    if (D3DXVec3Length(&d) <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not (" << expected.x << ", "
+           << expected.y << ", " << expected.z << ")";
+}
+
 } // namespace qvtest

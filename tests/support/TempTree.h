@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/paths.h"
+#include "support/Locations.h"
 
 namespace qvtest {
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Locations.h"
+
 namespace {
 
 namespace fs = std::filesystem;

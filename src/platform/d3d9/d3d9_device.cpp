@@ -7,13 +7,11 @@
 #include "platform/win/inputscript.h"
 #include "platform/win/window.h"
 
+using qvd3d::Self;
+
 namespace {
 
 qvd3d::Device* g_device = nullptr;
-
-qvd3d::Device* Self(IDirect3DDevice9* device) {
-    return static_cast<qvd3d::Device*>(device);
-}
 
 bool FullScreen(const D3DPRESENT_PARAMETERS& params) {
     return !params.Windowed && !std::getenv("QV_WINDOWED");

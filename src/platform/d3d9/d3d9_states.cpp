@@ -5,11 +5,9 @@
 
 #include "platform/d3d9/gl_device.h"
 
-namespace {
+using qvd3d::Self;
 
-qvd3d::Device* Self(IDirect3DDevice9* device) {
-    return static_cast<qvd3d::Device*>(device);
-}
+namespace {
 
 GLenum CompareFunc(DWORD func) {
     static const GLenum funcs[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,

@@ -273,4 +273,9 @@ bool DeviceLostAt(int presentCount, int& notResetAfter);
 void MultiplyMatrix(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& out);
 D3DMATRIX IdentityMatrix();
 
+// The port's device behind the interface the game holds.
+inline Device* Self(IDirect3DDevice9* device) {
+    return static_cast<Device*>(device);
+}
+
 } // namespace qvd3d

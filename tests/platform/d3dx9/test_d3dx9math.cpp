@@ -371,3 +371,46 @@ TEST(D3DXMath, OperatorsAndColours) {
     const D3DCOLORVALUE value = D3DXCOLOR(0.1f, 0.2f, 0.3f, 0.4f);
     EXPECT_FLOAT_EQ(value.b, 0.3f);
 }
+
+// The exact results of the hot operations on a few inputs: a faster implementation must
+// give the same bits (saved games and replays compare positions exactly).
+TEST(D3DXMath, HotOperationsKeepTheirExactResults) {
+    D3DXMATRIX m, n;
+    D3DXMatrixRotationYawPitchRoll(&m, 0.7f, -1.3f, 2.1f);
+    m._41 = 3.5f, m._42 = -2.25f, m._43 = 10.0f;
+    m._14 = 0.01f, m._24 = -0.02f, m._34 = 0.03f; // a projective column, so w is not 1
+    D3DXMatrixRotationYawPitchRoll(&n, -0.4f, 0.9f, 0.3f);
+    n._41 = -1.0f, n._42 = 2.0f, n._43 = 0.5f;
+
+    const D3DXVECTOR3 points[][2] = {
+        {{1.5f, -2.0f, 0.25f}, {0x1.57cd5ap+1f, -0x1.4f8c7p+0f, 0x1.d1869p+2f}},
+        {{-100.0f, 37.0f, 12.5f}, {-0x1.d1d856p+7f, 0x1.90f11ap+5f, -0x1.ab5a54p+7f}},
+        {{0.001f, 0.0f, -5.0f}, {0x1.8d29aep+1f, -0x1.0a11d8p+3f, 0x1.51f168p+3f}},
+    };
+    for (const auto& [in, expected] : points) {
+        const D3DXVECTOR3 out = Transform(in, m);
+        EXPECT_EQ(out.x, expected.x);
+        EXPECT_EQ(out.y, expected.y);
+        EXPECT_EQ(out.z, expected.z);
+    }
+
+    D3DXMATRIX product;
+    D3DXMatrixMultiply(&product, &m, &n);
+    const float expectedProduct[4][4] = {
+        {-0x1.960658p-1f, 0x1.d9be98p-3f, -0x1.28f618p-1f, 0x1.47ae14p-7f},
+        {-0x1.9c25b2p-2f, -0x1.d268dcp-1f, 0x1.ed514ap-3f, -0x1.47ae14p-6f},
+        {-0x1.f22bfap-2f, 0x1.01d794p-1f, 0x1.928fdcp-1f, 0x1.eb851ep-6f},
+        {0x1.392dfp-1f, -0x1.a1b1d8p+2f, 0x1.bed652p+2f, 0x1p+0f},
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(product.m[i][j], expectedProduct[i][j]) << "element " << i << j;
+
+    D3DXQUATERNION a, b, q;
+    D3DXQuaternionRotationYawPitchRoll(&a, 0.7f, -1.3f, 2.1f);
+    D3DXQuaternionRotationYawPitchRoll(&b, -0.4f, 0.9f, 0.3f);
+    D3DXQuaternionSlerp(&q, &a, &b, 0.3f);
+    EXPECT_EQ(q.x, 0x1.009bcep-3f);
+    EXPECT_EQ(q.y, 0x1.ba1156p-2f);
+    EXPECT_EQ(q.z, 0x1.73d3aep-1f);
+    EXPECT_EQ(q.w, 0x1.0a4d9p-1f);
+}

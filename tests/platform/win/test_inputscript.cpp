@@ -7,12 +7,7 @@
 
 namespace {
 
-std::vector<MSG> TakeAll() {
-    std::vector<MSG> taken;
-    MSG msg;
-    while (taken.size() < 64 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) taken.push_back(msg);
-    return taken;
-}
+using qvtest::TakeAll;
 
 // The script's lines reach the game as real events, each once its frame has come.
 TEST(InputScript, LinesPlayThroughTheEventQueueByPresentedFrame) {

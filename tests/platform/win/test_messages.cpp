@@ -6,15 +6,8 @@
 namespace {
 
 using qvtest::PushKey;
+using qvtest::TakeAll;
 using qvtest::TestWindow;
-
-// Every message waiting now, in order (none left afterwards).
-std::vector<MSG> TakeAll() {
-    std::vector<MSG> taken;
-    MSG msg;
-    while (taken.size() < 64 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) taken.push_back(msg);
-    return taken;
-}
 
 std::vector<UINT> Kinds(const std::vector<MSG>& messages) {
     std::vector<UINT> kinds;
