@@ -9,6 +9,21 @@ using qvplat::test::DeviceState;
 
 class Device : public qvtest::GlTest {};
 
+// The launcher asks before any window or device exists; Mesa's renderer query answers
+// (llvmpipe with the host's memory), so the answer is not 0 without the variable.
+TEST(VideoMemory, IsFoundBeforeAnyWindowWithoutTheVariable) {
+    ::unsetenv("QV_VIDEO_MEMORY_MB");
+    ASSERT_EQ(qvplat::MainWindow(), nullptr);
+    std::uint64_t total = 0, free = 0;
+    qvplat::QueryVideoMemory(&total, &free);
+    EXPECT_GT(total, 0u);
+    EXPECT_EQ(free, total);
+    ::setenv("QV_VIDEO_MEMORY_MB", "96", 1);
+    qvplat::QueryVideoMemory(&total, nullptr);
+    EXPECT_EQ(total, std::uint64_t(96) << 20);
+    ::unsetenv("QV_VIDEO_MEMORY_MB");
+}
+
 TEST(DeviceCreation, NeedsTheWindowContextAndHonoursInjectedFailures) {
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr); // no window, no GL context
     HWND window = qvtest::MakeTestWindow();
