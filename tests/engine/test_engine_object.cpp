@@ -136,6 +136,8 @@ TEST_F(EngineObjectTest, MeshZoneFiresWhenTheHeroCrossesItsBoxInARunningLevel) {
     } cases[] = {
         {"crossing", west, east, 300, 0, 0, 0, true},
         {"passing by", northWest, northEast, 300, 0, 0, 0, false},
+        // A hero standing inside the box fires it; the action's own guards decide repeats.
+        {"standing inside", D3DXVECTOR3(10, 0, 0), D3DXVECTOR3(10, 0, 0), 300, 0, 0, 0, true},
         {"level frame 202", west, east, 202, 0, 0, 0, false},
         {"5 frames after a load", west, east, 300, 1, 5, 0, false},
         {"6 frames after a load", west, east, 300, 1, 6, 0, true},

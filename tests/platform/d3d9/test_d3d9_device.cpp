@@ -86,16 +86,19 @@ TEST(DeviceCreation, FormatChecksAndModes) {
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_GE(caps.PixelShaderVersion, DWORD(D3DPS_VERSION(3, 0)));
 
-    // The test screen is 1024 x 768: the launcher's sizes up to it are offered.
+    // The launcher's sizes that fit the screen the test sees are offered.
+    D3DDISPLAYMODE desktop{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
     UINT count = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
-    bool has1024 = false;
+    bool has640 = false;
     for (UINT i = 0; i < count; ++i) {
         D3DDISPLAYMODE mode{};
         ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &mode), D3D_OK);
-        EXPECT_LE(mode.Width, 1024u);
-        has1024 = has1024 || (mode.Width == 1024 && mode.Height == 768);
+        EXPECT_LE(mode.Width, desktop.Width);
+        EXPECT_LE(mode.Height, desktop.Height);
+        has640 = has640 || (mode.Width == 640 && mode.Height == 480);
     }
-    EXPECT_TRUE(has1024);
+    EXPECT_EQ(has640, desktop.Width >= 640 && desktop.Height >= 480);
     D3DDISPLAYMODE mode{};
     EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, count, &mode), D3DERR_INVALIDCALL);
     d3d->Release();
