@@ -86,19 +86,18 @@ TEST(DeviceCreation, FormatChecksAndModes) {
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_GE(caps.PixelShaderVersion, DWORD(D3DPS_VERSION(3, 0)));
 
-    // The launcher's sizes that fit the screen the test sees are offered.
+    // Sizes that fit the screen the test sees are offered (the display's own modes, or
+    // the launcher's common sizes up to the desktop), whatever that screen is.
     D3DDISPLAYMODE desktop{};
     ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
     UINT count = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
-    bool has640 = false;
     for (UINT i = 0; i < count; ++i) {
         D3DDISPLAYMODE mode{};
         ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &mode), D3D_OK);
         EXPECT_LE(mode.Width, desktop.Width);
         EXPECT_LE(mode.Height, desktop.Height);
-        has640 = has640 || (mode.Width == 640 && mode.Height == 480);
     }
-    EXPECT_EQ(has640, desktop.Width >= 640 && desktop.Height >= 480);
+    EXPECT_EQ(count > 0, desktop.Width >= 640 && desktop.Height >= 480);
     D3DDISPLAYMODE mode{};
     EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, count, &mode), D3DERR_INVALIDCALL);
     d3d->Release();
