@@ -1,7 +1,8 @@
 // Writes the pictures of the data tree: the launcher's picture, the video options'
 // banner and the window icon (misc\launcher\launcher.bmp, misc\launcher\video.bmp,
 // misc\icon.bmp), and the demo meshes' textures with their flat normal maps
-// (textures\demo\*.tga). Deterministic: the same bytes every run.
+// (textures\demo\*.tga), and the engine's own white and the projector's grid
+// (textures\common\*.tga). Deterministic: the same bytes every run.
 //
 //   gen_textures <data folder>
 #include <stb_image_write.h>
@@ -219,6 +220,31 @@ bool WriteDemoTextures(const std::filesystem::path& data) {
     return true;
 }
 
+// Textures the engine names itself or the demo world's projector casts: plain white
+// (every world entry, projectors without a texture) and a grid of light on black.
+Color PlainWhite(int, int, int) {
+    return Color{1.0f, 1.0f, 1.0f};
+}
+
+Color ProjectorGrid(int x, int y, int size) {
+    const int cell = size / 8;
+    const bool line = x % cell < 2 || y % cell < 2;
+    const float fade = 1.0f - std::hypot(float(x - size / 2), float(y - size / 2)) / float(size);
+    return line ? Mix(Color{0, 0, 0}, Color{1.0f, 0.95f, 0.8f}, fade * 1.5f) : Color{0, 0, 0};
+}
+
+const DemoTexture kEngineTextures[] = {{"bialy", 8, PlainWhite}, {"projector_grid", 64, ProjectorGrid}};
+
+bool WriteEngineTextures(const std::filesystem::path& data) {
+    for (const DemoTexture& texture : kEngineTextures) {
+        Picture picture(texture.size, texture.size);
+        for (int y = 0; y < texture.size; ++y)
+            for (int x = 0; x < texture.size; ++x) picture.Set(x, y, texture.pattern(x, y, texture.size));
+        if (!picture.SaveTga(data / "textures/common" / (std::string(texture.name) + ".tga"))) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -233,7 +259,7 @@ int main(int argc, char** argv) {
     PaintIcon(icon);
     bool ok = launcher.SaveBmp(data / "misc/launcher/launcher.bmp") &&
               video.SaveBmp(data / "misc/launcher/video.bmp") && icon.SaveBmp(data / "misc/icon.bmp") &&
-              WriteDemoTextures(data);
+              WriteDemoTextures(data) && WriteEngineTextures(data);
     if (!ok) std::fprintf(stderr, "gen_textures: cannot write into %s\n", data.string().c_str());
     return ok ? 0 : 1;
 }

@@ -93,6 +93,34 @@ bezier_moving_____params1 0 1
 action_general_opt 1 1
 action_start_moving_on_different_bezier lift_a
 
+mesh prefabs\special\marker.x
+pesel 1 0 12
+name yard_zone
+xpos -200
+zpos 200
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_default_set yard_entered
+
+mesh prefabs\props\crate.x
+pesel 1 0 13
+name platform1
+xpos -400
+ypos 16
+sector_idx 2
+action_general_opt 1 1
+action_moving 0 1 0 40 120
+sound_for_mesh 400 sounds\ambient\hum.wav
+
+mesh prefabs\props\crate.x
+pesel 1 0 14
+name crate2
+xpos -400
+ypos 48
+sector_idx 2
+link_by_socket 1 platform1 top
+
 mesh prefabs\special\visibility_blocker.x
 pesel 1 0 9
 xpos -600

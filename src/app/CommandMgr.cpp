@@ -271,6 +271,18 @@ void CCommandMgr::PollKeyboard() {
     if (!KeyDown(m_Bindings[CMD_FIRE][0]) && !KeyDown(m_Bindings[CMD_FIRE][1])) m_bFireLatch = 0;
 }
 
+bool CCommandMgr::BindPressedKey(int command, int slot) {
+    if (command < 0 || command >= NUM_COMMANDS || slot < 0 || slot > 1) return false;
+    int key = 0;
+    while (key < NUM_KEYS && !(m_KeyTable[key] && m_KeyNames[key][0])) ++key;
+    if (key == NUM_KEYS) return false;
+    for (auto& bindings : m_Bindings)
+        for (std::int32_t& bound : bindings)
+            if (bound == key) bound = 0;
+    m_Bindings[command][slot] = key;
+    return true;
+}
+
 bool CCommandMgr::IsCommandActive(int command, int offset) const {
     if (command < 0 || command >= NUM_COMMANDS) return false;
     if (command == CMD_FIRE && m_bFireLatch) return false;

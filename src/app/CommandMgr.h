@@ -43,6 +43,11 @@ public:
     // Either key bound to the command, moved by offset, is down. Command 19 (fire)
     // reads as inactive while the fire latch is set.
     bool IsCommandActive(int command, int offset = 0) const;
+    // The menu's rebinding: the first key (0..259) that is down and has a name leaves
+    // every binding and goes into slot 0 or 1 of the command, so one key is bound to at
+    // most one command. False when no named key is down or the command or slot is out
+    // of range.
+    bool BindPressedKey(int command, int slot);
     // State byte of mouse button 0..3 in the mouse's current state.
     BYTE GetMouseButton(int button) const;
     void OnKeyDown(WPARAM) {}

@@ -332,7 +332,7 @@ void EConsole::StartLoadingBlock(const char* worldFile) {
             ++m_dwLoadingMeshes;
             ++m_dwLoadingWorkTotal;
         }
-    } while (!feof(file));
+    } while (!feof(file) && !ferror(file));
     fclose(file);
     m_iLoadingStage = -1;
     m_bLoadingOpen = true;

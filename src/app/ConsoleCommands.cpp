@@ -49,14 +49,6 @@ float ReadFloat(const char* argument) {
     return float(value);
 }
 
-// A float truncated toward zero, held at the int limits.
-int TruncateToInt(float value) {
-    if (value != value) return 0;
-    if (value <= float(INT_MIN)) return INT_MIN;
-    if (value >= float(INT_MAX)) return INT_MAX;
-    return int(value);
-}
-
 // Switches of the settings record: 1 when the whole-number argument is not 0.
 struct SwitchCommand {
     const char* name;
@@ -400,7 +392,7 @@ void EConsole::ExecFile(const char* fileName) {
         ReadLine(file, line, kConfigLineChars);
         TrimRight(line);
         ExecuteSplit(line, fromMainCfg);
-    } while (!feof(file));
+    } while (!feof(file) && !ferror(file));
     fclose(file);
     g_Settings.fScaleX = float(g_Settings.screenwidth) / 1024.0f;
     g_Settings.fScaleY = float(g_Settings.screenheight) / 768.0f;

@@ -71,3 +71,7 @@ float RandomFloat(float x);
 void ProjectToScreen(const D3DXVECTOR3* point, float* x, float* y);
 // Blends the four 8-bit channels of two packed colours; t is clamped to [0, 1].
 DWORD LerpColor(DWORD from, DWORD to, float t);
+
+// A float from a file or the console truncated toward zero, held at the int limits
+// (NaN gives 0): a plain conversion of an out-of-range value is undefined.
+int TruncateToInt(float value);

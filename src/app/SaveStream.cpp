@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "app/Console.h"
 
 DWORD g_dwSaveBytesWritten = 0;
 DWORD g_dwSaveBytesRead = 0;
@@ -153,4 +156,15 @@ bool WriteTransform(FILE* file, const ERotation* rotation) {
 
 bool ReadTransform(FILE* file, ERotation* rotation) {
     return rotation && ReadBytes(file, rotation, kSavedTransformBytes);
+}
+
+SaveSectionCheck::SaveSectionCheck(const char* source, const char* section)
+    : source_(source), section_(section), damagedBefore_(g_bSaveReadError) {}
+
+bool SaveSectionCheck::Report() const {
+    if (damagedBefore_ || !g_bSaveReadError) return !g_bSaveReadError;
+    char text[160];
+    std::snprintf(text, sizeof text, "ERROR in %s: the saved game's %s section is damaged", source_, section_);
+    Console.Print(text);
+    return false;
 }

@@ -57,6 +57,20 @@ template <std::size_t N> bool ReadString(FILE* file, char (&buffer)[N]) {
     return ReadString(file, buffer, static_cast<DWORD>(N));
 }
 
+// A saved-game section's reader keeps this from its start: when its reads set the error
+// flag, Report prints "ERROR in <source>: the saved game's <section> section is damaged".
+class SaveSectionCheck {
+public:
+    SaveSectionCheck(const char* source, const char* section);
+    // True when the section read whole.
+    bool Report() const;
+
+private:
+    const char* source_;
+    const char* section_;
+    bool damagedBefore_;
+};
+
 // An object is saved as its PESEL (three u32, 12 bytes); null as three zeros. Reading
 // looks the PESEL up among the live objects: true when the 12 bytes were read, even
 // if no object has that PESEL (out is then null).

@@ -17,6 +17,7 @@
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "render/LensFlare.h"
+#include "platform/win/layerlog.h"
 #include "platform/win/messages.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/paths.h"
@@ -227,10 +228,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 int main() {
     qvplat::UseClassicLocale();
     Console.Startup();
+    qvplat::SetMessageSink([](const char* text) { Console.Print(text); });
     TextMgr.Init();
     int result = WinMain(nullptr, nullptr, nullptr, SW_HIDE);
     if (qvplat::MainWindow()) DestroyWindow(qvplat::MainWindow());
     ReleaseDirectInput();
     TextMgr.Free();
+    qvplat::SetMessageSink(nullptr);
     return result;
 }

@@ -20,6 +20,7 @@ class CSoundMgr {
 public:
     void Init(HWND) {}
     void Update() {}
+    void Release() { NoteStandInCall("CSoundMgr::Release"); }
     void StopOneShotSounds() { NoteStandInCall("CSoundMgr::StopOneShotSounds"); }
     void DeleteAllSounds() { NoteStandInCall("CSoundMgr::DeleteAllSounds"); }
     void FreeCache() { NoteStandInCall("CSoundMgr::FreeCache"); }

@@ -9,6 +9,7 @@
 #include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
+#include "player/ItemMgr.h"
 
 constexpr int MAX_POSTACIE = 256;
 
@@ -23,6 +24,9 @@ struct strPostac {
     BYTE bDeleteMe; // removed at the end of the manager's update
     char szName[64];
     HOBJECT pModel;
+    HOBJECT pSocketObject; // the hat on a body socket, or null
+    HOBJECT pHeldObject;   // an object carried by the phase, or null
+    strItem* pWeapon;      // the held weapon item, or null
     BYTE bDead;
     BYTE bGhost;
     BYTE bLostPrimaryWeapon;

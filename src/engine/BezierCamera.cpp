@@ -113,3 +113,8 @@ void EBezierCamera::AimCamera() {
     }
     Camera.SetTransform(&view);
 }
+
+void EBezierCamera::ForgetObject(HOBJECT h) {
+    if (hCameraMarker == h) hCameraMarker = nullptr;
+    if (hTargetMarker == h) hTargetMarker = nullptr;
+}

@@ -14,6 +14,8 @@ public:
     // Each frame while active.
     void Update();
     void Stop();
+    // A deleted marker is no longer held (its slot may become another object).
+    void ForgetObject(HOBJECT h);
 
     BYTE bActive = 0;
     BYTE bStarted = 0;

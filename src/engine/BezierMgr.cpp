@@ -1,6 +1,9 @@
 // The path file, node linking and sampling, and the path queries.
 #include "engine/BezierMgr.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -128,6 +131,7 @@ bool EBezierMgr::Load(const char* fileName) {
     std::fclose(file);
     LinkNodes();
     for (BezierNode* node = m_pNodes; node; node = node->pNext) PrepareNode(node);
+    BoundSpeeds(fileName);
     PlaceRiders();
     return true;
 }
@@ -172,6 +176,24 @@ void EBezierMgr::PrepareNode(BezierNode* node) {
     }
     if (node->dLength == 0.0) Console.Print("ERROR in BezierMgr.cpp: Bezier Node length is zero!");
     node->pNextInPath->vIncomingDirection = node->vPoints[n] - node->vPoints[n - 1];
+}
+
+// A rider's frame walks its path segment by segment: a speed of many laps a second
+// (1e30 on a loop) would make each step smaller than the frame time's rounding unit,
+// and the frame would never end. Speeds are held to 100 lengths of all paths a second.
+void EBezierMgr::BoundSpeeds(const char* fileName) {
+    constexpr double kMostLapsASecond = 100.0;
+    double total = 0.0;
+    for (const BezierNode* node = m_pNodes; node; node = node->pNext) total += node->dLength;
+    const float most = float(std::min(total * kMostLapsASecond, double(FLT_MAX)));
+    for (BezierNode* node = m_pNodes; node; node = node->pNext) {
+        if (!(node->fValues[0] > most)) continue;
+        char text[320];
+        std::snprintf(text, sizeof text, "ERROR in %s: speed %g of node %s cut to %g", fileName,
+                      double(node->fValues[0]), node->szName, double(most));
+        Console.Print(text);
+        node->fValues[0] = most;
+    }
 }
 
 void EBezierMgr::PlaceRiders() {

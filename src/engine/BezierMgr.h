@@ -85,6 +85,7 @@ private:
     void FreeNodes();
     void LinkNodes();
     void PrepareNode(BezierNode* node);
+    void BoundSpeeds(const char* fileName);
     void PlaceRiders();
 
     BezierNode* m_pNodes = nullptr; // the last node read first

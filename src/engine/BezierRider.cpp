@@ -161,10 +161,11 @@ bool ArriveAfterNode(HOBJECT h) {
     return true;
 }
 
-// Spends the step time along the node's samples at the rider's speed.
-Travel SpendStep(HOBJECT h, double* step, int nodeCount) {
+// Spends the step time along the node's samples at the rider's speed. Arrivals that
+// took no time are counted across the whole frame (pauses of no length included): a
+// path of no length would otherwise be ridden round for ever within one frame.
+Travel SpendStep(HOBJECT h, double* step, int nodeCount, int* arrivalsWithoutTime) {
     EBezierMovingState& s = h->BezierMovingState;
-    int arrivalsWithoutTime = 0;
     while (*step > 0.0 && s.dSpeed > 0.0) {
         const double length = BezierPlace::SegmentLength(s.pNode, s.iAktPointInNode);
         const double distance = s.dSpeed * *step;
@@ -184,9 +185,8 @@ Travel SpendStep(HOBJECT h, double* step, int nodeCount) {
         s.dSpeed = NodeBlend(s, 0);
         if (s.iAktPointInNode < BezierPlace::SegmentCount(s.pNode)) continue;
         if (!ArriveAfterNode(h)) return Travel::Stopped;
-        // A path of no length would be ridden round for ever within one frame.
-        arrivalsWithoutTime = rest > 0.0 ? 0 : arrivalsWithoutTime + 1;
-        if (arrivalsWithoutTime > nodeCount) break;
+        *arrivalsWithoutTime = rest > 0.0 ? 0 : *arrivalsWithoutTime + 1;
+        if (*arrivalsWithoutTime > nodeCount) break;
         if (Waits(s)) return Travel::Interrupt;
     }
     return Travel::Spent;
@@ -221,6 +221,7 @@ void EBezierMgr::MoveObject(HOBJECT h, double dt) {
     // pause or a blocker this frame is placed at that node.
     double step = RampedStep(s, dt);
     bool travelled = false;
+    int arrivalsWithoutTime = 0;
     for (;;) {
         if (TakePause(&s.bLapPause, &s.dLapPauseTime, &step)) break;
         if (s.bHeld) {
@@ -229,7 +230,7 @@ void EBezierMgr::MoveObject(HOBJECT h, double dt) {
             s.bStopAtBlockers = p.bPassBlockers;
         }
         if (TakePause(&s.bNodePause, &s.dNodePauseTime, &step)) break;
-        const Travel travel = SpendStep(h, &step, CountNodes(m_pNodes));
+        const Travel travel = SpendStep(h, &step, CountNodes(m_pNodes), &arrivalsWithoutTime);
         if (travel == Travel::Stopped && !h->bUsed) return;
         travelled = true;
         if (travel != Travel::Interrupt) break;

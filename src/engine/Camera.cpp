@@ -257,7 +257,7 @@ void ECamera::GetGamma(float* out) const {
 
 void ECamera::BuildGammaRamp(D3DGAMMARAMP* ramp) const {
     auto fill = [](WORD* channel, float gamma) {
-        float g = std::max(gamma, 0.01f);
+        const float g = gamma > 0.01f ? gamma : 0.01f; // NaN too
         for (int i = 0; i < 256; ++i) {
             float value = std::pow(static_cast<float>(i) / 255.0f, 1.0f / g) * 65535.0f;
             channel[i] = static_cast<WORD>(std::min(value, 65535.0f));
@@ -588,6 +588,7 @@ void ECamera::Save(FILE* file) {
 
 void ECamera::Load(FILE* file) {
     if (!file) return;
+    const SaveSectionCheck check("Camera.cpp", "camera");
     auto readBool = [file](BYTE* out) {
         bool value = false;
         ReadBool(file, &value);
@@ -625,4 +626,5 @@ void ECamera::Load(FILE* file) {
     if (!hMoveTo) bMoveTo = 0;
     if (!hLookFrom) bLookFrom = 0;
     PushMatrices();
+    check.Report();
 }

@@ -73,7 +73,7 @@ void CreateMeshOnDeath(HOBJECT h, const EDeathParams& d) {
         bool link = false;
         char parent[64] = {};
         char socket[64] = {};
-        EEngine::GetLinkBySocket(h, &link, parent, socket);
+        EEngine::GetLinkBySocket(h, &link, parent, sizeof parent, socket, sizeof socket);
         EEngine::LinkBySocket(created, link, parent, socket);
         DebugLine("Ustawiono tie socket params");
     }

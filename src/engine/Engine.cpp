@@ -7,18 +7,22 @@
 #include "app/Console.h"
 #include "app/D3DMain.h"
 #include "app/Debug.h"
+#include "app/FontMgr.h"
 #include "app/Helpers.h"
 #include "app/Mouse.h"
 #include "app/Settings.h"
 #include "audio/Radio.h"
 #include "audio/SoundMgr.h"
 #include "engine/ActionParams.h"
+#include "engine/BezierCamera.h"
 #include "engine/Camera.h"
 #include "engine/DeathParams.h"
 #include "engine/EngineObject.h"
+#include "engine/Env.h"
 #include "engine/LightParams.h"
 #include "game/Dialogue.h"
 #include "mesh/Mesh.h"
+#include "mesh/MeshMgr.h"
 #include "mesh/SkinMesh.h"
 #include "minigames/MiniGameMgr.h"
 #include "physics/CollisionMgr.h"
@@ -30,6 +34,7 @@
 #include "platform/win/timer.h"
 #include "player/FX.h"
 #include "render/DepthMgr.h"
+#include "render/EffectMgr.h"
 #include "render/Projector.h"
 #include "render/Renderer.h"
 #include "render/SpriteMgr.h"
@@ -79,7 +84,7 @@ EEngine::EEngine() {
     bWorldLoaded = bScreenshotRequest = 0;
     TotalObjects = 0;
     szCurrentWorld[0] = szLevelTitle[0] = '\0';
-    bScriptedCamera = bFirstUpdateDone = bStopCutsceneRequest = 0;
+    bScriptedCamera = bCinematicView = bFirstUpdateDone = bStopCutsceneRequest = 0;
     fLevelTime = 0.0f;
     hForceLookFrom = hForceLookAt = nullptr;
     dwForceLookFromSavedFlags = 0;
@@ -359,6 +364,8 @@ void EEngine::ForgetHandle(HOBJECT h) {
     if (hForceLookFrom == h) hForceLookFrom = nullptr;
     if (hForceLookAt == h) hForceLookAt = nullptr;
     EngineObject.ForgetObject(h);
+    if (Environment.hSkyMesh == h) Environment.hSkyMesh = nullptr;
+    BezierCamera.ForgetObject(h);
 }
 
 void EEngine::LowerFirstFree(HOBJECT h) {
@@ -444,8 +451,17 @@ void EEngine::PreloadResource(const char* name, DWORD kind) {
 }
 
 void EEngine::Release() {
+    ReleaseMouse();
+    if (g_pD3DInterface) g_pD3DInterface->LightEnable(0, FALSE);
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
     bInitialized = 0;
+    EffectMgr.Release();
+    Console.Release();
+    SkinMeshMgr.Release();
+    MeshMgr.Release();
+    Renderer.Release();
+    SoundMgr.Release();
+    FontMgr.Release();
 }
 
 void EEngine::InitMouse() {

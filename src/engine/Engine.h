@@ -126,7 +126,9 @@ public:
     // Ties the object to a socket of the named parent (link false unties it); the
     // parent and socket names are kept. Outputs of Get: names of 64 bytes.
     static void LinkBySocket(HOBJECT h, bool link, const char* parentName, const char* socketName);
-    static void GetLinkBySocket(HOBJECT h, bool* link, char* parentName, char* socketName);
+    // The names are cut to the caller's buffer sizes.
+    static void GetLinkBySocket(HOBJECT h, bool* link, char* parentName, size_t parentSize, char* socketName,
+                                size_t socketSize);
     static void UpdateSkinCollisions(HOBJECT h);
 
     // --- Animation (skin meshes); the setters always return false ---
@@ -161,9 +163,10 @@ public:
     // --- Sound, effect and path values ---
     static void SetObjectSound(HOBJECT h, const char* fileName, float range, const char* variable);
     // Outputs: file name of 256 bytes, variable name of 64 bytes; null outputs are skipped.
-    static void GetObjectSound(HOBJECT h, char* fileName, float* range, char* variable);
+    static void GetObjectSound(HOBJECT h, char* fileName, size_t fileNameSize, float* range, char* variable,
+                               size_t variableSize);
     static void SetObjectFX(HOBJECT h, const char* name);
-    static void GetObjectFX(HOBJECT h, char* name); // 64 bytes
+    static void GetObjectFX(HOBJECT h, char* name, size_t size);
     static void SetPathGenerationParams(HOBJECT h, const PathGenerationParams* params);
     static void GetPathGenerationParams(HOBJECT h, PathGenerationParams* out);
 
@@ -220,6 +223,7 @@ public:
     char szCurrentWorld[256];  // file name of the loaded world; empty when none
     char szLevelTitle[256];    // title of the world's level script
     BYTE bScriptedCamera;      // a scripted view placed the camera this frame
+    BYTE bCinematicView;       // read by the display, the mouse and the hero; set by Prerender
     BYTE bFirstUpdateDone;     // the world's first Update ran; fLevelTime counts from it
     float fLevelTime;          // seconds since the world's first frame
     BYTE bStopCutsceneRequest; // the playing cut-scene is being skipped

@@ -19,12 +19,14 @@
 #include "engine/VisBlockers.h"
 #include "engine/WorldMgr.h"
 #include "game/CutScene.h"
+#include "game/Dialogue.h"
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "mesh/MeshMgr.h"
 #include "mesh/MeshSocketsMgr.h"
 #include "physics/RigidBodySimulation.h"
 #include "platform/win/timer.h"
+#include "player/FX.h"
 #include "render/AutoMap.h"
 #include "render/DepthMgr.h"
 #include "render/EffectMgr.h"
@@ -143,24 +145,29 @@ void EEngine::DeleteRequestedObjects() {
 
 void EEngine::Prerender() {
     bScriptedCamera = 0;
+    bCinematicView = 0;
     if (hForceLookFrom && hForceLookAt) {
         Camera.SetPosition(&hForceLookFrom->vPos);
         D3DXVECTOR3 direction = hForceLookAt->vPos - hForceLookFrom->vPos;
         ERotation view;
         view.SetFromDirection(&direction);
         Camera.SetTransform(&view);
-        bScriptedCamera = 1;
+        bScriptedCamera = bCinematicView = 1;
     }
     if (Camera.bMoveTo) {
         Camera.UpdateMoveToObject();
         bScriptedCamera = 1;
+        bCinematicView = 0;
     }
     if (Camera.bLookFrom) {
         Camera.UpdateLookFromObject();
         bScriptedCamera = 1;
+        bCinematicView = 0;
     }
+    if (CutScene.IsRunning()) bCinematicView = 1;
     Camera.BuildViewMatrix();
     Camera.UpdateListener();
+    Dialogue.UpdateSoundsAndListeners();
 }
 
 void EEngine::Render() {
@@ -185,6 +192,7 @@ void EEngine::Render() {
     device->SetPixelShader(nullptr);
     device->SetVertexDeclaration(nullptr);
     Grass.Render();
+    FX.Render();
     Console.Trace("SpriteMgr.Render()");
     SpriteMgr.Render();
     LaserBeams.Render();

@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "engine/EngineObjectCommon.h"
 #include "engine/GameAI.h"
+#include "game/CutScene.h"
 #include "game/MainGame.h"
 #include "game/Panel.h"
 #include "mesh/Mesh.h"
@@ -59,6 +60,10 @@ D3DXVECTOR3 EEngineObject::HeroReferencePoint() {
 
 void EEngineObject::Update() {
     Console.Trace("EEngineObject::Update");
+    if (MainGame.bJustLoaded && MainGame.dwFramesSinceLoad == 3) {
+        Console.Trace("Before MiniGame.InitMGAfterLoad()");
+        MiniGame.InitMGAfterLoad();
+    }
     dwUpdateCount++;
     fFrameTime = Engine.fFrameTime;
     CheckViewChanged();
@@ -181,6 +186,7 @@ bool EEngineObject::Save(FILE* file) {
 }
 
 bool EEngineObject::Load(FILE* file) {
+    const SaveSectionCheck check("EngineObject.cpp", "ambient sound");
     hLastShaker = nullptr;
     StopAmbientSound();
     ReadString(file, szAmbientQueued, sizeof(szAmbientQueued));
@@ -192,7 +198,7 @@ bool EEngineObject::Load(FILE* file) {
         SoundMgr.SetVolume(hAmbientSound, fAmbientVolume);
         SoundMgr.PlaySound(hAmbientSound, true);
     }
-    return !g_bSaveReadError;
+    return check.Report();
 }
 
 // --- Per-object pass ---
@@ -253,17 +259,23 @@ void EEngineObject::UpdateObject(HOBJECT h) {
         return;
     }
     if (h->pActionParams && bObjectActionsOn) {
+        // Actions may delete this record or put another in its slot: after each one,
+        // go on only while it is still the same live object with its actions.
+        const RecordIdentity self(h);
         if (h->bGiveActionPending || h->bInProgress) UpdateMovingObject(h);
-        if (!h->pActionParams) return;
+        if (!self.StillActionable(h)) return;
         PlayerZone(h);
-        PartnerZone(h);
+        if (!self.StillActionable(h)) return;
+        PartnerZone(h, self);
+        if (!self.StillActionable(h)) return;
         const EActionParams& a = *h->pActionParams;
         if (a.bDoor && a.fDoorAutoCloseTime != 0.0f && h->bAtDestination && !h->bInProgress) {
             h->fDoorOpenTime += fFrameTime;
             if (h->fDoorOpenTime > a.fDoorAutoCloseTime) RunAction(h, false);
+            if (!self.StillActionable(h)) return;
         }
-        if (h->pActionParams && Has(h->pActionParams->szRespawnCharacterName) && h->bHasRun)
-            UpdateRespawner(h);
+        if (Has(h->pActionParams->szRespawnCharacterName) && h->bHasRun) UpdateRespawner(h);
+        if (!self.IsSameLive(h)) return;
     }
     h->bPrevShown = h->dwFlags & 1;
     h->vPrevPos = h->vPos;
@@ -278,14 +290,16 @@ void EEngineObject::PlayerZone(HOBJECT h) {
     if (ZoneContains(h, &vHeroPos, &vPrevHeroPos) && LoadGateOpen(6)) RunAction(h, true);
 }
 
-void EEngineObject::PartnerZone(HOBJECT h) {
+void EEngineObject::PartnerZone(HOBJECT h, const RecordIdentity& self) {
     const EActionParams& a = *h->pActionParams;
     if (!a.bTriggerZone || !a.bPartnerCanUse || !a.bEnabled) return;
     for (strPostac& p : PostacMgr.m_Postacie) {
         if (!p.bUsed || !p.bPartner || p.bDead || p.bGhost) continue;
         if (Distance(p.vPos, h->vPos) > h->fRange) continue;
         const D3DXVECTOR3 ahead = p.vPos + p.vForward * 64.0f;
-        if (ZoneContains(h, &p.vPos, &ahead)) RunAction(h, false);
+        if (!ZoneContains(h, &p.vPos, &ahead)) continue;
+        RunAction(h, false);
+        if (!self.StillActionable(h)) return;
     }
 }
 
@@ -298,7 +312,7 @@ bool EEngineObject::ZoneContains(HOBJECT h, const D3DXVECTOR3* to, const D3DXVEC
 // --- View effects ---
 
 void EEngineObject::UpdateViewEffects() {
-    if (!bCameraPositioningOn && !Engine.bScriptedCamera) return;
+    if ((!bCameraPositioningOn && !Engine.bScriptedCamera) || CutScene.IsRunning()) return;
     if (!Engine.bScriptedCamera) {
         g_Settings.fCurrentFOV = g_Settings.FOV;
         fCameraRoll = 0.0f;
@@ -320,7 +334,7 @@ void EEngineObject::UpdateViewEffects() {
 }
 
 void EEngineObject::StartCameraPositioning(HOBJECT h) {
-    if (!h || !h->pActionParams || !h->pActionParams->CameraPositioning.bOn) return;
+    if (!h || !h->pActionParams || !h->pActionParams->CameraPositioning.bOn || CutScene.IsRunning()) return;
     CameraPositioning = h->pActionParams->CameraPositioning;
     PostProcess.SetCoCSize(CameraPositioning.fDofCocSize);
     g_Settings.fCurrentFOV = g_Settings.FOV;

@@ -5,6 +5,7 @@
 // view effects and the direction pointer.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/ActionParams.h"
@@ -17,6 +18,14 @@ struct strFinder;
 // Immediate give-actions and kills may call back into RunAction; deeper chains than
 // this are cut with a console line, so that a cycle of such links ends.
 constexpr int MAX_ACTION_DEPTH = 32;
+
+// A record's identity across an action run: the slot may be freed or reused meanwhile.
+struct RecordIdentity {
+    explicit RecordIdentity(HOBJECT h) { std::copy(h->PESEL, h->PESEL + 3, pesel); }
+    bool IsSameLive(HOBJECT h) const { return h->bUsed && std::equal(pesel, pesel + 3, h->PESEL); }
+    bool StillActionable(HOBJECT h) const { return IsSameLive(h) && h->pActionParams; }
+    DWORD pesel[3];
+};
 
 class EEngineObject {
 public:
@@ -143,7 +152,7 @@ private:
     void RunActionSteps(HOBJECT h, bool byPlayer);
     bool ActionGuardsPass(HOBJECT h, bool byPlayer);
     void PlayerZone(HOBJECT h);
-    void PartnerZone(HOBJECT h);
+    void PartnerZone(HOBJECT h, const RecordIdentity& self);
     void LinkToSockets();
     void RespawnerCacheAtFrame100();
     D3DXVECTOR3 HeroReferencePoint();

@@ -5,6 +5,7 @@
 
 #include "app/CommandMgr.h"
 #include "app/Console.h"
+#include "app/D3DMain.h"
 #include "app/Debug.h"
 #include "app/Helpers.h"
 #include "app/Settings.h"
@@ -116,6 +117,7 @@ void EEngine::OnExitWorld() {
     ForceCameraToLook(nullptr, nullptr);
     bScriptedCamera = 0;
     MainGame.OnExitWorld();
+    if (g_pD3DInterface) g_pD3DInterface->LightEnable(0, FALSE);
     DeleteWorldObjects(true);
     SpriteMgr.Release();
     Console.ReleaseDeviceObjects();
@@ -210,7 +212,8 @@ void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
         if (from) Console.Print("Jest from");
         if (at) Console.Print("Jest at");
     }
-    if (hForceLookFrom) hForceLookFrom->dwFlags = dwForceLookFromSavedFlags;
+    // Through SetObjectFlags, so that bShown and the segment queries follow the flags.
+    if (hForceLookFrom) SetObjectFlags(hForceLookFrom, dwForceLookFromSavedFlags, 0xFFFFFFFF);
     hForceLookFrom = from;
     hForceLookAt = at;
     if (!from) {
@@ -218,7 +221,7 @@ void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
         return;
     }
     dwForceLookFromSavedFlags = from->dwFlags;
-    from->dwFlags = HIDDEN_FLAGS;
+    SetObjectFlags(from, HIDDEN_FLAGS, 0xFFFFFFFF);
     g_Settings.fCurrentFOV = g_Settings.FOV;
     Camera.SetupCamera();
     Camera.SetPosition(&from->vPos);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/Console.h"
+#include "app/Helpers.h"
 #include "app/SaveStream.h"
 #include "app/Settings.h"
 #include "engine/StandInCalls.h"
@@ -35,7 +36,7 @@ float Component(DWORD color, int shift) {
 DWORD Replace(DWORD color, int shift, float value) {
     DWORD parts[3] = {(color >> RED_SHIFT) & 0xFF, (color >> GREEN_SHIFT) & 0xFF, color & 0xFF};
     int which = shift == RED_SHIFT ? 0 : shift == GREEN_SHIFT ? 1 : 2;
-    parts[which] = static_cast<DWORD>(static_cast<std::int64_t>(value)) & 0xFF;
+    parts[which] = static_cast<DWORD>(TruncateToInt(value)) & 0xFF;
     return (parts[0] << RED_SHIFT) | (parts[1] << GREEN_SHIFT) | parts[2];
 }
 
@@ -215,6 +216,7 @@ void Env::Save(FILE* file) const {
 
 void Env::Load(FILE* file) {
     if (!file) return;
+    const SaveSectionCheck check("Env.cpp", "environment");
     for (DWORD& color : dwAmbientColor) ReadDword(file, &color);
     for (DWORD& color : dwFogColor) ReadDword(file, &color);
     for (float& value : fFogNear) ReadFloat(file, &value);
@@ -226,4 +228,5 @@ void Env::Load(FILE* file) {
     for (DWORD& color : dwSkyLightColor) ReadDword(file, &color);
     for (D3DXVECTOR3& v : vSkyLightDirection) ReadVector(file, &v);
     ReadVector(file, &vLensFlareDirection);
+    check.Report();
 }

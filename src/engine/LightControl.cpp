@@ -93,7 +93,7 @@ void EEngineObject::UpdateLightBlink(HOBJECT h) {
     if (!h->pFX) return;
     const float m = std::max(b->fLowPower + b->fLowPowerRandom, b->fHighPower + b->fHighPowerRandom);
     if (m <= 0.0f) return;
-    const auto c = static_cast<BYTE>(h->fPower / m * 255.0f);
+    const auto c = static_cast<BYTE>(std::clamp(TruncateToInt(h->fPower / m * 255.0f), 0, 255));
     h->pFX->dwColor = (DWORD(c) << 24) | (DWORD(c) << 16) | (DWORD(c) << 8) | c;
 }
 

@@ -426,12 +426,13 @@ void EEngine::SetObjectSound(HOBJECT h, const char* fileName, float range, const
     h->pSound = sound;
 }
 
-void EEngine::GetObjectSound(HOBJECT h, char* fileName, float* range, char* variable) {
+void EEngine::GetObjectSound(HOBJECT h, char* fileName, size_t fileNameSize, float* range, char* variable,
+                             size_t variableSize) {
     if (!h) return;
     const strObjectSound* sound = h->pSound;
-    if (fileName) CopyStr(fileName, sizeof(strObjectSound::szFileName), sound ? sound->szFileName : "");
+    if (fileName) CopyStr(fileName, fileNameSize, sound ? sound->szFileName : "");
     if (range) *range = sound ? sound->fRange : 0.0f;
-    if (variable) CopyStr(variable, sizeof(strObjectSound::szVariable), sound ? sound->szVariable : "");
+    if (variable) CopyStr(variable, variableSize, sound ? sound->szVariable : "");
 }
 
 void EEngine::SetObjectFX(HOBJECT h, const char* name) {
@@ -451,8 +452,8 @@ void EEngine::SetObjectFX(HOBJECT h, const char* name) {
         h->pFX = FX.AddFXByName(h->pFXName, &h->vPos, nullptr);
 }
 
-void EEngine::GetObjectFX(HOBJECT h, char* name) {
-    if (h && name) CopyStr(name, FX_NAME_SIZE, h->pFXName ? h->pFXName : "");
+void EEngine::GetObjectFX(HOBJECT h, char* name, size_t size) {
+    if (h && name) CopyStr(name, size, h->pFXName ? h->pFXName : "");
 }
 
 void EEngine::SetPathGenerationParams(HOBJECT h, const PathGenerationParams* params) {

@@ -105,7 +105,13 @@ void BlackAndWhiteSteps(const EActionParams& a) {
     if (Has(a.szBWPostprocessObject)) PostProcess.AddBWObject(Find(a.szBWPostprocessObject));
     if (Has(a.szBWPostprocessCharacter)) {
         strPostac* character = PostacMgr.FindCharacterByName(a.szBWPostprocessCharacter, false);
-        if (character) PostProcess.AddBWObject(character->pModel);
+        // The body, its hat, what it carries and its weapon stay in colour.
+        if (character) {
+            PostProcess.AddBWObject(character->pModel);
+            PostProcess.AddBWObject(character->pSocketObject);
+            PostProcess.AddBWObject(character->pHeldObject);
+            if (character->pWeapon) PostProcess.AddBWObject(character->pWeapon->hObject);
+        }
     }
 }
 
@@ -170,7 +176,10 @@ void LightSteps(HOBJECT h, const EActionParams& a) {
     }
     if (a.bSwitchBlinking && h->pLightBlinkParams) {
         h->pLightBlinkParams->bOn = !h->pLightBlinkParams->bOn;
-        if (!h->pLightBlinkParams->bOn) h->fPower = h->fPower2;
+        if (!h->pLightBlinkParams->bOn) {
+            h->fPower = h->fPower2;
+            if (h->pFX) h->pFX->iState = -1;
+        }
     }
 }
 
@@ -285,34 +294,37 @@ void KillObjectStep(const EActionParams& a) {
     EngineObject.HandleDeath(target);
 }
 
-void StateSteps(HOBJECT h, const EActionParams& a) {
-    if (!h->bAtDestination) {
+// h is null when an earlier step deleted the record: only the world's part runs, as
+// from the state the record was in.
+void StateSteps(HOBJECT h, const EActionParams& a, bool atDestination) {
+    if (h && !atDestination) {
         h->vMotionOffset = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         h->fMotionDistance = 0.0f;
         h->afTurnAngles[0] = h->afTurnAngles[1] = h->afTurnAngles[2] = 0.0f;
         if (Has(a.szDefaultSetFx)) EEngine::SetObjectFX(h, a.szDefaultSetFx);
-    } else if (Has(a.szDefaultUnsetFx)) {
+    } else if (h && Has(a.szDefaultUnsetFx)) {
         EEngine::SetObjectFX(h, a.szDefaultUnsetFx);
     }
-    const char* sound = h->bAtDestination ? a.szSoundDeactivate : a.szSoundActivate;
-    if (Has(sound)) SoundMgr.PlaySound3D(sound, &h->vPos, a.fSoundRange);
+    const char* sound = atDestination ? a.szSoundDeactivate : a.szSoundActivate;
+    if (h && Has(sound)) SoundMgr.PlaySound3D(sound, &h->vPos, a.fSoundRange);
     if (Has(a.szPlayMusic)) MainGame.PlayMusic(a.szPlayMusic);
     if (Has(a.szStartWorld)) {
         DebugLine(std::string("Dodaje Engine.m_WorldToStart ") + a.szStartWorld);
         Engine.StartWorld(a.szStartWorld);
     }
-    const char* set = h->bAtDestination ? a.szDestSet : a.szDefaultSet;
-    const char* unset = h->bAtDestination ? a.szDestUnset : a.szDefaultUnset;
+    const char* set = atDestination ? a.szDestSet : a.szDefaultSet;
+    const char* unset = atDestination ? a.szDestUnset : a.szDefaultUnset;
     if (Has(set)) GameAI.SetZmienna(set, h);
     if (Has(unset)) GameAI.UnsetZmienna(unset, h);
 }
 
+// h is null when an earlier step deleted the record.
 void CharacterSteps(HOBJECT h, const EActionParams& a, bool byPlayer) {
     if (Has(a.szActivateAIAction)) {
         DebugLine(std::string("ActivateAIAction ") + a.szActivateAIAction);
         GameAI.RunActionByName(a.szActivateAIAction);
     }
-    if (Has(a.szRespawnCharacterName)) {
+    if (h && Has(a.szRespawnCharacterName)) {
         DebugLine(std::string("Respawnuje postac z id ") + a.szRespawnCharacterName);
         EngineObject.RespawnCharacter(h);
     }
@@ -325,9 +337,9 @@ void CharacterSteps(HOBJECT h, const EActionParams& a, bool byPlayer) {
         DebugLine(std::string("Zabijam postac ") + a.szKillCharacter);
         strPostac* character = PostacMgr.FindCharacterByName(a.szKillCharacter, false);
         DebugLine(character ? "Znaleziona" : "NIE znaleziona");
-        if (character) PostacMgr.KillCharacter(character, &h->vPos);
+        if (character) PostacMgr.KillCharacter(character, h ? &h->vPos : &character->vPos);
     }
-    if (!byPlayer && a.bSwitchMovingOnAction) {
+    if (h && !byPlayer && a.bSwitchMovingOnAction) {
         if (!EEngine::IsBezierMoving(h))
             EEngine::SpeedUpBezierMoving(h, 2.0);
         else
@@ -378,6 +390,7 @@ void TeleportPlayerStep(HOBJECT h, const EActionParams& a) {
     Camera.SetTransform(&h->Rotation);
 }
 
+// h is null when an earlier step deleted the record: a delayed hand-over has no holder.
 void GiveActionStep(HOBJECT h, const EActionParams& a) {
     if (!Has(a.szGiveActionToMesh)) return;
     if (a.fGiveActionDelay == 0.0f) {
@@ -385,6 +398,7 @@ void GiveActionStep(HOBJECT h, const EActionParams& a) {
         EEngine::RunActionOn(a.szGiveActionToMesh, false);
         return;
     }
+    if (!h) return;
     DebugLine(std::string("Mesh wola spauzowane przekazanie akcji na ") + a.szGiveActionToMesh);
     DebugLine(Format("Pauza: %f", h->fGiveActionTimer));
     h->bGiveActionPending = 1;
@@ -444,8 +458,13 @@ void EEngineObject::RunAction(HOBJECT h, bool byPlayer) {
 }
 
 void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
-    // The block is copied: effects may run other actions that change or free it.
+    // The block is copied: effects may run other actions that change or free it. A
+    // step may also delete the record itself (its sector, a script, a kill): the steps
+    // that act on the record then stop, those that act on the world go on.
     const EActionParams a = *h->pActionParams;
+    const RecordIdentity self(h);
+    auto live = [&] { return self.IsSameLive(h); };
+    const bool atDestinationAtStart = h->bAtDestination != 0;
     DebugLine(std::string(h->szName) + " w srodku, uruchamiam akcje");
     Console.Trace("EEngineObject::RunAction");
     h->fMotionTime = 0.0f;
@@ -490,12 +509,12 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
     }
     SwitchPoint(a.szSwitchGreenPointFor, &EObjectRecord::bGreenPoint, "green");
     SwitchPoint(a.szSwitchRedPointFor, &EObjectRecord::bRedPoint, "red");
-    LightSteps(h, a);
+    if (live()) LightSteps(h, a);
     if (Has(a.szDirectionPointerTo)) SetDirectionPointer(a.szDirectionPointerTo);
-    if (Has(a.szVoiceHero0) || Has(a.szVoiceHero1) || Has(a.szVoiceOther) || Has(a.szVoiceEnemy))
+    if (live() && (Has(a.szVoiceHero0) || Has(a.szVoiceHero1) || Has(a.szVoiceOther) || Has(a.szVoiceEnemy)))
         PlayObjectVoice(h);
     if (a.bControlBlackout) Panel.bBlackout = a.bBlackout;
-    TeleportObjectHereStep(h, a);
+    if (live()) TeleportObjectHereStep(h, a);
     if (Has(a.szMoveCameraToObjectName)) {
         DebugLine(std::string("Camera.MoveToObject ") + a.szMoveCameraToObjectName);
         Camera.MoveToObject(a.szMoveCameraToObjectName, a.fMoveCameraToObjectTime);
@@ -506,35 +525,38 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
         Camera.LookFromObject(a.szCameraLookFromObject, a.szCameraLookFromSocket, a.fCameraLookFromTime,
                               a.bCameraLookFromCharacterNotObject);
     }
-    ShakeStep(h, a);
+    if (live()) ShakeStep(h, a);
     if (Has(a.szRemoveJointsFor)) {
         HOBJECT target = Find(a.szRemoveJointsFor);
         if (target) RigidBodySimulation.DeleteJointsOfObject(target);
     }
-    if (Has(a.szTeleportCharacterHere)) {
+    if (live() && Has(a.szTeleportCharacterHere)) {
         DebugLine(std::string("TeleportCharacterHere ") + a.szTeleportCharacterHere);
         PostacMgr.TeleportCharacter(a.szTeleportCharacterHere, &h->vPos);
     }
-    ShootStep(h, a);
-    AnimationSteps(h, a);
-    BezierSteps(h, a);
+    if (live()) {
+        ShootStep(h, a);
+        AnimationSteps(h, a);
+        BezierSteps(h, a);
+    }
     if (Has(a.szPartnerRunsTo))
         PostacMgr.PartnerRunTo(a.szPartnerRunsTo, a.szPartnerUsesBezier, a.szPartnerSetPhaseOnTarget);
     if (Has(a.szCharacterNameRunsTo))
         PostacMgr.RunTo(a.szCharacterNameRunsTo, a.szCharacterRunsToTarget, a.szCharacterUsesBezier,
                         a.szCharacterSetPhaseOnTarget, a.szCharacterRunsToAnimationName);
-    if (a.bDoor && !h->bAtDestination) StartDoor(h);
-    if (a.bLadder) Player.DrabinaStart(h);
+    if (live() && a.bDoor && !h->bAtDestination) StartDoor(h);
+    if (live() && a.bLadder) Player.DrabinaStart(h);
     if (Has(a.szRunScript)) {
         DebugLine(std::string("RunScript ") + a.szRunScript);
         Console.Exec(a.szRunScript);
     }
-    PushStep(h, a);
+    if (live()) PushStep(h, a);
     if (Has(a.szKillObject)) KillObjectStep(a);
-    StateSteps(h, a);
-    CharacterSteps(h, a, byPlayer);
-    TeleportPlayerStep(h, a);
-    GiveActionStep(h, a);
+    StateSteps(live() ? h : nullptr, a, live() ? h->bAtDestination != 0 : atDestinationAtStart);
+    CharacterSteps(live() ? h : nullptr, a, byPlayer);
+    if (live()) TeleportPlayerStep(h, a);
+    GiveActionStep(live() ? h : nullptr, a);
+    if (!live()) return;
     CameraSteps(h, a);
 
     h->bInProgress = 1;

@@ -73,11 +73,12 @@ void EEngine::ResolvePendingLinks() {
     }
 }
 
-void EEngine::GetLinkBySocket(HOBJECT h, bool* link, char* parentName, char* socketName) {
+void EEngine::GetLinkBySocket(HOBJECT h, bool* link, char* parentName, size_t parentSize, char* socketName,
+                              size_t socketSize) {
     if (!h) return;
     if (link) *link = h->bLinked != 0;
-    if (parentName) CopyStr(parentName, sizeof(h->szLinkParent), h->szLinkParent);
-    if (socketName) CopyStr(socketName, sizeof(h->szLinkSocket), h->szLinkSocket);
+    if (parentName) CopyStr(parentName, parentSize, h->szLinkParent);
+    if (socketName) CopyStr(socketName, socketSize, h->szLinkSocket);
 }
 
 bool EEngine::GetSocketVector(HOBJECT h, const char* socketName, D3DXVECTOR3* position,

@@ -233,7 +233,7 @@ void KeySoundForMesh(const WorldLine& line, WorldLoadState& state) {
 void KeySoundForMeshIfSet(const WorldLine& line, WorldLoadState& state) {
     char fileName[256];
     float range = 0.0f;
-    EEngine::GetObjectSound(state.current, fileName, &range, nullptr);
+    EEngine::GetObjectSound(state.current, fileName, sizeof fileName, &range, nullptr, 0);
     char variable[32];
     safe_string_copy("sound_for_mes_ifset", sizeof(variable), variable, line.Rest());
     EEngine::SetObjectSound(state.current, fileName, range, variable);
@@ -285,7 +285,7 @@ template <DWORD slot> void KeyMeshLightControlLight(const WorldLine& line, World
 
 void KeySkinMeshSound(const WorldLine& line, WorldLoadState& state) {
     char variable[64];
-    EEngine::GetObjectSound(state.current, nullptr, nullptr, variable);
+    EEngine::GetObjectSound(state.current, nullptr, 0, nullptr, variable, sizeof variable);
     char fileName[255];
     safe_string_copy("skinmesh_sound_filename", sizeof(fileName), fileName, line.Word(2));
     EEngine::SetObjectSound(state.current, fileName, line.Float(1), variable);
@@ -294,7 +294,7 @@ void KeySkinMeshSound(const WorldLine& line, WorldLoadState& state) {
 void KeySkinMeshSoundIfSet(const WorldLine& line, WorldLoadState& state) {
     char fileName[256];
     float range = 0.0f;
-    EEngine::GetObjectSound(state.current, fileName, &range, nullptr);
+    EEngine::GetObjectSound(state.current, fileName, sizeof fileName, &range, nullptr, 0);
     char variable[63];
     safe_string_copy("skinmesh_sound_ifset", sizeof(variable), variable, line.Word(1));
     EEngine::SetObjectSound(state.current, fileName, range, variable);

@@ -69,7 +69,7 @@ void WriteRecordKeys(FILE* file, HOBJECT h) {
     bool linked = false;
     char parent[64] = {};
     char socket[64] = {};
-    EEngine::GetLinkBySocket(h, &linked, parent, socket);
+    EEngine::GetLinkBySocket(h, &linked, parent, sizeof parent, socket, sizeof socket);
     if (linked) std::fprintf(file, "link_by_socket 1 %s %s\n", parent, socket);
     if (const ELightBlinkParams* blink = h->pLightBlinkParams)
         std::fprintf(file, "blinking1 %d %f %f %f %f %f %f\n", blink->bOn, blink->fLowPower,

@@ -252,8 +252,10 @@ void EGameAI::SaveOnceBlocks(FILE* file) {
 
 bool EGameAI::Load(FILE* file) {
     if (!file) return false;
+    const SaveSectionCheck check("GameAI.cpp", "script variables");
     ClearZmienne();
-    return LoadZmienne(file) && LoadOnceBlocks(file);
+    const bool ok = LoadZmienne(file) && LoadOnceBlocks(file);
+    return check.Report() && ok;
 }
 
 bool EGameAI::LoadZmienne(FILE* file) {

@@ -9,5 +9,5 @@ void CCutScene::Start(const char* sceneName) {
 }
 
 bool CCutScene::IsRunning() const {
-    return false;
+    return bStandInRunning;
 }

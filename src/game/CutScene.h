@@ -17,6 +17,8 @@ public:
     bool IsRunning() const;
     // Seconds the current scene has run.
     double RunningTime() const { return 0.0; }
+
+    bool bStandInRunning = false; // what IsRunning answers until scenes exist (tests set it)
 };
 
 extern CCutScene CutScene;

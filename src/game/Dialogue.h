@@ -12,6 +12,7 @@ public:
     void OnEnterWorld() { NoteStandInCall("CDialogue::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("CDialogue::OnExitWorld"); }
     void Update() {}
+    void UpdateSoundsAndListeners() {}
     void StopDialogueOfObject(HOBJECT h, int reserved);
     void StopDialogueOfCharacter(strPostac* character, int reserved);
     void StartDialogue(const char* name, HOBJECT object);

@@ -12,11 +12,13 @@ public:
     void GainFocus() {}
     void DeleteAllMeshes() { NoteStandInCall("EMeshMgr::DeleteAllMeshes"); }
     void OnWorldLoaded() { NoteStandInCall("EMeshMgr::OnWorldLoaded"); }
+    void Release() { NoteStandInCall("EMeshMgr::Release"); }
 };
 
 class ESkinMeshMgr {
 public:
     void Init() {}
+    void Release() { NoteStandInCall("ESkinMeshMgr::Release"); }
 };
 
 extern EMeshMgr MeshMgr;

@@ -11,6 +11,7 @@ public:
     void OnExitWorld() { NoteStandInCall("MiniGameMgr::OnExitWorld"); }
     void Update() {}
     void Render() {}
+    void InitMGAfterLoad() { NoteStandInCall("MiniGameMgr::InitMGAfterLoad"); }
     void OnObjectDeleted(HOBJECT h);
     void Activate(HOBJECT h);
     void Create(HOBJECT h);

@@ -20,6 +20,7 @@ struct strFXInstance {
     ERotation Rotation;
     D3DXVECTOR3 vRenderPos;
     DWORD dwColor; // ARGB tint
+    int iState;    // -1 when the light it follows stopped blinking
     // A rocket flies for its owner with its weapon; its engine object shows it.
     BYTE bRocket;
     HOBJECT hOwner;
@@ -33,6 +34,7 @@ public:
     void OnEnterWorld() { NoteStandInCall("CFX::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("CFX::OnExitWorld"); }
     void Update() {}
+    void Render() {}
     // Starts the named effect at the position (or the origin) with the orientation.
     strFXInstance* AddFXByName(const char* name, const D3DXVECTOR3* position, const ERotation* orientation);
     void RemoveFX(DWORD slot);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 
 // A weapon description: the scripts\items.txt keys the engine's turrets read.
@@ -16,6 +17,11 @@ struct dsc {
     char Shoot_Sound_Enemy[8][64];
     int iShootFX;
     char Enemy_Shoot_FX[8][64];
+};
+
+// An item a character or the hero holds; only its engine object so far.
+struct strItem {
+    HOBJECT hObject;
 };
 
 class CItemMgr {

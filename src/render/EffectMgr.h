@@ -6,6 +6,7 @@
 class EEffectMgr {
 public:
     void Init() {}
+    void Release() { NoteStandInCall("EEffectMgr::Release"); }
     void OnExitWorld() { NoteStandInCall("EEffectMgr::OnExitWorld"); }
     void OnEnterWorld() { NoteStandInCall("EEffectMgr::OnEnterWorld"); }
     void OnLostDevice() { NoteStandInCall("EEffectMgr::OnLostDevice"); }

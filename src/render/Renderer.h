@@ -15,6 +15,7 @@ public:
     void Update() {}
     void RenderScene();
     void DeleteAllTextures() { NoteStandInCall("ERenderer::DeleteAllTextures"); }
+    void Release() { NoteStandInCall("ERenderer::Release"); }
     void OnExitWorld() { NoteStandInCall("ERenderer::OnExitWorld"); }
     void OnEnterWorld() { NoteStandInCall("ERenderer::OnEnterWorld"); }
     void PreRenderScene() {}

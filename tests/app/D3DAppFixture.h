@@ -10,6 +10,7 @@
 #include "app/D3DMain.h"
 #include "app/FocusMgr.h"
 #include "app/FontMgr.h"
+#include "app/Mouse.h"
 #include "app/Settings.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -49,6 +50,8 @@ protected:
         FocusMgr.m_bOnFocus = 0;
         for (int kind = 0; kind < int(qvplat::D3DKind::Count); ++kind)
             EXPECT_EQ(qvplat::LiveD3DObjects(qvplat::D3DKind(kind)), 0) << "kind " << kind;
+        EXPECT_EQ(Mouse.m_pDevice, nullptr);
+        EXPECT_FALSE(Mouse.m_bInitialised);
         DestroyWindow(window);
         qvplat::test::ResetFaults();
         tree.reset();
@@ -63,8 +66,7 @@ protected:
 
     void ShutDown() {
         if (g_pD3D && g_pD3D != g_D3DMain.m_pD3D) g_pD3D->Release(); // made but never started
-        FontMgr.Release();
-        g_D3DMain.Release();
+        g_D3DMain.Release(); // as the program shuts down: the engine releases fonts and mouse
         g_pD3D = nullptr;
         g_D3DMain.m_bInitOK = 0;
     }

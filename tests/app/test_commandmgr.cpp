@@ -189,6 +189,27 @@ TEST_F(CommandMgrTest, PollReadsTheKeyboardAndReleasesTheFireLatchOnlyWhenFireIs
 }
 
 // A file that cannot be written leaves the old one whole.
+// Rebinding takes the first named key that is down away from every other command.
+TEST_F(CommandMgrTest, APressedKeyIsBoundToOneCommandOnly) {
+    const int w = CmdMgr.m_Bindings[3][0]; // forward's first key
+    ASSERT_NE(w, 0);
+    CmdMgr.m_KeyTable[DIK_F1] = 1; // no name: passed over
+    CmdMgr.m_KeyTable[w] = 1;
+    ASSERT_TRUE(CmdMgr.BindPressedKey(4, 1));
+    EXPECT_EQ(CmdMgr.m_Bindings[4][1], w);
+    EXPECT_EQ(CmdMgr.m_Bindings[3][0], 0) << "taken from forward";
+    int holders = 0;
+    for (const auto& bindings : CmdMgr.m_Bindings)
+        for (std::int32_t key : bindings) holders += key == w;
+    EXPECT_EQ(holders, 1);
+
+    CmdMgr.m_KeyTable[w] = 0;
+    EXPECT_FALSE(CmdMgr.BindPressedKey(5, 0)) << "only an unnamed key is down";
+    CmdMgr.m_KeyTable[w] = 1;
+    EXPECT_FALSE(CmdMgr.BindPressedKey(5, 2));
+    EXPECT_FALSE(CmdMgr.BindPressedKey(NUM_COMMANDS, 0));
+}
+
 TEST_F(CommandMgrTest, FailedWriteLeavesTheOldFile) {
     tree.Write("save/keys.cfg", Fixture());
     std::filesystem::create_directories(tree.Path() / "save/keys.cfg.tmp");

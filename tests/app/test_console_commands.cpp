@@ -190,6 +190,13 @@ TEST_F(ConsoleCommands, MostCommandsResetFogAmbientAndSkyLight) {
     EXPECT_EQ(Variable(""), 0.0f);
 }
 
+TEST_F(ConsoleCommands, ExecOfAFolderReturnsAtOnce) {
+    tree.Write("scripts/a.cfg", "Fog 3\n");
+    console->ExecFile("scripts");
+    console->Exec("scripts");
+    EXPECT_FALSE(console->GetVariable("Fog", nullptr));
+}
+
 TEST_F(ConsoleCommands, RunworldFromQvCfgOnlyStoresTheWorld) {
     tree.Write("qv.cfg", "runworld worlds\\intro.w\n");
     console->SetVariable("Fog", 5.0f, 0);

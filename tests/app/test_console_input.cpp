@@ -180,7 +180,10 @@ TEST_F(ConsoleInput, LoadingFractionIsWorkDoneOverTheTotal) {
     EXPECT_EQ(console->LoadingFraction(), 1.0f);
 }
 
-TEST_F(ConsoleInput, AMissingWorldFileLeavesTheBlockClosed) {
+TEST_F(ConsoleInput, AMissingWorldFileOrAFolderLeavesTheBlockClosed) {
+    tree.Write("worlds/sub/a.w", "mesh a.x\n");
+    console->StartLoadingBlock("worlds\\sub");
+    EXPECT_FALSE(console->IsLoadingBlockOpen());
     console->StartLoadingBlock("worlds\\missing.w");
     EXPECT_FALSE(console->IsLoadingBlockOpen());
     console->StepProgress();

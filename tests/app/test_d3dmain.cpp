@@ -4,6 +4,7 @@
 
 #include "D3DAppFixture.h"
 #include "app/CommandMgr.h"
+#include "app/Console.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/win/messages.h"
 
@@ -195,9 +196,28 @@ TEST_F(D3DAppTest, ScreenshotGoesToTheNextFreeNumber) {
 
 TEST_F(D3DAppTest, KeysAndTimerReachTheirHandlersOnlyWhileFocused) {
     ASSERT_TRUE(StartDevice());
-    EXPECT_EQ(g_D3DMain.OnWindowMessage(window, WM_TIMER, 7, 0), 0);
+    // The input timer polls the mouse (its deltas restart) and the keyboard (Escape is
+    // cleared first thing), and only while the window has the focus.
+    Mouse.m_bInitialised = 1;
+    for (BYTE focused : {0, 1}) {
+        SCOPED_TRACE(int(focused));
+        FocusMgr.m_bOnFocus = focused;
+        Mouse.m_State.dDeltaX = 5.0;
+        CmdMgr.m_KeyTable[DIK_ESCAPE] = 1;
+        EXPECT_EQ(g_D3DMain.OnWindowMessage(window, WM_TIMER, 7, 0), 0);
+        EXPECT_EQ(Mouse.m_State.dDeltaX, focused ? 0.0 : 5.0);
+        EXPECT_EQ(CmdMgr.m_KeyTable[DIK_ESCAPE], focused ? 0 : 1);
+    }
+    // A key typed into the open console arrives only while focused.
+    Console.m_bVisible = 1;
     FocusMgr.m_bOnFocus = 0;
-    EXPECT_EQ(g_D3DMain.OnWindowMessage(window, WM_KEYDOWN, 'A', 0), 0);
+    g_D3DMain.OnWindowMessage(window, WM_KEYDOWN, 'A', 0);
+    EXPECT_STREQ(Console.InputLine(), "");
+    FocusMgr.m_bOnFocus = 1;
+    g_D3DMain.OnWindowMessage(window, WM_KEYDOWN, 'A', 0);
+    EXPECT_STRNE(Console.InputLine(), "");
+    Console.Close();
+    Console.m_bVisible = 0;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/CommandMgr.h"
@@ -214,6 +215,15 @@ TEST_F(StartupDialogTest, FirstRunShowsTheVideoOptionsFirstAndWritesTheDefaults)
 
     Launcher::RunStartupLoop(window.Handle());
     EXPECT_EQ(qvplat::test::TakeDialogsRun(), std::vector<int>{LauncherIds::kDialog});
+
+    // Written at tier 0 (post-processing on in the file), read at tier 2: the tier wins.
+    std::filesystem::remove(tree.Path() / "save/video.cfg");
+    ::setenv("QV_VIDEO_MEMORY_MB", "512", 1);
+    Launcher::RunStartupLoop(window.Handle());
+    qvplat::test::TakeDialogsRun();
+    ASSERT_EQ(tree.Read("save/video.cfg").at(9), '\1') << "bPostProcess written on";
+    ::setenv("QV_VIDEO_MEMORY_MB", "64", 1);
+    Launcher::RunStartupLoop(window.Handle());
     EXPECT_FALSE(g_Settings.bPostProcess) << "post-processing follows the memory tier";
 }
 

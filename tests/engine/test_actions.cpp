@@ -4,7 +4,9 @@
 
 #include "WorldFixture.h"
 #include "app/Settings.h"
+#include "engine/Camera.h"
 #include "engine/GameAI.h"
+#include "player/Player.h"
 
 using qvtest::WorldTest;
 
@@ -53,6 +55,58 @@ TEST_F(ActionTest, EffectsRunInTheirOrder) {
     EXPECT_EQ(g_StandInCalls, expected);
     EXPECT_TRUE(GameAI.IsSet("once_ran"));
     EXPECT_TRUE(Named("once")->bInProgress);
+}
+
+// Variables, the player's use, the time speed's threshold, a hero kill, one shake per
+// object in a row and the default/destination alternation.
+TEST_F(ActionTest, ExecutorGuardsAndRules) {
+    ASSERT_TRUE(LoadText(Fixture("behaviour/executor.w")));
+    const auto run = [](const char* name, bool byPlayer) {
+        HOBJECT h = Named(name);
+        h->bInProgress = 0;
+        EngineObject.RunAction(h, byPlayer);
+        return h->bHasRun != 0;
+    };
+    EXPECT_FALSE(run("guarded", false)) << "needed is not set";
+    GameAI.SetZmienna("needed", nullptr);
+    GameAI.SetZmienna("forbidden", nullptr);
+    EXPECT_FALSE(run("guarded", false)) << "forbidden is set";
+    GameAI.UnsetZmienna("forbidden", nullptr);
+    EXPECT_TRUE(run("guarded", false));
+
+    EXPECT_FALSE(run("no_player", true)) << "the player may not use it";
+    Named("guarded")->bHasRun = 0;
+    g_PlayerState.m_bDead = 1;
+    EXPECT_FALSE(run("guarded", true)) << "a dead player uses nothing";
+    g_PlayerState.m_bDead = 0;
+    EXPECT_TRUE(run("guarded", true));
+
+    const float speed = g_Settings.GlobalTimeSpeed;
+    run("tiny", false);
+    EXPECT_EQ(g_Settings.GlobalTimeSpeed, speed) << "0.01 is not above the threshold";
+    run("slow", false);
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 0.5f);
+    g_Settings.GlobalTimeSpeed = speed;
+
+    g_PlayerState.m_fHealth = 100.0f;
+    run("killer", false);
+    EXPECT_LT(g_PlayerState.m_fHealth, 0.0f) << "\"HERO\" in any case kills the player";
+    g_PlayerState = PlayerState{};
+
+    HOBJECT shaker = Named("shaker");
+    run("shaker", false);
+    EXPECT_EQ(EngineObject.hLastShaker, shaker);
+    EXPECT_TRUE(Camera.ShakeState.bScreenOn);
+    Camera.StopShakes();
+    run("shaker", false);
+    EXPECT_FALSE(Camera.ShakeState.bScreenOn) << "the same object does not shake twice in a row";
+
+    HOBJECT toggle = Named("toggle");
+    run("toggle", false);
+    EXPECT_TRUE(GameAI.IsSet("went_there"));
+    toggle->bAtDestination = 1;
+    run("toggle", false);
+    EXPECT_TRUE(GameAI.IsSet("came_back"));
 }
 
 TEST_F(ActionTest, ACycleOfImmediateGiveActionsEndsAtTheDepthLimit) {

@@ -152,6 +152,25 @@ TEST_F(BezierTest, ZeroLengthNodesAreReported) {
     EXPECT_EQ(TakeConsole(), ""); // a missing file is not reported
 }
 
+// A speed of many laps a frame would make each step smaller than the frame time's
+// rounding unit: speeds are held to 100 path lengths (here 4 x 100) a second.
+TEST_F(BezierTest, SpeedsBeyondWhatAPathCanUseAreCutAndReported) {
+    std::string text = FixtureText("square.bzr");
+    for (int node = 0; node < 2; ++node) text.replace(text.find("values 50"), 9, "values 1e30");
+    tree.Write("worlds/fast.bzr", text);
+    EBezierMovingParams params;
+    HOBJECT h = AddRider("a", &params);
+    TakeConsole();
+    ASSERT_TRUE(BezierMgr.Load("worlds\\fast.bzr"));
+    const std::string lines = TakeConsole();
+    EXPECT_NE(lines.find("ERROR in worlds\\fast.bzr: speed 1e+30 of node a cut to 40000\n"), std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("of node b cut to 40000"), std::string::npos) << lines;
+    EXPECT_FLOAT_EQ(BezierMgr.FindNode("c")->fValues[0], 50.0f);
+    Ride(0.05); // ends, still riding
+    EXPECT_TRUE(EEngine::IsBezierMoving(h));
+}
+
 TEST_F(BezierTest, PathFilesRoundTrip) {
     TakeConsole();
     ASSERT_TRUE(LoadPath("full.bzr"));

@@ -303,13 +303,15 @@ TEST_F(CameraTest, ForcedViewHidesItsEyeObjectUntilItEnds) {
     const GameSettings saved = g_Settings;
     HOBJECT from = Add(OT_MESH);
     HOBJECT at = Add(OT_MESH);
-    from->dwFlags = 13;
+    Engine.SetObjectFlags(from, 13, 0xFFFFFFFF);
+    ASSERT_TRUE(from->bShown);
     from->vPos = D3DXVECTOR3(10.0f, 20.0f, 30.0f);
     g_Settings.FOV = 1.2f;
     g_Settings.fCurrentFOV = 2.0f;
 
     Engine.ForceCameraToLook(from, at);
     EXPECT_EQ(from->dwFlags, 128u);
+    EXPECT_FALSE(from->bShown); // the eye object is not drawn over the forced view
     EXPECT_FLOAT_EQ(g_Settings.fCurrentFOV, 1.2f);
     qvtest::ExpectVec(Camera.vPos, from->vPos);
     EXPECT_TRUE(Called("CBronie::PlayIdleAnim"));
@@ -317,6 +319,7 @@ TEST_F(CameraTest, ForcedViewHidesItsEyeObjectUntilItEnds) {
 
     Engine.ForceCameraToLook(nullptr, nullptr);
     EXPECT_EQ(from->dwFlags, 13u);
+    EXPECT_TRUE(from->bShown);
     EXPECT_EQ(Engine.hForceLookFrom, nullptr);
     EXPECT_TRUE(Called("CPanel::ResetEffects"));
     g_Settings = saved;

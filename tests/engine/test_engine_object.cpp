@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
 #include "characters/PostacMgr.h"
+#include "engine/GameAI.h"
 #include "platform/win/paths.h"
 #include "player/OBE.h"
 #include "player/Player.h"
@@ -135,6 +136,8 @@ TEST_F(EngineObjectTest, MeshZoneFiresWhenTheHeroCrossesItsBoxInARunningLevel) {
     } cases[] = {
         {"crossing", west, east, 300, 0, 0, 0, true},
         {"passing by", northWest, northEast, 300, 0, 0, 0, false},
+        // A hero standing inside the box fires it; the action's own guards decide repeats.
+        {"standing inside", D3DXVECTOR3(10, 0, 0), D3DXVECTOR3(10, 0, 0), 300, 0, 0, 0, true},
         {"level frame 202", west, east, 202, 0, 0, 0, false},
         {"5 frames after a load", west, east, 300, 1, 5, 0, false},
         {"6 frames after a load", west, east, 300, 1, 6, 0, true},
@@ -197,6 +200,23 @@ TEST_F(EngineObjectTest, PartnerZoneFiresForLivingPartnersWithinItsRange) {
 }
 
 // --- Sectors ---
+
+TEST_F(EngineObjectTest, AZoneThatDeletesItsOwnSectorEndsItsPassAndStillChangesTheWorld) {
+    ASSERT_TRUE(LoadText(Fixture("behaviour/self_delete.w")));
+    MainGame.dwLevelFrameCounter = 300;
+    HOBJECT trap = Named("trap");
+    ASSERT_NE(trap, nullptr);
+    // A partner stands in the zone too: its test comes after the hero's action ran.
+    strPostac& partner = PostacMgr.m_Postacie[3];
+    partner.bUsed = partner.bPartner = 1;
+    partner.vPos = D3DXVECTOR3(-30.0f, 0.0f, 0.0f);
+    partner.vForward = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+    MoveHero(D3DXVECTOR3(-100.0f, 0.0f, 0.0f), D3DXVECTOR3(100.0f, 0.0f, 0.0f));
+    EXPECT_EQ(Named("trap"), nullptr);
+    EXPECT_FALSE(trap->bUsed);
+    EXPECT_FALSE(trap->bInProgress); // a free record stays zero
+    EXPECT_TRUE(GameAI.IsSet("trap_fired"));
+}
 
 TEST_F(EngineObjectTest, HiddenSectorReleasesShadowSlotsAndItsObjectsWaitUntilShown) {
     HOBJECT hall = Named("hall");

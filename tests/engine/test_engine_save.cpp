@@ -2,6 +2,8 @@
 // order of the engine-side sections and loaded into a freshly loaded world.
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "WorldFixture.h"
@@ -176,7 +178,7 @@ TEST_F(EngineSaveTest, ASoundAndAnEffectRemovedBeforeSavingStayRemoved) {
     char sound[256];
     char variable[64];
     float range = 0.0f;
-    EEngine::GetObjectSound(Named("lift1"), sound, &range, variable);
+    EEngine::GetObjectSound(Named("lift1"), sound, sizeof sound, &range, variable, sizeof variable);
     EXPECT_STREQ(sound, "sounds\\lift.wav");
     EXPECT_FLOAT_EQ(range, 500.0f);
     EXPECT_STREQ(variable, "lift_up");
@@ -222,6 +224,38 @@ TEST_F(EngineSaveTest, ADamagedSectionIsReportedAndChangesNothing) {
         EXPECT_NE(TakeConsole().find("ERROR in EngineSave.cpp: "), std::string::npos);
         EXPECT_NE(Named("crate1"), nullptr);
         EXPECT_EQ(Named("door1")->fDoorAngle, 0.0f);
+    }
+}
+
+// A save cut inside a later section names that section, and only that one.
+TEST_F(EngineSaveTest, ASectionAfterTheEnginesCutShortIsNamed) {
+    FILE* file = qvplat::FileOpen(kSave, "wb");
+    ASSERT_NE(file, nullptr);
+    Engine.Save(file);
+    const struct {
+        std::function<void(FILE*)> save;
+        const char* line;
+    } sections[] = {
+        {[](FILE* f) { EngineObject.Save(f); }, "ERROR in EngineObject.cpp: the saved game's ambient sound section"},
+        {[](FILE* f) { Camera.Save(f); }, "ERROR in Camera.cpp: the saved game's camera section is damaged"},
+        {[](FILE* f) { GameAI.Save(f); }, "ERROR in GameAI.cpp: the saved game's script variables section"},
+        {[](FILE* f) { Environment.Save(f); }, "ERROR in Env.cpp: the saved game's environment section"},
+    };
+    std::vector<long> starts;
+    for (const auto& section : sections) {
+        starts.push_back(std::ftell(file));
+        section.save(file);
+    }
+    starts.push_back(std::ftell(file));
+    std::fclose(file);
+    const std::string whole = tree.Read(kSave);
+    for (size_t cut = 0; cut + 1 < starts.size(); ++cut) {
+        SCOPED_TRACE(sections[cut].line);
+        tree.Write(kSave, whole.substr(0, size_t(starts[cut] + starts[cut + 1]) / 2));
+        EXPECT_FALSE(LoadGame());
+        const std::string lines = TakeConsole();
+        for (size_t other = 0; other + 1 < starts.size(); ++other)
+            EXPECT_EQ(lines.find(sections[other].line) != std::string::npos, other == cut) << lines;
     }
 }
 

@@ -324,20 +324,25 @@ TEST_F(EngineTest, ObjectSoundIsReplacedDroppedAndBounded) {
     char file[256] = "junk";
     char variable[64] = "junk";
     float range = -1.0f;
-    EEngine::GetObjectSound(h, file, &range, variable);
+    EEngine::GetObjectSound(h, file, sizeof file, &range, variable, sizeof variable);
     EXPECT_STREQ(file, "");
     EXPECT_EQ(range, 0.0f);
     EXPECT_STREQ(variable, "");
 
     const std::string longVariable(100, 'v');
     EEngine::SetObjectSound(h, "sounds\\machine.wav", 1200.0f, longVariable.c_str());
-    EEngine::GetObjectSound(h, file, &range, variable);
+    EEngine::GetObjectSound(h, file, sizeof file, &range, variable, sizeof variable);
     EXPECT_STREQ(file, "sounds\\machine.wav");
     EXPECT_EQ(range, 1200.0f);
     EXPECT_EQ(std::string(variable), longVariable.substr(0, 63));
+    char shortFile[8];
+    char shortVariable[4];
+    EEngine::GetObjectSound(h, shortFile, sizeof shortFile, nullptr, shortVariable, sizeof shortVariable);
+    EXPECT_STREQ(shortFile, "sounds\\"); // cut to the caller's buffer
+    EXPECT_STREQ(shortVariable, "vvv");
 
     EEngine::SetObjectSound(h, "sounds\\other.wav", 10.0f, nullptr);
-    EEngine::GetObjectSound(h, file, &range, variable);
+    EEngine::GetObjectSound(h, file, sizeof file, &range, variable, sizeof variable);
     EXPECT_STREQ(file, "sounds\\other.wav");
     EXPECT_STREQ(variable, "");
 
@@ -354,7 +359,7 @@ TEST_F(EngineTest, AnEffectStartsOnlyOnceTheLevelHasRun150Frames) {
     MainGame.dwLevelFrameCounter = 149;
     EEngine::SetObjectFX(h, "steam");
     EXPECT_EQ(h->pFX, nullptr); // only the name is kept
-    EEngine::GetObjectFX(h, name);
+    EEngine::GetObjectFX(h, name, sizeof name);
     EXPECT_STREQ(name, "steam");
 
     MainGame.dwLevelFrameCounter = 150;
@@ -371,7 +376,7 @@ TEST_F(EngineTest, AnEffectStartsOnlyOnceTheLevelHasRun150Frames) {
     EEngine::SetObjectFX(h, "");
     EXPECT_EQ(h->pFX, nullptr);
     EXPECT_EQ(h->pFXName, nullptr);
-    EEngine::GetObjectFX(h, name);
+    EEngine::GetObjectFX(h, name, sizeof name);
     EXPECT_STREQ(name, "");
 }
 
@@ -584,9 +589,9 @@ TEST_F(EngineTest, EveryObjectCallAcceptsANullHandle) {
     EEngine::SetSpriteColorF(nullptr, 1, 1, 1, 1);
     EEngine::GetSpriteColor(nullptr, &outD);
     EEngine::SetObjectSound(nullptr, "a.wav", 1.0f, nullptr);
-    EEngine::GetObjectSound(nullptr, outS, &outF, outS);
+    EEngine::GetObjectSound(nullptr, outS, sizeof outS, &outF, outS, sizeof outS);
     EEngine::SetObjectFX(nullptr, "fx");
-    EEngine::GetObjectFX(nullptr, outS);
+    EEngine::GetObjectFX(nullptr, outS, sizeof outS);
     EEngine::PutForceToObject(nullptr, &v, true);
     EEngine::StartBezierMoving(nullptr);
     EEngine::RunObjectAction(nullptr, false);

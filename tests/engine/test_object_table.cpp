@@ -10,9 +10,11 @@
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
 #include "engine/ActionParams.h"
+#include "engine/BezierCamera.h"
 #include "engine/DeathParams.h"
 #include "engine/Engine.h"
 #include "engine/EngineObject.h"
+#include "engine/Env.h"
 #include "engine/LightParams.h"
 #include "physics/RigidBodySimulation.h"
 #include "platform/win/timer.h"
@@ -281,6 +283,14 @@ TEST_F(EngineTest, DeletingAnObjectLeavesNoHandleToItsSlot) {
     HOBJECT reused = Add(OT_LIGHT);
     EXPECT_EQ(reused, light);
     EXPECT_EQ(lit->pLights[0], nullptr);
+
+    // Nor do the sky and the bezier camera's markers keep a deleted mesh.
+    HOBJECT mesh = Add(OT_MESH);
+    Environment.hSkyMesh = BezierCamera.hCameraMarker = BezierCamera.hTargetMarker = mesh;
+    Engine.DeleteObject(mesh);
+    EXPECT_EQ(Environment.hSkyMesh, nullptr);
+    EXPECT_EQ(BezierCamera.hCameraMarker, nullptr);
+    EXPECT_EQ(BezierCamera.hTargetMarker, nullptr);
 }
 
 TEST_F(EngineTest, DeletingAParentUnlinksItsChildrenAndWakesTheirPhysics) {

@@ -46,8 +46,8 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Ten world objects and the sky mesh; the blocker mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 11u);
+    // Thirteen world objects and the sky mesh; the blocker mesh became a blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 14u);
     EXPECT_EQ(VisBlockers.m_iMaxBlockers, 1);
     // The lift waits at the start of its path, read from worlds\test.bzr.
     ASSERT_NE(BezierMgr.FindNode("lift_a"), nullptr);
@@ -75,6 +75,16 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     EXPECT_STREQ(Named("lift1")->BezierMovingParams.szStartNode, "lift_a");
     EXPECT_STREQ(Named("yard")->pLightControlParams->aszLightNames[1], "spot1");
     EXPECT_NE(Named("lamp1")->pLightBlinkParams, nullptr);
+    // A hero zone that runs once, a moving platform with its hum in sector 2, and a
+    // crate riding on its socket.
+    EXPECT_TRUE(Named("yard_zone")->pActionParams->bTriggerZone);
+    HOBJECT platform = Named("platform1");
+    EXPECT_FLOAT_EQ(platform->pActionParams->fMovingDistance, 120.0f);
+    EXPECT_EQ(platform->iSectorIdx, 2);
+    ASSERT_NE(platform->pSound, nullptr);
+    EXPECT_STREQ(platform->pSound->szFileName, "sounds\\ambient\\hum.wav");
+    ASSERT_NE(Named("crate2")->pPendingLinkParent, nullptr); // tied when the world is entered
+    EXPECT_STREQ(Named("crate2")->pPendingLinkParent, "platform1");
     EXPECT_EQ(static_cast<EProjector*>(Named("spot1")->Object)->dwShadowMapSize, 256u);
 
     // World keys.

@@ -10,6 +10,7 @@ const char* DataDir();
 const char* QvBinary();
 const char* GenTexturesBinary();
 const char* GenMeshesBinary();
+const char* GenSoundsBinary();
 
 } // namespace qvtest
 
@@ -18,3 +19,4 @@ const char* GenMeshesBinary();
 #define QV_BINARY (::qvtest::QvBinary())
 #define QV_GEN_TEXTURES (::qvtest::GenTexturesBinary())
 #define QV_GEN_MESHES (::qvtest::GenMeshesBinary())
+#define QV_GEN_SOUNDS (::qvtest::GenSoundsBinary())

@@ -1,5 +1,6 @@
-// The checked-in data tree holds together: every mesh a world names exists, every
-// texture a mesh names exists, and no two textures share a base name.
+// The checked-in data tree holds together: every mesh, texture, script and sound a world
+// or its scripts name exists, every texture a mesh names exists, and no two textures
+// share a base name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,49 @@ TEST(DataTree, EveryMeshAWorldNamesExists) {
         }
     }
     EXPECT_GT(meshes, 0);
+}
+
+// Textures are found by base name anywhere in the tree; scripts and sounds by path.
+TEST(DataTree, EveryTextureScriptAndSoundTheDemoWorldNamesExists) {
+    std::set<std::string> textures;
+    for (const std::string extension : {".tga", ".dds"})
+        for (const fs::path& file : FilesWithExtension(extension)) textures.insert(Lower(file.stem().string()));
+    const auto textureExists = [&](std::string name) {
+        name = name.substr(name.find_last_of("\\/") + 1);
+        return textures.count(Lower(fs::path(name).stem().string())) > 0;
+    };
+    EXPECT_TRUE(textureExists("bialy.tga")) << "the engine's own white, the projectors' default";
+
+    // key -> word holding the file; a texture or a path
+    const std::map<std::string, std::pair<int, bool>> fileKeys = {
+        {"texture_for_projector", {1, true}},   {"lensflare_script", {1, false}},
+        {"action_sounds_activate", {1, false}}, {"action_sounds_deactivate", {1, false}},
+        {"sound_for_mesh", {2, false}},
+    };
+    int checked = 0;
+    std::istringstream lines(ReadFile(kData / "worlds/test.w"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+        if (word.empty()) continue;
+        const auto key = fileKeys.find(Lower(word[0]));
+        if (key == fileKeys.end() || int(word.size()) <= key->second.first) continue;
+        const std::string& file = word[size_t(key->second.first)];
+        if (key->second.second)
+            EXPECT_TRUE(textureExists(file)) << line;
+        else
+            EXPECT_TRUE(fs::is_regular_file(HostPath(file))) << line;
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
+
+    // The lens flare: 11 entries of 5 lines, each beginning with its texture.
+    std::istringstream flare(ReadFile(HostPath("scripts\\lensflare\\sun.txt")));
+    std::vector<std::string> flareLines;
+    while (std::getline(flare, line)) flareLines.push_back(line);
+    ASSERT_EQ(flareLines.size(), 55u);
+    for (size_t entry = 0; entry < 11; ++entry) EXPECT_TRUE(textureExists(flareLines[entry * 5])) << entry;
 }
 
 TEST(DataTree, EveryMeshTextureExistsAndTextureNamesAreUnique) {

@@ -174,6 +174,9 @@ public:
 
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix);
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix);
+    // Fixed-function lights 0-31 are only switched and remembered: no pass uses them.
+    HRESULT LightEnable(DWORD index, BOOL enable);
+    HRESULT GetLightEnable(DWORD index, BOOL* enable);
     HRESULT SetViewport(const D3DVIEWPORT9* viewport);
     HRESULT GetViewport(D3DVIEWPORT9* viewport);
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
@@ -244,8 +247,10 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
 namespace qvplat {
 
-// Local video memory: the total (QV_VIDEO_MEMORY_MB, else what GL reports, else 0) and
-// the total less the bytes of the layer's live textures, targets and buffers.
+// Local video memory: the total (QV_VIDEO_MEMORY_MB, else what GL reports through
+// GL_NVX_gpu_memory_info, GL_ATI_meminfo or GLX_MESA_query_renderer, else 0) and the
+// total less the bytes of the layer's live textures, targets and buffers. Usable before
+// the device or the window exists (a hidden context is made for the first call).
 void QueryVideoMemory(std::uint64_t* total, std::uint64_t* free);
 
 // Window focus as the message pump sees it. A device is lost when the window is

@@ -1,7 +1,11 @@
 // Formats as GL stores them, and the video-memory account.
+#include <SDL.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/d3d9/gl_device.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -18,14 +22,45 @@ const qvd3d::FormatInfo kFormats[] = {
 
 std::int64_t g_videoBytes = 0;
 
-std::uint64_t TotalVideoMemory() {
-    if (const char* mb = std::getenv("QV_VIDEO_MEMORY_MB")) return std::uint64_t(std::atoll(mb)) << 20;
+// GLX_MESA_query_renderer through the GL loader, so that no X11 header is needed: the
+// current GLX context's renderer tells its video memory in megabytes (llvmpipe answers
+// with the host's memory). Null pointers or no GLX context give 0.
+std::uint64_t MesaRendererVideoMemory() {
+    using GetCurrentDisplay = void* (*)();
+    using QueryExtensions = const char* (*)(void* display, int screen);
+    using QueryRenderer = int (*)(int attribute, unsigned int* value);
+    constexpr int kRendererVideoMemoryMesa = 0x8187;
+    auto currentDisplay = reinterpret_cast<GetCurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    void* display = currentDisplay ? currentDisplay() : nullptr;
+    const char* names = display && extensions ? extensions(display, 0) : nullptr;
+    if (!names || !std::strstr(names, "GLX_MESA_query_renderer")) return 0;
+    auto query = reinterpret_cast<QueryRenderer>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+    unsigned int megabytes[3] = {};
+    if (!query || !query(kRendererVideoMemoryMesa, megabytes)) return 0;
+    return std::uint64_t(megabytes[0]) << 20;
+}
+
+// Run with a context current: the first of NVX, ATI and Mesa's renderer query that answers.
+std::uint64_t GLVideoMemory() {
     if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
         GLint kb = 0;
         glGetIntegerv(0x9048 /* GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX */, &kb);
-        return std::uint64_t(kb) << 10;
+        if (kb > 0) return std::uint64_t(kb) << 10;
     }
-    return 0;
+    if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
+        GLint kb[4] = {};
+        glGetIntegerv(0x87FC /* TEXTURE_FREE_MEMORY_ATI */, kb);
+        if (kb[0] > 0) return std::uint64_t(kb[0]) << 10;
+    }
+    return MesaRendererVideoMemory();
+}
+
+// The machine's answer does not change: asked once, before or after the device exists.
+std::uint64_t TotalVideoMemory() {
+    if (const char* mb = std::getenv("QV_VIDEO_MEMORY_MB")) return std::uint64_t(std::atoll(mb)) << 20;
+    static const std::uint64_t found = qvplat::QueryWithGLContext(GLVideoMemory);
+    return found;
 }
 
 } // namespace
@@ -47,7 +82,7 @@ void CountVideoBytes(std::int64_t delta) {
 namespace qvplat {
 
 void QueryVideoMemory(std::uint64_t* total, std::uint64_t* free) {
-    std::uint64_t all = std::getenv("QV_VIDEO_MEMORY_MB") || qvd3d::ContextReady() ? TotalVideoMemory() : 0;
+    std::uint64_t all = TotalVideoMemory();
     std::uint64_t used = g_videoBytes > 0 ? std::uint64_t(g_videoBytes) : 0;
     if (total) *total = all;
     if (free) *free = all > used ? all - used : 0;

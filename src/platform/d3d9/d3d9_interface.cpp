@@ -78,6 +78,14 @@ bool ContextReady() {
     return window && qvplat::MakeContextCurrent(window) && epoxy_is_desktop_gl() && epoxy_gl_version() >= 33;
 }
 
+int MaxTextureSize() {
+    constexpr GLint kWithoutContext = 16384;
+    if (!ContextReady()) return kWithoutContext;
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size > 0 ? size : kWithoutContext;
+}
+
 Direct3D::Direct3D() : IDirect3D9(qvplat::D3DKind::Direct3D) {}
 Direct3D::~Direct3D() = default;
 

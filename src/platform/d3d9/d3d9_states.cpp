@@ -386,6 +386,19 @@ HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
     return D3D_OK;
 }
 
+HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable) {
+    if (index >= 32) return D3DERR_INVALIDCALL;
+    DWORD& bits = Self(this)->shadow.lightsEnabled;
+    bits = enable ? bits | (1u << index) : bits & ~(1u << index);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable) {
+    if (index >= 32 || !enable) return D3DERR_INVALIDCALL;
+    *enable = (Self(this)->shadow.lightsEnabled >> index) & 1;
+    return D3D_OK;
+}
+
 HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
     qvd3d::Device* d = Self(this);
     qvd3d::Surface* target = d->shadow.renderTarget ? d->shadow.renderTarget : d->shadow.depthStencil;

@@ -162,6 +162,7 @@ struct ShadowState {
     D3DMATRIX view{}, projection{};
     std::array<D3DMATRIX, 3> world{};
     D3DVIEWPORT9 viewport{};
+    DWORD lightsEnabled = 0; // one bit per fixed-function light; nothing is lit by them
     DWORD fvf = 0;
     VertexDeclaration* declaration = nullptr;
     VertexBuffer* stream = nullptr;
@@ -261,6 +262,8 @@ public:
 
 // The window's GL 3.3 core context exists and is current.
 bool ContextReady();
+// The largest texture side the GL takes; 16384 (the D3D9 hardware limit) without a context.
+int MaxTextureSize();
 Device* CurrentDevice();
 Device* AsDevice(IDirect3DDevice9* device);
 Surface* AsSurface(IDirect3DSurface9* surface);

@@ -3,6 +3,7 @@
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/d3d9/gl_device.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/d3dx9/image_file.h"
+#include "platform/win/layerlog.h"
 #include "platform/win/paths.h"
 
 namespace {
@@ -23,8 +25,9 @@ bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes) {
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool ok = !std::ferror(file);
     std::fclose(file);
-    return true;
+    return ok;
 }
 
 D3DXIMAGE_FILEFORMAT FileFormatOf(const std::vector<std::uint8_t>& bytes) {
@@ -34,6 +37,35 @@ D3DXIMAGE_FILEFORMAT FileFormatOf(const std::vector<std::uint8_t>& bytes) {
     return D3DXIFF_TGA;
 }
 
+// The most pixels a file of this many bytes can describe: PNG's deflate packs at most
+// 1032 bytes into one and a byte holds up to 8 pixels; a run-length TGA packet of two
+// bytes gives up to 128 pixels; the BMPs the reader takes are uncompressed.
+std::uint64_t MostPixelsIn(const std::vector<std::uint8_t>& bytes, D3DXIMAGE_FILEFORMAT format) {
+    const std::uint64_t size = bytes.size();
+    if (format == D3DXIFF_PNG) return size * 1032 * 8;
+    if (format == D3DXIFF_BMP) return size * 8;
+    const bool runLength = bytes.size() > 2 && bytes[2] >= 9;
+    return runLength ? size * 64 : size;
+}
+
+// A header claiming more than the device takes or the file holds is refused before any
+// decoding: a few bytes could otherwise ask for gigabytes and seconds of work.
+bool SizeIsPlausible(const char* name, const std::vector<std::uint8_t>& bytes, D3DXIMAGE_FILEFORMAT format) {
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels)) return true;
+    const int largest = qvd3d::MaxTextureSize();
+    const bool fits = width <= largest && height <= largest &&
+                      std::uint64_t(width) * std::uint64_t(height) <= MostPixelsIn(bytes, format);
+    if (!fits) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "ERROR in %s: picture of %d x %d refused (largest texture %d, file of %zu bytes)", name,
+                      width, height, largest, bytes.size());
+        qvplat::LayerMessage(text);
+    }
+    return fits;
+}
+
 } // namespace
 
 HRESULT qvplat::LoadImageFile(const char* name, ImageFile& image) {
@@ -41,6 +73,7 @@ HRESULT qvplat::LoadImageFile(const char* name, ImageFile& image) {
     if (!ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
     image.fileFormat = FileFormatOf(bytes);
     if (image.fileFormat == D3DXIFF_DDS || bytes.size() > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
+    if (!SizeIsPlausible(name, bytes, image.fileFormat)) return D3DXERR_INVALIDDATA;
     int channels = 0;
     stbi_uc* pixels =
         stbi_load_from_memory(bytes.data(), int(bytes.size()), &image.width, &image.height, &channels, 4);

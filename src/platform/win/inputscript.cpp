@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -80,6 +81,9 @@ bool ParseButton(std::istringstream& in, SDL_Event* event) {
     return true;
 }
 
+// More notches in one event than any wheel gives; also keeps the int conversion defined.
+constexpr float kMaxWheelNotches = 10000.0f;
+
 bool ParseLine(const std::string& text, ScriptLine* line) {
     std::istringstream in(text);
     std::string kind;
@@ -95,7 +99,9 @@ bool ParseLine(const std::string& text, ScriptLine* line) {
         ok = bool(in >> event.motion.xrel >> event.motion.yrel);
     } else if (kind == "wheel") {
         event.type = SDL_MOUSEWHEEL;
-        ok = bool(in >> event.wheel.preciseY);
+        float notches = 0.0f;
+        ok = bool(in >> notches) && std::fabs(notches) <= kMaxWheelNotches;
+        event.wheel.preciseY = ok ? notches : 0.0f;
         event.wheel.y = int(event.wheel.preciseY);
         event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     } else if (kind == "close") {

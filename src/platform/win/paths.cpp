@@ -207,6 +207,10 @@ FILE* FileOpen(const char* name, const char* mode) {
     bool create = mode[0] == 'w' || mode[0] == 'a';
     std::string host;
     if (!ResolvePath(name, host, create ? PathMode::Create : PathMode::Existing)) return nullptr;
+    // Only regular files: a folder opens for reading on Linux but never reads, and a
+    // pipe or device would block or never end.
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : !create) return nullptr;
     // The C library ignores 't'; keep only what fopen understands.
     char hostMode[8] = {};
     size_t n = 0;

@@ -28,7 +28,8 @@ enum class PathMode {
 bool ResolvePath(const char* name, std::string& hostPath, PathMode mode = PathMode::Existing);
 
 // fopen through the resolver: modes beginning with 'r' need an existing file,
-// 'w' and 'a' create one (folders are never created). Text and binary modes are the same.
+// 'w' and 'a' create one (folders are never created). Only regular files open: a folder,
+// pipe or device gives null in every mode. Text and binary modes are the same.
 FILE* FileOpen(const char* name, const char* mode);
 
 bool FileExists(const char* name);

@@ -188,6 +188,24 @@ bool MakeContextCurrent(HWND window) {
     return record && SDL_GL_MakeCurrent(record->sdl, record->context) == 0;
 }
 
+std::uint64_t QueryWithGLContext(std::uint64_t (*query)()) {
+    if (MakeContextCurrent(MainWindow())) return query();
+    if (!InitVideo()) return 0;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* hidden = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!hidden) return 0;
+    std::uint64_t answer = 0;
+    if (SDL_GLContext context = SDL_GL_CreateContext(hidden)) {
+        answer = query();
+        SDL_GL_MakeCurrent(hidden, nullptr);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(hidden);
+    return answer;
+}
+
 void SwapWindow(HWND window) {
     if (WindowRecord* record = Record(window)) SDL_GL_SwapWindow(record->sdl);
 }

@@ -72,6 +72,9 @@ HWND MainWindow();
 
 // Makes the window's GL context current; false when there is none.
 bool MakeContextCurrent(HWND window);
+// Runs `query` with a GL 3.3 context current: the window's when it exists, else a hidden
+// one made for the call and destroyed after it. 0 when no context can be made.
+std::uint64_t QueryWithGLContext(std::uint64_t (*query)());
 void SwapWindow(HWND window);
 
 // Size of the window's drawable area in pixels.

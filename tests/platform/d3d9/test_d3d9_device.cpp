@@ -9,6 +9,21 @@ using qvplat::test::DeviceState;
 
 class Device : public qvtest::GlTest {};
 
+// The launcher asks before any window or device exists; Mesa's renderer query answers
+// (llvmpipe with the host's memory), so the answer is not 0 without the variable.
+TEST(VideoMemory, IsFoundBeforeAnyWindowWithoutTheVariable) {
+    ::unsetenv("QV_VIDEO_MEMORY_MB");
+    ASSERT_EQ(qvplat::MainWindow(), nullptr);
+    std::uint64_t total = 0, free = 0;
+    qvplat::QueryVideoMemory(&total, &free);
+    EXPECT_GT(total, 0u);
+    EXPECT_EQ(free, total);
+    ::setenv("QV_VIDEO_MEMORY_MB", "96", 1);
+    qvplat::QueryVideoMemory(&total, nullptr);
+    EXPECT_EQ(total, std::uint64_t(96) << 20);
+    ::unsetenv("QV_VIDEO_MEMORY_MB");
+}
+
 TEST(DeviceCreation, NeedsTheWindowContextAndHonoursInjectedFailures) {
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr); // no window, no GL context
     HWND window = qvtest::MakeTestWindow();
@@ -71,16 +86,18 @@ TEST(DeviceCreation, FormatChecksAndModes) {
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_GE(caps.PixelShaderVersion, DWORD(D3DPS_VERSION(3, 0)));
 
-    // The test screen is 1024 x 768: the launcher's sizes up to it are offered.
+    // Sizes that fit the screen the test sees are offered (the display's own modes, or
+    // the launcher's common sizes up to the desktop), whatever that screen is.
+    D3DDISPLAYMODE desktop{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
     UINT count = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
-    bool has1024 = false;
     for (UINT i = 0; i < count; ++i) {
         D3DDISPLAYMODE mode{};
         ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &mode), D3D_OK);
-        EXPECT_LE(mode.Width, 1024u);
-        has1024 = has1024 || (mode.Width == 1024 && mode.Height == 768);
+        EXPECT_LE(mode.Width, desktop.Width);
+        EXPECT_LE(mode.Height, desktop.Height);
     }
-    EXPECT_TRUE(has1024);
+    EXPECT_EQ(count > 0, desktop.Width >= 640 && desktop.Height >= 480);
     D3DDISPLAYMODE mode{};
     EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, count, &mode), D3DERR_INVALIDCALL);
     d3d->Release();

@@ -316,13 +316,21 @@ TEST_F(Draw, PresentKeepsTheAspectFullScreen) {
     ASSERT_EQ(device->Reset(&wide), D3D_OK);
     qvplat::test::CapturePresentedFrames(true);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
-    const int width = 1024, height = 768; // the test screen
+    D3DDISPLAYMODE screen{}; // whatever screen the test sees
+    IDirect3D9* d3d = nullptr;
+    ASSERT_EQ(device->GetDirect3D(&d3d), D3D_OK);
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &screen), D3D_OK);
+    d3d->Release();
+    const int width = int(screen.Width), height = int(screen.Height);
+    const int picture = width * 192 / 512; // rows of the scaled back buffer
+    ASSERT_LT(picture, height - 20) << "a screen wider than 8:3 shows no bars";
     std::vector<std::uint32_t> window;
-    ASSERT_TRUE(PresentUntilShown(width, height, 512, 384, window));
-    EXPECT_EQ(window[size_t(10) * width + 512] & 0xFFFFFF, 0u) << "bar above";
-    EXPECT_EQ(window[size_t(384) * width + 512] & 0xFFFFFF, 0x00FF00u);
-    EXPECT_EQ(window[size_t(384) * width + 0] & 0xFFFFFF, 0x00FF00u) << "full width";
-    EXPECT_EQ(window[size_t(760) * width + 512] & 0xFFFFFF, 0u) << "bar below";
+    ASSERT_TRUE(PresentUntilShown(width, height, width / 2, height / 2, window));
+    const auto at = [&](int x, int y) { return window[size_t(y) * width + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(width / 2, (height - picture) / 2 - 8), 0u) << "bar above";
+    EXPECT_EQ(at(width / 2, height / 2), 0x00FF00u);
+    EXPECT_EQ(at(0, height / 2), 0x00FF00u) << "full width";
+    EXPECT_EQ(at(width / 2, (height + picture) / 2 + 8), 0u) << "bar below";
     qvplat::test::CapturePresentedFrames(false);
     ASSERT_EQ(device->Reset(&params), D3D_OK);
 }

@@ -1,8 +1,11 @@
 // Pictures loaded into surfaces (resized at load) and surfaces saved as BMP files.
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/d3d9/gl_fixture.h"
 #include "platform/d3dx9/d3dx9image.h"
+#include "platform/win/layerlog.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -126,6 +129,60 @@ TEST_F(Image, TgaOrientationPngAlphaAndBadFiles) {
     EXPECT_EQ(At(tga, 0, 0) & 0xFFFFFF, 0xFF0000u) << "a failed load leaves the surface alone";
     tga->Release();
     png->Release();
+}
+
+std::vector<std::string> g_layerMessages;
+
+std::string LittleEndian(std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string BmpHeader(std::uint32_t width, std::uint32_t height, size_t fileSize) {
+    std::string file = "BM" + LittleEndian(std::uint32_t(fileSize), 4) + LittleEndian(0, 4) + LittleEndian(54, 4);
+    file += LittleEndian(40, 4) + LittleEndian(width, 4) + LittleEndian(height, 4) + LittleEndian(1, 2) +
+            LittleEndian(32, 2) + std::string(24, '\0');
+    file.resize(fileSize, '\x7f');
+    return file;
+}
+
+std::string TgaHeader(int type, int width, int height, int bits, size_t fileSize) {
+    std::string file = std::string(2, '\0') + char(type) + std::string(9, '\0') + LittleEndian(width, 2) +
+                       LittleEndian(height, 2) + char(bits) + '\0';
+    file.resize(fileSize, '\x7f');
+    return file;
+}
+
+// Headers that claim more than the device takes or than the file's bytes can hold are
+// refused before decoding, with a line naming the file.
+TEST_F(Image, PicturesClaimingImpossibleSizesAreRefusedBeforeDecoding) {
+    qvtest::TempTree tree;
+    qvplat::SetMessageSink([](const char* text) { g_layerMessages.push_back(text); });
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"wide.bmp", BmpHeader(14811168, 32, 3000)},
+        {"tall.bmp", BmpHeader(32, 7995424, 570)},
+        {"big.tga", TgaHeader(2, 6176, 8192, 24, 64)},
+        {"runs.tga", TgaHeader(10, 3855, 3855, 15, 61)},
+    };
+    IDirect3DSurface9* surface = Plain(2, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_layerMessages.clear();
+        tree.Write(c.name, c.bytes);
+        D3DXIMAGE_INFO info{};
+        EXPECT_EQ(D3DXGetImageInfoFromFileA(c.name, &info), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(D3DXLoadSurfaceFromFileA(surface, nullptr, nullptr, c.name, nullptr, D3DX_DEFAULT, 0, nullptr),
+                  D3DXERR_INVALIDDATA);
+        ASSERT_EQ(g_layerMessages.size(), 2u);
+        EXPECT_EQ(g_layerMessages[0].rfind(std::string("ERROR in ") + c.name + ": picture of ", 0), 0u)
+            << g_layerMessages[0];
+    }
+    qvplat::SetMessageSink(nullptr);
+    surface->Release();
 }
 
 } // namespace

@@ -17,6 +17,8 @@ TEST(InputScript, LinesPlayThroughTheEventQueueByPresentedFrame) {
     std::string skipped = testing::internal::GetCapturedStderr();
     EXPECT_NE(skipped.find("line 10 skipped: 3 key NOSUCHKEY down"), std::string::npos) << skipped;
     EXPECT_NE(skipped.find("line 11 skipped: 3 jump high"), std::string::npos) << skipped;
+    EXPECT_NE(skipped.find("line 12 skipped: 3 wheel 3e9"), std::string::npos) << skipped;
+    EXPECT_NE(skipped.find("line 13 skipped: 3 wheel\n"), std::string::npos) << skipped;
 
     std::vector<MSG> taken = TakeAll();
     ASSERT_EQ(taken.size(), 2u);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 
@@ -160,4 +162,16 @@ TEST(Paths, CopyAndDeleteThroughTheResolver) {
     EXPECT_TRUE(DeleteFileA("QV.BAK"));
     EXPECT_FALSE(tree.Exists("qv.bak"));
     EXPECT_FALSE(DeleteFileA("qv.bak"));
+}
+
+TEST(Paths, OnlyRegularFilesOpen) {
+    qvtest::TempTree tree;
+    tree.Write("scripts/a.cfg", "x");
+    ASSERT_EQ(mkfifo((tree.Path() / "pipe").c_str(), 0600), 0);
+    for (const char* name : {"scripts", "SCRIPTS\\", "pipe"})
+        for (const char* mode : {"rt", "rb", "wt", "a+t"})
+            EXPECT_EQ(qvplat::FileOpen(name, mode), nullptr) << name << " " << mode;
+    FILE* f = qvplat::FileOpen("scripts\\A.CFG", "rt");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
 }

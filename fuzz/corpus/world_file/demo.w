@@ -1,0 +1,120 @@
+; Demo world: a yard with a door, a crate, a lift, a lamp and a spot light.
+; World keys come first: fog and ambient lines close any open object.
+use_sky_light 1
+sky_light_direction 50 30
+sky_light_color 16777215
+sky_light_power 1.2
+sky_light_projector 512 2048 3000 0.26
+fog 8421504 6000 800 1
+global_ambient_light 3158064
+farz 12000
+lensflare_script scripts\lensflare\sun.txt
+lens_flare_direction 50 30
+sky_mesh models\sky\sky.x
+bloom_params 0.4 1.5
+player_data_main_hero 0
+
+mesh models\demo\yard.x
+pesel 1 0 1
+name yard
+flags 13
+object_light_control_params 1 0
+object_light_control2_light 0 lamp1
+object_light_control2_light 1 spot1
+
+mesh prefabs\special\marker.x
+pesel 1 0 2
+name game_start_point
+ypos 60
+zpos -400
+flags 128
+
+mesh prefabs\special\marker.x
+pesel 1 0 3
+name level_start
+flags 128
+action_general_opt 1 0
+action_general_2 0 1
+action_add_new_objective OBJ01
+action_give_action_to___mesh door_switch
+
+mesh prefabs\special\marker.x
+pesel 1 0 4
+name guard1
+xpos 600
+zpos 400
+flags 128
+action_general_opt 1 0
+action_general_2 0 1
+action_respawn_character_name guard
+action_respawn_params 0 1
+action_respawn_character_phase0 stoi
+action_respawn_character_phase1 stoi
+
+mesh models\demo\door.x
+pesel 1 0 5
+name door1
+xpos 256
+rotation_angles 0 90 0
+action_general_opt 1 1
+action_door 1 1 80 80 5
+action_2door_enemy_can_open_this_door 1
+action_sounds_activate sounds\objects\door_open.wav
+action_sounds_range 600
+action_default_set door_open
+action_give_action_to___mesh guard1
+
+mesh prefabs\special\marker.x
+pesel 1 0 7
+name door_switch
+xpos 200
+ypos 40
+flags 128
+action_general_opt 1 1
+action_give_action_to___mesh door1
+action_give_action_to___delay 1.5
+
+mesh prefabs\props\crate.x
+pesel 1 0 6
+name crate1
+ypos 16
+flag2 536870912
+rigid_body_physics_general 1 8.0 1
+death_params_1 1 0 0 0 0 1 1 1 1 0 10
+death_params_SetWhenDead crate1_dead
+
+mesh models\demo\lift.x
+pesel 1 0 8
+name lift1
+xpos 900
+bezier_moving_____start_node_name lift_a
+bezier_moving_____params0 0 1 0 0 0 0 1
+bezier_moving_____params1 0 1
+action_general_opt 1 1
+action_start_moving_on_different_bezier lift_a
+
+mesh prefabs\special\visibility_blocker.x
+pesel 1 0 9
+xpos -600
+scaling_axis 4 4 1
+
+light
+pesel 1 0 10
+name lamp1
+ypos 240
+range 700
+diffuse 1 0.9 0.8
+flags 29
+blinking1 1 0.5 0 2 0 1 0.2
+
+projector
+pesel 1 0 11
+name spot1
+xpos -300
+ypos 300
+rotation_angles 60 0 0
+cone 45
+range 800
+texture_for_projector projector_grid.tga
+shadow_map_size 256
+flags 29
