@@ -439,6 +439,7 @@ void EEngine::PreloadResource(const char* name, DWORD kind) {
 void EEngine::Release() {
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
     bInitialized = 0;
+    SoundMgr.Release();
 }
 
 void EEngine::InitMouse() {
