@@ -108,7 +108,10 @@ TEST_F(BehaviourTest, TurretFiresItsShotsSpacedByTheWeaponsDelayAndStops) {
     }
     EXPECT_EQ(shotFrames, (std::vector<int>{0, 4, 8}));
     EXPECT_FALSE(gun->bTurretOn);
-    EXPECT_EQ(SoundMgr.CountSounds(), 3); // one shot each, still sounding
+    int shotSounds = 0; // one shot each, still sounding
+    for (const strSound* s = SoundMgr.m_pSounds; s; s = s->pNext)
+        shotSounds += s->bAutoDelete && (!std::strcmp(s->szFileName, "s1.wav") || !std::strcmp(s->szFileName, "s2.wav"));
+    EXPECT_EQ(shotSounds, 3);
     EXPECT_EQ(Count("CFX::AddFXDesc flash"), 3);
 }
 
