@@ -21,15 +21,15 @@ constexpr int kOggReadBlock = 4096;
 constexpr DWORD kMusicFillSleepMs = 20;
 constexpr DWORD kMusicEndSleepMs = 1;
 
-// trunc(sample x 32767), clamped to -32767..32767 (NaN counts as the low end).
+} // namespace
+
+// NaN counts as the low end.
 short OggSampleToPcm(float sample) {
     float v = sample * 32767.0f;
     if (!(v >= -32767.0f)) v = -32767.0f;
     if (v > 32767.0f) v = 32767.0f;
     return short(v);
 }
-
-} // namespace
 
 LONG MusicBufferVolume(double w) {
     const LONG hundredths = w >= 0.05 ? LONG((1.0 - w) * -5000.0) : DSBVOLUME_MIN;

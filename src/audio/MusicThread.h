@@ -40,6 +40,9 @@ private:
     MusicLock* m_pLock;
 };
 
+// A decoded sample as 16-bit PCM: trunc(sample x 32767), clamped to -32767..32767.
+short OggSampleToPcm(float sample);
+
 // Hundredths of a decibel of the streaming buffer for a volume w in 0..1:
 // trunc((1 - w) x -5000), or the minimum below 0.05.
 LONG MusicBufferVolume(double w);

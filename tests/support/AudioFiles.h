@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,9 +78,12 @@ public:
     LoopbackSound& operator=(const LoopbackSound&) = delete;
 };
 
+// OpenAL Soft dithers its 16-bit output: a few steps of noise are silence.
+constexpr int kDitherLevel = 16;
+
 struct Levels {
     double left = 0.0, right = 0.0; // RMS
-    int soundingFrames = 0;         // frames with a sample off zero
+    int soundingFrames = 0;         // frames with a sample above the mixer's dither
 };
 
 inline Levels Measure(const std::vector<short>& stereo) {
@@ -89,7 +93,7 @@ inline Levels Measure(const std::vector<short>& stereo) {
     for (size_t i = 0; i < frames; ++i) {
         sl += double(stereo[2 * i]) * stereo[2 * i];
         sr += double(stereo[2 * i + 1]) * stereo[2 * i + 1];
-        if (stereo[2 * i] != 0 || stereo[2 * i + 1] != 0) ++l.soundingFrames;
+        if (std::abs(stereo[2 * i]) > kDitherLevel || std::abs(stereo[2 * i + 1]) > kDitherLevel) ++l.soundingFrames;
     }
     if (frames) {
         l.left = std::sqrt(sl / double(frames));

@@ -65,6 +65,7 @@ struct BufferState {
     std::deque<std::pair<ALuint, DWORD>> queued; // AL buffer and its byte count
     DWORD queueHead = 0;                          // ring offset of the first queued byte
     DWORD queueEnd = 0;                           // ring offset after the last queued byte
+    DWORD writtenEnd = 0;                         // ring offset after the last byte unlocked
     bool playing = false;                         // the ring plays, even while starved
 };
 
@@ -171,6 +172,7 @@ bool EnsureSource(BufferState& b) {
     } else {
         alSourcei(b.source, AL_SOURCE_RELATIVE, AL_FALSE);
         SetAlVector(b.source, AL_POSITION, b.position);
+        UpdateMute(b);
     }
     if (b.kind != BufferKind::Ring && b.alBuffer) alSourcei(b.source, AL_BUFFER, ALint(b.alBuffer));
     ApplyGain(b);
@@ -199,9 +201,13 @@ void PumpRing(BufferState& b) {
         b.spareSegments.push_back(done);
     }
     if (!b.playing) return;
-    const DWORD segment = RingSegmentBytes(b);
-    std::vector<BYTE> copy(segment);
+    const DWORD align = b.format.nBlockAlign;
+    std::vector<BYTE> copy(RingSegmentBytes(b));
     while (b.queued.size() < kQueuedAhead) {
+        // Only what the writer has unlocked ahead of the queue is handed on.
+        const DWORD written = (b.writtenEnd + ringBytes - b.queueEnd) % ringBytes / align * align;
+        const DWORD segment = std::min(DWORD(copy.size()), written);
+        if (segment == 0) break;
         if (b.spareSegments.empty()) {
             ALuint fresh = 0;
             alGenBuffers(1, &fresh);
@@ -217,6 +223,7 @@ void PumpRing(BufferState& b) {
         b.queued.emplace_back(next, segment);
         b.queueEnd = (b.queueEnd + segment) % ringBytes;
     }
+    if (b.queued.empty()) return;
     ALint state = 0;
     alGetSourcei(b.source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING) alSourcePlay(b.source);
@@ -433,10 +440,14 @@ HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** part1, DWORD*
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer::Unlock(void*, DWORD, void*, DWORD) {
+HRESULT IDirectSoundBuffer::Unlock(void* part1, DWORD bytes1, void* part2, DWORD bytes2) {
     LayerLock lock(g_layerMutex);
     BufferState& b = *state_;
     if (b.kind == BufferKind::Static2D || b.kind == BufferKind::Static3D) UploadStatic(b);
+    if (b.kind == BufferKind::Ring && part1 && !b.data.empty()) {
+        const BYTE* end = part2 && bytes2 ? static_cast<BYTE*>(part2) + bytes2 : static_cast<BYTE*>(part1) + bytes1;
+        b.writtenEnd = DWORD(end - b.data.data()) % DWORD(b.data.size());
+    }
     return DS_OK;
 }
 
@@ -501,6 +512,13 @@ HRESULT IDirectSoundBuffer::SetPan(LONG pan) {
     ALint state = AL_INITIAL;
     if (b.source) alGetSourcei(b.source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING && state != AL_PAUSED) UploadStatic(b);
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::GetPan(LONG* pan) {
+    if (!pan) return DSERR_INVALIDPARAM;
+    LayerLock lock(g_layerMutex);
+    *pan = state_->pan;
     return DS_OK;
 }
 

@@ -120,6 +120,7 @@ public:
     HRESULT SetVolume(LONG volume);
     HRESULT GetVolume(LONG* volume);
     HRESULT SetPan(LONG pan);
+    HRESULT GetPan(LONG* pan);
     HRESULT SetFormat(const WAVEFORMATEX* format);
     HRESULT GetCurrentPosition(DWORD* playCursor, DWORD* writeCursor);
     HRESULT SetCurrentPosition(DWORD position);
