@@ -55,6 +55,7 @@ TEST(SoundCache, FindsInAnyCaseAndReplacesTheEarliestWhenFull) {
     tree.Write("broken.wav", "RIFF");
     CSoundCache& cache = SoundCache;
     cache.FreeAll();
+    Engine.fLevelTime = 0.0f;
     EXPECT_FALSE(cache.LoadToCache(nullptr));
     EXPECT_TRUE(cache.LoadToCache("a.wav"));
     EXPECT_TRUE(cache.IsInCache("A.WAV"));
@@ -67,7 +68,6 @@ TEST(SoundCache, FindsInAnyCaseAndReplacesTheEarliestWhenFull) {
     EXPECT_EQ(cache.UsedEntries(), 1);
 
     // Fill every entry at level time 0: the next two loads take entries 0 and 1, the earliest.
-    Engine.fLevelTime = 0.0f;
     const std::string small = qvtest::ToneWav(22050, 1, 16, 2);
     for (int i = 1; i <= CSoundCache::kEntries + 1; ++i) tree.Write("w" + std::to_string(i) + ".wav", small);
     for (int i = 1; i < CSoundCache::kEntries; ++i)
