@@ -4,7 +4,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target gen_textures gen_meshes gen_sounds
+cmake --build --preset release --target gen_textures gen_meshes gen_audio
 build/release/tools/gen_textures data
 build/release/tools/gen_meshes data
-build/release/tools/gen_sounds data
+build/release/tools/gen_audio data
+
+# Music and the streaming test tracks: WAV from gen_audio, Ogg Vorbis from oggenc with
+# a fixed stream serial, so the files are the same at every run.
+command -v oggenc >/dev/null || sudo apt-get install -y vorbis-tools
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+build/release/tools/gen_audio --music "$scratch/music"
+build/release/tools/gen_audio --fixtures "$scratch/fixtures"
+mkdir -p data/music tests/fixtures/audio
+oggenc -Q -q 2 -s 1 -o data/music/demo.ogg "$scratch/music/demo.wav"
+oggenc -Q -q 2 -s 1 -o data/music/maintheme.ogg "$scratch/music/maintheme.wav"
+for track in short twin44 twin22 stereo; do
+    oggenc -Q -q 2 -s 1 -o "tests/fixtures/audio/$track.ogg" "$scratch/fixtures/$track.wav"
+done

@@ -82,6 +82,16 @@ flag2 536870912
 rigid_body_physics_general 1 8.0 1
 death_params_1 1 0 0 0 0 1 1 1 1 0 10
 death_params_SetWhenDead crate1_dead
+sound_for_mesh 500 sounds\ambient\hum.wav
+
+mesh prefabs\special\marker.x
+pesel 1 0 15
+name radio1
+xpos -200
+ypos 40
+flags 128
+action_general_opt 1 1
+action_radio_radio demo_radio
 
 mesh models\demo\lift.x
 pesel 1 0 8

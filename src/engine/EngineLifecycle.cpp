@@ -106,7 +106,7 @@ bool EEngine::Update() {
     if (!CmdMgr.m_bAcquired && !Console.m_bVisible && !Menu.m_bOn) AcquireInput();
     Renderer.ClearFrameFlags();
     if (!CutScene.IsRunning() && bStopCutsceneRequest) {
-        SoundMgr.StopOneShotSounds();
+        SoundMgr.StopNonLooping();
         bStopCutsceneRequest = 0;
     }
     Console.Trace("*** Engine::Update()");

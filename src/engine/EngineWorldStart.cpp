@@ -78,7 +78,7 @@ bool EEngine::ProcessStartWorld(const char* worldFile) {
     MeshMgr.DeleteAllMeshes();
     Renderer.DeleteAllTextures();
     MainGame.PlayMusic(nullptr);
-    SoundMgr.FreeCache();
+    SoundMgr.FreeSoundCache();
 
     CopyStr(szCurrentWorld, sizeof szCurrentWorld, name);
     szLevelTitle[0] = '\0';
@@ -128,8 +128,8 @@ void EEngine::OnExitWorld() {
     LaserBeams.Release();
     if (Console.m_bVisible) Console.Close();
     Renderer.OnExitWorld();
-    SoundMgr.DeleteAllSounds();
-    SoundMgr.FreeCache();
+    SoundMgr.DeleteAll();
+    SoundMgr.FreeSoundCache();
     AutoMap.OnExitWorld();
     DepthMgr.OnExitWorld();
     RigidBodySimulation.Release();
@@ -151,7 +151,7 @@ void EEngine::OnEnterWorld() {
     SpriteMgr.Init();
     Grass.BuildOrLoad();
     Console.CreateDeviceObjects();
-    Radio.LoadForWorld();
+    Radio.Load();
     fLevelTime = 0.0f;
     dwFrameCounter = 0;
     LaserBeams.Create();

@@ -223,6 +223,6 @@ void EEngineObject::PlayObjectVoice(HOBJECT h) {
     if (!sound) return;
     SoundMgr.SetPosition3D(sound, &h->vPos);
     SoundMgr.SetRange(sound, 4096.0f);
+    sound->bAutoDelete = 1;
     SoundMgr.PlaySound(sound, false);
-    SoundMgr.DeleteWhenFinished(sound);
 }

@@ -1,6 +1,7 @@
 #include "game/MainGame.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/CommandMgr.h"
@@ -523,7 +524,29 @@ void CMainGame::SwitchCharacterTo(int) {
 }
 
 void CMainGame::PlayMusic(const char* fileName) {
-    NoteStandInCall("CMainGame::PlayMusic", fileName);
+    szCurrentMusic[0] = '\0';
+    SoundMgr.StopMusicThread();
+    SoundMgr.DeleteMusicThread();
+    SoundMgr.SetMusicVolume(g_Settings.fMusicVolume);
+    SoundMgr.SetMasterVolume(g_Settings.fSoundVolume);
+    if (!fileName) {
+        Trace("Empty music, exiting");
+        return;
+    }
+    if (!fileName[0]) {
+        Trace("Empty music name, exiting");
+        return;
+    }
+    if (!g_Settings.bMusic) {
+        Trace("music forbidden, exiting");
+        return;
+    }
+    if (!FileExists(fileName) || std::strlen(fileName) < 4) return;
+    Console.Trace((std::string("Starting music ") + fileName).c_str());
+    CopyStr(szCurrentMusic, sizeof szCurrentMusic, fileName);
+    SoundMgr.Music_Play(fileName, 0);
+    SoundMgr.SetMusicVolume(g_Settings.fMusicVolume);
+    Trace("Music working, exiting");
 }
 
 void CMainGame::Explosion(const D3DXVECTOR3*, float) {

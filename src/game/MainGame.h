@@ -44,11 +44,15 @@ public:
     void CacheFiles();
     void DeleteSelfDeleteObjects();
 
+    // Stops the current music and starts the named one; null only stops. A missing
+    // file, a name under four characters or the music switch off leave it stopped.
+    void PlayMusic(const char* fileName);
+    // The music the controller started; empty when none.
+    char szCurrentMusic[256] = {};
+
     // --- Event side (stand-ins) ---
     // Switches the controlled hero (0 or 1).
     void SwitchCharacterTo(int hero);
-    // Stops the current music and starts the named one; null only stops.
-    void PlayMusic(const char* fileName);
     void LoadEndGameScreen();
     // The hero and the characters feel an explosion.
     void Explosion(const D3DXVECTOR3* centre, float power);

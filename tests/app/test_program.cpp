@@ -179,6 +179,13 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
     EXPECT_LT(levelStart, doorSwitch);
     EXPECT_LT(doorSwitch, door) << "the door opens after the switch's delay";
     EXPECT_NE(log.find("door1 - wychodze z uruchomienia akcji OK.\n"), std::string::npos);
+    // The script starts the radio and moves it on a frame later; the level music, begun
+    // at frame 151, still streams when the window closes.
+    const size_t radioStart = log.find("radio1 w srodku, uruchamiam akcje\n");
+    ASSERT_NE(radioStart, std::string::npos) << log;
+    EXPECT_NE(log.find("radio1 w srodku, uruchamiam akcje\n", radioStart + 1), std::string::npos) << log;
+    for (const char* refusal : {"Radio sound", "nie znalazl radia", "Failed to open", "Sound Initialize Failed"})
+        EXPECT_EQ(log.find(refusal), std::string::npos) << refusal;
     // Entering the world clears Ziz_captured, the door's action sets door_open, the level
     // script's block answers it, and leaving the world clears Ziz_captured again.
     EXPECT_EQ(tree.Read("!variables.txt"), "zmienna Ziz_captured unset\n"

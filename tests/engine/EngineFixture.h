@@ -31,7 +31,11 @@ protected:
         EngineObject.hDirectionTarget = nullptr;
     }
 
-    void TearDown() override { Engine.Release(); }
+    // The ambient sound's handle dies with the sound manager's records.
+    void TearDown() override {
+        EngineObject.StopAmbientSound();
+        Engine.Release();
+    }
 
     static const char* FileOf(DWORD type) {
         switch (type) {

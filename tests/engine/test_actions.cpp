@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/MainGame.h"
+
 #include "WorldFixture.h"
 #include "app/Settings.h"
 #include "engine/Camera.h"
@@ -49,10 +51,12 @@ TEST_F(ActionTest, RunOnceAndMinimumIntervalGuardTheRun) {
 }
 
 TEST_F(ActionTest, EffectsRunInTheirOrder) {
+    tree.Write("music/a.ogg", "ogg");
     EngineObject.RunAction(Named("once"), false);
-    const std::vector<std::string> expected = {"CObjective::SetText HINT1", "CObjective::SetObjective OBJ1",
-                                               "CMainGame::PlayMusic music\\a.ogg"};
+    const std::vector<std::string> expected = {"CObjective::SetText HINT1", "CObjective::SetObjective OBJ1"};
     EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_STREQ(MainGame.szCurrentMusic, "music\\a.ogg");
+    MainGame.PlayMusic(nullptr);
     EXPECT_TRUE(GameAI.IsSet("once_ran"));
     EXPECT_TRUE(Named("once")->bInProgress);
 }

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/SoundMgr.h"
+#include "audio/SoundWave.h"
 #include "engine/AIFixture.h"
 #include "engine/Camera.h"
 #include "engine/EngineObject.h"
 #include "game/MainGame.h"
 #include "player/Player.h"
+#include "support/AudioFiles.h"
 
 using qvtest::AITest;
 
@@ -323,21 +326,27 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     EEngine::SetObjectName(crate, "crate1");
     GiveEmptyDeath(crate);
     AddCharacter(0, "guard");
+    tree.Write("music/demo.ogg", "ogg");
+    tree.Write("sounds/beep.wav", qvtest::ToneWav(22050, 1, 16, 2205));
+    qvtest::LoopbackSound sound;
     g_StandInCalls.clear();
     TakeConsole();
     Run("go");
 
+    EXPECT_STREQ(MainGame.szCurrentMusic, "music\\demo.ogg");
+    MainGame.PlayMusic(nullptr);
+    ASSERT_EQ(SoundMgr.CountSounds(), 1);
+    EXPECT_STREQ(SoundMgr.m_pSounds->szFileName, "sounds\\beep.wav");
+    EXPECT_TRUE(SoundMgr.m_pSounds->bAutoDelete);
     const std::vector<std::string> expected = {
-        "CMainGame::PlayMusic (null)",
-        "CMainGame::PlayMusic music\\demo.ogg",
-        "CSoundMgr::PlaySound2D sounds\\beep.wav",
         "CCutScene::Start intro",
         "CPostacMgr::KillCharacter guard",
         "CPostacMgr::SetFaza patrol",
         "CDialogue::StopDialogueOfCharacter guard",
     };
     for (const std::string& call : expected) EXPECT_TRUE(Called(call.c_str())) << call;
-    EXPECT_EQ(TakeConsole(), "Nie ma postaci do zatrzymania dialogu: nobody\n"
+    EXPECT_EQ(TakeConsole(), " \nERROR in CSoundMgr::Music_Play(): loading failed...\nMusic File: music\\demo.ogg\n \n"
+                             "Nie ma postaci do zatrzymania dialogu: nobody\n"
                              "Nie znaleziono obiektu do attachowania!\n"
                              "Object to set anim crate1 is NOT a skinmesh!\n"
                              "Object to set anim nobody NOT found!\n");
@@ -374,14 +383,15 @@ TEST_F(AIScriptTest, KillAndDeleteEmAllSpareGhostsExclusionsAndFarCharacters) {
 }
 
 TEST_F(AIScriptTest, EnteringAWorldPreloadsTheScriptsSounds) {
-    tree.Write("sounds/alarm.wav", "RIFF");
-    tree.Write("music/theme.wav", "RIFF");
+    tree.Write("sounds/alarm.wav", qvtest::ToneWav(22050, 1, 16, 100));
+    tree.Write("music/theme.wav", qvtest::ToneWav(22050, 1, 16, 100));
     LoadScript("action a\nmusic music\\theme.wav\naction b\nmusic *music.wav\nsound sounds\\alarm.wav\n"
                "action c\nmusic music\\demo.ogg\n");
-    g_StandInCalls.clear();
     GameAI.OnEnterWorld();
-    EXPECT_EQ(g_StandInCalls,
-              (std::vector<std::string>{"PreloadSound sounds\\alarm.wav", "PreloadSound music\\theme.wav"}));
+    EXPECT_EQ(SoundCache.UsedEntries(), 2);
+    EXPECT_TRUE(SoundCache.IsInCache("sounds\\alarm.wav"));
+    EXPECT_TRUE(SoundCache.IsInCache("music\\theme.wav"));
+    SoundCache.FreeAll();
 }
 
 TEST_F(AIScriptTest, TheScriptReadLastWinsAndHiddenFilesAndFoldersAreSkipped) {

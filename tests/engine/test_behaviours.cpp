@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixture.h"
+#include "support/AudioFiles.h"
 #include "support/MathExpect.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
@@ -37,8 +38,12 @@ const D3DXVECTOR3 kLaserSocket(0.0f, 10.0f, 0.0f);
 
 class BehaviourTest : public WorldTest {
 protected:
+    qvtest::LoopbackSound sound;
     void SetUp() override {
         WorldTest::SetUp();
+        // One second of tone for every sound the objects play.
+        for (const char* file : {"s1.wav", "s2.wav", "sounds/hum.wav", "sounds/alarm.wav", "sounds/creak.wav"})
+            tree.Write(file, qvtest::ToneWav(22050, 1, 16, 22050));
         MeshSocketsMgr.AddSocket("meshes\\mine.x", "laser", kLaserSocket);
         ASSERT_TRUE(LoadText(Fixture("behaviour/objects.w")));
         GameAI.ClearZmienne();
@@ -103,7 +108,10 @@ TEST_F(BehaviourTest, TurretFiresItsShotsSpacedByTheWeaponsDelayAndStops) {
     }
     EXPECT_EQ(shotFrames, (std::vector<int>{0, 4, 8}));
     EXPECT_FALSE(gun->bTurretOn);
-    EXPECT_EQ(Count("CSoundMgr::PlaySound3D s1.wav") + Count("CSoundMgr::PlaySound3D s2.wav"), 3);
+    int shotSounds = 0; // one shot each, still sounding
+    for (const strSound* s = SoundMgr.m_pSounds; s; s = s->pNext)
+        shotSounds += s->bAutoDelete && (!std::strcmp(s->szFileName, "s1.wav") || !std::strcmp(s->szFileName, "s2.wav"));
+    EXPECT_EQ(shotSounds, 3);
     EXPECT_EQ(Count("CFX::AddFXDesc flash"), 3);
 }
 
@@ -229,9 +237,10 @@ TEST_F(BehaviourTest, ObjectSoundPlaysFromFrame200WithinItsRangeAndWhileItsVaria
     Frame(0.05f);
     Frame(0.05f);
     ASSERT_NE(hum->pSound->hSound, nullptr);
-    EXPECT_TRUE(hum->pSound->hSound->bPlaying);
-    EXPECT_TRUE(hum->pSound->hSound->bLoop);
-    EXPECT_EQ(Count("CSoundMgr::CreateSound3DAt sounds\\hum.wav"), 1);
+    strSound* first = hum->pSound->hSound;
+    EXPECT_TRUE(SoundMgr.IsPlaying(first));
+    EXPECT_TRUE(first->bLoop);
+    EXPECT_STREQ(first->szFileName, "sounds\\hum.wav");
     EXPECT_EQ(alarm->pSound->hSound, nullptr); // its variable is not set
 
     cameraAt(hum->vPos.x + 501.0f);
@@ -239,7 +248,8 @@ TEST_F(BehaviourTest, ObjectSoundPlaysFromFrame200WithinItsRangeAndWhileItsVaria
     EXPECT_EQ(hum->pSound->hSound, nullptr);
     cameraAt(hum->vPos.x + 499.0f);
     Frame(0.05f);
-    EXPECT_EQ(Count("CSoundMgr::CreateSound3DAt sounds\\hum.wav"), 2);
+    ASSERT_NE(hum->pSound->hSound, nullptr); // made again
+    EXPECT_TRUE(SoundMgr.IsPlaying(hum->pSound->hSound));
 
     GameAI.SetZmienna("alarm_on", nullptr);
     Frame(0.05f);

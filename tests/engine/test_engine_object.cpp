@@ -7,6 +7,7 @@
 #include "WorldFixture.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
+#include "support/AudioFiles.h"
 #include "characters/PostacMgr.h"
 #include "engine/GameAI.h"
 #include "platform/win/paths.h"
@@ -19,6 +20,7 @@ namespace {
 
 class EngineObjectTest : public WorldTest {
 protected:
+    qvtest::LoopbackSound sound;
     void SetUp() override {
         WorldTest::SetUp();
         ASSERT_TRUE(LoadText(Fixture("behaviour/frame.w")));
@@ -56,44 +58,44 @@ protected:
 // --- Ambient sound ---
 
 TEST_F(EngineObjectTest, AmbientSoundFadesToItsTargetAndCrossFadesToANewOne) {
-    tree.Write("sounds/rain.wav", "wave");
-    tree.Write("sounds/wind.wav", "wave");
+    tree.Write("sounds/rain.wav", qvtest::ToneWav(22050, 1, 16, 2205));
+    tree.Write("sounds/wind.wav", qvtest::ToneWav(22050, 1, 16, 2205));
     EngineObject.SetAmbientSound("sounds\\rain.wav", 0.5f);
     Frame(0.25f); // nothing plays yet: the new sound starts at once, silent
     strSound* rain = EngineObject.hAmbientSound;
     ASSERT_NE(rain, nullptr);
     EXPECT_STREQ(rain->szFileName, "sounds\\rain.wav");
-    EXPECT_TRUE(rain->bPlaying && rain->bLoop);
-    EXPECT_FLOAT_EQ(rain->fVolume, 0.0f);
+    EXPECT_TRUE(SoundMgr.IsPlaying(rain) && rain->bLoop);
+    EXPECT_EQ(qvtest::BufferVolume(rain), CSoundMgr::VolumeToHundredths(0.0f));
     for (float expected : {0.125f, 0.25f, 0.375f, 0.5f, 0.5f}) {
         Frame(0.25f);
-        EXPECT_FLOAT_EQ(rain->fVolume, expected);
+        EXPECT_EQ(qvtest::BufferVolume(rain), CSoundMgr::VolumeToHundredths(expected));
     }
 
     // The same sound again, named in other letters: only its volume changes.
     EngineObject.SetAmbientSound("SOUNDS\\RAIN.WAV", 0.25f);
     Frame(0.25f);
     EXPECT_EQ(EngineObject.hAmbientSound, rain);
-    EXPECT_FLOAT_EQ(rain->fVolume, 0.375f);
+    EXPECT_EQ(qvtest::BufferVolume(rain), CSoundMgr::VolumeToHundredths(0.375f));
 
     // Another one: the current fades out at 0.5 per second, then the new one fades in.
     EngineObject.SetAmbientSound("sounds\\wind.wav", 1.0f);
     for (float expected : {0.25f, 0.125f, 0.0f}) {
         Frame(0.25f);
         ASSERT_EQ(EngineObject.hAmbientSound, rain);
-        EXPECT_FLOAT_EQ(rain->fVolume, expected);
+        EXPECT_EQ(qvtest::BufferVolume(rain), CSoundMgr::VolumeToHundredths(expected));
     }
     Frame(0.25f);
     ASSERT_NE(EngineObject.hAmbientSound, nullptr);
     EXPECT_STREQ(EngineObject.hAmbientSound->szFileName, "sounds\\wind.wav");
     EXPECT_STREQ(EngineObject.szAmbientCurrent, "sounds\\wind.wav");
-    EXPECT_FLOAT_EQ(EngineObject.hAmbientSound->fVolume, 0.0f);
+    EXPECT_EQ(qvtest::BufferVolume(EngineObject.hAmbientSound), CSoundMgr::VolumeToHundredths(0.0f));
     Frame(0.25f);
-    EXPECT_FLOAT_EQ(EngineObject.hAmbientSound->fVolume, 0.125f);
+    EXPECT_EQ(qvtest::BufferVolume(EngineObject.hAmbientSound), CSoundMgr::VolumeToHundredths(0.125f));
 }
 
 TEST_F(EngineObjectTest, MissingAmbientFileEndsTheSoundAndTheAmbientStateIsSavedAndRestored) {
-    tree.Write("sounds/rain.wav", "wave");
+    tree.Write("sounds/rain.wav", qvtest::ToneWav(22050, 1, 16, 2205));
     EngineObject.SetAmbientSound("sounds\\rain.wav", 0.5f);
     for (int i = 0; i < 3; ++i) Frame(0.25f);
     FILE* file = qvplat::FileOpen("ambient.sav", "wb");
@@ -114,8 +116,8 @@ TEST_F(EngineObjectTest, MissingAmbientFileEndsTheSoundAndTheAmbientStateIsSaved
     std::fclose(file);
     ASSERT_NE(EngineObject.hAmbientSound, nullptr);
     EXPECT_STREQ(EngineObject.hAmbientSound->szFileName, "sounds\\rain.wav");
-    EXPECT_TRUE(EngineObject.hAmbientSound->bPlaying && EngineObject.hAmbientSound->bLoop);
-    EXPECT_FLOAT_EQ(EngineObject.hAmbientSound->fVolume, 0.25f);
+    EXPECT_TRUE(SoundMgr.IsPlaying(EngineObject.hAmbientSound) && EngineObject.hAmbientSound->bLoop);
+    EXPECT_EQ(qvtest::BufferVolume(EngineObject.hAmbientSound), CSoundMgr::VolumeToHundredths(0.25f));
     EXPECT_FLOAT_EQ(EngineObject.fAmbientTargetVolume, 0.5f);
 }
 

@@ -35,20 +35,18 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
 
     const std::vector<std::string> expected = {
         // leaving
-        "EPostProcess::ReleaseTargets", "ERadio::StopAll", "EPaneBreaker::Clear", "EGrass::Release",
+        "EPostProcess::ReleaseTargets", "EPaneBreaker::Clear", "EGrass::Release",
         "ERenderOccluder::OnExitWorld", "CLensFlare::OnExitWorld",
         "CSaveMgr::OnExitWorld", // the game's first
-        "CMainGame::PlayMusic (null)", "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
-        "ELaserBeams::Release", "ERenderer::OnExitWorld", "CSoundMgr::DeleteAllSounds",
-        "CSoundMgr::FreeCache", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
+        "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
+        "ELaserBeams::Release", "ERenderer::OnExitWorld", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
         "ERigidBodySimulation::Release",
         // between the worlds
-        "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "CMainGame::PlayMusic (null)",
-        "CSoundMgr::FreeCache", "EMeshMgr::OnWorldLoaded",
+        "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "EMeshMgr::OnWorldLoaded",
         // entering
         "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
         "ERenderOccluder::OnEnterWorld", "ERenderer::OnEnterWorld", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
-        "ERadio::LoadForWorld", "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
+        "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
         "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
     std::vector<std::string> hooks;

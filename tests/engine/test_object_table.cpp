@@ -9,6 +9,8 @@
 #include "app/Debug.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
+#include "audio/SoundWave.h"
+#include "support/AudioFiles.h"
 #include "engine/ActionParams.h"
 #include "engine/BezierCamera.h"
 #include "engine/DeathParams.h"
@@ -340,9 +342,6 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     Engine.DeleteObject(projector);
     const std::vector<std::string> expected = {
         "CDialogue::StopDialogueOfObject",
-        "ERadio::StopForObject",
-        "CSoundMgr::Stop",
-        "CSoundMgr::DeleteSound",
         "CFX::RemoveFX",
         "ECollisionMgr::ReleaseFinder",
         "MiniGameMgr::OnObjectDeleted",
@@ -370,14 +369,14 @@ TEST_F(EngineTest, DeletingASpriteKeepsItOutOfTheCollisionTables) {
 }
 
 TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
-    tree.Write("sounds/door.wav", "wave");
+    tree.Write("sounds/door.wav", qvtest::ToneWav(22050, 1, 16, 100));
     struct Case {
         DWORD kind;
         const char* name;
         const char* call; // null: nothing reaches another subsystem
     } cases[] = {
         {PRELOAD_TEXTURE, "walls\\brick.tga", "ERenderer::CreateTexture"},
-        {PRELOAD_SOUND, "sounds\\door.wav", "PreloadSound sounds\\door.wav"},
+        {PRELOAD_SOUND, "sounds\\door.wav", nullptr},
         {PRELOAD_SOUND, "sounds\\missing.wav", nullptr},
         {PRELOAD_MESH, qvtest::kMeshFile, "ECollisionMgr::AddObject"},
         {PRELOAD_SKINMESH, qvtest::kSkinFile, "ECollisionMgr::AddObject"},
@@ -400,6 +399,9 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
     }
     EXPECT_EQ(Engine.m_dwMeshSlotsEnd, 0u);
     EXPECT_EQ(Engine.m_dwSpriteSlotsEnd, 5120u);
+    EXPECT_TRUE(SoundCache.IsInCache("sounds\\door.wav"));
+    EXPECT_EQ(SoundCache.UsedEntries(), 1);
+    SoundCache.FreeAll();
 }
 
 TEST_F(EngineTest, AddMeshObjectFillsAFreshDescriptor) {

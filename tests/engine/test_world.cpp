@@ -46,8 +46,8 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Thirteen world objects and the sky mesh; the blocker mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 14u);
+    // Fourteen world objects and the sky mesh; the blocker mesh became a blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 15u);
     EXPECT_EQ(VisBlockers.m_iMaxBlockers, 1);
     // The lift waits at the start of its path, read from worlds\test.bzr.
     ASSERT_NE(BezierMgr.FindNode("lift_a"), nullptr);
@@ -69,6 +69,9 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     ASSERT_NE(crate->pDeathParams, nullptr);
     EXPECT_FLOAT_EQ(crate->fHP, 10.0f);
     EXPECT_STREQ(crate->pDeathParams->szSetWhenDead, "crate1_dead");
+    ASSERT_NE(crate->pSound, nullptr);
+    EXPECT_STREQ(crate->pSound->szFileName, "sounds\\ambient\\hum.wav");
+    EXPECT_STREQ(Named("radio1")->pActionParams->szRadio, "demo_radio");
     strRigidBodyPhysicsParams physics;
     EEngine::GetRigidBodyParams(crate, &physics);
     EXPECT_EQ(physics.iBodyKind, 1);

@@ -9,6 +9,7 @@
 #include "app/Console.h"
 #include "app/FocusMgr.h"
 #include "app/Settings.h"
+#include "audio/SoundWave.h"
 #include "characters/PathMgr.h"
 #include "engine/BezierCamera.h"
 #include "engine/GameAI.h"
@@ -17,6 +18,7 @@
 #include "game/Panel.h"
 #include "minigames/MiniGameMgr.h"
 #include "player/Player.h"
+#include "support/AudioFiles.h"
 
 using namespace qvtest;
 
@@ -34,7 +36,9 @@ protected:
         tree.CopyFrom(qvtest::Fixture("game/flow"));
         CreateNamedFiles(tree.Read("worlds/flow.w"));
         CreateNamedFiles(tree.Read("worlds/bare.w"));
-        tree.Write("sounds/flow.wav", "sound");
+        tree.Write("sounds/flow.wav", qvtest::ToneWav(22050, 1, 16, 100));
+        tree.Write("music/flow.ogg", "ogg");
+        tree.Write("music/MainTheme.ogg", "ogg");
         tree.Write("prefabs/special/marker.x", "mesh");
         FocusMgr.m_bOnFocus = 1;
         EngineObject.bLevelStarted = 0;
@@ -114,8 +118,7 @@ TEST_F(MainGameTest, InitQueuesTheStartWorldUnlessTheGameStartsWithTheMenu) {
     EXPECT_STREQ(Engine.m_WorldToStart, kFlowWorld);
     EXPECT_EQ(Engine.bStartWorldPending, 1);
     EXPECT_NE(GameAI.ScriptList(), nullptr) << "the AI scripts are read";
-    for (const char* call : {"CPostacMgr::LoadDescriptions", "CSoundMgr::SetListenerPosition",
-                             "CCutScene::Init", "CObjective::Clear"})
+    for (const char* call : {"CPostacMgr::LoadDescriptions", "CCutScene::Init", "CObjective::Clear"})
         EXPECT_TRUE(Called(call)) << call;
     EXPECT_TRUE(tree.Exists("save/keys.cfg")) << "key bindings loaded, defaults written";
 
@@ -154,13 +157,13 @@ TEST_F(MainGameTest, PreLoadWorldSelectsTheLevelScriptOfTheWorld) {
 }
 
 TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
-    tree.Write("sounds/weapons/b.wav", "sound");
-    tree.Write("sounds/weapons/A.wav", "sound");
-    tree.Write("sounds/weapons/.hidden.wav", "sound");
-    tree.Write("sounds/weapons/folder.wav/inner.wav", "sound");
+    tree.Write("sounds/weapons/b.wav", qvtest::ToneWav(22050, 1, 16, 100));
+    tree.Write("sounds/weapons/A.wav", qvtest::ToneWav(22050, 1, 16, 100));
+    tree.Write("sounds/weapons/.hidden.wav", qvtest::ToneWav(22050, 1, 16, 100));
+    tree.Write("sounds/weapons/folder.wav/inner.wav", qvtest::ToneWav(22050, 1, 16, 100));
     tree.Write("sounds/weapons/notes.txt", "text");
-    tree.Write("sounds/weapons/reload/r.wav", "sound");
-    tree.Write("sounds/hero/SERDUCHO.wav", "sound");
+    tree.Write("sounds/weapons/reload/r.wav", qvtest::ToneWav(22050, 1, 16, 100));
+    tree.Write("sounds/hero/SERDUCHO.wav", qvtest::ToneWav(22050, 1, 16, 100));
     g_Settings.raporttechs = true;
     TakeTraces();
     g_StandInCalls.clear();
@@ -170,15 +173,17 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
     const std::vector<std::string> calls = {
         "CSecurityRespawner::OnEnterWorld", "CDialogue::OnEnterWorld", "MiniGameMgr::OnEnterWorld",
         "COBE::OnEnterWorld", "CFX::OnEnterWorld",
-        "PreloadSound sounds\\flow.wav", // the level script's sounds (the AI's world entry)
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
         "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
         "CObjective::OnEnterWorld", "CWeaponAim::OnEnterWorld", "CSaveMgr::OnEnterWorld",
-        // pre-caching: the weapon sounds by name, no folders or hidden files, then the rest
-        "PreloadSound sounds\\weapons\\A.wav", "PreloadSound sounds\\weapons\\b.wav",
-        "PreloadSound sounds\\weapons\\reload\\r.wav", "PreloadSound sounds\\hero\\SERDUCHO.wav",
         "CHeroShouts::OnEnterWorld", "CCutScene::OnEnterWorld", "CStrzelanie::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
+    // The level script's sound (the AI's world entry), the weapon sounds by name (no
+    // folders or hidden files), then the rest.
+    for (const char* sound : {"sounds\\flow.wav", "sounds\\weapons\\A.wav", "sounds\\weapons\\b.wav",
+                              "sounds\\weapons\\reload\\r.wav", "sounds\\hero\\SERDUCHO.wav"})
+        EXPECT_TRUE(SoundCache.IsInCache(sound)) << sound;
+    EXPECT_EQ(SoundCache.UsedEntries(), 5);
 
     std::vector<std::string> befores;
     for (const std::string& line : TakeTraces())
@@ -225,7 +230,7 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
                                             "CWeaponAim::OnExitWorld",     "CObjective::OnExitWorld",
                                             "MiniGameMgr::OnExitWorld",    "CCutScene::Stop",
                                             "CHeroShouts::OnExitWorld",    "CPathMgr::OnExitWorld",
-                                            "CMainGame::PlayMusic (null)", "CMenu::OnExitWorld",
+                                            "CMenu::OnExitWorld",
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
                                             "COpady::OnExitWorld",         "CPlayer::OnExitWorld",
                                             "CBronie::OnExitWorld",        "CItemMgr::OnExitWorld",
@@ -261,8 +266,8 @@ const std::vector<std::string> kFrameCalls = {"CPathMgr::CreatePathFor area",
                                               "CPathMgr::SavePaths",
                                               "CPathMgr::LoadPaths",
                                               "CPathMgr::DeleteHelperObject",
-                                              "CMainGame::PlayMusic music\\flow.ogg",
-                                              "CMainGame::PlayMusic music\\MainTheme.ogg",
+                                              "music music\\flow.ogg",
+                                              "music music\\MainTheme.ogg",
                                               "CPanel::ResetEffects",
                                               "COpady::Start",
                                               "CMenu::On title"};
@@ -318,11 +323,15 @@ TEST_P(FrameTableTest, TheFrameDoesItsStep) {
         EXPECT_FALSE(c.happened()) << "before the frame";
     }
     g_StandInCalls.clear();
+    const std::string musicBefore = MainGame.szCurrentMusic;
 
     Frames(1);
 
     EXPECT_EQ(MainGame.dwLevelFrameCounter, c.frame);
-    EXPECT_EQ(CallsAmong(kFrameCalls), c.calls);
+    std::vector<std::string> calls = CallsAmong(kFrameCalls);
+    if (MainGame.szCurrentMusic[0] && musicBefore != MainGame.szCurrentMusic)
+        calls.push_back(std::string("music ") + MainGame.szCurrentMusic);
+    EXPECT_EQ(calls, c.calls);
     if (c.happened) {
         EXPECT_TRUE(c.happened());
     }
@@ -350,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"WorldMusicAndAIAt151",
                   kFlowWorld,
                   151,
-                  {"CMainGame::PlayMusic music\\flow.ogg"},
+                  {"music music\\flow.ogg"},
                   BlocksRanOnce,
                   false,
                   false},
@@ -376,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"NoWorldTitleMenuAt201",
                   kNoWorld,
                   201,
-                  {"CMenu::On title", "CMainGame::PlayMusic music\\MainTheme.ogg"},
+                  {"CMenu::On title", "music music\\MainTheme.ogg"},
                   LevelStarted,
                   false,
                   false},

@@ -7,6 +7,6 @@ const char* DataDir() { return QV_LOCATION_DATA_DIR; }
 const char* QvBinary() { return QV_LOCATION_BINARY; }
 const char* GenTexturesBinary() { return QV_LOCATION_GEN_TEXTURES; }
 const char* GenMeshesBinary() { return QV_LOCATION_GEN_MESHES; }
-const char* GenSoundsBinary() { return QV_LOCATION_GEN_SOUNDS; }
+const char* GenAudioBinary() { return QV_LOCATION_GEN_AUDIO; }
 
 } // namespace qvtest

@@ -10,7 +10,7 @@ const char* DataDir();
 const char* QvBinary();
 const char* GenTexturesBinary();
 const char* GenMeshesBinary();
-const char* GenSoundsBinary();
+const char* GenAudioBinary();
 
 } // namespace qvtest
 
@@ -19,4 +19,4 @@ const char* GenSoundsBinary();
 #define QV_BINARY (::qvtest::QvBinary())
 #define QV_GEN_TEXTURES (::qvtest::GenTexturesBinary())
 #define QV_GEN_MESHES (::qvtest::GenMeshesBinary())
-#define QV_GEN_SOUNDS (::qvtest::GenSoundsBinary())
+#define QV_GEN_AUDIO (::qvtest::GenAudioBinary())

@@ -1,0 +1,152 @@
+// Writes the demo sounds: mono tones and sweeps for positional use, and (with
+// --music) the music and test tracks as WAV files for oggenc. Deterministic.
+//
+//   gen_audio <data dir>          sounds\objects, sounds\ambient, sounds\radio
+//   gen_audio --music <dir>       demo.wav, maintheme.wav (then oggenc into music\)
+//   gen_audio --fixtures <dir>    short.wav, twin44.wav, twin22.wav, stereo.wav
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Track {
+    int rate;
+    int channels;
+    std::vector<double> samples; // interleaved, -1..1
+};
+
+void PutU32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+void PutU16(std::string& out, std::uint16_t v) {
+    out.push_back(char(v & 0xFF));
+    out.push_back(char(v >> 8));
+}
+
+// Canonical RIFF PCM 16-bit.
+bool WriteWav(const std::filesystem::path& file, const Track& t) {
+    std::string data;
+    for (double s : t.samples) {
+        const double clamped = s < -1.0 ? -1.0 : (s > 1.0 ? 1.0 : s);
+        PutU16(data, std::uint16_t(std::int16_t(std::lround(clamped * 32000.0))));
+    }
+    std::string out = "RIFF";
+    PutU32(out, std::uint32_t(36 + data.size()));
+    out += "WAVEfmt ";
+    PutU32(out, 16);
+    PutU16(out, 1);
+    PutU16(out, std::uint16_t(t.channels));
+    PutU32(out, std::uint32_t(t.rate));
+    PutU32(out, std::uint32_t(t.rate * t.channels * 2));
+    PutU16(out, std::uint16_t(t.channels * 2));
+    PutU16(out, 16);
+    out += "data";
+    PutU32(out, std::uint32_t(data.size()));
+    out += data;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream stream(file, std::ios::binary);
+    stream << out;
+    return bool(stream);
+}
+
+// A soft attack and release keeps notes from clicking.
+double Envelope(double t, double length) {
+    const double edge = 0.01;
+    if (t < edge) return t / edge;
+    if (t > length - edge) return std::max(0.0, (length - t) / edge);
+    return 1.0;
+}
+
+Track Tone(int rate, double seconds, double hz, double level) {
+    Track t{rate, 1, {}};
+    const int n = int(seconds * rate);
+    for (int i = 0; i < n; ++i) t.samples.push_back(level * std::sin(2.0 * kPi * hz * i / rate));
+    return t;
+}
+
+Track DoorSweep() {
+    Track t{22050, 1, {}};
+    const double length = 0.6;
+    const int n = int(length * t.rate);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double time = double(i) / t.rate;
+        phase += 2.0 * kPi * (200.0 + 400.0 * time / length) / t.rate;
+        t.samples.push_back(0.7 * Envelope(time, length) * std::exp(-2.0 * time) * std::sin(phase));
+    }
+    return t;
+}
+
+// Whole periods of both partials in one second, so the loop joins without a click.
+Track Hum() {
+    Track t{22050, 1, {}};
+    for (int i = 0; i < t.rate; ++i) {
+        const double time = double(i) / t.rate;
+        t.samples.push_back(0.35 * std::sin(2.0 * kPi * 110.0 * time) + 0.15 * std::sin(2.0 * kPi * 220.0 * time));
+    }
+    return t;
+}
+
+Track Melody(int rate, int channels, const std::vector<double>& notes, double noteSeconds, double level) {
+    Track t{rate, channels, {}};
+    const int perNote = int(noteSeconds * rate);
+    for (size_t k = 0; k < notes.size(); ++k) {
+        for (int i = 0; i < perNote; ++i) {
+            const double time = double(i) / rate;
+            const double v = level * Envelope(time, noteSeconds) * std::sin(2.0 * kPi * notes[k] * time);
+            for (int c = 0; c < channels; ++c) {
+                // The second channel gets the fifth above, quieter.
+                t.samples.push_back(c == 0 ? v : 0.6 * level * Envelope(time, noteSeconds) *
+                                                       std::sin(2.0 * kPi * notes[k] * 1.5 * time));
+            }
+        }
+    }
+    return t;
+}
+
+bool WriteSounds(const std::filesystem::path& root) {
+    bool ok = WriteWav(root / "sounds/objects/door_open.wav", DoorSweep());
+    ok = WriteWav(root / "sounds/ambient/hum.wav", Hum()) && ok;
+    ok = WriteWav(root / "sounds/radio/tune1.wav", Melody(22050, 1, {262, 330, 392, 523, 392, 330}, 0.3, 0.6)) && ok;
+    ok = WriteWav(root / "sounds/radio/tune2.wav", Melody(22050, 1, {440, 392, 349, 330, 294, 262}, 0.3, 0.6)) && ok;
+    return ok;
+}
+
+bool WriteMusic(const std::filesystem::path& dir) {
+    std::vector<double> demo, theme;
+    for (int bar = 0; bar < 4; ++bar) {
+        for (double n : {220.0, 277.2, 329.6, 277.2}) demo.push_back(n * (bar % 2 ? 1.122 : 1.0));
+        for (double n : {196.0, 246.9, 293.7, 392.0}) theme.push_back(n * (bar % 2 ? 0.891 : 1.0));
+    }
+    bool ok = WriteWav(dir / "demo.wav", Melody(44100, 2, demo, 0.5, 0.5));
+    ok = WriteWav(dir / "maintheme.wav", Melody(44100, 2, theme, 0.5, 0.5)) && ok;
+    return ok;
+}
+
+bool WriteFixtures(const std::filesystem::path& dir) {
+    bool ok = WriteWav(dir / "short.wav", Tone(44100, 0.1, 440.0, 0.5));
+    ok = WriteWav(dir / "twin44.wav", Tone(44100, 0.5, 440.0, 0.5)) && ok;
+    ok = WriteWav(dir / "twin22.wav", Tone(22050, 0.5, 440.0, 0.5)) && ok;
+    ok = WriteWav(dir / "stereo.wav", Melody(44100, 2, {330, 440}, 0.25, 0.5)) && ok;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2) return WriteSounds(argv[1]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--music") == 0) return WriteMusic(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--fixtures") == 0) return WriteFixtures(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "usage: gen_audio <data dir> | --music <dir> | --fixtures <dir>\n");
+    return 2;
+}
