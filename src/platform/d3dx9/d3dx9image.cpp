@@ -16,17 +16,6 @@ namespace {
 
 using Image = qvplat::ImageFile;
 
-bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes) {
-    FILE* file = name ? qvplat::FileOpen(name, "rb") : nullptr;
-    if (!file) return false;
-    std::uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    return true;
-}
-
 D3DXIMAGE_FILEFORMAT FileFormatOf(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return D3DXIFF_BMP;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0) return D3DXIFF_PNG;
@@ -38,7 +27,7 @@ D3DXIMAGE_FILEFORMAT FileFormatOf(const std::vector<std::uint8_t>& bytes) {
 
 HRESULT qvplat::LoadImageFile(const char* name, ImageFile& image) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
+    if (!qvplat::ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
     image.fileFormat = FileFormatOf(bytes);
     if (image.fileFormat == D3DXIFF_DDS || bytes.size() > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
     int channels = 0;
