@@ -19,6 +19,7 @@
 #include "engine/LightParams.h"
 #include "game/Dialogue.h"
 #include "mesh/Mesh.h"
+#include "mesh/MeshMgr.h"
 #include "mesh/SkinMesh.h"
 #include "minigames/MiniGameMgr.h"
 #include "physics/CollisionMgr.h"
@@ -438,6 +439,7 @@ void EEngine::PreloadResource(const char* name, DWORD kind) {
 
 void EEngine::Release() {
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
+    MeshMgr.Release();
     bInitialized = 0;
 }
 

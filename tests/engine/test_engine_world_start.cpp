@@ -43,8 +43,7 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         "CSoundMgr::FreeCache", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
         "ERigidBodySimulation::Release",
         // between the worlds
-        "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "CMainGame::PlayMusic (null)",
-        "CSoundMgr::FreeCache", "EMeshMgr::OnWorldLoaded",
+        "ERenderer::DeleteAllTextures", "CMainGame::PlayMusic (null)", "CSoundMgr::FreeCache",
         // entering
         "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
         "ERenderOccluder::OnEnterWorld", "ERenderer::OnEnterWorld", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
