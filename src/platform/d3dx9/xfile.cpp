@@ -24,7 +24,7 @@ struct XToken {
 };
 
 // The text encoding: words, numbers, quoted strings, braces and GUIDs in angle
-// brackets; commas, semicolons and comments (// and #) separate.
+// brackets; commas, semicolons, template brackets and comments (// and #) separate.
 class XTextLexer {
 public:
     XTextLexer(const char* data, std::size_t size) : p_(data), end_(data + size) {}
@@ -61,7 +61,9 @@ private:
     void SkipSeparators() {
         while (p_ < end_) {
             const char c = *p_;
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '\0') {
+            // Brackets appear only in template declarations, which are skipped.
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '\0' || c == '[' ||
+                c == ']') {
                 ++p_;
             } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
                 while (p_ < end_ && *p_ != '\n') ++p_;
