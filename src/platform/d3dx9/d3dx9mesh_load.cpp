@@ -405,7 +405,7 @@ ID3DXBuffer* MakeMaterialBuffer(const std::vector<D3DMATERIAL9>& materials, cons
 HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, const char* name, DWORD options,
                                   IDirect3DDevice9* device, ID3DXBuffer** materials, DWORD* numMaterials,
                                   ID3DXMesh** mesh) {
-    if (!mesh || !data) return D3DERR_INVALIDCALL;
+    if (!mesh || (!data && size)) return D3DERR_INVALIDCALL;
     *mesh = nullptr;
     if (materials) *materials = nullptr;
     if (numMaterials) *numMaterials = 0;
