@@ -35,7 +35,7 @@ protected:
         CreateNamedFiles(tree.Read("worlds/flow.w"));
         CreateNamedFiles(tree.Read("worlds/bare.w"));
         tree.Write("sounds/flow.wav", "sound");
-        tree.Write("prefabs/special/marker.x", "mesh");
+        tree.Write("prefabs/special/marker.x", qvtest::kProbeMeshX);
         FocusMgr.m_bOnFocus = 1;
         EngineObject.bLevelStarted = 0;
         std::strcpy(g_Settings.szStartWorld, kFlowWorld);

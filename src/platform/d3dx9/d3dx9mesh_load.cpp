@@ -50,6 +50,16 @@ private:
     std::size_t at_ = 0;
 };
 
+// Polygons with their corners in one array (files hold many small faces).
+struct LoadPolygons {
+    std::vector<DWORD> corners;
+    std::vector<DWORD> start{0}; // one more entry than polygons
+    std::size_t size() const { return start.size() - 1; }
+    bool empty() const { return size() == 0; }
+    DWORD Count(std::size_t f) const { return start[f + 1] - start[f]; }
+    DWORD At(std::size_t f, std::size_t c) const { return corners[start[f] + c]; }
+};
+
 struct LoadVertex {
     D3DXVECTOR3 position{0, 0, 0}, normal{0, 0, 0}, tangent{0, 0, 0}, binormal{0, 0, 0};
     float u = 0.0f, v = 0.0f;
@@ -116,8 +126,8 @@ private:
         const DWORD vertexCount = cursor.Count(3);
         std::vector<LoadVertex> vertices(vertexCount);
         for (LoadVertex& v : vertices) v.position = {cursor.Float(), cursor.Float(), cursor.Float()};
-        std::vector<std::vector<DWORD>> faces(cursor.Count(1));
-        for (std::vector<DWORD>& face : faces) ReadPolygon(cursor, vertexCount, face);
+        LoadPolygons faces;
+        ReadPolygons(cursor, vertexCount, faces);
 
         std::vector<DWORD> faceMaterial(faces.size(), 0);
         std::vector<LoadMaterial> materials;
@@ -129,17 +139,22 @@ private:
             else if (child.type == "DeclData") ReadDeclData(child, vertices);
         }
         if (materials.empty()) materials.push_back(DefaultMaterial());
-        std::vector<std::vector<DWORD>> cornerNormals;
+        LoadPolygons cornerNormals;
         std::vector<D3DXVECTOR3> normalValues;
         if (normals) ReadNormals(*normals, faces, normalValues, cornerNormals);
         Append(vertices, faces, faceMaterial, materials, normalValues, cornerNormals, world);
     }
 
-    static void ReadPolygon(LoadCursor& cursor, DWORD vertexCount, std::vector<DWORD>& face) {
-        const DWORD corners = cursor.Count(1);
-        if (corners < 3) throw LoadFault{"face with fewer than three corners"};
-        face.resize(corners);
-        for (DWORD& index : face) index = cursor.Index(vertexCount);
+    static void ReadPolygons(LoadCursor& cursor, DWORD vertexCount, LoadPolygons& out) {
+        const DWORD count = cursor.Count(1);
+        out.start.reserve(std::size_t(count) + 1);
+        out.corners.reserve(std::size_t(count) * 3);
+        for (DWORD f = 0; f < count; ++f) {
+            const DWORD corners = cursor.Count(1);
+            if (corners < 3) throw LoadFault{"face with fewer than three corners"};
+            for (DWORD c = 0; c < corners; ++c) out.corners.push_back(cursor.Index(vertexCount));
+            out.start.push_back(DWORD(out.corners.size()));
+        }
     }
 
     static void ReadTextureCoords(const Object& object, std::vector<LoadVertex>& vertices) {
@@ -151,18 +166,15 @@ private:
         }
     }
 
-    static void ReadNormals(const Object& object, const std::vector<std::vector<DWORD>>& faces,
-                            std::vector<D3DXVECTOR3>& values, std::vector<std::vector<DWORD>>& corners) {
+    static void ReadNormals(const Object& object, const LoadPolygons& faces, std::vector<D3DXVECTOR3>& values,
+                            LoadPolygons& corners) {
         LoadCursor cursor(object);
         values.resize(cursor.Count(3));
         for (D3DXVECTOR3& n : values) n = {cursor.Float(), cursor.Float(), cursor.Float()};
-        const DWORD faceCount = cursor.Count(1);
-        if (faceCount != faces.size()) throw LoadFault{"normal faces do not match the faces"};
-        corners.resize(faceCount);
-        for (DWORD f = 0; f < faceCount; ++f) {
-            ReadPolygon(cursor, DWORD(values.size()), corners[f]);
-            if (corners[f].size() != faces[f].size()) throw LoadFault{"normal face corners do not match"};
-        }
+        ReadPolygons(cursor, DWORD(values.size()), corners);
+        if (corners.size() != faces.size()) throw LoadFault{"normal faces do not match the faces"};
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            if (corners.Count(f) != faces.Count(f)) throw LoadFault{"normal face corners do not match"};
     }
 
     void ReadMaterialList(const Object& object, std::vector<DWORD>& faceMaterial, std::vector<LoadMaterial>& out) {
@@ -245,18 +257,18 @@ private:
 
     // Triangles in fan order; a vertex that meets two different normals is split, the
     // copy appended after the file's vertices.
-    void Append(std::vector<LoadVertex>& vertices, const std::vector<std::vector<DWORD>>& faces,
+    void Append(std::vector<LoadVertex>& vertices, const LoadPolygons& faces,
                 const std::vector<DWORD>& faceMaterial, const std::vector<LoadMaterial>& materials,
-                const std::vector<D3DXVECTOR3>& normalValues, const std::vector<std::vector<DWORD>>& cornerNormals,
+                const std::vector<D3DXVECTOR3>& normalValues, const LoadPolygons& cornerNormals,
                 const D3DXMATRIX& world) {
         const DWORD first = DWORD(result_.vertices.size());
         const DWORD materialBase = DWORD(result_.materials.size());
         std::vector<DWORD> normalOf(vertices.size(), 0xFFFFFFFF);
         std::unordered_map<std::uint64_t, DWORD> split;
         auto corner = [&](std::size_t f, std::size_t c) -> DWORD {
-            const DWORD v = faces[f][c];
+            const DWORD v = faces.At(f, c);
             if (cornerNormals.empty()) return v;
-            const DWORD n = cornerNormals[f][c];
+            const DWORD n = cornerNormals.At(f, c);
             if (normalOf[v] == 0xFFFFFFFF || normalOf[v] == n) {
                 normalOf[v] = n;
                 vertices[v].normal = normalValues[n];
@@ -273,9 +285,11 @@ private:
         };
         std::vector<WORD> indices;
         std::vector<DWORD> attributes;
+        indices.reserve(faces.corners.size() * 3);
+        attributes.reserve(faces.corners.size());
         for (std::size_t f = 0; f < faces.size(); ++f) {
             if (faceMaterial[f] >= materials.size()) throw LoadFault{"material index out of range"};
-            for (std::size_t c = 1; c + 1 < faces[f].size(); ++c) {
+            for (std::size_t c = 1; c + 1 < faces.Count(f); ++c) {
                 for (const std::size_t k : {std::size_t(0), c, c + 1}) {
                     const DWORD index = corner(f, k) + first;
                     if (index >= kLoadMaxVertices + 1) throw LoadFault{"more than 65535 vertices"};
