@@ -4,7 +4,9 @@
 // side (B - A) x (C - A) points to. Deterministic: the same bytes every run.
 //
 //   gen_meshes <data folder>
+#include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +49,21 @@ public:
         const int normal = NormalIndex(front);
         faces_.push_back({first, first + 1, first + 2, normal});
         faces_.push_back({first, first + 2, first + 3, normal});
+    }
+
+    // A flat triangle facing away from the origin (the shapes that use it are centred).
+    void AddOutwardTriangle(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, const float (&uv)[3][2]) {
+        D3DXVECTOR3 ab = b - a, ac = c - a, normal;
+        D3DXVec3Cross(&normal, &ab, &ac);
+        const D3DXVECTOR3 centroid = (a + b + c) / 3.0f;
+        int order[3] = {0, 1, 2};
+        if (D3DXVec3Dot(&normal, &centroid) < 0.0f) normal = -normal, order[1] = 2, order[2] = 1;
+        D3DXVec3Normalize(&normal, &normal);
+        for (float* n : {&normal.x, &normal.y, &normal.z}) *n = std::round(*n * 10000.0f) / 10000.0f + 0.0f;
+        const D3DXVECTOR3 p[3] = {a, b, c};
+        const int first = int(vertices_.size());
+        for (int i : order) vertices_.push_back({p[i], uv[i][0], uv[i][1]});
+        faces_.push_back({first, first + 1, first + 2, NormalIndex(normal)});
     }
 
     // The six sides of a box, facing out (or in, for a room or a sky), the texture
@@ -198,6 +215,56 @@ MeshBuilder Sky() {
     return mesh;
 }
 
+MeshBuilder CentredBox(const char* name, const char* texture, float width, float height, float depth) {
+    MeshBuilder mesh(name, texture);
+    mesh.AddBox(Centred(width, height, depth, -height / 2), std::max({width, height, depth}));
+    return mesh;
+}
+
+// The unit shapes of the rigid bodies: extent exactly 1 on every axis, centred.
+MeshBuilder UnitCylinder() {
+    MeshBuilder mesh("RigidBodyCylinder", "crate.tga");
+    constexpr int kSides = 12;
+    const float uv[3][2] = {{0, 0}, {1, 0}, {1, 1}};
+    for (int i = 0; i < kSides; ++i) {
+        const float a0 = 2.0f * D3DX_PI * float(i) / kSides, a1 = 2.0f * D3DX_PI * float(i + 1) / kSides;
+        const D3DXVECTOR3 b0(0.5f * std::cos(a0), -0.5f, 0.5f * std::sin(a0)), b1(0.5f * std::cos(a1), -0.5f,
+                                                                                  0.5f * std::sin(a1));
+        const D3DXVECTOR3 t0(b0.x, 0.5f, b0.z), t1(b1.x, 0.5f, b1.z);
+        mesh.AddOutwardTriangle(b0, b1, t1, uv);
+        mesh.AddOutwardTriangle(b0, t1, t0, uv);
+        mesh.AddOutwardTriangle(D3DXVECTOR3(0, 0.5f, 0), t0, t1, uv);
+        mesh.AddOutwardTriangle(D3DXVECTOR3(0, -0.5f, 0), b0, b1, uv);
+    }
+    return mesh;
+}
+
+MeshBuilder UnitSphere() {
+    MeshBuilder mesh("RigidBodySphere", "crate.tga");
+    constexpr int kRings = 8, kSegments = 12;
+    const float uv[3][2] = {{0, 0}, {1, 0}, {1, 1}};
+    auto point = [](int ring, int segment) {
+        const float polar = D3DX_PI * float(ring) / kRings, azimuth = 2.0f * D3DX_PI * float(segment) / kSegments;
+        return D3DXVECTOR3(0.5f * std::sin(polar) * std::cos(azimuth), 0.5f * std::cos(polar),
+                           0.5f * std::sin(polar) * std::sin(azimuth));
+    };
+    for (int r = 0; r < kRings; ++r)
+        for (int s = 0; s < kSegments; ++s) {
+            if (r > 0) mesh.AddOutwardTriangle(point(r, s), point(r, s + 1), point(r + 1, s + 1), uv);
+            if (r + 1 < kRings) mesh.AddOutwardTriangle(point(r, s), point(r + 1, s + 1), point(r + 1, s), uv);
+        }
+    return mesh;
+}
+
+// A hanging lamp: a shade 24 wide and 16 high under its cord, centred on its box so
+// that re-centring keeps it; the cord ends at y 12 (its socket "top").
+MeshBuilder Lamp() {
+    MeshBuilder mesh("Lamp", "crate.tga");
+    mesh.AddBox({{-12, -12, -12}, {12, 4, 12}}, 24.0f);
+    mesh.AddBox({{-1, 4, -1}, {1, 12, 1}}, 4.0f);
+    return mesh;
+}
+
 bool Write(const std::filesystem::path& file, const MeshBuilder& mesh) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
@@ -221,6 +288,15 @@ int main(int argc, char** argv) {
         {"prefabs/props/crate.x", Crate()},
         {"prefabs/special/marker.x", Marker()},
         {"prefabs/special/visibility_blocker.x", VisibilityBlocker()},
+        {"prefabs/props/lamp.x", Lamp()},
+        {"prefabs/special/hero.x", CentredBox("Hero", "marker.tga", 32, 118, 32)},
+        {"prefabs/special/hero_kuca.x", CentredBox("HeroCrouching", "marker.tga", 32, 48, 32)},
+        {"prefabs/special/postac.x", CentredBox("PathProbe", "marker.tga", 40, 100, 40)},
+        {"prefabs/special/kamera.x", CentredBox("Camera", "marker.tga", 8, 8, 8)},
+        {"prefabs/special/hero_stick.x", CentredBox("HeroStick", "marker.tga", 128, 96, 8)},
+        {"prefabs/special/rigidbody_box.x", CentredBox("RigidBodyBox", "crate.tga", 1, 1, 1)},
+        {"prefabs/special/rigidbody_cylinder.x", UnitCylinder()},
+        {"prefabs/special/rigidbody_sphere.x", UnitSphere()},
     };
     for (const auto& [file, mesh] : meshes) {
         if (!Write(data / file, mesh)) {

@@ -32,9 +32,7 @@ D3DPRESENT_PARAMETERS g_PresentParams{};
 IDirect3DVertexDeclaration9* g_pMeshVertexDecl = nullptr;
 IDirect3DVertexDeclaration9* g_pSkinMeshVertexDecl = nullptr;
 
-namespace {
-
-const D3DVERTEXELEMENT9 kMeshLayout[] = {
+const D3DVERTEXELEMENT9 g_MeshVertexElements[6] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
     {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
     {0, 24, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
@@ -42,6 +40,8 @@ const D3DVERTEXELEMENT9 kMeshLayout[] = {
     {0, 48, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
     D3DDECL_END(),
 };
+
+namespace {
 
 const D3DVERTEXELEMENT9 kSkinMeshLayout[] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -143,7 +143,7 @@ D3DFORMAT D3DMain::SearchDepthStencil() {
 }
 
 bool D3DMain::CreateVertexDeclarations() {
-    if (!g_pMeshVertexDecl && FAILED(m_pDevice->CreateVertexDeclaration(kMeshLayout, &g_pMeshVertexDecl)))
+    if (!g_pMeshVertexDecl && FAILED(m_pDevice->CreateVertexDeclaration(g_MeshVertexElements, &g_pMeshVertexDecl)))
         return false;
     if (!g_pSkinMeshVertexDecl &&
         FAILED(m_pDevice->CreateVertexDeclaration(kSkinMeshLayout, &g_pSkinMeshVertexDecl)))

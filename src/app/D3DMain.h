@@ -48,6 +48,8 @@ extern IDirect3DDevice9* g_pD3DInterface;
 extern IDirect3DSurface9* g_pBackBuffer;
 extern D3DPRESENT_PARAMETERS g_PresentParams;
 extern IDirect3DVertexDeclaration9* g_pMeshVertexDecl;     // 56-byte static-mesh vertices
+// The static-mesh layout: POSITION, NORMAL, TANGENT, BINORMAL (float3), TEXCOORD0 (float2).
+extern const D3DVERTEXELEMENT9 g_MeshVertexElements[6];
 extern IDirect3DVertexDeclaration9* g_pSkinMeshVertexDecl; // 76-byte skinned-mesh vertices
 
 // A line to "!techs.txt" while tracing (raporttechs) is on.

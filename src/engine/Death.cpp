@@ -81,7 +81,7 @@ void CreateMeshOnDeath(HOBJECT h, const EDeathParams& d) {
     EEngine::GetObjectScale(h, &scale);
     EEngine::SetObjectScale(created, &scale);
     if (d.bCreatedMeshDisappears && created->Object) {
-        static_cast<EMesh*>(created->Object)->SetDisappearTime(d.fTimeToDisappearCreatedMesh);
+        static_cast<EMesh*>(created->Object)->SetDisappearTime(1, d.fTimeToDisappearCreatedMesh);
         DebugLine(Format("Ustawiam czas znikniecia na %f", d.fTimeToDisappearCreatedMesh));
     }
 }

@@ -75,7 +75,7 @@ bool EEngine::ProcessStartWorld(const char* worldFile) {
 
     if (bWorldLoaded) OnExitWorld();
     bWorldLoaded = 0;
-    MeshMgr.DeleteAllMeshes();
+    MeshMgr.DeleteUnused();
     Renderer.DeleteAllTextures();
     MainGame.PlayMusic(nullptr);
     SoundMgr.FreeSoundCache();
@@ -93,7 +93,7 @@ bool EEngine::ProcessStartWorld(const char* worldFile) {
         Console.Trace("returning false");
         return false;
     }
-    MeshMgr.OnWorldLoaded();
+    MeshMgr.AfterLoadWorld();
     bWorldLoaded = 1;
     g_Settings.bGameInProgress = true;
     bLevelStarted = 0;

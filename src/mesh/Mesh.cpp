@@ -1,45 +1,166 @@
 #include "mesh/Mesh.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
+#include "app/Console.h"
+#include "app/Debug.h"
 #include "app/Geometry.h"
 #include "app/Helpers.h"
-#include "engine/StandInCalls.h"
+#include "app/Settings.h"
+#include "mesh/MeshMgr.h"
+#include "physics/CollisionMgr.h"
+#include "physics/IntersectSegment.h"
 
 namespace {
 
-// Stands for the geometry of every created mesh until meshes are loaded.
-unsigned char g_StandInGeometry;
+float MeshLargestComponent(const D3DXVECTOR3& v) {
+    return std::max({v.x, v.y, v.z});
+}
 
 } // namespace
 
 EMesh::EMesh() {
+    Debug.AddAllocation("::EMesh");
     D3DXMatrixIdentity(&mWorld);
+    D3DXMatrixIdentity(&mWorldInverse);
     D3DXMATRIX rotation;
     D3DXMatrixRotationYawPitchRoll(&rotation, 0.0f, D3DX_PI / 2.0f, 0.0f);
     D3DXQuaternionRotationMatrix(&qRotation, &rotation);
+    qBaseRotation = qRotation;
+    vScale = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+EMesh::~EMesh() {
+    Debug.RemoveAllocation("::EMesh");
 }
 
 void EMesh::Create(const char* fileName) {
-    if (!fileName || !fileName[0] || !FileExists(fileName)) return;
-    CopyStr(szFileName, sizeof(szFileName), fileName);
-    fRadius = fBaseRadius = STAND_IN_RADIUS;
-    vMax = D3DXVECTOR3(STAND_IN_RADIUS, STAND_IN_RADIUS, STAND_IN_RADIUS);
-    vMin = -vMax;
-    pMesh = reinterpret_cast<ID3DXMesh*>(&g_StandInGeometry);
+    Console.Trace("EMesh::Create");
+    pRecord = nullptr;
+    if (!fileName || !fileName[0]) return;
+    if (bCreated) {
+        Console.Print2("*** Mesh already created! *** ", fileName);
+        Destroy(); // a second Create replaces the content instead of leaking it
+    }
+    Console.StepProgress();
+    Console.AddLoadingProgress(1);
+    iMeshIndex = MeshMgr.AddMesh(fileName);
+    if (iMeshIndex == -1) {
+        Console.Print("MeshMgr returns INVALID code");
+        return;
+    }
+    pMesh = MeshMgr.GetMesh(iMeshIndex);
+    pVideoMesh = MeshMgr.GetMesh2(iMeshIndex);
+    if (!pMesh) return Console.Print("No mesh object returned!");
+    if (!pVideoMesh) return Console.Print("No video mesh object returned!");
+    pRecord = MeshMgr.GetMeshByIndex(iMeshIndex);
+    CopyStr(szFileName, sizeof szFileName, fileName);
+    if (!pRecord) return Console.Print("No mesh in mesh table!");
+    if (!pRecord->pMesh) return Console.Print("Mesh from mesh table has no body!");
+    pMaterials = pRecord->pMaterials;
+    dwNumMaterials = std::min(pRecord->dwNumMaterials, MAX_SUBSETS);
+    vMin = pRecord->vMin;
+    vMax = pRecord->vMax;
+    vCentre = pRecord->vCentre;
+    fRadius = fBaseRadius = pRecord->fRadius;
     if (m_hObject) m_hObject->fRange = fRadius;
-    vScale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+    m_pMeshMaterials = new D3DMATERIAL9[std::max<DWORD>(pRecord->dwDeclaredMaterials, 1)]();
+    Debug.AddAllocation("m_pMeshMaterials");
+    if (g_Settings.raportsubsets) ReportSubsets();
+    CreateSubsets();
     bCreated = 1;
+    vScale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+    ComputeSubsetsBoundProbes();
+}
+
+void EMesh::ReportSubsets() {
+    const auto* materials = static_cast<const D3DXMATERIAL*>(pMaterials->GetBufferPointer());
+    char line[320];
+    LogToFile("", "!subsets.txt");
+    std::snprintf(line, sizeof line, "mesh name: %s", szFileName);
+    LogToFile(line, "!subsets.txt");
+    std::snprintf(line, sizeof line, "ilosc subsetow: %i", int(dwNumMaterials));
+    LogToFile(line, "!subsets.txt");
+    for (DWORD i = 0; i < dwNumMaterials; ++i) {
+        const char* texture = materials[i].pTextureFilename;
+        std::snprintf(line, sizeof line, "subset #%i, name: %s", int(i), texture ? texture : "");
+        LogToFile(line, "!subsets.txt");
+    }
+}
+
+void EMesh::CreateSubsets() {
+    const auto* materials = static_cast<const D3DXMATERIAL*>(pMaterials->GetBufferPointer());
+    for (DWORD i = 0; i < pRecord->dwDeclaredMaterials && i < pRecord->dwNumMaterials; ++i) {
+        m_pMeshMaterials[i] = materials[i].MatD3D;
+        m_pMeshMaterials[i].Ambient = m_pMeshMaterials[i].Diffuse;
+    }
+    for (const D3DXATTRIBUTERANGE& range : pRecord->AttribTable)
+        if (range.AttribId < MAX_SUBSETS) m_MeshPolygons[range.AttribId] += range.FaceCount;
+    for (DWORD i = 0; i < dwNumMaterials; ++i) {
+        const char* texture = materials[i].pTextureFilename;
+        if (!texture || !texture[0]) {
+            char line[320];
+            std::snprintf(line, sizeof line, "Mesh %s - empty subset %i!", szFileName, int(i));
+            LogToFile(line);
+            SubsetTextures[i] = 0;
+            continue;
+        }
+        SubsetTextures[i] = Renderer.CreateTextureForMesh(texture, this, i);
+        const strtexture* record = Renderer.GetTexture(SubsetTextures[i]);
+        if (!record) continue;
+        if (record->translucent || record->additive || record->stain || record->do_not_render)
+            bBlendedSubset[i] = 1;
+        if (record->transparent) bTransparentSubset[i] = 1;
+    }
+}
+
+void EMesh::ComputeSubsetsBoundProbes() {
+    if (!pMesh) return;
+    const std::uint8_t* vertices = nullptr;
+    const WORD* indices = nullptr;
+    pMesh->LockVertexBuffer(D3DLOCK_READONLY, (void**)&vertices);
+    pMesh->LockIndexBuffer(D3DLOCK_READONLY, (void**)&indices);
+    const DWORD stride = pMesh->GetNumBytesPerVertex(), count = pMesh->GetNumVertices();
+    DWORD ranges = 0;
+    pMesh->GetAttributeTable(nullptr, &ranges);
+    std::vector<D3DXATTRIBUTERANGE> table(ranges);
+    pMesh->GetAttributeTable(table.data(), &ranges);
+    float largest = 0.0f;
+    for (const D3DXATTRIBUTERANGE& range : table)
+        for (DWORD f = range.FaceStart; f < range.FaceStart + range.FaceCount && f < pMesh->GetNumFaces(); ++f)
+            for (int c = 0; c < 3; ++c) {
+                const WORD v = indices[f * 3 + c];
+                if (v >= count) continue;
+                const auto* p = reinterpret_cast<const D3DXVECTOR3*>(vertices + std::size_t(v) * stride);
+                largest = std::max(largest, D3DXVec3LengthSq(p));
+            }
+    pMesh->UnlockIndexBuffer();
+    pMesh->UnlockVertexBuffer();
+    fMaxVertexDistSq = largest;
+    fMaxVertexDist = std::sqrt(largest);
+    const float m = MeshLargestComponent(vScale);
+    fScaledRadiusSq = fMaxVertexDistSq * m * m;
 }
 
 void EMesh::Destroy() {
+    if (!bCreated) return;
+    Renderer.RemoveMesh(this);
+    delete[] m_pMeshMaterials;
+    m_pMeshMaterials = nullptr;
+    Debug.RemoveAllocation("m_pMeshMaterials");
+    std::fill(std::begin(SubsetTextures), std::end(SubsetTextures), 0);
+    std::fill(std::begin(bTransparentSubset), std::end(bTransparentSubset), 0);
+    std::fill(std::begin(bBlendedSubset), std::end(bBlendedSubset), 0);
+    std::fill(std::begin(m_MeshPolygons), std::end(m_MeshPolygons), 0);
     bCreated = 0;
 }
 
 void EMesh::UpdateWorldMatrix() {
-    NoteStandInCall("EMesh::UpdateWorldMatrix");
-    qRotation = qBaseRotation;
     if (!m_hObject) return;
+    vTranslation = m_hObject->vPos;
+    qRotation = qBaseRotation;
     // The action's turn angles (degrees) turn the base orientation, each about an axis of
     // the unturned one. A linked object was turned by the socket-link pass already.
     const float* angles = m_hObject->afTurnAngles;
@@ -48,13 +169,24 @@ void EMesh::UpdateWorldMatrix() {
         ERotation turned;
         turned.Set(&qBaseRotation);
         const D3DXVECTOR3 axes[3] = {turned.vForward, turned.vRight, turned.vUp};
-        for (int i = 0; i < 3; ++i) turned.RotateAxisAngle(&axes[i], angles[i] * (D3DX_PI / 180.0f));
+        for (int i = 0; i < 3; ++i) turned.RotateAxisAngle(&axes[i], angles[i] * 0.017453292f);
         qRotation = turned.qRotation;
     }
     m_hObject->Rotation.Set(&qRotation);
-    D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &m_hObject->vPos);
+    D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &vTranslation);
     GetBoxEdges(&vMin, &vMax, vCorners);
     for (D3DXVECTOR3& corner : vCorners) TransformCoord(&corner, &corner, &mWorld);
+    vWorldMin = vWorldMax = vCorners[0];
+    for (const D3DXVECTOR3& c : vCorners) {
+        vWorldMin.x = std::min(vWorldMin.x, c.x), vWorldMin.y = std::min(vWorldMin.y, c.y);
+        vWorldMin.z = std::min(vWorldMin.z, c.z);
+        vWorldMax.x = std::max(vWorldMax.x, c.x), vWorldMax.y = std::max(vWorldMax.y, c.y);
+        vWorldMax.z = std::max(vWorldMax.z, c.z);
+    }
+    if (!(m_hObject->dwFlags & 0x80) && !(m_hObject->dwFlag2 & 0x10000))
+        D3DXMatrixInverse(&mWorldInverse, nullptr, &mWorld);
+    IntersectSegment.UpdateEngineObject(m_hObject);
+    CollisionMgr.UpdateObject(m_hObject);
 }
 
 void EMesh::GetWorldMatrix(D3DXMATRIX* out) const {
@@ -62,13 +194,17 @@ void EMesh::GetWorldMatrix(D3DXMATRIX* out) const {
 }
 
 DWORD EMesh::GetFaces(D3DXVECTOR3 (*corners)[3], DWORD maxFaces) const {
-    if (!bCreated || !corners) return 0;
-    const D3DXVECTOR3 quad[4] = {
-        {vMin.x, vMin.y, 0.0f}, {vMin.x, vMax.y, 0.0f}, {vMax.x, vMax.y, 0.0f}, {vMax.x, vMin.y, 0.0f}};
-    const int faces[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    const DWORD count = std::min<DWORD>(maxFaces, 2);
+    if (!bCreated || !corners || !pMesh) return 0;
+    const std::uint8_t* vertices = nullptr;
+    const WORD* indices = nullptr;
+    pMesh->LockVertexBuffer(D3DLOCK_READONLY, (void**)&vertices);
+    pMesh->LockIndexBuffer(D3DLOCK_READONLY, (void**)&indices);
+    const DWORD count = std::min(maxFaces, pMesh->GetNumFaces()), stride = pMesh->GetNumBytesPerVertex();
     for (DWORD f = 0; f < count; ++f)
-        for (int c = 0; c < 3; ++c) corners[f][c] = quad[faces[f][c]];
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(&corners[f][c], vertices + std::size_t(indices[f * 3 + c]) * stride, sizeof(D3DXVECTOR3));
+    pMesh->UnlockIndexBuffer();
+    pMesh->UnlockVertexBuffer();
     return count;
 }
 
@@ -85,9 +221,12 @@ void EMesh::GetRotation(ERotation* out) {
 void EMesh::SetScale(const D3DXVECTOR3* scale) {
     if (!scale) return;
     vScale = *scale;
-    fRadius = fBaseRadius * std::max({scale->x, scale->y, scale->z});
+    const float m = MeshLargestComponent(vScale);
+    fScaledRadiusSq = fMaxVertexDistSq * m * m;
+    fRadius = fBaseRadius * m;
     if (m_hObject) m_hObject->fRange = fRadius;
     UpdateWorldMatrix();
+    ComputeSubsetsBoundProbes();
 }
 
 void EMesh::GetScale(D3DXVECTOR3* out) {
@@ -111,7 +250,7 @@ void EMesh::GetPathGenerationParams(::PathGenerationParams* out) {
 }
 
 bool EMesh::IntersectEdgeWithBox(const D3DXVECTOR3* from, const D3DXVECTOR3* to) {
-    if (!m_hObject) return false;
+    if (!m_hObject || !from || !to) return false;
     const D3DXVECTOR3 half(fRadius, fRadius, fRadius);
     const D3DXVECTOR3 boxMin = m_hObject->vPos - half;
     const D3DXVECTOR3 boxMax = m_hObject->vPos + half;

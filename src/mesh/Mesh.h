@@ -1,26 +1,33 @@
-// Stand-in for the static mesh object (the render object of an OT_MESH record): the
-// placement, scale, world matrix, box and parameter blocks the object calls use. Create
-// succeeds when the mesh file exists; the geometry comes with the mesh manager, until
-// then every mesh is one quad (GetFaces) in a box of half-size STAND_IN_RADIUS.
+// The static mesh object: the render object of an OT_MESH record. It holds the
+// per-instance side of a mesh (placement, scale, world matrix and inverse, boxes, a copy
+// of the materials, one texture and two flags per subset, the physics and path
+// generation blocks); the geometry is shared through the mesh manager.
 #pragma once
 
 #include "app/Rotation.h"
 #include "engine/MeshPhysicsParams.h"
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
+#include "platform/d3dx9/d3dx9mesh.h"
+#include "render/Renderer.h"
+
+struct strmesh;
 
 class EMesh {
 public:
+    static constexpr DWORD MAX_SUBSETS = 256;
+
     EMesh();
+    virtual ~EMesh();
 
     void Create(const char* fileName);
     void Destroy();
-    // Orientation, world matrix and world corners from the owner's position, the scale
-    // and the base orientation.
+    // Orientation, world matrix, inverse and world corners from the owner's position,
+    // the scale and the base orientation; then tells the collision services.
     void UpdateWorldMatrix();
     void GetWorldMatrix(D3DXMATRIX* out) const;
-    // Mesh-space corners of the first faces, at most maxFaces; returns how many were
-    // written. The stand-in geometry is the quad of the box's x and y extent at z = 0.
+    // Mesh-space corners of the first faces of the shared mesh, at most maxFaces;
+    // returns how many were written.
     DWORD GetFaces(D3DXVECTOR3 (*corners)[3], DWORD maxFaces) const;
     void SetRotation(const D3DXQUATERNION* rotation);
     void GetRotation(ERotation* out);
@@ -30,31 +37,52 @@ public:
     void GetPhysicsParams(strRigidBodyPhysicsParams* out);
     void SetPathGenerationParams(const ::PathGenerationParams* params);
     void GetPathGenerationParams(::PathGenerationParams* out);
-    // The mesh disappears after that many seconds.
-    void SetDisappearTime(float seconds) { fDisappearTime = seconds; }
+    // The disappear request of the death handling; only stored.
+    void SetDisappearTime(BYTE disappear, float seconds) {
+        bDisappear = disappear;
+        fDisappearTime = seconds;
+    }
     // Whether the segment crosses the collision box; the stand-in's box is the cube of
     // half-size fRadius about the object's position.
     bool IntersectEdgeWithBox(const D3DXVECTOR3* from, const D3DXVECTOR3* to);
+    // Largest distance from the mesh origin of a vertex that a subset uses.
+    void ComputeSubsetsBoundProbes();
 
-    // Bounding radius a created stand-in mesh reports.
-    static constexpr float STAND_IN_RADIUS = 40.0f;
-
+    D3DMATERIAL9* m_pMeshMaterials = nullptr; // one per declared material
+    ID3DXBuffer* pMaterials = nullptr;        // the record's, borrowed
+    ID3DXMesh* pMesh = nullptr;               // shared, the manager's
     ::PathGenerationParams PathGenerationParams;
+    BYTE bDisappear = 0;
+    float fDisappearTime = 0.0f;
     strRigidBodyPhysicsParams RigidBodyPhysicsParams;
     BYTE bCreated = 0;
-    // The shared geometry the renderer draws; a placeholder that nothing may dereference
-    // once a stand-in mesh is created.
-    ID3DXMesh* pMesh = nullptr;
-    D3DXMATRIX mWorld;
-    D3DXVECTOR3 vMin, vMax;  // box in mesh space
-    D3DXVECTOR3 vCorners[8]; // the box's corners through mWorld, in GetBoxEdges order
+    BYTE bTransparentSubset[MAX_SUBSETS] = {};
+    BYTE bBlendedSubset[MAX_SUBSETS] = {};
     char szFileName[256] = {};
     HOBJECT m_hObject = nullptr;
+    int iMeshIndex = -1;
+    TextureId SubsetTextures[MAX_SUBSETS] = {};
+    DWORD m_MeshPolygons[MAX_SUBSETS] = {}; // faces of each subset, for the statistics
+    D3DXMATRIX mWorld;
+    D3DXVECTOR3 vMin{0, 0, 0}, vMax{0, 0, 0}; // box in mesh space
+    D3DXVECTOR3 vCentre{0, 0, 0};
     float fRadius = 0.0f;
-    float fDisappearTime = 0.0f;
     float fBaseRadius = 0.0f;
-    D3DXVECTOR3 vScale;
+    D3DXVECTOR3 vCorners[8]; // the box's corners through mWorld, in GetBoxEdges order
+    D3DXVECTOR3 vWorldMin{0, 0, 0}, vWorldMax{0, 0, 0};
+    D3DXMATRIX mWorldInverse;
+    float fMaxVertexDistSq = 0.0f, fMaxVertexDist = 0.0f;
+    float fScaledRadiusSq = 0.0f;
+    DWORD dwNumMaterials = 0;
+    D3DXVECTOR3 vTranslation{0, 0, 0};
+    D3DXVECTOR3 vScale{1, 1, 1};
     D3DXQUATERNION qBaseRotation;
     D3DXQUATERNION qRotation;
+    strmesh* pRecord = nullptr;
+    ID3DXMesh* pVideoMesh = nullptr;
     D3DXVECTOR3 vRotationAngles = D3DXVECTOR3(0.0f, 0.0f, 0.0f); // as the world file gave them, degrees
+
+private:
+    void CreateSubsets();
+    void ReportSubsets();
 };

@@ -12,6 +12,10 @@ void ECollisionMgr::AddObject(HOBJECT) {
     NoteStandInCall("ECollisionMgr::AddObject");
 }
 
+void ECollisionMgr::UpdateObject(HOBJECT) {
+    NoteStandInCall("ECollisionMgr::UpdateObject");
+}
+
 void ECollisionMgr::RemoveObject(HOBJECT) {
     NoteStandInCall("ECollisionMgr::RemoveObject");
 }

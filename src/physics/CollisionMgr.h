@@ -19,6 +19,8 @@ class ECollisionMgr {
 public:
     void AddObject(HOBJECT h);
     void RemoveObject(HOBJECT h);
+    // The object's collision data follow its new world matrix.
+    void UpdateObject(HOBJECT h);
     strFinder* AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation, float range,
                                   float halfConeAngle);
     void ReleaseFinder(strFinder* finder);

@@ -1,5 +1,7 @@
 #include "render/Renderer.h"
 
+#include <string>
+
 #include "engine/EngineObject.h"
 #include "engine/StandInCalls.h"
 
@@ -14,6 +16,15 @@ void ERenderer::ClearFrameFlags() {
     m_bShadowcasterMeshes = m_bShadowcasterSkinMeshes = 0;
     m_bProjectorMeshes = m_bProjectorSkinMeshes = 0;
     m_bDetailedSkyShadowMeshes = m_bDetailedSkyShadowSkinMeshes = 0;
+}
+
+TextureId ERenderer::CreateTextureForMesh(const char* fileName, EMesh*, DWORD) {
+    NoteStandInCall(std::string("ERenderer::CreateTextureForMesh ") + (fileName ? fileName : ""));
+    return 0;
+}
+
+void ERenderer::RemoveMesh(EMesh*) {
+    NoteStandInCall("ERenderer::RemoveMesh");
 }
 
 TextureId ERenderer::CreateTexture(const char*, bool, bool, bool) {

@@ -9,6 +9,13 @@
 
 typedef DWORD TextureId; // 1 to 1023; 0 on failure
 
+class EMesh;
+
+// The texture-script flags of a texture record that mesh objects read.
+struct strtexture {
+    BYTE transparent = 0, translucent = 0, additive = 0, stain = 0, do_not_render = 0;
+};
+
 class ERenderer {
 public:
     void Init() {}
@@ -20,6 +27,12 @@ public:
     void OnEnterWorld() { NoteStandInCall("ERenderer::OnEnterWorld"); }
     void PreRenderScene() {}
     TextureId CreateTexture(const char* fileName, bool option1, bool option2, bool option3);
+    // The texture of a mesh subset, with the mesh entered as one of its users (noted, 0).
+    TextureId CreateTextureForMesh(const char* fileName, EMesh* mesh, DWORD subset);
+    // The texture record of an id (null: no textures are kept yet).
+    strtexture* GetTexture(TextureId) { return nullptr; }
+    // Takes the mesh out of every texture's list of users (noted).
+    void RemoveMesh(EMesh* mesh);
     // Cleared by the engine at the start of every frame.
     void ClearFrameFlags();
 

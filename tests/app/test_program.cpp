@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -195,3 +196,36 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
 }
 
 } // namespace
+
+// The prepared meshes of the demo world go to !opt\ once, are read back afterwards, a
+// broken one is rebuilt as it was, and without the folder every mesh still loads.
+TEST_F(ProgramTest, PreparedMeshesAreCachedOnceAndRebuiltWhenBroken) {
+    auto caches = [this] {
+        std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(tree.Path() / "!opt"))
+            if (entry.path().filename() != ".gitignore")
+                files[entry.path().filename().string()] = {tree.Read("!opt/" + entry.path().filename().string()),
+                                                           entry.last_write_time()};
+        return files;
+    };
+    ASSERT_EQ(Program(tree, Environment("30 close\n")).Wait(), 0);
+    const auto first = caches();
+    EXPECT_EQ(first.count("models_demo_yard.xvx.x"), 1u);
+    EXPECT_EQ(first.count("prefabs_special_marker.xvx.x"), 1u);
+    EXPECT_EQ(first.count("models_sky_sky.xvx.x"), 1u);
+    EXPECT_EQ(Log().find("Mesh Nie Created!"), std::string::npos) << Log();
+
+    ASSERT_EQ(Program(tree, Environment("30 close\n")).Wait(), 0);
+    EXPECT_EQ(caches(), first) << "the second run rewrites none";
+
+    const std::string yard = first.at("models_demo_yard.xvx.x").first;
+    tree.Write("!opt/models_demo_yard.xvx.x", yard.substr(0, yard.size() / 2));
+    ASSERT_EQ(Program(tree, Environment("30 close\n")).Wait(), 0);
+    EXPECT_NE(Log().find("Reading mesh failed: !opt\\models_demo_yard.xvx.x"), std::string::npos);
+    EXPECT_EQ(tree.Read("!opt/models_demo_yard.xvx.x"), yard);
+
+    std::filesystem::remove_all(tree.Path() / "!opt");
+    ASSERT_EQ(Program(tree, Environment("30 close\n")).Wait(), 0);
+    EXPECT_NE(Log().find("Failed to save !opt\\models_demo_yard.xvx.x"), std::string::npos);
+    EXPECT_EQ(Log().find("Mesh Nie Created!"), std::string::npos);
+}

@@ -1,4 +1,4 @@
-// A data tree with the model files the stand-in render objects accept, the engine's
+// A data tree with a real mesh file and the model files the stand-in render objects accept, the engine's
 // table emptied after every test, and the console's log and stand-in calls at hand.
 #pragma once
 
@@ -11,20 +11,25 @@
 #include "engine/EngineObject.h"
 #include "engine/StandInCalls.h"
 #include "game/MainGame.h"
+#include "mesh/MeshSocketsMgr.h"
+#include "support/ProbeMesh.h"
 #include "support/TempTree.h"
 
 namespace qvtest {
 
 inline const char* kMeshFile = "meshes\\box.x";
+inline const char* kQuadFile = "meshes\\quad.x"; // a quad of half-size 40 in its x-y plane
 inline const char* kSkinFile = "models\\hero\\hero.x";
 inline const char* kTextureFile = "bialy.tga";
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tree.Write("meshes/box.x", "mesh");
+        tree.Write("meshes/box.x", kProbeMeshX);
+        tree.Write("meshes/quad.x", kProbeQuadX);
         tree.Write("models/hero/hero.x", "model");
         tree.Write("bialy.tga", "texture");
+        tree.Write("!opt/.gitignore", "*\n");
         g_StandInCalls.clear();
         MainGame.dwLevelFrameCounter = 0;
         EngineObject.hLastShaker = nullptr;
@@ -55,6 +60,15 @@ protected:
         desc.dwType = type;
         std::snprintf(desc.szFileName, sizeof(desc.szFileName), "%s", file ? file : FileOf(type));
         return Engine.AddObject(&desc);
+    }
+
+    // A socket file for one socket of a mesh, read by the sockets manager at once.
+    void AddSocketFile(const char* meshFile, const char* socket, const D3DXVECTOR3& at) {
+        char text[512];
+        std::snprintf(text, sizeof text, "mesh_filename %s\nsocket %s %.6f %.6f %.6f\n", meshFile, socket, double(at.x),
+                      double(at.y), double(at.z));
+        tree.Write("scripts/mesh_sockets/" + std::string(socket) + ".txt", text);
+        MeshSocketsMgr.Init();
     }
 
     // The console's messages since the last call, one per line.

@@ -34,7 +34,7 @@ protected:
     }
 
     // Writes the world text into the tree, creates every mesh, skinned model and sky
-    // mesh file it names (the stand-in render objects want them) but those named
+    // mesh file it names (meshes as the probe mesh) but those named
     // "missing", then loads it.
     bool LoadText(const std::string& text, const char* worldFile = "worlds\\w.w") {
         std::string host(worldFile);
@@ -59,7 +59,9 @@ protected:
             for (char& c : file)
                 if (c == '\\') c = '/';
             if (!file.empty() && file.back() == '\r') file.pop_back();
-            if (!tree.Exists(file)) tree.Write(file, "model");
+            if (tree.Exists(file)) continue;
+            const bool blocker = file.find("visibility_blocker") != std::string::npos;
+            tree.Write(file, key == "skinmesh" ? "model" : blocker ? kProbeQuadX : kProbeMeshX);
         }
     }
 

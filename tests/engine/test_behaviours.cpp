@@ -44,14 +44,14 @@ protected:
         // One second of tone for every sound the objects play.
         for (const char* file : {"s1.wav", "s2.wav", "sounds/hum.wav", "sounds/alarm.wav", "sounds/creak.wav"})
             tree.Write(file, qvtest::ToneWav(22050, 1, 16, 22050));
-        MeshSocketsMgr.AddSocket("meshes\\mine.x", "laser", kLaserSocket);
+        AddSocketFile("meshes\\mine.x", "laser", kLaserSocket);
         ASSERT_TRUE(LoadText(Fixture("behaviour/objects.w")));
         GameAI.ClearZmienne();
         g_StandInCalls.clear();
         Player.hObject = Named("hero");
     }
     void TearDown() override {
-        MeshSocketsMgr.Clear();
+        MeshSocketsMgr.dwNumFiles = 0;
         ItemMgr.m_Descs.clear();
         IntersectSegment.m_StandInHit = SegmentHit();
         Player.hObject = nullptr;
@@ -311,7 +311,8 @@ TEST_F(BehaviourTest, OnlyModelsAreCopiedAndAFailedCopyIsReported) {
     ASSERT_NE(heroCopy, nullptr);
     EXPECT_EQ(heroCopy->dwType, static_cast<DWORD>(OT_SKINMESH));
 
-    std::filesystem::remove(tree.Path() / "meshes/crate.x");
+    // Meshes once loaded are shared, so a copy fails only for a file never loaded.
+    std::snprintf(Named("crate")->szFileName, sizeof Named("crate")->szFileName, "meshes\\missing.x");
     TakeConsole();
     EXPECT_EQ(EngineObject.CopyObject(Named("crate")), nullptr);
     EXPECT_NE(TakeConsole().find("Copy creation of crate FAILED"), std::string::npos);
@@ -345,7 +346,7 @@ TEST_F(BehaviourTest, DyingObjectBringsTheListedObjectsOrCopiesOfThem) {
     EXPECT_DOUBLE_EQ(RigidBodySimulation.m_dLastImpulse[1], 500.0);
     EXPECT_NE(TakeConsole().find("Applying physics to object teleported (copied) here"), std::string::npos);
 
-    std::filesystem::remove(tree.Path() / "meshes/crate.x");
+    std::snprintf(crate->szFileName, sizeof crate->szFileName, "meshes\\missing.x");
     EngineObject.TeleportObjectHereOnDeath(bombCopy);
     EXPECT_NE(TakeConsole().find("Copy object failed!"), std::string::npos);
 }

@@ -25,7 +25,7 @@ class BezierCameraTest : public AITest {
 protected:
     void SetUp() override {
         AITest::SetUp();
-        tree.Write("prefabs/special/marker.x", "mesh");
+        tree.Write("prefabs/special/marker.x", qvtest::kProbeMeshX);
         std::ifstream in(qvtest::Fixture("bezier/square.bzr"), std::ios::binary);
         tree.Write("worlds/square.bzr", std::string(std::istreambuf_iterator<char>(in), {}));
         ASSERT_TRUE(BezierMgr.Load("worlds\\square.bzr"));

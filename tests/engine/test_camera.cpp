@@ -277,7 +277,7 @@ TEST_F(CameraTest, ScriptedRollTurnsTheViewAboutItsDirection) {
 // display's effects are reset when the mode starts.
 TEST_F(CameraTest, LookFromACharacterUsesItsModel) {
     HOBJECT model = Add(OT_MESH);
-    MeshSocketsMgr.AddSocket(qvtest::kMeshFile, "eye", D3DXVECTOR3(0.0f, 60.0f, 0.0f));
+    AddSocketFile(qvtest::kMeshFile, "eye", D3DXVECTOR3(0.0f, 60.0f, 0.0f));
     strPostac& guard = PostacMgr.m_Postacie[5];
     guard = strPostac{};
     guard.bUsed = 1;
@@ -294,7 +294,7 @@ TEST_F(CameraTest, LookFromACharacterUsesItsModel) {
     EXPECT_TRUE(Called("CPanel::ResetEffects"));
 
     guard = strPostac{};
-    MeshSocketsMgr.Clear();
+    MeshSocketsMgr.dwNumFiles = 0;
 }
 
 // A forced view hides the object it looks from and puts the eye there with the default

@@ -195,10 +195,15 @@ TEST_F(EngineSaveTest, AnObjectThatCannotBeMadeAgainIsPassedOverAndTheRestLoads)
     Named("lamp1")->fPower = 7.0f; // a later entry
     EngineObject.SetDirectionPointer("spot1");
     SaveGame();
-    std::filesystem::remove(tree.Path() / "meshes" / "box.x");
+    // Loaded meshes stay shared until the next world, so the saved entry is made to
+    // name a file that was never loaded and does not exist.
+    std::string save = tree.Read(kSave);
+    for (size_t at = save.find("meshes\\box.x"); at != std::string::npos; at = save.find("meshes\\box.x", at))
+        save.replace(at, 12, "meshes\\bo_.x");
+    tree.Write(kSave, save);
 
     ASSERT_TRUE(LoadGame());
-    EXPECT_NE(TakeConsole().find("Load: Nie powiodlo sie dodanie obiektu meshes\\box.x"), std::string::npos);
+    EXPECT_NE(TakeConsole().find("Load: Nie powiodlo sie dodanie obiektu meshes\\bo_.x"), std::string::npos);
     EXPECT_FLOAT_EQ(Named("lamp1")->fPower, 7.0f);
     EXPECT_EQ(EngineObject.hDirectionTarget, Named("spot1"));
 }

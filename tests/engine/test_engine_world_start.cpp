@@ -42,7 +42,7 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         "ELaserBeams::Release", "ERenderer::OnExitWorld", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
         "ERigidBodySimulation::Release",
         // between the worlds
-        "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "EMeshMgr::OnWorldLoaded",
+        "ERenderer::DeleteAllTextures",
         // entering
         "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
         "ERenderOccluder::OnEnterWorld", "ERenderer::OnEnterWorld", "ESpriteMgr::Init", "EGrass::BuildOrLoad",

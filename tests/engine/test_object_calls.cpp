@@ -40,7 +40,7 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
         DWORD type;
         std::vector<std::string> calls;
     } cases[] = {
-        {OT_MESH, {"EMesh::UpdateWorldMatrix"}},
+        {OT_MESH, {"EIntersectSegment::UpdateEngineObject", "ECollisionMgr::UpdateObject"}},
         {OT_SKINMESH, {"ESkinMesh::UpdateWorldMatrix"}},
         {OT_LIGHT, {}},
         {OT_PROJECTOR, {"EProjector::Recalculate"}},
@@ -219,7 +219,8 @@ TEST_F(EngineTest, FlagSettersKeepTheTablesAndTheSpriteInStep) {
     EEngine::SetObjectFlags(mesh, 0, OBJECT_FLAG_COLLIDABLE);
     g_StandInCalls.clear();
     EEngine::SetObjectFlags(mesh, OBJECT_FLAG_COLLIDABLE, OBJECT_FLAG_COLLIDABLE);
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"EMesh::UpdateWorldMatrix",
+    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"EIntersectSegment::UpdateEngineObject",
+                                                        "ECollisionMgr::UpdateObject",
                                                         "EIntersectSegment::UpdateEngineObject"}));
     g_StandInCalls.clear();
     EEngine::SetObjectFlags(mesh, OBJECT_FLAG_COLLIDABLE, OBJECT_FLAG_COLLIDABLE); // already on

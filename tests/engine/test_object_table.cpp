@@ -158,7 +158,9 @@ TEST_F(EngineTest, AFailedCreationLeavesTheSlotFreeAndSaysWhy) {
         const char* file;
         const char* message;
     } cases[] = {
-        {OT_MESH, "meshes\\missing.x", "meshes\\missing.x\nMesh Nie Created!\n"},
+        {OT_MESH, "meshes\\missing.x",
+         "D3DXLoadMeshFromX meshes\\missing.x failed\n*** Mesh meshes\\missing.x failed!\nMeshMgr returns INVALID "
+         "code\nmeshes\\missing.x\nMesh Nie Created!\n"},
         {OT_SKINMESH, "models\\missing.x", "models\\missing.x\nSkinMesh Nie Created!\n"},
         {OT_PROJECTOR, "missing.tga", "missing.tga\nProjector Nie Created!\n"},
     };
@@ -179,7 +181,7 @@ TEST_F(EngineTest, FileNamesOf128CharactersOrMoreAreRefused) {
     const std::string name127 = "meshes\\" + std::string(120 - 2, 'b') + ".x";
     ASSERT_EQ(name126.size(), 126u);
     ASSERT_EQ(name127.size(), 127u);
-    for (const std::string& name : {name126, name127}) tree.Write("meshes/" + name.substr(7), "mesh");
+    for (const std::string& name : {name126, name127}) tree.Write("meshes/" + name.substr(7), qvtest::kProbeMeshX);
 
     TakeConsole();
     HOBJECT kept = Add(OT_MESH, name126.c_str());
@@ -440,7 +442,8 @@ TEST_F(EngineTest, RenderObjectsAreCountedWhileTheyLive) {
     Add(OT_MESH, "meshes\\missing.x"); // counted and uncounted again
     TakeConsole();
     Debug.PrintAllocations();
-    EXPECT_EQ(TakeConsole(), "*** Current memory allocations:\nEMesh: 1\nESkinMesh: 1\nEProjector: 1\n");
+    EXPECT_EQ(TakeConsole(), "*** Current memory allocations:\n::EMesh: 1\nEMesh: 1\nstrmesh: 1\nEMeshMgr::strmesh: "
+                             "1\nm_pMeshMaterials: 2\nESkinMesh: 1\nEProjector: 1\n");
     Engine.Release();
     Debug.PrintAllocations();
     EXPECT_EQ(TakeConsole(), "*** Current memory allocations:\n");

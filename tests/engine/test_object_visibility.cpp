@@ -167,7 +167,9 @@ TEST_F(VisibilityTest, ModelsAreShownNearByInViewAndWithinTheFarPlane) {
 }
 
 TEST_F(VisibilityTest, ObjectsBehindABlockerAreHiddenOnceTheLevelRunsAndTheirRetestIsDue) {
-    HOBJECT blockerMesh = Place(OT_MESH, {0, 0, 500});
+    HOBJECT blockerMesh = Add(OT_MESH, qvtest::kQuadFile);
+    const D3DXVECTOR3 blockerAt(0, 0, 500);
+    EEngine::SetObjectPosition(blockerMesh, &blockerAt, false);
     const D3DXVECTOR3 scale(4, 4, 1);
     EEngine::SetObjectScale(blockerMesh, &scale);
     ASSERT_TRUE(VisBlockers.AddBlocker(blockerMesh));

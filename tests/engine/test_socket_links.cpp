@@ -22,7 +22,7 @@ class SocketLinkTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        MeshSocketsMgr.AddSocket("meshes\\crane.x", "tip", kTip);
+        AddSocketFile("meshes\\crane.x", "tip", kTip);
         ASSERT_TRUE(LoadText(Fixture("behaviour/links.w")));
         Engine.bWorldLoaded = 1;
         Engine.ResolvePendingLinks();
@@ -31,7 +31,7 @@ protected:
         ASSERT_EQ(hook->hLinkParent, crane);
     }
     void TearDown() override {
-        MeshSocketsMgr.Clear();
+        MeshSocketsMgr.dwNumFiles = 0;
         Engine.bWorldLoaded = 0;
         g_Settings.UpdateObjects = true;
         g_Settings.bGameInProgress = false;

@@ -8,7 +8,7 @@ using qvtest::WorldTest;
 
 namespace {
 
-// Stand-in meshes are a quad of half-size 40 in their x-y plane.
+// The fixture's mesh is a quad of half-size 40 in its x-y plane.
 class VisBlockersTest : public EngineTest {
 protected:
     void TearDown() override {
@@ -17,7 +17,7 @@ protected:
     }
 
     static HOBJECT Place(DWORD type, const D3DXVECTOR3& pos, const D3DXVECTOR3& scale = {1.0f, 1.0f, 1.0f}) {
-        HOBJECT h = Add(type);
+        HOBJECT h = Add(type, type == OT_MESH ? qvtest::kQuadFile : nullptr);
         EEngine::SetObjectPosition(h, &pos, false);
         EEngine::SetObjectScale(h, &scale);
         return h;

@@ -175,7 +175,7 @@ TEST_F(WorldTest, ObjectKeysOfEveryTypeInLfAndCrlfFiles) {
         // The link waits for world entry, where the parent is looked up.
         EXPECT_STREQ(box->pPendingLinkParent, "parent_obj");
         EXPECT_TRUE(box->bLandMine);
-        EXPECT_FLOAT_EQ(box->fRange, EMesh::STAND_IN_RADIUS * 4.0f); // range is not a mesh key
+        EXPECT_FLOAT_EQ(box->fRange, 40.0f * 4.0f); // the probe mesh's radius scaled; range is not a mesh key
         ASSERT_NE(box->pLightControlParams, nullptr);
         EXPECT_STREQ(box->pLightControlParams->aszLightNames[2], "kept_lamp");
         EXPECT_STREQ(box->pLightControlParams->aszLightNames[3], ""); // given before the switch

@@ -39,7 +39,7 @@ protected:
         tree.Write("sounds/flow.wav", qvtest::ToneWav(22050, 1, 16, 100));
         tree.Write("music/flow.ogg", "ogg");
         tree.Write("music/MainTheme.ogg", "ogg");
-        tree.Write("prefabs/special/marker.x", "mesh");
+        tree.Write("prefabs/special/marker.x", qvtest::kProbeMeshX);
         FocusMgr.m_bOnFocus = 1;
         EngineObject.bLevelStarted = 0;
         std::strcpy(g_Settings.szStartWorld, kFlowWorld);

@@ -22,6 +22,8 @@ enum class D3DKind {
     IndexBuffer,
     VertexDeclaration,
     Font,
+    Mesh,
+    Buffer,
     Count
 };
 

@@ -18,18 +18,6 @@ namespace {
 
 using Image = qvplat::ImageFile;
 
-bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes) {
-    FILE* file = name ? qvplat::FileOpen(name, "rb") : nullptr;
-    if (!file) return false;
-    std::uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 D3DXIMAGE_FILEFORMAT FileFormatOf(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return D3DXIFF_BMP;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0) return D3DXIFF_PNG;
@@ -70,7 +58,7 @@ bool SizeIsPlausible(const char* name, const std::vector<std::uint8_t>& bytes, D
 
 HRESULT qvplat::LoadImageFile(const char* name, ImageFile& image) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
+    if (!qvplat::ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
     image.fileFormat = FileFormatOf(bytes);
     if (image.fileFormat == D3DXIFF_DDS || bytes.size() > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
     if (!SizeIsPlausible(name, bytes, image.fileFormat)) return D3DXERR_INVALIDDATA;

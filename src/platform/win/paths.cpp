@@ -225,6 +225,21 @@ bool FileExists(const char* name) {
     return ResolvePath(name, host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes) {
+    FILE* file = name ? FileOpen(name, "rb") : nullptr;
+    if (!file) return false;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) bytes.reserve(bytes.size() + std::size_t(size));
+        std::rewind(file);
+    }
+    std::uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return true;
+}
+
 bool DirectoryExists(const char* name) {
     std::string host;
     struct stat st;

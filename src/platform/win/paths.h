@@ -5,6 +5,7 @@
 // directory inside the data tree (the start-up directory); nothing resolves outside it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ bool ResolvePath(const char* name, std::string& hostPath, PathMode mode = PathMo
 FILE* FileOpen(const char* name, const char* mode);
 
 bool FileExists(const char* name);
+// The whole file, appended to `bytes`; false when it does not open.
+bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes);
 bool DirectoryExists(const char* name);
 
 // Game-visible current directory, in backslash form relative to the root ("" = root).

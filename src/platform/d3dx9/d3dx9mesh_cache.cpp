@@ -1,0 +1,162 @@
+// The prepared-mesh cache file: "QVMC", version, stride, counts, then vertices, 16-bit
+// indices, attribute ids, attribute ranges and materials, little-endian.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3dx9/d3dx9mesh.h"
+#include "platform/win/paths.h"
+
+namespace {
+
+constexpr char kCacheMagic[4] = {'Q', 'V', 'M', 'C'};
+constexpr std::uint32_t kCacheVersion = 1;
+
+class CacheWriter {
+public:
+    template <typename T> void Put(const T& value) { Bytes(&value, sizeof value); }
+    void Bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads fixed-size values and arrays; any read past the end fails the whole file.
+class CacheReader {
+public:
+    CacheReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    template <typename T> bool Get(T& value) { return Bytes(&value, sizeof value); }
+    bool Bytes(void* out, std::size_t size) {
+        if (size > bytes_.size() - at_) return false;
+        if (size) std::memcpy(out, bytes_.data() + at_, size);
+        at_ += size;
+        return true;
+    }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t at_ = 0;
+};
+
+struct CacheCounts {
+    std::uint32_t stride = 0, vertices = 0, faces = 0, materials = 0, ranges = 0;
+};
+
+bool ReadCacheHeader(CacheReader& in, CacheCounts& counts) {
+    char magic[4];
+    std::uint32_t version = 0;
+    return in.Bytes(magic, 4) && std::memcmp(magic, kCacheMagic, 4) == 0 && in.Get(version) &&
+           version == kCacheVersion && in.Get(counts.stride) && in.Get(counts.vertices) && in.Get(counts.faces) &&
+           in.Get(counts.materials) && in.Get(counts.ranges);
+}
+
+bool ReadCacheMaterials(CacheReader& in, DWORD count, std::vector<D3DMATERIAL9>& values,
+                        std::vector<std::string>& textures) {
+    values.resize(count);
+    textures.resize(count);
+    for (DWORD i = 0; i < count; ++i) {
+        std::uint16_t length = 0;
+        if (!in.Get(values[i]) || !in.Get(length)) return false;
+        textures[i].resize(length);
+        if (!in.Bytes(textures[i].data(), length) || textures[i].find('\0') != std::string::npos) return false;
+    }
+    return true;
+}
+
+bool CacheRangesFit(const std::vector<D3DXATTRIBUTERANGE>& ranges, const CacheCounts& counts) {
+    for (const D3DXATTRIBUTERANGE& r : ranges)
+        if (r.FaceStart > counts.faces || r.FaceCount > counts.faces - r.FaceStart ||
+            r.VertexStart > counts.vertices || r.VertexCount > counts.vertices - r.VertexStart)
+            return false;
+    return true;
+}
+
+} // namespace
+
+namespace qvplat {
+
+bool SaveMeshCache(const char* fileName, ID3DXMesh* mesh, const D3DXMATERIAL* materials, DWORD numMaterials) {
+    if (!fileName || !mesh || (numMaterials && !materials)) return false;
+    CacheWriter out;
+    DWORD ranges = 0;
+    mesh->GetAttributeTable(nullptr, &ranges);
+    std::vector<D3DXATTRIBUTERANGE> table(ranges);
+    mesh->GetAttributeTable(table.data(), &ranges);
+    out.Bytes(kCacheMagic, 4);
+    out.Put(kCacheVersion);
+    for (std::uint32_t value :
+         {mesh->GetNumBytesPerVertex(), mesh->GetNumVertices(), mesh->GetNumFaces(), numMaterials, ranges})
+        out.Put(value);
+    void* data = nullptr;
+    mesh->LockVertexBuffer(D3DLOCK_READONLY, &data);
+    out.Bytes(data, std::size_t(mesh->GetNumVertices()) * mesh->GetNumBytesPerVertex());
+    mesh->LockIndexBuffer(D3DLOCK_READONLY, &data);
+    out.Bytes(data, std::size_t(mesh->GetNumFaces()) * 3 * sizeof(WORD));
+    DWORD* attributes = nullptr;
+    mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes);
+    out.Bytes(attributes, std::size_t(mesh->GetNumFaces()) * sizeof(DWORD));
+    out.Bytes(table.data(), table.size() * sizeof(D3DXATTRIBUTERANGE));
+    for (DWORD i = 0; i < numMaterials; ++i) {
+        const char* texture = materials[i].pTextureFilename ? materials[i].pTextureFilename : "";
+        const std::uint16_t length = std::uint16_t(std::min<std::size_t>(std::strlen(texture), 0xFFFF));
+        out.Put(materials[i].MatD3D);
+        out.Put(length);
+        out.Bytes(texture, length);
+    }
+    const std::string temporary = std::string(fileName) + ".tmp";
+    FILE* file = FileOpen(temporary.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(out.bytes.data(), 1, out.bytes.size(), file) == out.bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed && MoveFileExA(temporary.c_str(), fileName, MOVEFILE_REPLACE_EXISTING)) return true;
+    DeleteFileA(temporary.c_str());
+    return false;
+}
+
+HRESULT LoadMeshCache(const char* fileName, const D3DVERTEXELEMENT9* decl, IDirect3DDevice9* device,
+                      ID3DXBuffer** materials, DWORD* numMaterials, ID3DXMesh** mesh) {
+    if (!mesh || !materials || !numMaterials) return D3DERR_INVALIDCALL;
+    *mesh = nullptr;
+    *materials = nullptr;
+    *numMaterials = 0;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(fileName, bytes)) return D3DERR_NOTFOUND;
+    CacheReader in(bytes);
+    CacheCounts counts;
+    if (!ReadCacheHeader(in, counts) || counts.vertices > 0xFFFF || counts.faces > bytes.size() / 10 ||
+        counts.ranges > counts.faces || counts.materials > bytes.size() / 70)
+        return D3DXERR_INVALIDDATA;
+    ID3DXMesh* made = nullptr;
+    if (FAILED(ID3DXMesh::Create(counts.faces, counts.vertices, D3DXMESH_MANAGED, decl, device, &made)))
+        return D3DERR_INVALIDCALL;
+    std::vector<D3DXATTRIBUTERANGE> ranges(counts.ranges);
+    std::vector<D3DMATERIAL9> values;
+    std::vector<std::string> textures;
+    void* vertices = nullptr;
+    WORD* indices = nullptr;
+    DWORD* attributes = nullptr;
+    made->LockVertexBuffer(0, &vertices);
+    made->LockIndexBuffer(0, reinterpret_cast<void**>(&indices));
+    made->LockAttributeBuffer(0, &attributes);
+    bool ok = counts.stride == made->GetNumBytesPerVertex() &&
+              in.Bytes(vertices, std::size_t(counts.vertices) * counts.stride) &&
+              in.Bytes(indices, std::size_t(counts.faces) * 3 * sizeof(WORD)) &&
+              in.Bytes(attributes, std::size_t(counts.faces) * sizeof(DWORD)) &&
+              in.Bytes(ranges.data(), ranges.size() * sizeof(D3DXATTRIBUTERANGE)) &&
+              ReadCacheMaterials(in, counts.materials, values, textures) && in.AtEnd() &&
+              CacheRangesFit(ranges, counts);
+    for (DWORD i = 0; ok && i < counts.faces * 3; ++i) ok = indices[i] < counts.vertices;
+    for (DWORD f = 0; ok && f < counts.faces; ++f) ok = attributes[f] < counts.materials;
+    if (!ok) {
+        made->Release();
+        return D3DXERR_INVALIDDATA;
+    }
+    made->SetAttributeTable(ranges.data(), DWORD(ranges.size()));
+    *mesh = made;
+    *materials = MakeMaterialBuffer(values, textures);
+    *numMaterials = counts.materials;
+    return D3D_OK;
+}
+
+} // namespace qvplat
