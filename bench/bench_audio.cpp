@@ -24,7 +24,7 @@ constexpr const char* kMusic = "music\\demo.ogg";
 constexpr const char* kDoor = "sounds\\objects\\door_open.wav";
 
 void UseDemoData() {
-    qvplat::SetDataRoot(QV_DATA_DIR);
+    qvplat::SetDataRoot(QV_BENCH_DATA_DIR);
 }
 
 void BM_DecodeMusicStream(benchmark::State& state) {

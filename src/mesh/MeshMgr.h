@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
