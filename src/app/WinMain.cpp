@@ -17,6 +17,7 @@
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "render/LensFlare.h"
+#include "render/Renderer.h"
 #include "platform/win/messages.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/paths.h"
@@ -228,9 +229,12 @@ int main() {
     qvplat::UseClassicLocale();
     Console.Startup();
     TextMgr.Init();
+    Renderer.LoadTextureSubstitutes();
     int result = WinMain(nullptr, nullptr, nullptr, SW_HIDE);
     if (qvplat::MainWindow()) DestroyWindow(qvplat::MainWindow());
     ReleaseDirectInput();
+    Renderer.FreeTextureDefinitions();
+    Renderer.FreeTextureSubstitutes();
     TextMgr.Free();
     return result;
 }

@@ -438,6 +438,7 @@ void EEngine::PreloadResource(const char* name, DWORD kind) {
 
 void EEngine::Release() {
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
+    Renderer.Release();
     bInitialized = 0;
 }
 

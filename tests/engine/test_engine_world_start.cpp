@@ -39,15 +39,15 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         "ERenderOccluder::OnExitWorld", "CLensFlare::OnExitWorld",
         "CSaveMgr::OnExitWorld", // the game's first
         "CMainGame::PlayMusic (null)", "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
-        "ELaserBeams::Release", "ERenderer::OnExitWorld", "CSoundMgr::DeleteAllSounds",
+        "ELaserBeams::Release", "ESkyProjector::Destroy", "CSoundMgr::DeleteAllSounds",
         "CSoundMgr::FreeCache", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
         "ERigidBodySimulation::Release",
         // between the worlds
-        "EMeshMgr::DeleteAllMeshes", "ERenderer::DeleteAllTextures", "CMainGame::PlayMusic (null)",
+        "EMeshMgr::DeleteAllMeshes", "CMainGame::PlayMusic (null)",
         "CSoundMgr::FreeCache", "EMeshMgr::OnWorldLoaded",
         // entering
         "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
-        "ERenderOccluder::OnEnterWorld", "ERenderer::OnEnterWorld", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
+        "ERenderOccluder::OnEnterWorld", "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
         "ERadio::LoadForWorld", "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
         "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
@@ -70,7 +70,6 @@ TEST_F(WorldStartTest, StarLeavesTheWorldAndLoadsNone) {
     EXPECT_EQ(Engine.TotalObjects, 0u);
     EXPECT_STREQ(Engine.szCurrentWorld, "");
     EXPECT_STREQ(Engine.m_WorldToStart, "");
-    EXPECT_TRUE(Called("ERenderer::DeleteAllTextures"));
     EXPECT_EQ(Engine.bStartWorldPending, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "app/Debug.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
+#include "render/Renderer.h"
 #include "engine/ActionParams.h"
 #include "engine/DeathParams.h"
 #include "engine/Engine.h"
@@ -366,7 +367,6 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
         const char* name;
         const char* call; // null: nothing reaches another subsystem
     } cases[] = {
-        {PRELOAD_TEXTURE, "walls\\brick.tga", "ERenderer::CreateTexture"},
         {PRELOAD_SOUND, "sounds\\door.wav", "PreloadSound sounds\\door.wav"},
         {PRELOAD_SOUND, "sounds\\missing.wav", nullptr},
         {PRELOAD_MESH, qvtest::kMeshFile, "ECollisionMgr::AddObject"},
@@ -382,7 +382,7 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
             EXPECT_TRUE(Called(c.call)) << c.kind << " " << c.name;
         } else {
             const std::string preload = std::string("PreloadSound ") + c.name;
-            EXPECT_FALSE(Called("ERenderer::CreateTexture") || Called(preload.c_str()) ||
+            EXPECT_FALSE(Called(preload.c_str()) ||
                          Called("ECollisionMgr::AddObject"))
                 << c.kind << " " << c.name;
         }
@@ -390,6 +390,8 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
     }
     EXPECT_EQ(Engine.m_dwMeshSlotsEnd, 0u);
     EXPECT_EQ(Engine.m_dwSpriteSlotsEnd, 5120u);
+    Engine.PreloadResource("walls\\bialy.tga", PRELOAD_TEXTURE);
+    EXPECT_NE(Renderer.FindTexture("bialy.tga"), nullptr);
 }
 
 TEST_F(EngineTest, AddMeshObjectFillsAFreshDescriptor) {
