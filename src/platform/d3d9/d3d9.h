@@ -288,6 +288,9 @@ int PresentCount();
 // gamma): pixels 0xAARRGGBB, rows top first.
 void CapturePresentedFrames(bool on);
 bool LastPresentedFrame(int* width, int* height, std::vector<std::uint32_t>* pixels);
+// The GL texture behind a 2D or cube texture, for tests that sample it with their own
+// GL programs.
+unsigned GLTextureName(IDirect3DBaseTexture9* texture);
 } // namespace test
 
 } // namespace qvplat

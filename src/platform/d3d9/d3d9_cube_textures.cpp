@@ -98,3 +98,8 @@ HRESULT IDirect3DDevice9::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD 
     *texture = new qvd3d::CubeTexture(qvd3d::AsDevice(this), edgeLength, levels, usage, info, pool);
     return D3D_OK;
 }
+
+unsigned qvplat::test::GLTextureName(IDirect3DBaseTexture9* texture) {
+    GLenum target = 0;
+    return qvd3d::GLTextureOf(texture, &target);
+}

@@ -3,6 +3,7 @@
 #include "platform/d3dx9/d3dx9texture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,13 @@ bool ReadWholePicture(const char* name, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+bool TexturePathExtensionIs(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
 bool IsDdsFile(const char* name) {
     FILE* file = name ? qvplat::FileOpen(name, "rb") : nullptr;
     if (!file) return false;
@@ -56,7 +64,27 @@ HRESULT LoadDdsPicture(const char* name, bool decode, TexturePicture& picture) {
     return D3D_OK;
 }
 
+// An uncompressed TGA must hold every pixel its header states: the decoder would
+// otherwise fill a cut file with black.
+bool TgaIsComplete(const char* name) {
+    FILE* file = qvplat::FileOpen(name, "rb");
+    if (!file) return false;
+    std::uint8_t h[18] = {};
+    size_t got = std::fread(h, 1, sizeof h, file);
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::fclose(file);
+    if (got < sizeof h || h[1] > 1) return true; // not a TGA: another decoder decides
+    if (h[2] != 1 && h[2] != 2 && h[2] != 3) return true; // run-length coded
+    std::uint64_t mapBytes = h[1] ? std::uint64_t(h[5] | h[6] << 8) * ((h[7] + 7) / 8) : 0;
+    std::uint64_t pixels = std::uint64_t(h[12] | h[13] << 8) * std::uint64_t(h[14] | h[15] << 8);
+    std::uint64_t needed = 18 + h[0] + mapBytes + pixels * ((h[16] + 7) / 8);
+    return size >= 0 && std::uint64_t(size) >= needed;
+}
+
 HRESULT LoadStbPicture(const char* name, TexturePicture& picture) {
+    const char* dot = std::strrchr(name, '.');
+    if (dot && TexturePathExtensionIs(dot, ".tga") && !TgaIsComplete(name)) return D3DXERR_INVALIDDATA;
     qvplat::ImageFile image;
     HRESULT hr = qvplat::LoadImageFile(name, image);
     if (FAILED(hr)) return hr;
