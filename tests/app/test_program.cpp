@@ -121,11 +121,8 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheFirstRunCleanly) {
 // Every texture the demo creates exists, is described and has its normal map; the
 // white texture of the world is loaded.
 TEST_F(ProgramTest, TheDemoTreeHasEveryTextureItCreates) {
-    tree.Write("qv.cfg", tree.Read("qv.cfg") + "raporttextures 1
-RaportUndefinedTextures 1
-");
-    Program qv(tree, Environment("30 close
-"));
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "raporttextures 1\nRaportUndefinedTextures 1\n");
+    Program qv(tree, Environment("30 close\n"));
     ExpectCleanEnd(qv.Wait());
     const std::string log = Log();
     for (const char* fault : {" does not exist!", " Nie p", " - brak normala!", " - tekstury nie ma", " not loaded: "})
