@@ -3,7 +3,6 @@
 #include "platform/d3dx9/d3dx9texture.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -32,13 +31,6 @@ bool ReadWholePicture(const char* name, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-bool TexturePathExtensionIs(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 bool IsDdsFile(const char* name) {
     FILE* file = name ? qvplat::FileOpen(name, "rb") : nullptr;
     if (!file) return false;
@@ -64,8 +56,10 @@ HRESULT LoadDdsPicture(const char* name, bool decode, TexturePicture& picture) {
     return D3D_OK;
 }
 
-// An uncompressed TGA must hold every pixel its header states: the decoder would
-// otherwise fill a cut file with black.
+// A TGA must hold the pixels its header states: the decoder would otherwise fill a cut
+// file with black, taking as long as the (possibly huge) stated size asks. Run-length
+// coded files need at least one packet of at most 128 pixels for every 128 pixels.
+// Files that begin as a BMP or PNG are left to their decoders.
 bool TgaIsComplete(const char* name) {
     FILE* file = qvplat::FileOpen(name, "rb");
     if (!file) return false;
@@ -74,17 +68,18 @@ bool TgaIsComplete(const char* name) {
     std::fseek(file, 0, SEEK_END);
     long size = std::ftell(file);
     std::fclose(file);
-    if (got < sizeof h || h[1] > 1) return true; // not a TGA: another decoder decides
-    if (h[2] != 1 && h[2] != 2 && h[2] != 3) return true; // run-length coded
+    if (got >= 2 && h[0] == 'B' && h[1] == 'M') return true;
+    if (got >= 4 && std::memcmp(h, "\x89PNG", 4) == 0) return true;
+    if (got < sizeof h || size < 0) return false;
     std::uint64_t mapBytes = h[1] ? std::uint64_t(h[5] | h[6] << 8) * ((h[7] + 7) / 8) : 0;
     std::uint64_t pixels = std::uint64_t(h[12] | h[13] << 8) * std::uint64_t(h[14] | h[15] << 8);
-    std::uint64_t needed = 18 + h[0] + mapBytes + pixels * ((h[16] + 7) / 8);
-    return size >= 0 && std::uint64_t(size) >= needed;
+    std::uint64_t pixelBytes = std::max(1, (h[16] + 7) / 8);
+    std::uint64_t data = h[2] & 8 ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+    return std::uint64_t(size) >= 18 + h[0] + mapBytes + data;
 }
 
 HRESULT LoadStbPicture(const char* name, TexturePicture& picture) {
-    const char* dot = std::strrchr(name, '.');
-    if (dot && TexturePathExtensionIs(dot, ".tga") && !TgaIsComplete(name)) return D3DXERR_INVALIDDATA;
+    if (!TgaIsComplete(name)) return D3DXERR_INVALIDDATA;
     qvplat::ImageFile image;
     HRESULT hr = qvplat::LoadImageFile(name, image);
     if (FAILED(hr)) return hr;
