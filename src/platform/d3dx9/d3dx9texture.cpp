@@ -2,6 +2,8 @@
 // a file without loading it.
 #include "platform/d3dx9/d3dx9texture.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -92,10 +94,29 @@ HRESULT LoadStbPicture(const char* name, TexturePicture& picture) {
     return D3D_OK;
 }
 
+// Size of a BMP, TGA or PNG from its header, without decoding the pixels.
+HRESULT ReadStbPictureInfo(const char* name, TexturePicture& picture) {
+    if (!TgaIsComplete(name)) return D3DXERR_INVALIDDATA;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholePicture(name, bytes)) return D3DERR_NOTFOUND;
+    int width = 0, height = 0, channels = 0;
+    if (bytes.size() > 0x7FFFFFFF ||
+        !stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels))
+        return D3DXERR_INVALIDDATA;
+    D3DXIMAGE_FILEFORMAT format = bytes[0] == 'B' && bytes.size() > 1 && bytes[1] == 'M' ? D3DXIFF_BMP
+                                  : bytes.size() >= 4 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0
+                                      ? D3DXIFF_PNG
+                                      : D3DXIFF_TGA;
+    picture.width = unsigned(width);
+    picture.height = unsigned(height);
+    picture.info = D3DXIMAGE_INFO{picture.width, picture.height, 1, 1, D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, format};
+    return D3D_OK;
+}
+
 HRESULT LoadPicture(const char* name, bool decode, TexturePicture& picture) {
     if (!name || !qvplat::FileExists(name)) return D3DERR_NOTFOUND;
     if (IsDdsFile(name)) return LoadDdsPicture(name, decode, picture);
-    return LoadStbPicture(name, picture);
+    return decode ? LoadStbPicture(name, picture) : ReadStbPictureInfo(name, picture);
 }
 
 unsigned SkippedLevels(const TexturePicture& picture, DWORD mipFilter) {
