@@ -61,7 +61,26 @@ HRESULT LoadDdsPicture(const char* name, bool decode, TexturePicture& picture) {
 // A TGA must hold the pixels its header states: the decoder would otherwise fill a cut
 // file with black, taking as long as the (possibly huge) stated size asks. Run-length
 // coded files need at least one packet of at most 128 pixels for every 128 pixels.
-// Files that begin as a BMP or PNG are left to their decoders.
+// Files that begin as a BMP are checked as such; PNG files are left to their decoder.
+// An uncompressed BMP must hold the rows its header states, from its pixel offset on.
+bool BmpIsComplete(const char* name, long size) {
+    FILE* file = qvplat::FileOpen(name, "rb");
+    if (!file) return false;
+    std::uint8_t h[34] = {};
+    size_t got = std::fread(h, 1, sizeof h, file);
+    std::fclose(file);
+    if (got < sizeof h || size < 0) return false;
+    auto u32 = [&](int at) {
+        return std::uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16) | std::uint32_t(h[at + 3]) << 24;
+    };
+    std::uint32_t compression = u32(30);
+    if (u32(14) < 40 || (compression != 0 && compression != 3)) return true; // old headers, run-length coding
+    std::int64_t width = std::int32_t(u32(18)), height = std::int32_t(u32(22));
+    std::uint64_t bits = std::uint64_t(h[28] | h[29] << 8);
+    std::uint64_t stride = (std::uint64_t(width < 0 ? -width : width) * bits + 31) / 32 * 4;
+    return std::uint64_t(size) >= u32(10) + stride * std::uint64_t(height < 0 ? -height : height);
+}
+
 bool TgaIsComplete(const char* name) {
     FILE* file = qvplat::FileOpen(name, "rb");
     if (!file) return false;
@@ -70,7 +89,7 @@ bool TgaIsComplete(const char* name) {
     std::fseek(file, 0, SEEK_END);
     long size = std::ftell(file);
     std::fclose(file);
-    if (got >= 2 && h[0] == 'B' && h[1] == 'M') return true;
+    if (got >= 2 && h[0] == 'B' && h[1] == 'M') return BmpIsComplete(name, size);
     if (got >= 4 && std::memcmp(h, "\x89PNG", 4) == 0) return true;
     if (got < sizeof h || size < 0) return false;
     std::uint64_t mapBytes = h[1] ? std::uint64_t(h[5] | h[6] << 8) * ((h[7] + 7) / 8) : 0;
