@@ -1,8 +1,8 @@
 // Writes the pictures of the data tree: the launcher's picture, the video options'
 // banner and the window icon (misc\launcher\launcher.bmp, misc\launcher\video.bmp,
-// misc\icon.bmp), and the demo meshes' textures with their flat normal maps
-// (textures\demo\*.tga), and the engine's own white and the projector's grid
-// (textures\common\*.tga). Deterministic: the same bytes every run.
+// misc\icon.bmp), the demo textures with their flat normal maps (textures\demo\*.tga),
+// the environment cube textures\demo\env_cube.dds, and the engine's own white and the
+// projector's grid (textures\common\*.tga). Deterministic: the same bytes every run.
 //
 //   gen_textures <data folder>
 #include <stb_image_write.h>
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -193,39 +194,37 @@ Color SkyClouds(int x, int y, int size) {
     return Mix(Color{0.42f, 0.62f, 0.88f}, Color{0.92f, 0.94f, 0.97f}, (cloud - 0.6f) * 2.0f);
 }
 
-struct DemoTexture {
-    const char* name;
-    int size;
-    Pattern pattern;
-};
-
-const DemoTexture kDemoTextures[] = {
-    {"yard", 128, YardTiles},      {"door", 64, DoorPlanks},  {"crate", 64, CrateBoards},
-    {"marker", 32, MarkerChecker}, {"lift", 64, LiftStripes}, {"sky", 128, SkyClouds},
-};
-
-// Each texture and its flat normal map (the normal (0, 0, 1) as 128, 128, 255).
-bool WriteDemoTextures(const std::filesystem::path& data) {
-    const std::filesystem::path folder = data / "textures/demo";
-    for (const DemoTexture& texture : kDemoTextures) {
-        Picture colour(texture.size, texture.size), normal(32, 32);
-        for (int y = 0; y < texture.size; ++y)
-            for (int x = 0; x < texture.size; ++x) colour.Set(x, y, texture.pattern(x, y, texture.size));
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) normal.Set(x, y, Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
-        const std::string name = texture.name;
-        if (!colour.SaveTga(folder / (name + ".tga")) || !normal.SaveTga(folder / (name + "_normal.tga")))
-            return false;
-    }
-    return true;
+Color WaterRipples(int x, int y, int size) {
+    const float u = float(x) / float(size), v = float(y) / float(size), pi2 = 6.2831853f;
+    const float ripple = 0.5f + 0.5f * std::sin((u + 0.3f * std::sin(v * pi2)) * pi2 * 4.0f);
+    return Mix(Color{0.10f, 0.25f, 0.38f}, Color{0.22f, 0.42f, 0.55f}, ripple);
 }
 
-// Textures the engine names itself or the demo world's projector casts: plain white
-// (every world entry, projectors without a texture) and a grid of light on black.
-Color PlainWhite(int, int, int) {
+Color GlassPane(int x, int y, int size) {
+    const bool frame = x < 2 || y < 2 || x >= size - 2 || y >= size - 2;
+    return frame ? Color{0.30f, 0.32f, 0.35f} : Mix(Color{0.70f, 0.82f, 0.88f}, Color{0.9f, 0.95f, 1.0f},
+                                                   float((x + y) % size) / float(size));
+}
+
+Color BrushedMetal(int x, int y, int size) {
+    const float streak = float(Hash(std::uint32_t(y * 7 + x / 16)) % 32) / 255.0f;
+    return Mix(Color{0.52f, 0.54f, 0.57f}, Color{0.70f, 0.72f, 0.75f}, streak * 4.0f + float(y) / float(size) * 0.2f);
+}
+
+// A 2 x 2 atlas of grass blades for the grass planted on textures that grow it.
+Color GrassAtlas(int x, int y, int size) {
+    const int cell = size / 2, cx = x % cell, cy = y % cell;
+    const int blade = (cx * 5 + (x / cell) * 3 + (y / cell) * 7) % 9;
+    const bool leaf = blade < 3 && cy > cell / 4 + (cx * 13 % 7);
+    return leaf ? Mix(Color{0.20f, 0.45f, 0.12f}, Color{0.45f, 0.70f, 0.22f}, float(cy) / float(cell))
+                : Color{0.0f, 0.0f, 0.0f};
+}
+
+Color WhiteTexel(int, int, int) {
     return Color{1.0f, 1.0f, 1.0f};
 }
 
+// The texture the demo world's projector casts: a grid of light on black.
 Color ProjectorGrid(int x, int y, int size) {
     const int cell = size / 8;
     const bool line = x % cell < 2 || y % cell < 2;
@@ -233,16 +232,88 @@ Color ProjectorGrid(int x, int y, int size) {
     return line ? Mix(Color{0, 0, 0}, Color{1.0f, 0.95f, 0.8f}, fade * 1.5f) : Color{0, 0, 0};
 }
 
-const DemoTexture kEngineTextures[] = {{"bialy", 8, PlainWhite}, {"projector_grid", 64, ProjectorGrid}};
+struct DemoTexture {
+    const char* folder;
+    const char* name;
+    int size;
+    Pattern pattern;
+    bool normalMap; // lit surfaces get a flat normal map beside them
+};
 
-bool WriteEngineTextures(const std::filesystem::path& data) {
-    for (const DemoTexture& texture : kEngineTextures) {
-        Picture picture(texture.size, texture.size);
+const DemoTexture kDemoTextures[] = {
+    {"textures/demo", "yard", 128, YardTiles, true},
+    {"textures/demo", "door", 64, DoorPlanks, true},
+    {"textures/demo", "crate", 64, CrateBoards, true},
+    {"textures/demo", "marker", 32, MarkerChecker, true},
+    {"textures/demo", "lift", 64, LiftStripes, true},
+    {"textures/demo", "sky", 128, SkyClouds, true},
+    {"textures/demo", "water", 64, WaterRipples, true},
+    {"textures/demo", "glass", 64, GlassPane, true},
+    {"textures/demo", "metal_env", 64, BrushedMetal, true},
+    {"textures/demo", "grass_atlas", 64, GrassAtlas, false},
+    {"textures/common", "bialy", 32, WhiteTexel, false},
+    {"textures/common", "projector_grid", 64, ProjectorGrid, false},
+};
+
+// Each texture and its flat normal map (the normal (0, 0, 1) as 128, 128, 255).
+bool WriteDemoTextures(const std::filesystem::path& data) {
+    for (const DemoTexture& texture : kDemoTextures) {
+        const std::filesystem::path folder = data / texture.folder;
+        Picture colour(texture.size, texture.size), normal(32, 32);
         for (int y = 0; y < texture.size; ++y)
-            for (int x = 0; x < texture.size; ++x) picture.Set(x, y, texture.pattern(x, y, texture.size));
-        if (!picture.SaveTga(data / "textures/common" / (std::string(texture.name) + ".tga"))) return false;
+            for (int x = 0; x < texture.size; ++x) colour.Set(x, y, texture.pattern(x, y, texture.size));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) normal.Set(x, y, Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
+        const std::string name = texture.name;
+        if (!colour.SaveTga(folder / (name + ".tga"))) return false;
+        if (texture.normalMap && !normal.SaveTga(folder / (name + "_normal.tga"))) return false;
     }
     return true;
+}
+
+
+void PutU32(std::vector<std::uint8_t>& bytes, size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = std::uint8_t(value >> (8 * i));
+}
+
+// The environment cube of shiny surfaces: a 64 x 64 32-bit DDS cube, faces +X, -X,
+// +Y, -Y, +Z, -Z: sky above, ground below, a horizon glow around.
+bool WriteEnvironmentCube(const std::filesystem::path& data) {
+    constexpr int kEdge = 64;
+    std::vector<std::uint8_t> bytes(128);
+    std::memcpy(bytes.data(), "DDS ", 4);
+    PutU32(bytes, 4, 124);
+    PutU32(bytes, 8, 0x21007); // caps, height, width, pixel format, mip count
+    PutU32(bytes, 12, kEdge);
+    PutU32(bytes, 16, kEdge);
+    PutU32(bytes, 20, kEdge * 4);
+    PutU32(bytes, 28, 1);
+    PutU32(bytes, 76, 32);
+    PutU32(bytes, 80, 0x41); // RGB with alpha
+    PutU32(bytes, 88, 32);
+    PutU32(bytes, 92, 0x00FF0000);
+    PutU32(bytes, 96, 0x0000FF00);
+    PutU32(bytes, 100, 0x000000FF);
+    PutU32(bytes, 104, 0xFF000000);
+    PutU32(bytes, 108, 0x1008); // complex texture
+    PutU32(bytes, 112, 0xFE00); // cube with all six faces
+    const Color sky{0.45f, 0.65f, 0.92f}, ground{0.28f, 0.25f, 0.20f}, horizon{0.95f, 0.80f, 0.60f};
+    for (int face = 0; face < 6; ++face)
+        for (int y = 0; y < kEdge; ++y)
+            for (int x = 0; x < kEdge; ++x) {
+                float v = float(y) / float(kEdge - 1);
+                Color c = face == 2 ? sky : face == 3 ? ground : v < 0.5f ? Mix(sky, horizon, v * 2.0f)
+                                                                            : Mix(horizon, ground, v * 2.0f - 1.0f);
+                bytes.push_back(std::uint8_t(c.b * 255.0f + 0.5f));
+                bytes.push_back(std::uint8_t(c.g * 255.0f + 0.5f));
+                bytes.push_back(std::uint8_t(c.r * 255.0f + 0.5f));
+                bytes.push_back(255);
+            }
+    const std::filesystem::path file = data / "textures/demo/env_cube.dds";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
 }
 
 } // namespace
@@ -259,7 +330,7 @@ int main(int argc, char** argv) {
     PaintIcon(icon);
     bool ok = launcher.SaveBmp(data / "misc/launcher/launcher.bmp") &&
               video.SaveBmp(data / "misc/launcher/video.bmp") && icon.SaveBmp(data / "misc/icon.bmp") &&
-              WriteDemoTextures(data) && WriteEngineTextures(data);
+              WriteDemoTextures(data) && WriteEnvironmentCube(data);
     if (!ok) std::fprintf(stderr, "gen_textures: cannot write into %s\n", data.string().c_str());
     return ok ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include "game/Menu.h"
 #include "render/LensFlare.h"
 #include "platform/win/layerlog.h"
+#include "render/Renderer.h"
 #include "platform/win/messages.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/paths.h"
@@ -230,9 +231,12 @@ int main() {
     Console.Startup();
     qvplat::SetMessageSink([](const char* text) { Console.Print(text); });
     TextMgr.Init();
+    Renderer.LoadTextureSubstitutes();
     int result = WinMain(nullptr, nullptr, nullptr, SW_HIDE);
     if (qvplat::MainWindow()) DestroyWindow(qvplat::MainWindow());
     ReleaseDirectInput();
+    Renderer.FreeTextureDefinitions();
+    Renderer.FreeTextureSubstitutes();
     TextMgr.Free();
     qvplat::SetMessageSink(nullptr);
     return result;

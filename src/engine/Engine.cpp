@@ -454,7 +454,6 @@ void EEngine::Release() {
     ReleaseMouse();
     if (g_pD3DInterface) g_pD3DInterface->LightEnable(0, FALSE);
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
-    MeshMgr.Release();
     bInitialized = 0;
     EffectMgr.Release();
     Console.Release();

@@ -1,11 +1,45 @@
 #include "render/Renderer.h"
 
-#include <string>
-
+#include "app/Settings.h"
 #include "engine/EngineObject.h"
-#include "engine/StandInCalls.h"
+#include "render/SkyProjector.h"
 
 ERenderer Renderer;
+
+ERenderer::~ERenderer() {
+    FreeTextureDefinitions();
+    FreeTextureSubstitutes();
+}
+
+void ERenderer::Init() {
+    LoadTextures();
+    ResolveDuplicateTextures();
+}
+
+void ERenderer::Update() {
+    if (g_Settings.RaportUndefinedTextures) WriteUndefinedTextures();
+    if (g_Settings.RaportDoubleTextures) WriteDoubleTextures();
+}
+
+void ERenderer::OnEnterWorld() {
+    SkyProjector.Create();
+    ClearDrawLists();
+    strtexture* white = CreateTextureBody("bialy.tga", false, 0, false, false);
+    m_pWhiteTexture = white ? white->pTexture : nullptr;
+}
+
+void ERenderer::OnExitWorld() {
+    SkyProjector.Destroy();
+    m_pWhiteTexture = nullptr;
+}
+
+void ERenderer::Release() {
+    DeleteAllTextures();
+}
+
+void ERenderer::ClearDrawLists() {
+    m_MeshTextures[0] = m_SkinMeshTextures[0] = m_RenderTextures[0] = nullptr;
+}
 
 void ERenderer::RenderScene() {
     EngineObject.PrepareObjectConstants();
@@ -16,18 +50,4 @@ void ERenderer::ClearFrameFlags() {
     m_bShadowcasterMeshes = m_bShadowcasterSkinMeshes = 0;
     m_bProjectorMeshes = m_bProjectorSkinMeshes = 0;
     m_bDetailedSkyShadowMeshes = m_bDetailedSkyShadowSkinMeshes = 0;
-}
-
-TextureId ERenderer::CreateTextureForMesh(const char* fileName, EMesh*, DWORD) {
-    NoteStandInCall(std::string("ERenderer::CreateTextureForMesh ") + (fileName ? fileName : ""));
-    return 0;
-}
-
-void ERenderer::RemoveMesh(EMesh*) {
-    NoteStandInCall("ERenderer::RemoveMesh");
-}
-
-TextureId ERenderer::CreateTexture(const char*, bool, bool, bool) {
-    NoteStandInCall("ERenderer::CreateTexture");
-    return 0;
 }

@@ -1,13 +1,14 @@
-// Stand-in for the renderer: the passes rendered before the scene, the texture loading
-// that preloading asks for, and the per-frame flags of the passes the visibility pass
-// finds needed. The scene only has the engine prepare its per-object constants.
+// The renderer. Its texture side: the definitions of every texture file of the data
+// tree (scanned at start-up, filled by the texture scripts), the substitute sets of
+// skinned meshes, and the loaded texture records with their ids, companion maps and
+// users. The passes rendered before the scene and the scene itself are stand-ins; the
+// per-frame flags of the passes the visibility pass finds needed are kept here.
 #pragma once
 
-#include "engine/StandInCalls.h"
-
+#include "platform/d3d9/d3d9.h"
 #include "platform/win/wintypes.h"
-
-typedef DWORD TextureId; // 1 to 1023; 0 on failure
+#include "render/TextureDefinition.h"
+#include "render/TextureRecord.h"
 
 class EMesh;
 
@@ -18,23 +19,73 @@ struct strtexture {
 
 class ERenderer {
 public:
-    void Init() {}
-    void Update() {}
+    ERenderer() = default;
+    ~ERenderer();
+    ERenderer(const ERenderer&) = delete;
+    ERenderer& operator=(const ERenderer&) = delete;
+
+    // Lifecycle.
+    void Init(); // scans the texture files and reads the texture scripts
+    void Update();
     void RenderScene();
-    void DeleteAllTextures() { NoteStandInCall("ERenderer::DeleteAllTextures"); }
-    void Release() { NoteStandInCall("ERenderer::Release"); }
-    void OnExitWorld() { NoteStandInCall("ERenderer::OnExitWorld"); }
-    void OnEnterWorld() { NoteStandInCall("ERenderer::OnEnterWorld"); }
     void PreRenderScene() {}
-    TextureId CreateTexture(const char* fileName, bool option1, bool option2, bool option3);
-    // The texture of a mesh subset, with the mesh entered as one of its users (noted, 0).
-    TextureId CreateTextureForMesh(const char* fileName, EMesh* mesh, DWORD subset);
-    // The texture record of an id (null: no textures are kept yet).
-    strtexture* GetTexture(TextureId) { return nullptr; }
-    // Takes the mesh out of every texture's list of users (noted).
-    void RemoveMesh(EMesh* mesh);
+    void OnEnterWorld(); // the white default texture
+    void OnExitWorld();
+    void Release();
     // Cleared by the engine at the start of every frame.
     void ClearFrameFlags();
+
+    // Texture registry.
+    TextureId CreateTexture(const char* file, bool lowQuality, DWORD unused, bool useHigh);
+    strtexture* CreateTextureBody(const char* file, bool lowQuality, DWORD unused, bool useHigh, bool cube);
+    // The mesh subset becomes a user of the texture; companion maps are made with the
+    // texture's first user. The texture's id, or 0 when no record could be made.
+    TextureId CreateTextureForMesh(const char* file, EMesh* mesh, DWORD subset);
+    TextureId CreateTextureForSkinMesh(const char* file, ESkinMesh* skinMesh, DWORD subset);
+    void CreateNormalMap(strtexture* texture, const strtexturepaths* definition, bool lowQuality);
+    strtexture* GetTexture(TextureId id) const;
+    strtexture* FindTexture(const char* name) const;
+    void SetTexture(DWORD stage, TextureId id) const;
+    void AnimationPause(const char* name);
+    void AnimationStop(const char* name);
+    void AnimationPlay(const char* name);
+    void RemoveMesh(EMesh* mesh);
+    void RemoveSkinMesh(ESkinMesh* skinMesh);
+    void DeleteTexture(strtexture* texture);
+    void DeleteAllTextures();
+    // The part after the last backslash, in a static buffer.
+    static const char* StripPath(const char* file);
+    // The path with "_high" before its extension when such a file exists, else the path.
+    static const char* GetHighTextureName(const char* path);
+
+    // Texture file registry.
+    void LoadTextures();
+    void ScanTextureFolder(const char* folder);
+    void RegisterTextureFile(const char* path);
+    void ResolveDuplicateTextures();
+    strtexturepaths* FindTextureDefinition(const char* name) const;
+    void WriteUndefinedTextures();
+    void WriteDoubleTextures();
+    void FreeTextureDefinitions();
+
+    // Texture scripts and substitutes.
+    void LoadTextureDefinitions();
+    void ParseTextureScript(const char* path);
+    void LoadTextureSubstitutes();
+    strtexturesubstitutes* FindTextureSubstitute(const char* name) const;
+    void FreeTextureSubstitutes();
+
+    strtexturesubstitutes* m_pSubstitutes = nullptr;
+    strtexturepaths* m_pDefinitions = nullptr;
+    strtexture* m_pTextureList = nullptr; // newest first
+    IDirect3DTexture9* m_pWhiteTexture = nullptr;
+    strtexture* m_pTextures[MAX_TEXTURES] = {}; // by id; slot 0 is never used
+    // Draw lists: null-terminated sequences of textures, rebuilt every frame.
+    strtexture* m_MeshTextures[MAX_TEXTURES] = {};
+    strtexture* m_SkinMeshTextures[MAX_TEXTURES] = {};
+    strtexture* m_RenderTextures[MAX_TEXTURES] = {};
+    strtexture* m_UnusedTextures[MAX_TEXTURES] = {}; // textures without users
+    DWORD m_nNextTextureId = 0;
 
     // Meshes and skinned meshes lit by the sky light only, by lights, by projectors, and
     // casting sky shadows near the camera.
@@ -42,6 +93,19 @@ public:
     BYTE m_bShadowcasterMeshes = 0, m_bShadowcasterSkinMeshes = 0;
     BYTE m_bProjectorMeshes = 0, m_bProjectorSkinMeshes = 0;
     BYTE m_bDetailedSkyShadowMeshes = 0, m_bDetailedSkyShadowSkinMeshes = 0;
+
+private:
+    DWORD TakeTextureId();
+    strtexture* NewTextureRecord(const char* name, DWORD id);
+    void CopyDefinition(strtexture* texture, const strtexturepaths* definition);
+    bool CheckLoadPath(const char* path);
+    void LoadDirect3DTexture(strtexture* texture, const char* path, const char* file, bool lowQuality,
+                             bool useHigh, bool cube, bool priority);
+    void ExtractUsedTexture(const char* path, const char* name);
+    strtexture* LoadCompanion(const char* file, bool lowQuality, bool cube);
+    void MakeMeshCompanions(strtexture* texture, const strtexturepaths* definition, int quality);
+    void MakeSkinMeshCompanions(strtexture* texture, const strtexturepaths* definition, int quality);
+    void ClearDrawLists();
 };
 
 extern ERenderer Renderer;

@@ -9,6 +9,8 @@ class ESkyProjector {
 public:
     static constexpr int SLOTS = 4;
 
+    void Create() { NoteStandInCall("ESkyProjector::Create"); }
+    void Destroy() { NoteStandInCall("ESkyProjector::Destroy"); }
     void ReleaseTextures() { NoteStandInCall("ESkyProjector::ReleaseTextures"); }
     void CreateAllRenderTextures() { NoteStandInCall("ESkyProjector::CreateAllRenderTextures"); }
     void SetSlotParams(int slot, int a, int b, int c, float d);

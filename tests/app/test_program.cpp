@@ -119,6 +119,20 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheFirstRunCleanly) {
     EXPECT_TRUE(tree.Exists("save/keys.cfg"));
 }
 
+// Every texture the demo creates exists, is described and has its normal map; the
+// white texture of the world is loaded.
+TEST_F(ProgramTest, TheDemoTreeHasEveryTextureItCreates) {
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "raporttextures 1\nRaportUndefinedTextures 1\n");
+    Program qv(tree, Environment("30 close\n"));
+    ExpectCleanEnd(qv.Wait());
+    const std::string log = Log();
+    for (const char* fault : {" does not exist!", " Nie p", " - brak normala!", " - tekstury nie ma", " not loaded: "})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    EXPECT_FALSE(tree.Exists("!error.txt")) << tree.Read("!error.txt");
+    EXPECT_NE(tree.Read("!textures.txt").find("texture bialy.tga\n"), std::string::npos);
+    EXPECT_NE(tree.Read("UndefinedTextures.txt").find(".\\textures\\demo\\yard_normal.tga\n"), std::string::npos);
+}
+
 class ProgramSignalTest : public ProgramTest, public testing::WithParamInterface<int> {};
 
 TEST_P(ProgramSignalTest, ASignalIsANormalQuit) {

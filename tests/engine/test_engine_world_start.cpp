@@ -39,13 +39,11 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         "ERenderOccluder::OnExitWorld", "CLensFlare::OnExitWorld",
         "CSaveMgr::OnExitWorld", // the game's first
         "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
-        "ELaserBeams::Release", "ERenderer::OnExitWorld", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
+        "ELaserBeams::Release", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
         "ERigidBodySimulation::Release",
-        // between the worlds
-        "ERenderer::DeleteAllTextures",
         // entering
         "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
-        "ERenderOccluder::OnEnterWorld", "ERenderer::OnEnterWorld", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
+        "ERenderOccluder::OnEnterWorld", "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
         "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
         "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
@@ -68,7 +66,6 @@ TEST_F(WorldStartTest, StarLeavesTheWorldAndLoadsNone) {
     EXPECT_EQ(Engine.TotalObjects, 0u);
     EXPECT_STREQ(Engine.szCurrentWorld, "");
     EXPECT_STREQ(Engine.m_WorldToStart, "");
-    EXPECT_TRUE(Called("ERenderer::DeleteAllTextures"));
     EXPECT_EQ(Engine.bStartWorldPending, 0);
 }
 

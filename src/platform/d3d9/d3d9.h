@@ -89,6 +89,24 @@ protected:
     using IDirect3DBaseTexture9::IDirect3DBaseTexture9;
 };
 
+enum D3DCUBEMAP_FACES : DWORD {
+    D3DCUBEMAP_FACE_POSITIVE_X = 0,
+    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+    D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+};
+
+// Six square faces in Direct3D's order, each with its own chain of levels.
+class IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
+public:
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc);
+
+protected:
+    using IDirect3DBaseTexture9::IDirect3DBaseTexture9;
+};
+
 class IDirect3DSurface9 : public IDirect3DResource9 {
 public:
     HRESULT GetDesc(D3DSURFACE_DESC* desc);
@@ -148,6 +166,8 @@ public:
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE* shared);
+    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** texture, HANDLE* shared);
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                IDirect3DVertexBuffer9** buffer, HANDLE* shared);
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -240,6 +260,7 @@ typedef IDirect3DDevice9* LPDIRECT3DDEVICE9;
 typedef IDirect3DSurface9* LPDIRECT3DSURFACE9;
 typedef IDirect3DTexture9* LPDIRECT3DTEXTURE9;
 typedef IDirect3DBaseTexture9* LPDIRECT3DBASETEXTURE9;
+typedef IDirect3DCubeTexture9* LPDIRECT3DCUBETEXTURE9;
 typedef IDirect3DVertexBuffer9* LPDIRECT3DVERTEXBUFFER9;
 typedef IDirect3DIndexBuffer9* LPDIRECT3DINDEXBUFFER9;
 typedef IDirect3DVertexDeclaration9* LPDIRECT3DVERTEXDECLARATION9;
@@ -274,6 +295,9 @@ int PresentCount();
 // gamma): pixels 0xAARRGGBB, rows top first.
 void CapturePresentedFrames(bool on);
 bool LastPresentedFrame(int* width, int* height, std::vector<std::uint32_t>* pixels);
+// The GL texture behind a 2D or cube texture, for tests that sample it with their own
+// GL programs.
+unsigned GLTextureName(IDirect3DBaseTexture9* texture);
 } // namespace test
 
 } // namespace qvplat

@@ -187,7 +187,7 @@ void Device::Attach(IDirect3DResource9*, D3DPOOL pool) {
 
 void Device::Detach(IDirect3DResource9* resource, D3DPOOL pool) {
     if (pool == D3DPOOL_DEFAULT) --defaultPoolObjects;
-    for (Texture*& bound : shadow.textures)
+    for (IDirect3DBaseTexture9*& bound : shadow.textures)
         if (bound == resource) bound = nullptr;
     if (shadow.stream == resource) shadow.stream = nullptr;
     if (shadow.indices == resource) shadow.indices = nullptr;

@@ -282,7 +282,7 @@ void Device::SetFixedFunctionUniforms(bool pretransformed, bool blended) {
     }
     Surface* target = s.renderTarget ? s.renderTarget : s.depthStencil;
     glUniform2f(u[kTargetSize], float(target->desc.Width), float(target->desc.Height));
-    glUniform1i(u[kHasTexture], s.textures[0] != nullptr);
+    glUniform1i(u[kHasTexture], s.textures[0] && s.textures[0]->GetType() == D3DRTYPE_TEXTURE);
     const auto& stage = s.stage[0];
     glUniform3i(u[kColorStage], GLint(stage[D3DTSS_COLOROP]), GLint(stage[D3DTSS_COLORARG1]),
                 GLint(stage[D3DTSS_COLORARG2]));

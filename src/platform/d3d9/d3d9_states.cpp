@@ -222,15 +222,19 @@ void Device::ApplyPipelineState(bool pretransformed) {
     });
 
     for (DWORD unit = 0; unit < shadow.textures.size(); ++unit) {
-        Texture* texture = shadow.textures[unit];
-        GLuint gl = texture ? texture->gl : 0;
-        GLuint sampler = texture ? SamplerFor(unit) : 0;
-        if (valid && a.textures[unit] == gl && a.samplers[unit] == sampler) continue;
+        GLenum target = GL_TEXTURE_2D;
+        GLuint gl = GLTextureOf(shadow.textures[unit], &target);
+        GLuint sampler = gl ? SamplerFor(unit) : 0;
+        if (valid && a.textures[unit] == gl && a.samplers[unit] == sampler && a.textureTargets[unit] == target)
+            continue;
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, gl);
+        // One texture per stage: a cube replaces the unit's 2D texture and the reverse.
+        glBindTexture(target == GL_TEXTURE_2D ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 0);
+        glBindTexture(target, gl);
         glBindSampler(unit, sampler);
         a.textures[unit] = gl;
         a.samplers[unit] = sampler;
+        a.textureTargets[unit] = target;
     }
     glActiveTexture(GL_TEXTURE0);
     if (!valid) {
@@ -352,7 +356,7 @@ HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     qvd3d::Device* d = Self(this);
     if (!ValidStage(stage, d->shadow.textures.size())) return D3DERR_INVALIDCALL;
-    d->shadow.textures[stage] = static_cast<qvd3d::Texture*>(texture);
+    d->shadow.textures[stage] = texture;
     return D3D_OK;
 }
 

@@ -192,6 +192,7 @@ GLuint Device::FramebufferFor(Surface* color, Surface* depth) {
 } // namespace qvd3d
 
 DWORD IDirect3DBaseTexture9::GetLevelCount() {
+    if (GetType() == D3DRTYPE_CUBETEXTURE) return static_cast<qvd3d::CubeTexture*>(this)->levelCount;
     return DWORD(static_cast<qvd3d::Texture*>(this)->levels.size());
 }
 

@@ -84,6 +84,28 @@ public:
     Device* Owner() const { return AsDevice(device_); }
 };
 
+// Six faces of `edge` x `edge` texels, each with `levelCount` levels, in one GL cube map.
+// Face data is uploaded as Direct3D lays it out: row 0 is the top of the face.
+class CubeTexture final : public IDirect3DCubeTexture9 {
+public:
+    CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, const FormatInfo* info, D3DPOOL pool);
+    ~CubeTexture() override;
+
+    // Writes the whole of one face's level from tightly packed pixels of the format.
+    void WriteFace(UINT face, UINT level, const std::uint8_t* pixels);
+
+    GLuint gl = 0;
+    UINT edge = 0, levelCount = 0;
+    DWORD usage = 0;
+    D3DPOOL pool = D3DPOOL_MANAGED;
+    const FormatInfo* info = nullptr;
+    std::int64_t bytes = 0;
+    Device* Owner() const { return AsDevice(device_); }
+};
+
+// The GL name and target of a texture of either kind (0 for null).
+GLuint GLTextureOf(IDirect3DBaseTexture9* texture, GLenum* target);
+
 struct VertexElement {
     GLuint location;
     GLint components; // GL_BGRA for D3DCOLOR
@@ -158,7 +180,7 @@ struct ShadowState {
     std::array<DWORD, QV_D3DRS_COUNT> render{};
     std::array<std::array<DWORD, QV_D3DSAMP_COUNT>, 16> sampler{};
     std::array<std::array<DWORD, QV_D3DTSS_COUNT>, 8> stage{};
-    std::array<Texture*, 16> textures{};
+    std::array<IDirect3DBaseTexture9*, 16> textures{};
     D3DMATRIX view{}, projection{};
     std::array<D3DMATRIX, 3> world{};
     D3DVIEWPORT9 viewport{};
@@ -184,6 +206,7 @@ struct AppliedState {
     DWORD colorMask = 0xF;
     std::array<DWORD, 6> stencilState{};
     std::array<GLuint, 16> textures{}, samplers{};
+    std::array<GLenum, 16> textureTargets{};
     GLuint arrayBuffer = 0, elementBuffer = 0;
     const VertexLayout* layout = nullptr;
     GLsizei stride = 0;

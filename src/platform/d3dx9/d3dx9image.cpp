@@ -116,14 +116,6 @@ void WriteToFile(void* context, void* data, int size) {
 
 } // namespace
 
-HRESULT D3DXGetImageInfoFromFileA(LPCSTR file, D3DXIMAGE_INFO* info) {
-    Image image;
-    HRESULT hr = qvplat::LoadImageFile(file, image);
-    if (FAILED(hr)) return hr;
-    if (info) *info = InfoOf(image);
-    return D3D_OK;
-}
-
 HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* dest, const PALETTEENTRY*, const RECT* destRect,
                                  LPCSTR file, const RECT* srcRect, DWORD, D3DCOLOR colorKey,
                                  D3DXIMAGE_INFO* info) {

@@ -43,6 +43,8 @@ HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* dest, const PALETTEENTRY* pa
                                  LPCSTR file, const RECT* srcRect, DWORD filter, D3DCOLOR colorKey,
                                  D3DXIMAGE_INFO* info);
 
+// Size, levels and format of a BMP, TGA, PNG or DDS file, without loading its pixels
+// (d3dx9texture.cpp).
 HRESULT D3DXGetImageInfoFromFileA(LPCSTR file, D3DXIMAGE_INFO* info);
 
 // Writes the surface (or `srcRect` of it) as a 24-bit BMP, or a TGA or PNG.

@@ -364,7 +364,10 @@ void FillFindData(const qvplat::DirEntry& entry, WIN32_FIND_DATAA* data) {
 
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     auto state = std::make_unique<FindState>();
-    state->entries = qvplat::ListDirectory(pattern);
+    // As on Windows, "*.*" matches every name, those without a dot too.
+    std::string mask = pattern ? pattern : "";
+    if (mask.size() >= 3 && mask.compare(mask.size() - 3, 3, "*.*") == 0) mask.resize(mask.size() - 2);
+    state->entries = qvplat::ListDirectory(mask.c_str());
     if (state->entries.empty() || !data) return INVALID_HANDLE_VALUE;
     FillFindData(state->entries[0], data);
     state->next = 1;
