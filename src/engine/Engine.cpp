@@ -30,6 +30,7 @@
 #include "platform/win/timer.h"
 #include "player/FX.h"
 #include "render/DepthMgr.h"
+#include "render/EffectMgr.h"
 #include "render/Projector.h"
 #include "render/Renderer.h"
 #include "render/SpriteMgr.h"
@@ -438,6 +439,7 @@ void EEngine::PreloadResource(const char* name, DWORD kind) {
 
 void EEngine::Release() {
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
+    EffectMgr.Release();
     bInitialized = 0;
 }
 
