@@ -9,11 +9,9 @@
 
 #include "platform/d3d9/gl_device.h"
 #include "platform/d3dx9/effect_file.h"
-#include "platform/win/paths.h"
 
 namespace {
 
-constexpr size_t kEffectMaxFileBytes = 4u << 20;
 // Arrays above this many floats live in a std140 uniform block (64 bone matrices would
 // fill GL 3.3's guaranteed 1024 vertex components).
 constexpr int kEffectBlockThreshold = 256;
@@ -166,11 +164,6 @@ std::string StageSource(const qvfx::EffectSource& source, const std::string& uni
     text += "#line " + std::to_string(source.glslLine) + " 0\n" + source.glsl;
     text += "\nvoid main() { " + function + "(); }\n";
     return text;
-}
-
-std::string FolderOf(const std::string& file) {
-    size_t slash = file.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
 HRESULT FailWith(ID3DXBuffer** errors, const std::string& text) {
@@ -762,18 +755,13 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR file, const D
     if (!device || !file || !effect) return D3DERR_INVALIDCALL;
     *effect = nullptr;
     if (!qvd3d::AsDevice(device) || !qvd3d::ContextReady()) return D3DERR_INVALIDCALL;
-    std::string text;
-    if (!qvplat::ReadFileText(file, text, kEffectMaxFileBytes)) {
-        if (!qvplat::FileExists(file)) return D3DERR_NOTFOUND;
-        return FailWith(errors, std::string(file) + ": the file cannot be read or is too large");
-    }
-    std::string folder = FolderOf(file);
-    auto readInclude = [&](const std::string& name, std::string& content) {
-        return qvplat::ReadFileText((folder + name).c_str(), content, kEffectMaxFileBytes);
-    };
     qvfx::EffectSource source;
     std::string error;
-    if (!qvfx::ParseEffect(text, file, readInclude, source, error)) return FailWith(errors, error);
+    switch (qvfx::LoadEffectSource(file, source, error)) {
+    case qvfx::SourceResult::Missing: return D3DERR_NOTFOUND;
+    case qvfx::SourceResult::Invalid: return FailWith(errors, error);
+    case qvfx::SourceResult::Ok: break;
+    }
 
     auto state = std::make_unique<EffectState>();
     state->file = file;

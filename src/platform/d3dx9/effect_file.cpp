@@ -7,6 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/win/paths.h"
+
 namespace {
 
 using qvfx::BaseType;
@@ -19,6 +21,7 @@ using qvfx::TechniqueDecl;
 constexpr int kEffectMaxArray = 1024;
 constexpr size_t kEffectMaxName = 255;
 constexpr int kEffectUnits = 16;
+constexpr size_t kEffectMaxFileBytes = 4u << 20;
 
 struct EffectNamedValue {
     const char* name;
@@ -413,4 +416,20 @@ bool qvfx::ParseEffect(const std::string& text, const std::string& fileName, con
     if (parser.Parse(text)) return true;
     error = parser.Error();
     return false;
+}
+
+qvfx::SourceResult qvfx::LoadEffectSource(const char* file, EffectSource& out, std::string& error) {
+    std::string text;
+    if (!qvplat::ReadFileText(file, text, kEffectMaxFileBytes)) {
+        if (!qvplat::FileExists(file)) return SourceResult::Missing;
+        error = std::string(file) + ": the file cannot be read or is too large";
+        return SourceResult::Invalid;
+    }
+    std::string folder = file;
+    size_t slash = folder.find_last_of("\\/");
+    folder.resize(slash == std::string::npos ? 0 : slash + 1);
+    auto readInclude = [&](const std::string& name, std::string& content) {
+        return qvplat::ReadFileText((folder + name).c_str(), content, kEffectMaxFileBytes);
+    };
+    return ParseEffect(text, file, readInclude, out, error) ? SourceResult::Ok : SourceResult::Invalid;
 }

@@ -65,4 +65,10 @@ using IncludeReader = std::function<bool(const std::string& name, std::string& t
 bool ParseEffect(const std::string& text, const std::string& fileName, const IncludeReader& readInclude,
                  EffectSource& out, std::string& error);
 
+enum class SourceResult { Ok, Missing, Invalid };
+
+// Reads an effect file through the path resolver, its include line from the same folder,
+// and parses them.
+SourceResult LoadEffectSource(const char* file, EffectSource& out, std::string& error);
+
 } // namespace qvfx
