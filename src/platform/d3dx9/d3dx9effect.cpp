@@ -57,6 +57,7 @@ struct LinkedProgram {
     std::vector<GLint> locations; // per parameter
     std::vector<std::uint64_t> uploaded; // per parameter: committed version last sent
     GLint alphaFunc = -1, alphaRef = -1;
+    GLint sentAlphaFunc = -1, sentAlphaRef = -1; // the alpha test last given to the program
 };
 
 struct Technique {
@@ -325,8 +326,10 @@ void EffectState::Upload(LinkedProgram& program, size_t index) {
     GLsizei count = d.ElementCount();
     const float* v = param.committed.data();
     if (d.type != BaseType::Float) {
-        std::vector<GLint> ints(param.committed.begin(), param.committed.end());
-        glUniform1iv(location, count, ints.data());
+        GLint ints[kEffectBlockThreshold];
+        GLsizei n = std::min<GLsizei>(count, kEffectBlockThreshold);
+        std::copy_n(param.committed.begin(), n, ints);
+        glUniform1iv(location, n, ints);
         return;
     }
     switch (d.components) {
@@ -341,8 +344,10 @@ void EffectState::Upload(LinkedProgram& program, size_t index) {
 void EffectState::Commit() {
     LinkedProgram& program = ActiveProgram();
     qvd3d::Device* d = Device();
-    glUseProgram(program.gl);
-    d->applied.program = program.gl;
+    if (!d->applied.valid || d->applied.program != program.gl) {
+        glUseProgram(program.gl);
+        d->applied.program = program.gl;
+    }
     for (size_t i = 0; i < params.size(); ++i) {
         Param& param = params[i];
         if (param.committedVersion != param.version) {
@@ -381,8 +386,14 @@ void EffectState::PrepareEffectDraw(qvd3d::Device& d) {
         }
     }
     bool alphaTest = d.shadow.render[D3DRS_ALPHATESTENABLE] != FALSE;
-    glUniform1i(program.alphaFunc, alphaTest ? GLint(d.shadow.render[D3DRS_ALPHAFUNC]) : GLint(D3DCMP_ALWAYS));
-    glUniform1f(program.alphaRef, float(d.shadow.render[D3DRS_ALPHAREF] & 0xFF));
+    GLint alphaFunc = alphaTest ? GLint(d.shadow.render[D3DRS_ALPHAFUNC]) : GLint(D3DCMP_ALWAYS);
+    GLint alphaRef = GLint(d.shadow.render[D3DRS_ALPHAREF] & 0xFF);
+    if (alphaFunc != program.sentAlphaFunc || alphaRef != program.sentAlphaRef) {
+        glUniform1i(program.alphaFunc, alphaFunc);
+        glUniform1f(program.alphaRef, float(alphaRef));
+        program.sentAlphaFunc = alphaFunc;
+        program.sentAlphaRef = alphaRef;
+    }
     if (DrawLog().on) RecordDraw();
 }
 
