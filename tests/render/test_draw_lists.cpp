@@ -8,6 +8,7 @@
 
 #include "engine/ObjectRecord.h"
 #include "render/Renderer.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ protected:
         return names;
     }
 
+    qvtest::TempTree tree; // the console's log
     std::deque<EObjectRecord> objects;
     std::deque<strtexture> textures;
     std::deque<strlistameshy> meshUsers;
@@ -125,6 +127,9 @@ TEST_F(DrawListsTest, MergeStopsAtCapacity) {
     while (Renderer.m_RenderTextures[count]) ++count;
     EXPECT_EQ(count, 1023);
     EXPECT_EQ(Renderer.m_RenderTextures[1022]->name, std::string("skin"));
+    Renderer.BuildDrawLists();
+    const std::string line = "MergeDrawLists: more than 1023 textures in use, the rest is not drawn\n";
+    EXPECT_EQ(tree.Read("!console.txt"), line) << "one line per world";
 }
 
 } // namespace
