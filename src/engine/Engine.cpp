@@ -454,6 +454,7 @@ void EEngine::Release() {
     ReleaseMouse();
     if (g_pD3DInterface) g_pD3DInterface->LightEnable(0, FALSE);
     for (EObjectRecord& record : m_Objects) DeleteObject(&record);
+    EffectMgr.Release();
     bInitialized = 0;
     EffectMgr.Release();
     Console.Release();

@@ -17,13 +17,14 @@ void ERenderer::Init() {
 }
 
 void ERenderer::Update() {
+    BuildDrawLists();
     if (g_Settings.RaportUndefinedTextures) WriteUndefinedTextures();
     if (g_Settings.RaportDoubleTextures) WriteDoubleTextures();
 }
 
 void ERenderer::OnEnterWorld() {
     SkyProjector.Create();
-    ClearDrawLists();
+    ClearDrawLists(false);
     strtexture* white = CreateTextureBody("bialy.tga", false, 0, false, false);
     m_pWhiteTexture = white ? white->pTexture : nullptr;
 }
@@ -35,10 +36,6 @@ void ERenderer::OnExitWorld() {
 
 void ERenderer::Release() {
     DeleteAllTextures();
-}
-
-void ERenderer::ClearDrawLists() {
-    m_MeshTextures[0] = m_SkinMeshTextures[0] = m_RenderTextures[0] = nullptr;
 }
 
 void ERenderer::RenderScene() {

@@ -10,13 +10,6 @@
 #include "render/TextureDefinition.h"
 #include "render/TextureRecord.h"
 
-class EMesh;
-
-// The texture-script flags of a texture record that mesh objects read.
-struct strtexture {
-    BYTE transparent = 0, translucent = 0, additive = 0, stain = 0, do_not_render = 0;
-};
-
 class ERenderer {
 public:
     ERenderer() = default;
@@ -80,12 +73,26 @@ public:
     strtexture* m_pTextureList = nullptr; // newest first
     IDirect3DTexture9* m_pWhiteTexture = nullptr;
     strtexture* m_pTextures[MAX_TEXTURES] = {}; // by id; slot 0 is never used
-    // Draw lists: null-terminated sequences of textures, rebuilt every frame.
-    strtexture* m_MeshTextures[MAX_TEXTURES] = {};
-    strtexture* m_SkinMeshTextures[MAX_TEXTURES] = {};
-    strtexture* m_RenderTextures[MAX_TEXTURES] = {};
-    strtexture* m_UnusedTextures[MAX_TEXTURES] = {}; // textures without users
     DWORD m_nNextTextureId = 0;
+
+    // Draw lists: the textures in use this frame, grouped by the shader features they
+    // need, translucent ones last; null-terminated, rebuilt every frame, pruned after the
+    // occlusion test.
+    static constexpr int kDrawListSlots = MAX_TEXTURES; // at most 1023 entries before the null
+    void BuildDrawLists();
+    void FilterDrawLists();
+    void MergeDrawLists();
+    static void MoveTranslucentToEnd(strtexture** list);
+    void ClearDrawLists(bool unusedToo);
+
+    strtexture* m_MeshTextures[kDrawListSlots] = {};
+    strtexture* m_SkinMeshTextures[kDrawListSlots] = {};
+    strtexture* m_RenderTextures[kDrawListSlots] = {};
+    strtexture* m_UnusedTextures[kDrawListSlots] = {}; // textures without users
+    // Passes the merged lists need this frame.
+    BYTE m_bNeedWater = 0, m_bNeedLava = 0, m_bNeedAdditive = 0, m_bNeedAdditiveSkin = 0;
+    BYTE m_bNeedStain = 0, m_bNeedStainSkin = 0, m_bNeedWaterReflection = 0;
+    BYTE m_bDrawListOverflowReported = 0; // once per world
 
     // Meshes and skinned meshes lit by the sky light only, by lights, by projectors, and
     // casting sky shadows near the camera.
@@ -105,7 +112,6 @@ private:
     strtexture* LoadCompanion(const char* file, bool lowQuality, bool cube);
     void MakeMeshCompanions(strtexture* texture, const strtexturepaths* definition, int quality);
     void MakeSkinMeshCompanions(strtexture* texture, const strtexturepaths* definition, int quality);
-    void ClearDrawLists();
 };
 
 extern ERenderer Renderer;

@@ -495,8 +495,7 @@ void ERenderer::DeleteTexture(strtexture* texture) {
 void ERenderer::DeleteAllTextures() {
     Console.Trace("Renderer.DeleteAllTextures");
     while (m_pTextureList) DeleteTexture(m_pTextureList);
-    ClearDrawLists();
-    m_UnusedTextures[0] = nullptr;
+    ClearDrawLists(true);
     m_pWhiteTexture = nullptr;
     m_nNextTextureId = 0;
 }

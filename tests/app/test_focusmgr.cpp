@@ -133,14 +133,13 @@ TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
                                                "EPostProcess::Release", "ERenderOccluder::ReleaseTarget",
                                                "CPAutoMap::ReleaseResources"};
     const std::vector<std::string> recreated = {
-        "EEffectMgr::OnResetDevice",     "CPAutoMap::CreateResources",
-        "EDepthMgr::OnResetDevice",      "ESkyProjector::CreateAllRenderTextures",
+        "CPAutoMap::CreateResources", "EDepthMgr::OnResetDevice", "ESkyProjector::CreateAllRenderTextures",
         "EPostProcess::CreateResources", "ERenderOccluder::CreateTarget"};
 
     g_StandInCalls.clear();
     qvplat::test::SetWindowFocus(false);
     EXPECT_FALSE(Check());
-    EXPECT_EQ(g_StandInCalls, std::vector<std::string>{"EEffectMgr::OnLostDevice"});
+    EXPECT_TRUE(g_StandInCalls.empty()) << "the effects' lost-device call does nothing to record";
 
     g_StandInCalls.clear();
     qvplat::test::SetWindowFocus(true);

@@ -209,6 +209,20 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
                                            "zmienna Ziz_captured unset\n");
 }
 
+// A broken effect file is reported and skipped; the shipped effects load and the game
+// starts and runs without the broken one.
+TEST_F(ProgramTest, ABrokenEffectIsReportedAndTheGameRunsOn) {
+    std::ifstream broken(QV_FIXTURES_DIR "/fx/broken.fxc", std::ios::binary);
+    tree.Write("fx/broken.fxc", std::string(std::istreambuf_iterator<char>(broken), {}));
+    Program qv(tree, Environment("30 close\n"));
+    ExpectCleanEnd(qv.Wait());
+    const std::string log = Log();
+    const std::string error = "effect broken (fx\\broken.fxc) create error D3DXERR_INVALIDDATA (2905)!\n";
+    ASSERT_NE(log.find(error), std::string::npos) << log;
+    EXPECT_EQ(log.find("create error", log.find(error) + error.size()), std::string::npos) << log;
+    EXPECT_NE(log.find("Starting world worlds\\test.w"), std::string::npos) << "frames ran";
+}
+
 } // namespace
 
 // The prepared meshes of the demo world go to !opt\ once, are read back afterwards, a

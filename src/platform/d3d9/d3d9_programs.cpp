@@ -183,7 +183,16 @@ const char* kFixedNames[] = {"u_mode",          "u_worldViewProj", "u_world",   
                              "u_targetSize",    "u_hasTexture",    "u_colorStage", "u_alphaStage",
                              "u_textureFactor", "qv_alphaFunc",    "qv_alphaRef",  "u_texture"};
 
-GLuint Compile(GLenum type, const char* body) {
+void ReportGLLog(const char* what, const char* text, std::string* log) {
+    if (!log) {
+        std::fprintf(stderr, "GL %s: %s\n", what, text);
+        return;
+    }
+    *log += std::string("GL ") + what + ": " + text;
+    if (!log->empty() && log->back() != '\n') *log += '\n';
+}
+
+GLuint Compile(GLenum type, const char* body, std::string* log) {
     const char* sources[] = {kPrelude, body};
     std::string prelude = std::string(kPrelude);
     if (type == GL_FRAGMENT_SHADER) prelude.insert(prelude.find('\n') + 1, "#define QV_FRAGMENT\n");
@@ -194,9 +203,9 @@ GLuint Compile(GLenum type, const char* body) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "GL shader: %s\n", log);
+        char text[4096];
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        ReportGLLog(type == GL_VERTEX_SHADER ? "vertex shader" : "fragment shader", text, log);
         glDeleteShader(shader);
         return 0;
     }
@@ -219,9 +228,9 @@ DWORD ColorByte(D3DCOLOR color, int shift) {
 
 namespace qvd3d {
 
-GLuint BuildProgram(const char* vertexBody, const char* fragmentBody) {
-    GLuint vertex = Compile(GL_VERTEX_SHADER, vertexBody);
-    GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentBody);
+GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::string* log) {
+    GLuint vertex = Compile(GL_VERTEX_SHADER, vertexBody, log);
+    GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentBody, log);
     if (!vertex || !fragment) {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
@@ -236,9 +245,9 @@ GLuint BuildProgram(const char* vertexBody, const char* fragmentBody) {
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "GL program: %s\n", log);
+        char text[4096];
+        glGetProgramInfoLog(program, sizeof text, nullptr, text);
+        ReportGLLog("program", text, log);
         glDeleteProgram(program);
         return 0;
     }

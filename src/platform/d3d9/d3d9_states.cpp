@@ -294,6 +294,11 @@ bool Device::PrepareDraw(const VertexLayout& layout, GLsizei stride, GLuint arra
                          std::uintptr_t base) {
     if (!shadow.renderTarget && !shadow.depthStencil) return false;
     ApplyPipelineState(layout.pretransformed);
+    if (effectPass) {
+        effectPass->PrepareEffectDraw(*this);
+        ApplyVertexInput(layout, stride, arrayBuffer, base);
+        return true;
+    }
     if (applied.program != fixed.gl) {
         glUseProgram(fixed.gl);
         applied.program = fixed.gl;

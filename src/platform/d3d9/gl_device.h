@@ -172,8 +172,9 @@ struct Program {
     GLuint gl = 0;
     std::vector<GLint> slots;
 };
-// Compiles vertex and fragment bodies after the shared prelude; 0 on failure (logged).
-GLuint BuildProgram(const char* vertexBody, const char* fragmentBody);
+// Compiles vertex and fragment bodies after the shared prelude; 0 on failure, with the
+// GL log in `log` when given, else on stderr.
+GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::string* log = nullptr);
 
 // The D3D state the game sets, kept as the shadow the GL state is made from.
 struct ShadowState {
@@ -214,6 +215,18 @@ struct AppliedState {
 };
 
 enum class LossState { Ok, Lost, NotReset };
+
+// An effect pass open on the device: while set, draws use its program instead of the
+// fixed-function subset. The effect runtime sets and clears it.
+class EffectPassHook {
+public:
+    // Makes the pass's program current with its committed values; called at each draw
+    // after the pipeline state is applied.
+    virtual void PrepareEffectDraw(Device& device) = 0;
+
+protected:
+    ~EffectPassHook() = default;
+};
 
 class Device final : public IDirect3DDevice9 {
 public:
@@ -281,6 +294,7 @@ public:
     std::map<std::uint64_t, GLuint> samplers;
     Program fixed, present, overlay;
     GLuint overlayBuffer = 0;
+    EffectPassHook* effectPass = nullptr;
 };
 
 // The window's GL 3.3 core context exists and is current.

@@ -219,6 +219,21 @@ FILE* FileOpen(const char* name, const char* mode) {
     return fopen(host.c_str(), hostMode);
 }
 
+bool ReadFileText(const char* name, std::string& content, size_t maxBytes) {
+    content.clear();
+    FILE* file = name ? FileOpen(name, "rb") : nullptr;
+    if (!file) return false;
+    char chunk[16384];
+    size_t got = 0;
+    bool fits = true;
+    while (fits && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        fits = content.size() + got <= maxBytes;
+        if (fits) content.append(chunk, got);
+    }
+    std::fclose(file);
+    return fits;
+}
+
 bool FileExists(const char* name) {
     std::string host;
     struct stat st;

@@ -36,6 +36,10 @@ FILE* FileOpen(const char* name, const char* mode);
 bool FileExists(const char* name);
 // The whole file, appended to `bytes`; false when it does not open.
 bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes);
+
+// The whole content of a file through the resolver; false when it cannot be opened or
+// holds more than `maxBytes`.
+bool ReadFileText(const char* name, std::string& content, size_t maxBytes);
 bool DirectoryExists(const char* name);
 
 // Game-visible current directory, in backslash form relative to the root ("" = root).
