@@ -212,7 +212,7 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
 // A broken effect file is reported and skipped; the shipped effects load and the game
 // starts and runs without the broken one.
 TEST_F(ProgramTest, ABrokenEffectIsReportedAndTheGameRunsOn) {
-    std::ifstream broken(QV_FIXTURES_DIR "/fx/broken.fxc", std::ios::binary);
+    std::ifstream broken(std::string(QV_FIXTURES_DIR) + "/fx/broken.fxc", std::ios::binary);
     tree.Write("fx/broken.fxc", std::string(std::istreambuf_iterator<char>(broken), {}));
     Program qv(tree, Environment("30 close\n"));
     ExpectCleanEnd(qv.Wait());

@@ -401,7 +401,11 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
     }
     EXPECT_EQ(Engine.m_dwMeshSlotsEnd, 0u);
     EXPECT_EQ(Engine.m_dwSpriteSlotsEnd, 5120u);
-        {PRELOAD_SOUND, "sounds\\door.wav", nullptr},
+    Engine.PreloadResource("walls\\bialy.tga", PRELOAD_TEXTURE);
+    EXPECT_NE(Renderer.FindTexture("bialy.tga"), nullptr);
+    EXPECT_TRUE(SoundCache.IsInCache("sounds\\door.wav"));
+    EXPECT_EQ(SoundCache.UsedEntries(), 1);
+    SoundCache.FreeAll();
 }
 
 TEST_F(EngineTest, AddMeshObjectFillsAFreshDescriptor) {

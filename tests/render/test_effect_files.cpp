@@ -94,7 +94,7 @@ class ShippedEffectsTest : public qvtest::GlTest {};
 
 TEST_F(ShippedEffectsTest, EveryQuotedNameResolvesAndEveryTechniqueBegins) {
     qvtest::TempTree tree;
-    tree.CopyFrom(QV_DATA_DIR "/fx", "fx");
+    tree.CopyFrom(std::string(QV_DATA_DIR) + "/fx", "fx");
     for (const ShippedEffect& shipped : ShippedEffects()) {
         SCOPED_TRACE(shipped.file);
         std::string path = std::string("fx\\") + shipped.file + ".fxc";

@@ -10,7 +10,7 @@ namespace {
 class EffectMgrTest : public qvtest::D3DAppTest {};
 
 TEST_F(EffectMgrTest, LoadsTheFolderReportsTheBrokenFileAndSkipsOtherExtensions) {
-    tree->CopyFrom(QV_FIXTURES_DIR "/fx", "fx");
+    tree->CopyFrom(std::string(QV_FIXTURES_DIR) + "/fx", "fx");
     qvtest::ConsoleLines lines(*tree);
     ASSERT_TRUE(StartDevice());
     std::string log = lines.Take();

@@ -17,7 +17,7 @@ class RenderStatesTest : public qvtest::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        tree.CopyFrom(QV_DATA_DIR "/fx", "fx");
+        tree.CopyFrom(std::string(QV_DATA_DIR) + "/fx", "fx");
         g_pD3DInterface = device;
         savedSettings = g_Settings;
         RenderStates = ERenderStates{};

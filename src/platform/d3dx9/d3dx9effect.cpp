@@ -413,18 +413,6 @@ void EffectState::RecordDraw() {
 
 } // namespace qvfx
 
-ULONG ID3DXBuffer::Release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
-HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer) {
-    if (!buffer) return D3DERR_INVALIDCALL;
-    *buffer = new ID3DXBuffer(size);
-    return D3D_OK;
-}
-
 ID3DXEffect::ID3DXEffect(std::unique_ptr<qvfx::EffectState> state) : state_(std::move(state)) {
     ++g_liveEffects;
 }

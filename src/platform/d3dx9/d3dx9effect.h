@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9buffer.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/d3dx9/d3dx9math.h"
 
@@ -62,23 +63,6 @@ struct D3DXMACRO;
 class ID3DXInclude;
 class ID3DXEffectPool;
 
-// A block of bytes handed out by D3DX (error texts of effect creation).
-class ID3DXBuffer {
-public:
-    explicit ID3DXBuffer(size_t size) : bytes_(size) {}
-    void* GetBufferPointer() { return bytes_.data(); }
-    DWORD GetBufferSize() const { return DWORD(bytes_.size()); }
-    ULONG AddRef() { return ++refs_; }
-    ULONG Release();
-
-private:
-    ~ID3DXBuffer() = default;
-    std::vector<char> bytes_;
-    ULONG refs_ = 1;
-};
-typedef ID3DXBuffer* LPD3DXBUFFER;
-
-HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer);
 
 namespace qvfx {
 struct EffectState;

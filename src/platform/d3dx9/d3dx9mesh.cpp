@@ -1,4 +1,4 @@
-// ID3DXMesh and ID3DXBuffer: the CPU mesh, its locks, attribute table, clone,
+// ID3DXMesh: the CPU mesh, its locks, attribute table, clone,
 // adjacency, optimisation and drawing.
 #include "platform/d3dx9/d3dx9mesh.h"
 
@@ -71,14 +71,6 @@ struct MeshEdgeHash {
 };
 
 } // namespace
-
-ID3DXBuffer::ID3DXBuffer(std::size_t size) : IUnknown(qvplat::D3DKind::Buffer), bytes_(size) {}
-
-HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer) {
-    if (!buffer) return D3DERR_INVALIDCALL;
-    *buffer = new ID3DXBuffer(size);
-    return D3D_OK;
-}
 
 ID3DXMesh::ID3DXMesh(DWORD options, std::vector<D3DVERTEXELEMENT9> decl, DWORD stride, IDirect3DDevice9* device)
     : IUnknown(qvplat::D3DKind::Mesh), options_(options), decl_(std::move(decl)), stride_(stride), device_(device) {}

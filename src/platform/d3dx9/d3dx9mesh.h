@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9buffer.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/d3dx9/d3dx9math.h"
 
@@ -71,19 +72,6 @@ struct D3DXWELDEPSILONS {
 
 struct D3DXEFFECTINSTANCE;
 
-// A block of bytes handed out by the toolkit (materials, adjacency, remaps).
-class ID3DXBuffer : public IUnknown {
-public:
-    explicit ID3DXBuffer(std::size_t size);
-    void* GetBufferPointer() { return bytes_.data(); }
-    DWORD GetBufferSize() const { return DWORD(bytes_.size()); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
-typedef ID3DXBuffer* LPD3DXBUFFER;
-
-HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer);
 
 class ID3DXMesh : public IUnknown {
 public:

@@ -26,7 +26,7 @@ class EffectTest : public qvtest::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        tree.CopyFrom(QV_DATA_DIR "/fx", "fx");
+        tree.CopyFrom(std::string(QV_DATA_DIR) + "/fx", "fx");
     }
     void TearDown() override {
         if (effect) {
