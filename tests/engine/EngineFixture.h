@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "render/Renderer.h"
 #include "engine/EngineObject.h"
 #include "engine/StandInCalls.h"
 #include "game/MainGame.h"
@@ -30,6 +31,7 @@ protected:
         tree.Write("models/hero/hero.x", "model");
         tree.Write("bialy.tga", "texture");
         tree.Write("!opt/.gitignore", "*\n");
+        Renderer.Init(); // the tree's texture files, as at start-up
         g_StandInCalls.clear();
         MainGame.dwLevelFrameCounter = 0;
         EngineObject.hLastShaker = nullptr;
@@ -40,6 +42,7 @@ protected:
     void TearDown() override {
         EngineObject.StopAmbientSound();
         Engine.Release();
+        Renderer.FreeTextureDefinitions();
     }
 
     static const char* FileOf(DWORD type) {

@@ -445,7 +445,7 @@ TEST_F(EngineTest, RenderObjectsAreCountedWhileTheyLive) {
     TakeConsole();
     Debug.PrintAllocations();
     EXPECT_EQ(TakeConsole(), "*** Current memory allocations:\n::EMesh: 1\nEMesh: 1\nstrmesh: 1\nEMeshMgr::strmesh: "
-                             "1\nm_pMeshMaterials: 2\nESkinMesh: 1\nEProjector: 1\n");
+                             "1\nm_pMeshMaterials: 2\nstrtexture: 1\nstrlistameshy: 1\nESkinMesh: 1\nEProjector: 1\n");
     Engine.Release();
     Debug.PrintAllocations();
     EXPECT_EQ(TakeConsole(), "*** Current memory allocations:\n");

@@ -7,6 +7,7 @@
 #include "engine/EngineFixture.h"
 #include "mesh/Mesh.h"
 #include "mesh/MeshMgr.h"
+#include "render/Renderer.h"
 #include "mesh/MeshSocketsMgr.h"
 #include "support/MathExpect.h"
 
@@ -153,7 +154,7 @@ TEST_F(MeshMgrTest, MeshObjectsCopyMaterialsAndReportEmptySubsets) {
     EXPECT_NE(errors.find("Mesh meshes\\many.x - empty subset 1!"), std::string::npos);
     EXPECT_NE(errors.find("Mesh meshes\\many.x - empty subset 255!"), std::string::npos);
     EXPECT_EQ(errors.find("empty subset 256!"), std::string::npos);
-    EXPECT_TRUE(Called("ERenderer::CreateTextureForMesh box.tga"));
+    EXPECT_NE(Renderer.FindTexture("box.tga"), nullptr) << "the subsets' texture is registered";
 }
 
 TEST_F(MeshMgrTest, ScaleGivesTheRadii) {
