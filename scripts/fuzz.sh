@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs one fuzz target under libFuzzer (clang), by hand:
+#   scripts/fuzz.sh               lists the targets
+#   scripts/fuzz.sh NAME [SECONDS] fuzzes NAME (default 600 s) from its seeds.
+# New inputs go to build/fuzz/corpus/NAME (not checked in); a crash is written to
+# build/fuzz/crashes/NAME: mend the fault, then copy the input to fuzz/crashes/NAME/
+# so the test suite replays it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -eq 0 ]; then
+    ls fuzz/targets | sed 's/\.cpp$//'
+    exit 0
+fi
+name=$1
+seconds=${2:-600}
+[ -f "fuzz/targets/$name.cpp" ] || { echo "no fuzz target $name" >&2; exit 2; }
+
+scripts/install-deps.sh
+command -v clang++ >/dev/null || { echo "Installing: clang"; apt-get install -y -qq clang >/dev/null; }
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "fuzz_$name"
+
+work=build/fuzz
+mkdir -p "$work/corpus/$name" "$work/crashes/$name"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+seeds=("fuzz/corpus/$name")
+[ -d "fuzz/crashes/$name" ] && seeds+=("fuzz/crashes/$name")
+"$work/fuzz/fuzz_$name" "$work/corpus/$name" "${seeds[@]}" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/crashes/$name/"
