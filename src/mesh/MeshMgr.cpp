@@ -1,4 +1,3 @@
 #include "mesh/MeshMgr.h"
 
 EMeshMgr MeshMgr;
-ESkinMeshMgr SkinMeshMgr;

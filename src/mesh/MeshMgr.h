@@ -1,8 +1,9 @@
-// Stand-in for the mesh manager and the skin-mesh manager: their start-up and
+// Stand-in for the mesh manager: its start-up and
 // world-start hooks. World-start calls are noted for tests (StandInCalls.h).
 #pragma once
 
 #include "engine/StandInCalls.h"
+#include "mesh/SkinMeshMgr.h"
 
 class EMeshMgr {
 public:
@@ -14,10 +15,4 @@ public:
     void OnWorldLoaded() { NoteStandInCall("EMeshMgr::OnWorldLoaded"); }
 };
 
-class ESkinMeshMgr {
-public:
-    void Init() {}
-};
-
 extern EMeshMgr MeshMgr;
-extern ESkinMeshMgr SkinMeshMgr;
