@@ -13,7 +13,6 @@
 #include "platform/win/paths.h"
 
 EMeshMgr MeshMgr;
-ESkinMeshMgr SkinMeshMgr;
 
 namespace {
 

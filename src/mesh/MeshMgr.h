@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/StandInCalls.h"
+#include "mesh/SkinMeshMgr.h"
 #include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
@@ -78,11 +79,3 @@ private:
 
 extern EMeshMgr MeshMgr;
 
-// Stand-in for the skin-mesh manager's start-up hook.
-class ESkinMeshMgr {
-public:
-    void Init() {}
-    void Release() { NoteStandInCall("ESkinMeshMgr::Release"); }
-};
-
-extern ESkinMeshMgr SkinMeshMgr;

@@ -8,16 +8,8 @@
 
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
+#include "mesh/SkinMeshAnimation.h"
 #include "platform/d3dx9/d3dx9math.h"
-
-// One animation channel as far as the stand-in keeps it.
-struct strSkinMeshChannel {
-    char szAnimName[128];
-    BYTE bLoop;
-    double dBlendTime;
-    double dSpeed;
-    BYTE bFinished;
-};
 
 class ESkinMesh {
 public:

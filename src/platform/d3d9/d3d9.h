@@ -24,6 +24,7 @@ enum class D3DKind {
     Font,
     Mesh,
     Buffer,
+    SkinInfo,
     Count
 };
 

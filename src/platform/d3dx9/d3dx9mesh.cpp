@@ -7,9 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace {
-
-UINT MeshDeclTypeSize(BYTE type) {
+UINT qvplat::MeshDeclTypeSize(BYTE type) {
     switch (type) {
     case D3DDECLTYPE_FLOAT1:
         return 4;
@@ -27,6 +25,10 @@ UINT MeshDeclTypeSize(BYTE type) {
         return 0;
     }
 }
+
+namespace {
+
+using qvplat::MeshDeclTypeSize;
 
 // The elements before the end marker; false for an unknown type or a second stream.
 bool MeshDeclElements(const D3DVERTEXELEMENT9* decl, std::vector<D3DVERTEXELEMENT9>& out, DWORD& stride) {

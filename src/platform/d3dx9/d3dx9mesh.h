@@ -154,6 +154,20 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, const char* name
                                   IDirect3DDevice9* device, ID3DXBuffer** materials, DWORD* numMaterials,
                                   ID3DXMesh** mesh);
 
+namespace qvplat::xfile {
+struct Document;
+struct Object;
+} // namespace qvplat::xfile
+
+namespace qvplat {
+// One Mesh data object of a parsed file (or a reference to one) built in its own space,
+// as D3DXLoadMeshFromX builds each mesh; sourceVertex gets, per vertex of the result,
+// the index of the file's vertex it came from (a vertex meeting two normals is split).
+HRESULT LoadXMeshObject(const xfile::Document& document, const xfile::Object& meshObject, const char* name,
+                        DWORD options, IDirect3DDevice9* device, ID3DXBuffer** materials, DWORD* numMaterials,
+                        ID3DXMesh** mesh, std::vector<DWORD>& sourceVertex);
+} // namespace qvplat
+
 // Succeeds and hands back a copy: the port's meshes have nothing to clean.
 HRESULT D3DXCleanMesh(DWORD cleanType, ID3DXMesh* in, const DWORD* adjacencyIn, ID3DXMesh** out,
                       DWORD* adjacencyOut, ID3DXBuffer** errors);
@@ -172,6 +186,9 @@ HRESULT D3DXComputeTangentFrameEx(ID3DXMesh* mesh, DWORD texIn, DWORD texInIndex
                                   float normalEdgeThreshold, ID3DXMesh** meshOut, ID3DXBuffer** vertexMapping);
 
 namespace qvplat {
+
+// Bytes of one vertex element of that declaration type (0 for types meshes do not hold).
+UINT MeshDeclTypeSize(BYTE type);
 
 // Where the toolkit reports a malformed file: one line naming the file and the fault.
 // The game sets its console; by default lines go to stderr.

@@ -75,6 +75,7 @@ struct LoadResult {
     std::vector<WORD> indices;
     std::vector<DWORD> attributes;
     std::vector<LoadMaterial> materials;
+    std::vector<DWORD> sourceVertex; // per vertex, its index among its Mesh object's vertices
     bool hasTangents = false;
 };
 
@@ -86,6 +87,13 @@ public:
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
         for (const Object& object : document_.objects) Visit(object, identity);
+    }
+
+    // One Mesh object in its own space.
+    void BuildMesh(const Object& mesh) {
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        AddMesh(Resolve(mesh), identity);
     }
 
 private:
@@ -264,6 +272,8 @@ private:
         const DWORD first = DWORD(result_.vertices.size());
         const DWORD materialBase = DWORD(result_.materials.size());
         std::vector<DWORD> normalOf(vertices.size(), 0xFFFFFFFF);
+        std::vector<DWORD> source(vertices.size());
+        for (std::size_t v = 0; v < source.size(); ++v) source[v] = DWORD(v);
         std::unordered_map<std::uint64_t, DWORD> split;
         auto corner = [&](std::size_t f, std::size_t c) -> DWORD {
             const DWORD v = faces.At(f, c);
@@ -280,6 +290,7 @@ private:
                 LoadVertex copy = vertices[v];
                 copy.normal = normalValues[n];
                 vertices.push_back(copy);
+                source.push_back(v);
             }
             return it->second;
         };
@@ -312,6 +323,7 @@ private:
         result_.indices.insert(result_.indices.end(), indices.begin(), indices.end());
         result_.attributes.insert(result_.attributes.end(), attributes.begin(), attributes.end());
         result_.materials.insert(result_.materials.end(), materials.begin(), materials.end());
+        result_.sourceVertex.insert(result_.sourceVertex.end(), source.begin(), source.end());
     }
 
     static void TransformDirection(D3DXVECTOR3& v, const D3DXMATRIX& m) {
@@ -378,6 +390,20 @@ HRESULT MakeLoadedMesh(const LoadResult& loaded, DWORD options, IDirect3DDevice9
     return D3D_OK;
 }
 
+HRESULT MakeLoadedMeshAndMaterials(const LoadResult& loaded, DWORD options, IDirect3DDevice9* device,
+                                   ID3DXBuffer** materials, DWORD* numMaterials, ID3DXMesh** mesh) {
+    HRESULT hr = MakeLoadedMesh(loaded, options, device, mesh);
+    if (FAILED(hr)) return hr;
+    if (numMaterials) *numMaterials = DWORD(loaded.materials.size());
+    if (materials) {
+        std::vector<D3DMATERIAL9> values;
+        std::vector<std::string> textures;
+        for (const LoadMaterial& m : loaded.materials) values.push_back(m.material), textures.push_back(m.texture);
+        *materials = qvplat::MakeMaterialBuffer(values, textures);
+    }
+    return D3D_OK;
+}
+
 } // namespace
 
 namespace qvplat {
@@ -441,16 +467,29 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* data, DWORD size, const char* name
         qvplat::MeshMessage("%s: no faces", label);
         return D3DXERR_INVALIDDATA;
     }
-    HRESULT hr = MakeLoadedMesh(loaded, options, device, mesh);
-    if (FAILED(hr)) return hr;
-    if (numMaterials) *numMaterials = DWORD(loaded.materials.size());
-    if (materials) {
-        std::vector<D3DMATERIAL9> values;
-        std::vector<std::string> textures;
-        for (const LoadMaterial& m : loaded.materials) values.push_back(m.material), textures.push_back(m.texture);
-        *materials = qvplat::MakeMaterialBuffer(values, textures);
+    return MakeLoadedMeshAndMaterials(loaded, options, device, materials, numMaterials, mesh);
+}
+
+HRESULT qvplat::LoadXMeshObject(const xfile::Document& document, const xfile::Object& meshObject, const char* name,
+                                DWORD options, IDirect3DDevice9* device, ID3DXBuffer** materials,
+                                DWORD* numMaterials, ID3DXMesh** mesh, std::vector<DWORD>& sourceVertex) {
+    if (!mesh) return D3DERR_INVALIDCALL;
+    *mesh = nullptr;
+    if (materials) *materials = nullptr;
+    if (numMaterials) *numMaterials = 0;
+    LoadResult loaded;
+    try {
+        MeshBuilder(document, loaded).BuildMesh(meshObject);
+    } catch (const LoadFault& fault) {
+        MeshMessage("%s: %s", name ? name : "(memory)", fault.why);
+        return std::strcmp(fault.why, "more than 65535 vertices") == 0 ? D3DERR_INVALIDCALL : D3DXERR_INVALIDDATA;
     }
-    return D3D_OK;
+    if (loaded.attributes.empty()) {
+        MeshMessage("%s: no faces", name ? name : "(memory)");
+        return D3DXERR_INVALIDDATA;
+    }
+    sourceVertex = loaded.sourceVertex;
+    return MakeLoadedMeshAndMaterials(loaded, options, device, materials, numMaterials, mesh);
 }
 
 HRESULT D3DXLoadMeshFromX(const char* fileName, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,

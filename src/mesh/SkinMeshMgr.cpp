@@ -1,0 +1,3 @@
+#include "mesh/SkinMeshMgr.h"
+
+ESkinMeshMgr SkinMeshMgr;
