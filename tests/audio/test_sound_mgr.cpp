@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Debug.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
 #include "game/Panel.h"
@@ -238,4 +239,35 @@ TEST_F(SoundMgrTest, CreateFailuresPrintTheirLines) {
               "ERR #2: format chunk wrong\nERR #3: data chunk wrong\n"
               "ERROR: SoundMgr  *** Sound loading problem!\nWaveFileName: bad.wav\n \n");
     EXPECT_EQ(SoundMgr.CountSounds(), 0);
+}
+
+// Every block the sound manager counts — sounds, cached waves, the listener, the music
+// thread with its source and stream — is uncounted again by the time it shuts down.
+TEST(SoundMgrCounters, BalanceAfterSoundsCacheAndMusic) {
+    g_Settings.SystemDebug = 1;
+    qvtest::TempTree tree;
+    tree.Write("tone.wav", qvtest::ToneWav(kRate, 1, 16, kRate / 10));
+    tree.CopyFrom(qvtest::Fixture("audio"), "music");
+    {
+        qvtest::LoopbackSound device;
+        const D3DXVECTOR3 at(10.0f, 0.0f, 0.0f);
+        ASSERT_NE(SoundMgr.CreateSound2D("tone.wav"), nullptr);
+        ASSERT_NE(SoundMgr.CreateSound3DAt("tone.wav", &at, 100.0f, true, true), nullptr);
+        SoundMgr.PlaySound3D("tone.wav", &at, 100.0f);
+        SoundMgr.Music_Play("music\\short.ogg", 1);
+        ASSERT_NE(SoundMgr.m_pMusicThread, nullptr);
+        qvplat::test::RenderSound(4096);
+        SoundMgr.Update();
+        Debug.PrintAllocations();
+        const std::string live = tree.Read("!console.txt");
+        EXPECT_NE(live.find("strSound: "), std::string::npos) << live;
+        EXPECT_NE(live.find("CMusicThread: 1"), std::string::npos) << live;
+    }
+    Debug.PrintAllocations();
+    g_Settings.SystemDebug = 0;
+    const std::string log = tree.Read("!console.txt");
+    EXPECT_EQ(log.find("nie ma odpowiednika"), std::string::npos) << log;
+    const std::string report = "*** Current memory allocations:\n";
+    ASSERT_GE(log.size(), report.size());
+    EXPECT_EQ(log.substr(log.size() - report.size()), report) << log;
 }
