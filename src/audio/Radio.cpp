@@ -62,7 +62,7 @@ void ERadio::LoadFile(const char* path) {
     }
     char line[kRadioLineSize];
     strRadio* radio = m_pRadios;
-    while (ReadLine(file, line, sizeof line)) {
+    while (ReadLine(file, line, kRadioLineSize - 1)) {
         if (IsKeyword(line, "radio")) {
             radio = AddDefinition(GetParam(line));
             continue;
