@@ -1,7 +1,7 @@
 # Unity build in batches: the .cpp files of a target are compiled a few at a time
 # through generated files that include them, so each batch parses the shared headers
-# once. A source with SKIP_UNITY_BUILD_INCLUSION stays on its own. Batches are formed per folder, so a file added to one folder recompiles only
-# that folder's batches.
+# once. A source with SKIP_UNITY_BUILD_INCLUSION stays on its own. Batches are formed
+# per folder, so a file added to one folder recompiles only that folder's batches.
 #
 # The generated files include the sources by paths relative to the project's root
 # (CMake's own UNITY_BUILD writes absolute paths), so that ccache finds the same
