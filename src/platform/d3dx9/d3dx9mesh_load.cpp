@@ -31,10 +31,14 @@ public:
         return values_[at_++];
     }
     float Float() { return float(Number()); }
-    // A count of items of `width` values each, checked against the values left.
+    // A count of items of `width` values each, checked against the values left. Items
+    // held outside this object's values (width 0, such as materials) are bounded too, so
+    // a count in a few bytes cannot ask for billions of them.
     DWORD Count(std::size_t width) {
+        constexpr double kMaxOutsideItems = 65536.0;
         const double n = Number();
-        if (!(n >= 0.0) || n != std::floor(n) || n * double(width) > double(values_.size() - at_))
+        if (!(n >= 0.0) || n != std::floor(n) || n * double(width) > double(values_.size() - at_) ||
+            (width == 0 && n > kMaxOutsideItems))
             throw LoadFault{"count larger than the data"};
         return DWORD(n);
     }
