@@ -1,20 +1,12 @@
 // The .x reader: the bytes as a mesh file image, built into a static mesh; when it
 // loads, the mesh goes through the preparation steps the mesh manager applies.
 #include "FuzzSupport.h"
+#include "app/D3DMain.h"
 #include "platform/d3dx9/d3dx9mesh.h"
 
 namespace {
 
 void DropLine(const char*) {}
-
-const D3DVERTEXELEMENT9 kFuzzStaticLayout[] = {
-    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-    {0, 24, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-    {0, 36, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
-    {0, 48, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-    D3DDECL_END(),
-};
 
 } // namespace
 
@@ -26,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (SUCCEEDED(D3DXLoadMeshFromXInMemory(data, DWORD(size), "fuzz.x", D3DXMESH_MANAGED, nullptr, &materials,
                                             &numMaterials, &mesh))) {
         ID3DXMesh* clone = nullptr;
-        if (SUCCEEDED(mesh->CloneMesh(D3DXMESH_MANAGED, kFuzzStaticLayout, nullptr, &clone))) {
+        if (SUCCEEDED(mesh->CloneMesh(D3DXMESH_MANAGED, g_MeshVertexElements, nullptr, &clone))) {
             D3DXWELDEPSILONS epsilons{};
             D3DXWeldVertices(clone, D3DXWELDEPSILONS_WELDPARTIALMATCHES, &epsilons, nullptr, nullptr, nullptr,
                              nullptr);

@@ -41,9 +41,7 @@ const D3DVERTEXELEMENT9 g_MeshVertexElements[6] = {
     D3DDECL_END(),
 };
 
-namespace {
-
-const D3DVERTEXELEMENT9 kSkinMeshLayout[] = {
+const D3DVERTEXELEMENT9 g_SkinMeshVertexElements[8] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
     {0, 12, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDWEIGHT, 0},
     {0, 28, D3DDECLTYPE_UBYTE4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDINDICES, 0},
@@ -53,6 +51,8 @@ const D3DVERTEXELEMENT9 kSkinMeshLayout[] = {
     {0, 68, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
     D3DDECL_END(),
 };
+
+namespace {
 
 // Depth/stencil candidates in search order, each tried only when the requested depth
 // (D) and stencil (S) bits allow it.
@@ -146,7 +146,7 @@ bool D3DMain::CreateVertexDeclarations() {
     if (!g_pMeshVertexDecl && FAILED(m_pDevice->CreateVertexDeclaration(g_MeshVertexElements, &g_pMeshVertexDecl)))
         return false;
     if (!g_pSkinMeshVertexDecl &&
-        FAILED(m_pDevice->CreateVertexDeclaration(kSkinMeshLayout, &g_pSkinMeshVertexDecl)))
+        FAILED(m_pDevice->CreateVertexDeclaration(g_SkinMeshVertexElements, &g_pSkinMeshVertexDecl)))
         return false;
     return true;
 }

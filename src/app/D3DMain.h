@@ -51,6 +51,9 @@ extern IDirect3DVertexDeclaration9* g_pMeshVertexDecl;     // 56-byte static-mes
 // The static-mesh layout: POSITION, NORMAL, TANGENT, BINORMAL (float3), TEXCOORD0 (float2).
 extern const D3DVERTEXELEMENT9 g_MeshVertexElements[6];
 extern IDirect3DVertexDeclaration9* g_pSkinMeshVertexDecl; // 76-byte skinned-mesh vertices
+// The skinned-mesh layout: POSITION, BLENDWEIGHT (float4), BLENDINDICES (ubyte4), NORMAL,
+// TANGENT, BINORMAL, TEXCOORD0.
+extern const D3DVERTEXELEMENT9 g_SkinMeshVertexElements[8];
 
 // A line to "!techs.txt" while tracing (raporttechs) is on.
 void TraceTechs(const char* text);

@@ -2,6 +2,8 @@
 // effects, the state record of Begin/End, shape-tolerant setters, the draw record hook.
 #include <gtest/gtest.h>
 
+#include "app/D3DMain.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,17 +204,8 @@ struct SkinVertex {
 // bone moves it, every other bone would put it out of view.
 TEST_F(EffectTest, SixtyFourthBoneMovesTheStrip) {
     ASSERT_TRUE(Load("fx\\ambient.fxc"));
-    const D3DVERTEXELEMENT9 elements[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        {0, 12, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDWEIGHT, 0},
-        {0, 28, D3DDECLTYPE_UBYTE4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDINDICES, 0},
-        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-        {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-        {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
-        {0, 68, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-        D3DDECL_END()};
     IDirect3DVertexDeclaration9* declaration = nullptr;
-    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    ASSERT_EQ(device->CreateVertexDeclaration(g_SkinMeshVertexElements, &declaration), D3D_OK);
     owned.push_back(declaration);
     static_assert(sizeof(SkinVertex) == 76);
     std::vector<SkinVertex> strip;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/D3DMain.h"
+
 #include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/d3dx9/xfile.h"
 #include "support/MathExpect.h"
@@ -17,15 +19,6 @@ namespace {
 
 const std::filesystem::path kMeshFixtures = std::filesystem::path(QV_FIXTURES_DIR) / "meshes";
 const std::filesystem::path kThirdPartyModels = "/usr/share/assimp/models";
-
-const D3DVERTEXELEMENT9 kStaticLayout[] = {
-    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-    {0, 24, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-    {0, 36, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
-    {0, 48, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-    D3DDECL_END(),
-};
 
 std::vector<std::string> g_Lines;
 void CollectLine(const char* line) {
@@ -117,7 +110,7 @@ TEST_F(MeshToolkitTest, CloneAdjacencyWeldValidateAndTangents) {
     LoadBytes(ReadHost(kMeshFixtures / "quad_u_along_x.x"), quad);
     ASSERT_EQ(quad.hr, D3D_OK);
     ID3DXMesh* clone = nullptr;
-    ASSERT_EQ(quad.mesh->CloneMesh(D3DXMESH_MANAGED, kStaticLayout, nullptr, &clone), D3D_OK);
+    ASSERT_EQ(quad.mesh->CloneMesh(D3DXMESH_MANAGED, g_MeshVertexElements, nullptr, &clone), D3D_OK);
     EXPECT_EQ(clone->GetNumBytesPerVertex(), 56u);
     DWORD adjacency[6];
     clone->GenerateAdjacency(0.0f, adjacency);
@@ -246,14 +239,14 @@ TEST_F(MeshToolkitTest, TheCacheRoundTripsAndRefusesEveryPrefix) {
     ASSERT_EQ(source.hr, D3D_OK);
     adjacency->Release();
     ID3DXMesh* prepared = nullptr;
-    ASSERT_EQ(source.mesh->CloneMesh(D3DXMESH_MANAGED, kStaticLayout, nullptr, &prepared), D3D_OK);
+    ASSERT_EQ(source.mesh->CloneMesh(D3DXMESH_MANAGED, g_MeshVertexElements, nullptr, &prepared), D3D_OK);
     prepared->OptimizeInplace(D3DXMESHOPT_ATTRSORT, nullptr, nullptr, nullptr, nullptr);
     const auto* materials = static_cast<const D3DXMATERIAL*>(source.materials->GetBufferPointer());
     ASSERT_TRUE(qvplat::SaveMeshCache("cache.x", prepared, materials, source.numMaterials));
     EXPECT_FALSE(tree.Exists("cache.x.tmp"));
 
     Loaded again;
-    ASSERT_EQ(qvplat::LoadMeshCache("cache.x", kStaticLayout, nullptr, &again.materials, &again.numMaterials,
+    ASSERT_EQ(qvplat::LoadMeshCache("cache.x", g_MeshVertexElements, nullptr, &again.materials, &again.numMaterials,
                                     &again.mesh),
               D3D_OK);
     ASSERT_TRUE(qvplat::SaveMeshCache("again.x", again.mesh,
@@ -267,7 +260,7 @@ TEST_F(MeshToolkitTest, TheCacheRoundTripsAndRefusesEveryPrefix) {
     for (size_t length = 0; length < bytes.size(); ++length) {
         tree.Write("cut.x", bytes.substr(0, length));
         Loaded cut;
-        EXPECT_EQ(qvplat::LoadMeshCache("cut.x", kStaticLayout, nullptr, &cut.materials, &cut.numMaterials, &cut.mesh),
+        EXPECT_EQ(qvplat::LoadMeshCache("cut.x", g_MeshVertexElements, nullptr, &cut.materials, &cut.numMaterials, &cut.mesh),
                   D3DXERR_INVALIDDATA)
             << length;
     }
@@ -276,7 +269,7 @@ TEST_F(MeshToolkitTest, TheCacheRoundTripsAndRefusesEveryPrefix) {
         changed[at] ^= 0x40;
         tree.Write("changed.x", changed);
         Loaded bad;
-        EXPECT_EQ(qvplat::LoadMeshCache("changed.x", kStaticLayout, nullptr, &bad.materials, &bad.numMaterials,
+        EXPECT_EQ(qvplat::LoadMeshCache("changed.x", g_MeshVertexElements, nullptr, &bad.materials, &bad.numMaterials,
                                         &bad.mesh),
                   D3DXERR_INVALIDDATA)
             << at;
