@@ -161,12 +161,30 @@ bool ArriveAfterNode(HOBJECT h) {
     return true;
 }
 
+// A frame's ride ends after this many segments, whatever is left of its step. Speeds
+// are held to 100 laps of all paths a second at load, but a short loop beside a long
+// path could still be ridden round billions of times in one frame.
+constexpr int kMostSegmentsAFrame = 1 << 20;
+
+void ReportSegmentBudgetSpent(HOBJECT h) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "ERROR in BezierMgr.cpp: %s rode %d path segments in one frame; the rest of its step is dropped",
+                  h->szName, kMostSegmentsAFrame);
+    Console.Print(line);
+}
+
 // Spends the step time along the node's samples at the rider's speed. Arrivals that
 // took no time are counted across the whole frame (pauses of no length included): a
 // path of no length would otherwise be ridden round for ever within one frame.
-Travel SpendStep(HOBJECT h, double* step, int nodeCount, int* arrivalsWithoutTime) {
+Travel SpendStep(HOBJECT h, double* step, int nodeCount, int* arrivalsWithoutTime, int* segmentsLeft) {
     EBezierMovingState& s = h->BezierMovingState;
     while (*step > 0.0 && s.dSpeed > 0.0) {
+        if (--*segmentsLeft < 0) {
+            ReportSegmentBudgetSpent(h);
+            *step = 0.0;
+            break;
+        }
         const double length = BezierPlace::SegmentLength(s.pNode, s.iAktPointInNode);
         const double distance = s.dSpeed * *step;
         if (s.dSegmentDistance + distance <= length) {
@@ -222,6 +240,7 @@ void EBezierMgr::MoveObject(HOBJECT h, double dt) {
     double step = RampedStep(s, dt);
     bool travelled = false;
     int arrivalsWithoutTime = 0;
+    int segmentsLeft = kMostSegmentsAFrame;
     for (;;) {
         if (TakePause(&s.bLapPause, &s.dLapPauseTime, &step)) break;
         if (s.bHeld) {
@@ -230,7 +249,7 @@ void EBezierMgr::MoveObject(HOBJECT h, double dt) {
             s.bStopAtBlockers = p.bPassBlockers;
         }
         if (TakePause(&s.bNodePause, &s.dNodePauseTime, &step)) break;
-        const Travel travel = SpendStep(h, &step, CountNodes(m_pNodes), &arrivalsWithoutTime);
+        const Travel travel = SpendStep(h, &step, CountNodes(m_pNodes), &arrivalsWithoutTime, &segmentsLeft);
         if (travel == Travel::Stopped && !h->bUsed) return;
         travelled = true;
         if (travel != Travel::Interrupt) break;

@@ -171,6 +171,24 @@ TEST_F(BezierTest, SpeedsBeyondWhatAPathCanUseAreCutAndReported) {
     EXPECT_TRUE(EEngine::IsBezierMoving(h));
 }
 
+// Speeds are bounded by the length of all paths: a tiny loop beside a long path can
+// still be fast enough for billions of laps a frame. The frame's ride is cut short.
+TEST_F(BezierTest, AFrameRidesABoundedNumberOfSegments) {
+    tree.Write("worlds/loop.bzr", "bezier_node tiny\nnr 1\npos 0 0 0\nksztalt1 1 0 0\nksztalt2 1 0 1\n"
+                                  "values 1e30 0 0 0 0\nnext_in_path_nr 1\n"
+                                  "bezier_node far\nnr 2\npos 0 0 0\nksztalt1 0 0 1e9\nksztalt2 0 0 2e9\n"
+                                  "values 50 0 0 0 0\nnext_in_path_nr 3\n"
+                                  "bezier_node far_end\nnr 3\npos 0 0 3e9\nvalues 50 0 0 0 0\n");
+    EBezierMovingParams params;
+    HOBJECT h = AddRider("tiny", &params);
+    ASSERT_TRUE(BezierMgr.Load("worlds\\loop.bzr"));
+    TakeConsole();
+    Ride(0.05);
+    EXPECT_NE(TakeConsole().find("ERROR in BezierMgr.cpp: rider rode 1048576 path segments in one frame"),
+              std::string::npos);
+    EXPECT_TRUE(EEngine::IsBezierMoving(h));
+}
+
 TEST_F(BezierTest, PathFilesRoundTrip) {
     TakeConsole();
     ASSERT_TRUE(LoadPath("full.bzr"));
