@@ -120,6 +120,17 @@ TEST_F(Image, TgaOrientationPngAlphaAndBadFiles) {
     EXPECT_EQ(At(png, 0, 0), 0x80FF0000u);
     EXPECT_EQ(At(png, 1, 0), 0xFF00FF00u);
 
+    // An empty data chunk ahead of the real one carries nothing and changes nothing.
+    std::string withEmptyChunk = tree.Read("alpha_corner.png");
+    withEmptyChunk.insert(withEmptyChunk.find("IDAT") - 4, std::string("\0\0\0\0IDAT\x35\xAF\x06\x1E", 12));
+    tree.Write("empty_chunk.png", withEmptyChunk);
+    IDirect3DSurface9* padded = Plain(2, 2, D3DFMT_A8R8G8B8);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(padded, nullptr, nullptr, "empty_chunk.png", nullptr, D3DX_DEFAULT, 0,
+                                       nullptr),
+              D3D_OK);
+    EXPECT_EQ(At(padded, 0, 0), 0x80FF0000u);
+    padded->Release();
+
     EXPECT_EQ(
         D3DXLoadSurfaceFromFileA(tga, nullptr, nullptr, "missing.bmp", nullptr, D3DX_DEFAULT, 0, nullptr),
         D3DERR_NOTFOUND);
