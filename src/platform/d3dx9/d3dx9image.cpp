@@ -54,22 +54,26 @@ bool SizeIsPlausible(const char* name, const std::vector<std::uint8_t>& bytes, D
     return fits;
 }
 
-// PNG data chunks of no bytes carry nothing, and the decoder would copy their zero
-// bytes into a buffer it has not made yet: they are dropped before decoding. A chunk
-// whose stated length runs past the file ends the walk; the decoder refuses the rest.
-void DropEmptyPngDataChunks(std::vector<std::uint8_t>& bytes) {
+// Walks a PNG's chunks up to IEND. Data chunks of no bytes carry nothing, and the
+// decoder would copy their zero bytes into a buffer it has not made yet: they are
+// dropped. A chunk whose stated length runs past the file makes the file refused here:
+// the decoder would first grow its buffer to that length (up to 4 GB for a few bytes).
+bool PreparePngChunks(std::vector<std::uint8_t>& bytes) {
     constexpr size_t kSignature = 8, kChunkFrame = 12; // length, type, CRC
     size_t at = kSignature;
     while (at + kChunkFrame <= bytes.size()) {
         const std::uint32_t length = std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
                                      std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
-        if (length > bytes.size() - at - kChunkFrame) return;
-        if (length == 0 && std::memcmp(&bytes[at + 4], "IDAT", 4) == 0) {
+        const std::uint8_t* type = &bytes[at + 4];
+        if (length > bytes.size() - at - kChunkFrame) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        if (length == 0 && std::memcmp(type, "IDAT", 4) == 0) {
             bytes.erase(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + kChunkFrame));
             continue;
         }
         at += kChunkFrame + length;
     }
+    return true;
 }
 
 } // namespace
@@ -80,7 +84,7 @@ HRESULT qvplat::LoadImageFile(const char* name, ImageFile& image) {
     image.fileFormat = FileFormatOf(bytes);
     if (image.fileFormat == D3DXIFF_DDS || bytes.size() > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
     if (!SizeIsPlausible(name, bytes, image.fileFormat)) return D3DXERR_INVALIDDATA;
-    if (image.fileFormat == D3DXIFF_PNG) DropEmptyPngDataChunks(bytes);
+    if (image.fileFormat == D3DXIFF_PNG && !PreparePngChunks(bytes)) return D3DXERR_INVALIDDATA;
     int channels = 0;
     stbi_uc* pixels =
         stbi_load_from_memory(bytes.data(), int(bytes.size()), &image.width, &image.height, &channels, 4);

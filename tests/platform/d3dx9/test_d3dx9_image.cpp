@@ -129,6 +129,13 @@ TEST_F(Image, TgaOrientationPngAlphaAndBadFiles) {
                                        nullptr),
               D3D_OK);
     EXPECT_EQ(At(padded, 0, 0), 0x80FF0000u);
+    // A data chunk claiming more bytes than the file has is refused.
+    std::string lying = tree.Read("alpha_corner.png");
+    lying.replace(lying.find("IDAT") - 4, 4, "vvvv");
+    tree.Write("lying_chunk.png", lying);
+    EXPECT_EQ(D3DXLoadSurfaceFromFileA(padded, nullptr, nullptr, "lying_chunk.png", nullptr, D3DX_DEFAULT, 0,
+                                       nullptr),
+              D3DXERR_INVALIDDATA);
     padded->Release();
 
     EXPECT_EQ(
