@@ -75,28 +75,42 @@ bool CacheRangesFit(const std::vector<D3DXATTRIBUTERANGE>& ranges, const CacheCo
     return true;
 }
 
-// The arrays of known size are read straight into the mesh's own buffers; the rest
-// (ranges and materials) through a reader over the file's tail, which must end exactly
-// where the file does.
-HRESULT ReadMeshCache(FILE* file, const D3DVERTEXELEMENT9* decl, IDirect3DDevice9* device, ID3DXBuffer** materials,
-                      DWORD* numMaterials, ID3DXMesh** mesh) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return D3DXERR_INVALIDDATA;
+// The header and the sizes of the file's parts; false when the counts cannot fit the
+// file's length.
+struct CacheLayout {
+    CacheCounts counts;
+    std::uint64_t vertexBytes = 0, indexBytes = 0, attributeBytes = 0, tailBytes = 0; // tail: ranges, materials
+};
+
+bool ReadCacheLayout(FILE* file, CacheLayout& layout) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
     const long fileSize = std::ftell(file);
     std::rewind(file);
     std::vector<std::uint8_t> header(kCacheHeaderSize);
     if (fileSize < long(kCacheHeaderSize) || std::fread(header.data(), 1, header.size(), file) != header.size())
-        return D3DXERR_INVALIDDATA;
-    CacheReader headerReader(header);
-    CacheCounts counts;
-    if (!ReadCacheHeader(headerReader, counts) || counts.vertices > 0xFFFF) return D3DXERR_INVALIDDATA;
-    const std::uint64_t vertexBytes = std::uint64_t(counts.vertices) * counts.stride;
-    const std::uint64_t indexBytes = std::uint64_t(counts.faces) * 3 * sizeof(WORD);
-    const std::uint64_t attributeBytes = std::uint64_t(counts.faces) * sizeof(DWORD);
-    const std::uint64_t fixedBytes = kCacheHeaderSize + vertexBytes + indexBytes + attributeBytes +
-                                     std::uint64_t(counts.ranges) * sizeof(D3DXATTRIBUTERANGE);
-    if (fixedBytes > std::uint64_t(fileSize) || counts.ranges > counts.faces ||
-        counts.materials > (std::uint64_t(fileSize) - fixedBytes) / (sizeof(D3DMATERIAL9) + 2))
-        return D3DXERR_INVALIDDATA;
+        return false;
+    CacheReader reader(header);
+    CacheCounts& counts = layout.counts;
+    if (!ReadCacheHeader(reader, counts) || counts.vertices > 0xFFFF || counts.ranges > counts.faces) return false;
+    layout.vertexBytes = std::uint64_t(counts.vertices) * counts.stride;
+    layout.indexBytes = std::uint64_t(counts.faces) * 3 * sizeof(WORD);
+    layout.attributeBytes = std::uint64_t(counts.faces) * sizeof(DWORD);
+    const std::uint64_t arrays = kCacheHeaderSize + layout.vertexBytes + layout.indexBytes + layout.attributeBytes;
+    const std::uint64_t rangeBytes = std::uint64_t(counts.ranges) * sizeof(D3DXATTRIBUTERANGE);
+    if (arrays + rangeBytes > std::uint64_t(fileSize) ||
+        counts.materials > (std::uint64_t(fileSize) - arrays - rangeBytes) / (sizeof(D3DMATERIAL9) + 2))
+        return false;
+    layout.tailBytes = std::uint64_t(fileSize) - arrays;
+    return true;
+}
+
+// The arrays are read straight into the mesh's own buffers; the tail through a reader
+// that must end exactly where the file does.
+HRESULT ReadMeshCache(FILE* file, const D3DVERTEXELEMENT9* decl, IDirect3DDevice9* device, ID3DXBuffer** materials,
+                      DWORD* numMaterials, ID3DXMesh** mesh) {
+    CacheLayout layout;
+    if (!ReadCacheLayout(file, layout)) return D3DXERR_INVALIDDATA;
+    const CacheCounts& counts = layout.counts;
     ID3DXMesh* made = nullptr;
     if (FAILED(ID3DXMesh::Create(counts.faces, counts.vertices, D3DXMESH_MANAGED, decl, device, &made)))
         return D3DERR_INVALIDCALL;
@@ -106,16 +120,15 @@ HRESULT ReadMeshCache(FILE* file, const D3DVERTEXELEMENT9* decl, IDirect3DDevice
     made->LockVertexBuffer(0, &vertices);
     made->LockIndexBuffer(0, reinterpret_cast<void**>(&indices));
     made->LockAttributeBuffer(0, &attributes);
-    std::vector<std::uint8_t> tail(std::size_t(std::uint64_t(fileSize) - kCacheHeaderSize - vertexBytes -
-                                               indexBytes - attributeBytes));
+    std::vector<std::uint8_t> tail(layout.tailBytes);
     CacheReader in(tail);
     std::vector<D3DXATTRIBUTERANGE> ranges(counts.ranges);
     std::vector<D3DMATERIAL9> values;
     std::vector<std::string> textures;
     bool ok = counts.stride == made->GetNumBytesPerVertex() &&
-              std::fread(vertices, 1, vertexBytes, file) == vertexBytes &&
-              std::fread(indices, 1, indexBytes, file) == indexBytes &&
-              std::fread(attributes, 1, attributeBytes, file) == attributeBytes &&
+              std::fread(vertices, 1, layout.vertexBytes, file) == layout.vertexBytes &&
+              std::fread(indices, 1, layout.indexBytes, file) == layout.indexBytes &&
+              std::fread(attributes, 1, layout.attributeBytes, file) == layout.attributeBytes &&
               std::fread(tail.data(), 1, tail.size(), file) == tail.size() &&
               in.Bytes(ranges.data(), ranges.size() * sizeof(D3DXATTRIBUTERANGE)) &&
               ReadCacheMaterials(in, counts.materials, values, textures) && in.AtEnd() &&
