@@ -103,6 +103,9 @@ enum D3DCUBEMAP_FACES : DWORD {
 class IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
 public:
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc);
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface);
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level);
 
 protected:
     using IDirect3DBaseTexture9::IDirect3DBaseTexture9;

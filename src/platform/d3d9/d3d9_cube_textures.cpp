@@ -45,12 +45,19 @@ CubeTexture::CubeTexture(Device* device, UINT edgeLength, UINT levels, DWORD tex
     if (info->alphaIsOne) glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     bytes = CubeBytes(info, edge, levelCount);
     CountVideoBytes(bytes);
+    for (UINT face = 0; face < 6; ++face)
+        for (UINT level = 0; level < levelCount; ++level) {
+            UINT side = std::max(1u, edge >> level);
+            D3DSURFACE_DESC desc{info->format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, side, side};
+            faces.push_back(std::make_unique<Surface>(this, face, level, desc));
+        }
     device->MarkGLDirty();
     device->Attach(this, pool);
 }
 
 CubeTexture::~CubeTexture() {
     Device* device = Owner();
+    faces.clear();
     device->ForgetTexture(gl);
     glDeleteTextures(1, &gl);
     CountVideoBytes(-bytes);
@@ -58,13 +65,14 @@ CubeTexture::~CubeTexture() {
 }
 
 void CubeTexture::WriteFace(UINT face, UINT level, const std::uint8_t* pixels) {
-    if (face >= 6 || level >= levelCount) return;
-    GLsizei side = GLsizei(std::max(1u, edge >> level));
-    glBindTexture(GL_TEXTURE_CUBE_MAP, gl);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, GLint(level), 0, 0, side, side, info->uploadFormat,
-                    info->uploadType, pixels);
-    Owner()->MarkGLDirty();
+    Surface* surface = Face(face, level);
+    if (!surface) return;
+    const LONG side = LONG(surface->desc.Width);
+    surface->WritePixels(RECT{0, 0, side, side}, pixels, surface->Pitch());
+}
+
+Surface* CubeTexture::Face(UINT face, UINT level) const {
+    return face < 6 && level < levelCount ? faces[size_t(face) * levelCount + level].get() : nullptr;
 }
 
 GLuint GLTextureOf(IDirect3DBaseTexture9* texture, GLenum* target) {
@@ -86,6 +94,25 @@ HRESULT IDirect3DCubeTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     *desc = D3DSURFACE_DESC{self->info->format, D3DRTYPE_SURFACE, self->usage, self->pool, D3DMULTISAMPLE_NONE,
                             0, side, side};
     return D3D_OK;
+}
+
+HRESULT IDirect3DCubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) {
+    qvd3d::Surface* found = static_cast<qvd3d::CubeTexture*>(this)->Face(face, level);
+    if (!surface || !found) return D3DERR_INVALIDCALL;
+    *surface = found;
+    found->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DCubeTexture9::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                                        DWORD flags) {
+    qvd3d::Surface* found = static_cast<qvd3d::CubeTexture*>(this)->Face(face, level);
+    return found ? found->LockRect(locked, rect, flags) : D3DERR_INVALIDCALL;
+}
+
+HRESULT IDirect3DCubeTexture9::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
+    qvd3d::Surface* found = static_cast<qvd3d::CubeTexture*>(this)->Face(face, level);
+    return found ? found->UnlockRect() : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DDevice9::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,

@@ -192,7 +192,8 @@ void Device::Detach(IDirect3DResource9* resource, D3DPOOL pool) {
     if (shadow.stream == resource) shadow.stream = nullptr;
     if (shadow.indices == resource) shadow.indices = nullptr;
     if (shadow.renderTarget == resource ||
-        (shadow.renderTarget && shadow.renderTarget->container == resource)) {
+        (shadow.renderTarget &&
+         (shadow.renderTarget->container == resource || shadow.renderTarget->cube == resource))) {
         shadow.renderTarget = backBuffer;
         shadow.viewport = D3DVIEWPORT9{0, 0, params.BackBufferWidth, params.BackBufferHeight, 0.0f, 1.0f};
     }
@@ -203,7 +204,7 @@ void Device::Detach(IDirect3DResource9* resource, D3DPOOL pool) {
 
 void Device::ForgetTexture(GLuint texture) {
     for (auto it = framebuffers.begin(); it != framebuffers.end();) {
-        if (it->first.first == texture || it->first.second == texture) {
+        if (it->first.color == texture || it->first.depth == texture) {
             glDeleteFramebuffers(1, &it->second);
             it = framebuffers.erase(it);
         } else {

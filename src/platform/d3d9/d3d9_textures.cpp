@@ -80,6 +80,13 @@ Surface::Surface(Texture* texture, UINT surfaceLevel, const D3DSURFACE_DESC& sur
     owner_ = texture;
 }
 
+Surface::Surface(CubeTexture* cubeTexture, UINT cubeFace, UINT surfaceLevel, const D3DSURFACE_DESC& surfaceDesc)
+    : IDirect3DSurface9(qvplat::D3DKind::Count, cubeTexture->Owner(), D3DRTYPE_SURFACE),
+      kind(SurfaceKind::TextureLevel), desc(surfaceDesc), info(cubeTexture->info), cube(cubeTexture),
+      face(cubeFace), level(surfaceLevel) {
+    owner_ = cubeTexture;
+}
+
 Surface::~Surface() {
     Device* device = Owner();
     if (ownTexture) {
@@ -94,7 +101,7 @@ Surface::~Surface() {
 }
 
 GLuint Surface::GLTexture() const {
-    return container ? container->gl : ownTexture;
+    return container ? container->gl : cube ? cube->gl : ownTexture;
 }
 
 bool Surface::ReadPixels(std::vector<std::uint8_t>& out) {
@@ -105,9 +112,9 @@ bool Surface::ReadPixels(std::vector<std::uint8_t>& out) {
     }
     if (info->depth) return false;
     out.resize(bytes);
-    glBindTexture(GL_TEXTURE_2D, GLTexture());
+    glBindTexture(BindTarget(), GLTexture());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, GLint(level), info->uploadFormat, info->uploadType, out.data());
+    glGetTexImage(ImageTarget(), GLint(level), info->uploadFormat, info->uploadType, out.data());
     Owner()->MarkGLDirty();
     return true;
 }
@@ -122,10 +129,10 @@ bool Surface::WritePixels(const RECT& rect, const std::uint8_t* pixels, int pitc
         return true;
     }
     if (info->depth) return false;
-    glBindTexture(GL_TEXTURE_2D, GLTexture());
+    glBindTexture(BindTarget(), GLTexture());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / bpp);
-    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), rect.left, rect.top, width, height, info->uploadFormat,
+    glTexSubImage2D(ImageTarget(), GLint(level), rect.left, rect.top, width, height, info->uploadFormat,
                     info->uploadType, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     Owner()->MarkGLDirty();
@@ -166,14 +173,15 @@ Texture::~Texture() {
 
 GLuint Device::FramebufferFor(Surface* color, Surface* depth) {
     GLuint colorTexture = color ? color->GLTexture() : 0, depthTexture = depth ? depth->GLTexture() : 0;
-    std::pair<GLuint, GLuint> key{colorTexture | (color ? color->level << 24 : 0), depthTexture};
+    const FramebufferKey key{colorTexture, color ? color->ImageTarget() : GLenum(GL_TEXTURE_2D),
+                             color ? color->level : 0, depthTexture};
     auto found = framebuffers.find(key);
     if (found != framebuffers.end()) return found->second;
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (color) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture,
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, color->ImageTarget(), colorTexture,
                                GLint(color->level));
     } else {
         glDrawBuffer(GL_NONE);

@@ -17,6 +17,7 @@ namespace qvd3d {
 
 class Device;
 class Texture;
+class CubeTexture;
 Device* AsDevice(IDirect3DDevice9* device);
 
 // How a D3D format is stored in GL.
@@ -43,12 +44,16 @@ public:
     Surface(Device* device, SurfaceKind kind, const D3DSURFACE_DESC& desc, bool swapChainPart = false);
     // Level `level` of `container`: references count on the container.
     Surface(Texture* container, UINT level, const D3DSURFACE_DESC& desc);
+    // Level `level` of one face of `cube`: references count on the cube.
+    Surface(CubeTexture* cube, UINT face, UINT level, const D3DSURFACE_DESC& desc);
     ~Surface() override;
 
     SurfaceKind kind;
     D3DSURFACE_DESC desc{};
     const FormatInfo* info = nullptr;
     Texture* container = nullptr;
+    CubeTexture* cube = nullptr;
+    UINT face = 0; // of the cube
     UINT level = 0;
     GLuint ownTexture = 0;             // back buffer, render target, depth-stencil
     std::vector<std::uint8_t> memory;  // system memory
@@ -58,6 +63,9 @@ public:
     RECT lockRect{};
 
     GLuint GLTexture() const;
+    // The target the GL texture binds to, and the one naming this surface's image in it.
+    GLenum BindTarget() const { return cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+    GLenum ImageTarget() const { return cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D; }
     bool IsGLBacked() const { return kind != SurfaceKind::SystemMemory; }
     int Pitch() const { return int(desc.Width) * info->bytesPerPixel; }
     // Whole-surface pixels, rows top first (BGRA bytes for 32-bit formats).
@@ -93,6 +101,8 @@ public:
 
     // Writes the whole of one face's level from tightly packed pixels of the format.
     void WriteFace(UINT face, UINT level, const std::uint8_t* pixels);
+    // The surface of one face's level, or null out of range.
+    Surface* Face(UINT face, UINT level) const;
 
     GLuint gl = 0;
     UINT edge = 0, levelCount = 0;
@@ -100,6 +110,7 @@ public:
     D3DPOOL pool = D3DPOOL_MANAGED;
     const FormatInfo* info = nullptr;
     std::int64_t bytes = 0;
+    std::vector<std::unique_ptr<Surface>> faces; // face * levelCount + level
     Device* Owner() const { return AsDevice(device_); }
 };
 
@@ -290,7 +301,15 @@ public:
     VertexLayout fvfLayout; // the layout of the last FVF drawn with
     DWORD fvfOfLayout = ~0u;
     GLuint vao = 0, streamBuffer = 0, streamIndices = 0, gammaTexture = 0;
-    std::map<std::pair<GLuint, GLuint>, GLuint> framebuffers;
+    // Framebuffers by colour texture, colour image (2D or cube face), level and depth texture.
+    struct FramebufferKey {
+        GLuint color;
+        GLenum image;
+        UINT level;
+        GLuint depth;
+        auto operator<=>(const FramebufferKey&) const = default;
+    };
+    std::map<FramebufferKey, GLuint> framebuffers;
     std::map<std::uint64_t, GLuint> samplers;
     Program fixed, present, overlay;
     GLuint overlayBuffer = 0;

@@ -81,6 +81,10 @@ bool PreparePngChunks(std::vector<std::uint8_t>& bytes) {
 HRESULT qvplat::LoadImageFile(const char* name, ImageFile& image) {
     std::vector<std::uint8_t> bytes;
     if (!qvplat::ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
+    return DecodeImageFile(name, bytes, image);
+}
+
+HRESULT qvplat::DecodeImageFile(const char* name, const std::vector<std::uint8_t>& bytes, ImageFile& image) {
     image.fileFormat = FileFormatOf(bytes);
     if (image.fileFormat == D3DXIFF_DDS || bytes.size() > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
     if (!SizeIsPlausible(name, bytes, image.fileFormat)) return D3DXERR_INVALIDDATA;

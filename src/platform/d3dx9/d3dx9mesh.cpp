@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <string_view>
 
 UINT qvplat::MeshDeclTypeSize(BYTE type) {
     switch (type) {
@@ -64,12 +64,58 @@ std::vector<D3DXATTRIBUTERANGE> MeshRunsTable(const std::vector<DWORD>& attribut
     return table;
 }
 
-struct MeshEdgeKey {
-    std::uint64_t value;
-    bool operator==(const MeshEdgeKey&) const = default;
-};
-struct MeshEdgeHash {
-    std::size_t operator()(const MeshEdgeKey& k) const { return std::hash<std::uint64_t>()(k.value); }
+// For each of `count` keys of `size` bytes (the i-th at data + i * stride), the index of
+// the first key with the same bytes: an open-addressing table of indices.
+std::vector<DWORD> FirstOfEqualKeys(const std::uint8_t* data, DWORD count, DWORD stride, DWORD size) {
+    std::vector<DWORD> first(count);
+    std::size_t slots = 16;
+    while (slots < std::size_t(count) * 2) slots *= 2;
+    std::vector<DWORD> table(slots, 0); // index + 1; 0 is empty
+    const std::hash<std::string_view> hash;
+    for (DWORD v = 0; v < count; ++v) {
+        const std::uint8_t* key = data + std::size_t(v) * stride;
+        std::size_t slot = hash(std::string_view(reinterpret_cast<const char*>(key), size)) & (slots - 1);
+        while (table[slot] && std::memcmp(data + std::size_t(table[slot] - 1) * stride, key, size) != 0)
+            slot = (slot + 1) & (slots - 1);
+        if (!table[slot]) table[slot] = v + 1;
+        first[v] = table[slot] - 1;
+    }
+    return first;
+}
+
+// Directed edges grouped by their start, each group sorted by end and then by edge id
+// (face * 3 + corner), so the first edge from a to b is found by a binary search.
+class MeshEdgeIndex {
+public:
+    MeshEdgeIndex(const std::vector<DWORD>& place, const std::vector<WORD>& indices) : start_(place.size() + 1, 0) {
+        const DWORD edges = DWORD(indices.size());
+        for (DWORD i = 0; i < edges; ++i) ++start_[From(place, indices, i) + 1];
+        for (std::size_t v = 1; v < start_.size(); ++v) start_[v] += start_[v - 1];
+        std::vector<DWORD> fill(start_.begin(), start_.end() - 1);
+        entries_.resize(edges);
+        for (DWORD i = 0; i < edges; ++i)
+            entries_[fill[From(place, indices, i)]++] = (std::uint64_t(To(place, indices, i)) << 32) | i;
+        for (std::size_t v = 0; v + 1 < start_.size(); ++v)
+            std::sort(entries_.begin() + start_[v], entries_.begin() + start_[v + 1]);
+    }
+
+    static DWORD From(const std::vector<DWORD>& place, const std::vector<WORD>& indices, DWORD edge) {
+        return place[indices[edge]];
+    }
+    static DWORD To(const std::vector<DWORD>& place, const std::vector<WORD>& indices, DWORD edge) {
+        return place[indices[edge - edge % 3 + (edge % 3 + 1) % 3]];
+    }
+
+    // The lowest id of an edge from a to b, or 0xFFFFFFFF.
+    DWORD Find(DWORD a, DWORD b) const {
+        const auto begin = entries_.begin() + start_[a], end = entries_.begin() + start_[a + 1];
+        const auto it = std::lower_bound(begin, end, std::uint64_t(b) << 32);
+        return it != end && DWORD(*it >> 32) == b ? DWORD(*it) : 0xFFFFFFFF;
+    }
+
+private:
+    std::vector<DWORD> start_;
+    std::vector<std::uint64_t> entries_;
 };
 
 } // namespace
@@ -177,27 +223,22 @@ HRESULT ID3DXMesh::GenerateAdjacency(float epsilon, DWORD* adjacency) {
     const int position = FindElement(D3DDECLUSAGE_POSITION, 0);
     // Vertices at one place share a key; positions closer than epsilon are snapped together.
     const DWORD count = GetNumVertices();
-    std::vector<DWORD> place(count);
-    std::unordered_map<std::string, DWORD> seen;
-    for (DWORD v = 0; v < count; ++v) {
-        float p[3] = {};
-        if (position >= 0) std::memcpy(p, &vertices_[v * stride_ + DWORD(position)], sizeof p);
-        for (float& c : p) c = (epsilon > 0.0f ? std::floor(c / epsilon) : c) + 0.0f; // -0 and +0 are one place
-        place[v] = seen.emplace(std::string(reinterpret_cast<const char*>(p), sizeof p), v).first->second;
+    std::vector<float> snapped(std::size_t(count) * 3, 0.0f);
+    for (DWORD v = 0; position >= 0 && v < count; ++v) {
+        float* p = &snapped[std::size_t(v) * 3];
+        std::memcpy(p, &vertices_[v * stride_ + DWORD(position)], 3 * sizeof(float));
+        for (int c = 0; c < 3; ++c) p[c] = (epsilon > 0.0f ? std::floor(p[c] / epsilon) : p[c]) + 0.0f; // -0 is +0
     }
-    const DWORD faces = GetNumFaces();
-    std::unordered_map<MeshEdgeKey, DWORD, MeshEdgeHash> edges; // directed edge -> face * 3 + edge
-    for (DWORD f = 0; f < faces; ++f)
-        for (int e = 0; e < 3; ++e) {
-            const std::uint64_t a = place[indices_[f * 3 + e]], b = place[indices_[f * 3 + (e + 1) % 3]];
-            edges.emplace(MeshEdgeKey{(a << 32) | b}, f * 3 + e);
-        }
-    for (DWORD f = 0; f < faces; ++f)
-        for (int e = 0; e < 3; ++e) {
-            const std::uint64_t a = place[indices_[f * 3 + e]], b = place[indices_[f * 3 + (e + 1) % 3]];
-            auto it = edges.find(MeshEdgeKey{(b << 32) | a});
-            adjacency[f * 3 + e] = it != edges.end() && it->second / 3 != f ? it->second / 3 : 0xFFFFFFFF;
-        }
+    const std::vector<DWORD> place = FirstOfEqualKeys(reinterpret_cast<const std::uint8_t*>(snapped.data()), count,
+                                                      3 * sizeof(float), 3 * sizeof(float));
+    for (const WORD index : indices_)
+        if (index >= count) return D3DERR_INVALIDCALL;
+    const MeshEdgeIndex edges(place, indices_);
+    for (DWORD edge = 0; edge < indices_.size(); ++edge) {
+        const DWORD from = MeshEdgeIndex::From(place, indices_, edge), to = MeshEdgeIndex::To(place, indices_, edge);
+        const DWORD across = edges.Find(to, from);
+        adjacency[edge] = across != 0xFFFFFFFF && across / 3 != edge / 3 ? across / 3 : 0xFFFFFFFF;
+    }
     return D3D_OK;
 }
 
@@ -317,11 +358,7 @@ HRESULT D3DXWeldVertices(ID3DXMesh* mesh, DWORD, const D3DXWELDEPSILONS*, const 
     mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vertices));
     mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&indices));
     const DWORD stride = mesh->GetNumBytesPerVertex(), count = mesh->GetNumVertices();
-    std::unordered_map<std::string, DWORD> first;
-    std::vector<DWORD> target(count);
-    for (DWORD v = 0; v < count; ++v)
-        target[v] = first.emplace(std::string(reinterpret_cast<const char*>(vertices + v * stride), stride), v)
-                        .first->second;
+    const std::vector<DWORD> target = FirstOfEqualKeys(vertices, count, stride, stride);
     for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i)
         if (indices[i] < count) indices[i] = WORD(target[indices[i]]);
     if (faceRemap)

@@ -1,6 +1,7 @@
 // The prepared-mesh cache file: "QVMC", version, stride, counts, then vertices, 16-bit
 // indices, attribute ids, attribute ranges and materials, little-endian.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/d3dx9/d3dx9mesh.h"
@@ -10,6 +11,8 @@ namespace {
 
 constexpr char kCacheMagic[4] = {'Q', 'V', 'M', 'C'};
 constexpr std::uint32_t kCacheVersion = 1;
+// Magic, version, stride and the four counts.
+constexpr std::size_t kCacheHeaderSize = 4 + 6 * sizeof(std::uint32_t);
 
 class CacheWriter {
 public:
@@ -72,6 +75,77 @@ bool CacheRangesFit(const std::vector<D3DXATTRIBUTERANGE>& ranges, const CacheCo
     return true;
 }
 
+// The header and the sizes of the file's parts; false when the counts cannot fit the
+// file's length.
+struct CacheLayout {
+    CacheCounts counts;
+    std::uint64_t vertexBytes = 0, indexBytes = 0, attributeBytes = 0, tailBytes = 0; // tail: ranges, materials
+};
+
+bool ReadCacheLayout(FILE* file, CacheLayout& layout) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long fileSize = std::ftell(file);
+    std::rewind(file);
+    std::vector<std::uint8_t> header(kCacheHeaderSize);
+    if (fileSize < long(kCacheHeaderSize) || std::fread(header.data(), 1, header.size(), file) != header.size())
+        return false;
+    CacheReader reader(header);
+    CacheCounts& counts = layout.counts;
+    if (!ReadCacheHeader(reader, counts) || counts.vertices > 0xFFFF || counts.ranges > counts.faces) return false;
+    layout.vertexBytes = std::uint64_t(counts.vertices) * counts.stride;
+    layout.indexBytes = std::uint64_t(counts.faces) * 3 * sizeof(WORD);
+    layout.attributeBytes = std::uint64_t(counts.faces) * sizeof(DWORD);
+    const std::uint64_t arrays = kCacheHeaderSize + layout.vertexBytes + layout.indexBytes + layout.attributeBytes;
+    const std::uint64_t rangeBytes = std::uint64_t(counts.ranges) * sizeof(D3DXATTRIBUTERANGE);
+    if (arrays + rangeBytes > std::uint64_t(fileSize) ||
+        counts.materials > (std::uint64_t(fileSize) - arrays - rangeBytes) / (sizeof(D3DMATERIAL9) + 2))
+        return false;
+    layout.tailBytes = std::uint64_t(fileSize) - arrays;
+    return true;
+}
+
+// The arrays are read straight into the mesh's own buffers; the tail through a reader
+// that must end exactly where the file does.
+HRESULT ReadMeshCache(FILE* file, const D3DVERTEXELEMENT9* decl, IDirect3DDevice9* device, ID3DXBuffer** materials,
+                      DWORD* numMaterials, ID3DXMesh** mesh) {
+    CacheLayout layout;
+    if (!ReadCacheLayout(file, layout)) return D3DXERR_INVALIDDATA;
+    const CacheCounts& counts = layout.counts;
+    ID3DXMesh* made = nullptr;
+    if (FAILED(ID3DXMesh::Create(counts.faces, counts.vertices, D3DXMESH_MANAGED, decl, device, &made)))
+        return D3DERR_INVALIDCALL;
+    void* vertices = nullptr;
+    WORD* indices = nullptr;
+    DWORD* attributes = nullptr;
+    made->LockVertexBuffer(0, &vertices);
+    made->LockIndexBuffer(0, reinterpret_cast<void**>(&indices));
+    made->LockAttributeBuffer(0, &attributes);
+    std::vector<std::uint8_t> tail(layout.tailBytes);
+    CacheReader in(tail);
+    std::vector<D3DXATTRIBUTERANGE> ranges(counts.ranges);
+    std::vector<D3DMATERIAL9> values;
+    std::vector<std::string> textures;
+    bool ok = counts.stride == made->GetNumBytesPerVertex() &&
+              std::fread(vertices, 1, layout.vertexBytes, file) == layout.vertexBytes &&
+              std::fread(indices, 1, layout.indexBytes, file) == layout.indexBytes &&
+              std::fread(attributes, 1, layout.attributeBytes, file) == layout.attributeBytes &&
+              std::fread(tail.data(), 1, tail.size(), file) == tail.size() &&
+              in.Bytes(ranges.data(), ranges.size() * sizeof(D3DXATTRIBUTERANGE)) &&
+              ReadCacheMaterials(in, counts.materials, values, textures) && in.AtEnd() &&
+              CacheRangesFit(ranges, counts);
+    for (DWORD i = 0; ok && i < counts.faces * 3; ++i) ok = indices[i] < counts.vertices;
+    for (DWORD f = 0; ok && f < counts.faces; ++f) ok = attributes[f] < counts.materials;
+    if (!ok) {
+        made->Release();
+        return D3DXERR_INVALIDDATA;
+    }
+    made->SetAttributeTable(ranges.data(), DWORD(ranges.size()));
+    *mesh = made;
+    *materials = qvplat::MakeMaterialBuffer(values, textures);
+    *numMaterials = counts.materials;
+    return D3D_OK;
+}
+
 } // namespace
 
 namespace qvplat {
@@ -83,6 +157,9 @@ bool SaveMeshCache(const char* fileName, ID3DXMesh* mesh, const D3DXMATERIAL* ma
     mesh->GetAttributeTable(nullptr, &ranges);
     std::vector<D3DXATTRIBUTERANGE> table(ranges);
     mesh->GetAttributeTable(table.data(), &ranges);
+    out.bytes.reserve(kCacheHeaderSize + std::size_t(mesh->GetNumVertices()) * mesh->GetNumBytesPerVertex() +
+                      std::size_t(mesh->GetNumFaces()) * (3 * sizeof(WORD) + sizeof(DWORD)) +
+                      table.size() * sizeof(D3DXATTRIBUTERANGE) + numMaterials * (sizeof(D3DMATERIAL9) + 2));
     out.Bytes(kCacheMagic, 4);
     out.Put(kCacheVersion);
     for (std::uint32_t value :
@@ -120,43 +197,11 @@ HRESULT LoadMeshCache(const char* fileName, const D3DVERTEXELEMENT9* decl, IDire
     *mesh = nullptr;
     *materials = nullptr;
     *numMaterials = 0;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(fileName, bytes)) return D3DERR_NOTFOUND;
-    CacheReader in(bytes);
-    CacheCounts counts;
-    if (!ReadCacheHeader(in, counts) || counts.vertices > 0xFFFF || counts.faces > bytes.size() / 10 ||
-        counts.ranges > counts.faces || counts.materials > bytes.size() / 70)
-        return D3DXERR_INVALIDDATA;
-    ID3DXMesh* made = nullptr;
-    if (FAILED(ID3DXMesh::Create(counts.faces, counts.vertices, D3DXMESH_MANAGED, decl, device, &made)))
-        return D3DERR_INVALIDCALL;
-    std::vector<D3DXATTRIBUTERANGE> ranges(counts.ranges);
-    std::vector<D3DMATERIAL9> values;
-    std::vector<std::string> textures;
-    void* vertices = nullptr;
-    WORD* indices = nullptr;
-    DWORD* attributes = nullptr;
-    made->LockVertexBuffer(0, &vertices);
-    made->LockIndexBuffer(0, reinterpret_cast<void**>(&indices));
-    made->LockAttributeBuffer(0, &attributes);
-    bool ok = counts.stride == made->GetNumBytesPerVertex() &&
-              in.Bytes(vertices, std::size_t(counts.vertices) * counts.stride) &&
-              in.Bytes(indices, std::size_t(counts.faces) * 3 * sizeof(WORD)) &&
-              in.Bytes(attributes, std::size_t(counts.faces) * sizeof(DWORD)) &&
-              in.Bytes(ranges.data(), ranges.size() * sizeof(D3DXATTRIBUTERANGE)) &&
-              ReadCacheMaterials(in, counts.materials, values, textures) && in.AtEnd() &&
-              CacheRangesFit(ranges, counts);
-    for (DWORD i = 0; ok && i < counts.faces * 3; ++i) ok = indices[i] < counts.vertices;
-    for (DWORD f = 0; ok && f < counts.faces; ++f) ok = attributes[f] < counts.materials;
-    if (!ok) {
-        made->Release();
-        return D3DXERR_INVALIDDATA;
-    }
-    made->SetAttributeTable(ranges.data(), DWORD(ranges.size()));
-    *mesh = made;
-    *materials = MakeMaterialBuffer(values, textures);
-    *numMaterials = counts.materials;
-    return D3D_OK;
+    FILE* file = fileName ? FileOpen(fileName, "rb") : nullptr;
+    if (!file) return D3DERR_NOTFOUND;
+    const HRESULT hr = ReadMeshCache(file, decl, device, materials, numMaterials, mesh);
+    std::fclose(file);
+    return hr;
 }
 
 } // namespace qvplat

@@ -300,8 +300,9 @@ private:
         };
         std::vector<WORD> indices;
         std::vector<DWORD> attributes;
-        indices.reserve(faces.corners.size() * 3);
-        attributes.reserve(faces.corners.size());
+        const std::size_t triangles = faces.corners.size() - 2 * faces.size();
+        indices.reserve(triangles * 3);
+        attributes.reserve(triangles);
         for (std::size_t f = 0; f < faces.size(); ++f) {
             if (faceMaterial[f] >= materials.size()) throw LoadFault{"material index out of range"};
             for (std::size_t c = 1; c + 1 < faces.Count(f); ++c) {
@@ -322,12 +323,19 @@ private:
             TransformDirection(v.normal, normalMatrix);
             TransformDirection(v.tangent, world);
             TransformDirection(v.binormal, world);
-            result_.vertices.push_back(v);
         }
-        result_.indices.insert(result_.indices.end(), indices.begin(), indices.end());
-        result_.attributes.insert(result_.attributes.end(), attributes.begin(), attributes.end());
+        MoveOrAppend(result_.vertices, vertices);
+        MoveOrAppend(result_.indices, indices);
+        MoveOrAppend(result_.attributes, attributes);
+        MoveOrAppend(result_.sourceVertex, source);
         result_.materials.insert(result_.materials.end(), materials.begin(), materials.end());
-        result_.sourceVertex.insert(result_.sourceVertex.end(), source.begin(), source.end());
+    }
+
+    // The first mesh's arrays become the result's; later meshes are appended (most files
+    // hold one mesh, and copying large arrays costs more than building them).
+    template <typename T> static void MoveOrAppend(std::vector<T>& to, std::vector<T>& from) {
+        if (to.empty()) to = std::move(from);
+        else to.insert(to.end(), from.begin(), from.end());
     }
 
     static void TransformDirection(D3DXVECTOR3& v, const D3DXMATRIX& m) {

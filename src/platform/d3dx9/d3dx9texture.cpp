@@ -23,28 +23,11 @@ struct TexturePicture {
     std::vector<std::vector<std::uint8_t>> levels;
 };
 
-bool ReadWholePicture(const char* name, std::vector<std::uint8_t>& bytes) {
-    FILE* file = name ? qvplat::FileOpen(name, "rb") : nullptr;
-    if (!file) return false;
-    std::uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    return true;
+bool IsDdsFile(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "DDS ", 4) == 0;
 }
 
-bool IsDdsFile(const char* name) {
-    FILE* file = name ? qvplat::FileOpen(name, "rb") : nullptr;
-    if (!file) return false;
-    char magic[4] = {};
-    bool dds = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, "DDS ", 4) == 0;
-    std::fclose(file);
-    return dds;
-}
-
-HRESULT LoadDdsPicture(const char* name, bool decode, TexturePicture& picture) {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholePicture(name, bytes)) return D3DERR_NOTFOUND;
+HRESULT LoadDdsPicture(const std::vector<std::uint8_t>& bytes, bool decode, TexturePicture& picture) {
     qvplat::DdsFile dds;
     HRESULT hr = qvplat::ReadDds(bytes.data(), bytes.size(), decode, dds);
     if (FAILED(hr)) return hr;
@@ -63,13 +46,8 @@ HRESULT LoadDdsPicture(const char* name, bool decode, TexturePicture& picture) {
 // coded files need at least one packet of at most 128 pixels for every 128 pixels.
 // Files that begin as a BMP are checked as such; PNG files are left to their decoder.
 // An uncompressed BMP must hold the rows its header states, from its pixel offset on.
-bool BmpIsComplete(const char* name, long size) {
-    FILE* file = qvplat::FileOpen(name, "rb");
-    if (!file) return false;
-    std::uint8_t h[34] = {};
-    size_t got = std::fread(h, 1, sizeof h, file);
-    std::fclose(file);
-    if (got < sizeof h || size < 0) return false;
+bool BmpIsComplete(const std::vector<std::uint8_t>& h) {
+    if (h.size() < 34) return false;
     auto u32 = [&](int at) {
         return std::uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16) | std::uint32_t(h[at + 3]) << 24;
     };
@@ -78,31 +56,23 @@ bool BmpIsComplete(const char* name, long size) {
     std::int64_t width = std::int32_t(u32(18)), height = std::int32_t(u32(22));
     std::uint64_t bits = std::uint64_t(h[28] | h[29] << 8);
     std::uint64_t stride = (std::uint64_t(width < 0 ? -width : width) * bits + 31) / 32 * 4;
-    return std::uint64_t(size) >= u32(10) + stride * std::uint64_t(height < 0 ? -height : height);
+    return std::uint64_t(h.size()) >= u32(10) + stride * std::uint64_t(height < 0 ? -height : height);
 }
 
-bool TgaIsComplete(const char* name) {
-    FILE* file = qvplat::FileOpen(name, "rb");
-    if (!file) return false;
-    std::uint8_t h[18] = {};
-    size_t got = std::fread(h, 1, sizeof h, file);
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    std::fclose(file);
-    if (got >= 2 && h[0] == 'B' && h[1] == 'M') return BmpIsComplete(name, size);
-    if (got >= 4 && std::memcmp(h, "\x89PNG", 4) == 0) return true;
-    if (got < sizeof h || size < 0) return false;
+bool TgaIsComplete(const std::vector<std::uint8_t>& h) {
+    if (h.size() >= 2 && h[0] == 'B' && h[1] == 'M') return BmpIsComplete(h);
+    if (h.size() >= 4 && std::memcmp(h.data(), "\x89PNG", 4) == 0) return true;
+    if (h.size() < 18) return false;
     std::uint64_t mapBytes = h[1] ? std::uint64_t(h[5] | h[6] << 8) * ((h[7] + 7) / 8) : 0;
     std::uint64_t pixels = std::uint64_t(h[12] | h[13] << 8) * std::uint64_t(h[14] | h[15] << 8);
     std::uint64_t pixelBytes = std::max(1, (h[16] + 7) / 8);
     std::uint64_t data = h[2] & 8 ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
-    return std::uint64_t(size) >= 18 + h[0] + mapBytes + data;
+    return std::uint64_t(h.size()) >= 18 + h[0] + mapBytes + data;
 }
 
-HRESULT LoadStbPicture(const char* name, TexturePicture& picture) {
-    if (!TgaIsComplete(name)) return D3DXERR_INVALIDDATA;
+HRESULT LoadStbPicture(const char* name, const std::vector<std::uint8_t>& bytes, TexturePicture& picture) {
     qvplat::ImageFile image;
-    HRESULT hr = qvplat::LoadImageFile(name, image);
+    HRESULT hr = qvplat::DecodeImageFile(name, bytes, image);
     if (FAILED(hr)) return hr;
     picture.width = unsigned(image.width);
     picture.height = unsigned(image.height);
@@ -114,10 +84,7 @@ HRESULT LoadStbPicture(const char* name, TexturePicture& picture) {
 }
 
 // Size of a BMP, TGA or PNG from its header, without decoding the pixels.
-HRESULT ReadStbPictureInfo(const char* name, TexturePicture& picture) {
-    if (!TgaIsComplete(name)) return D3DXERR_INVALIDDATA;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholePicture(name, bytes)) return D3DERR_NOTFOUND;
+HRESULT ReadStbPictureInfo(const std::vector<std::uint8_t>& bytes, TexturePicture& picture) {
     int width = 0, height = 0, channels = 0;
     if (bytes.size() > 0x7FFFFFFF ||
         !stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels))
@@ -132,10 +99,13 @@ HRESULT ReadStbPictureInfo(const char* name, TexturePicture& picture) {
     return D3D_OK;
 }
 
+// The file is read once; its kind is told by its first bytes.
 HRESULT LoadPicture(const char* name, bool decode, TexturePicture& picture) {
-    if (!name || !qvplat::FileExists(name)) return D3DERR_NOTFOUND;
-    if (IsDdsFile(name)) return LoadDdsPicture(name, decode, picture);
-    return decode ? LoadStbPicture(name, picture) : ReadStbPictureInfo(name, picture);
+    std::vector<std::uint8_t> bytes;
+    if (!name || !qvplat::ReadWholeFile(name, bytes)) return D3DERR_NOTFOUND;
+    if (IsDdsFile(bytes)) return LoadDdsPicture(bytes, decode, picture);
+    if (!TgaIsComplete(bytes)) return D3DXERR_INVALIDDATA;
+    return decode ? LoadStbPicture(name, bytes, picture) : ReadStbPictureInfo(bytes, picture);
 }
 
 unsigned SkippedLevels(const TexturePicture& picture, DWORD mipFilter) {

@@ -18,5 +18,7 @@ struct ImageFile {
 // Reads a BMP, TGA or PNG file through the path resolver: D3D_OK, D3DERR_NOTFOUND or
 // D3DXERR_INVALIDDATA.
 HRESULT LoadImageFile(const char* name, ImageFile& image);
+// The same from a file's bytes already read; `name` labels the refusal message.
+HRESULT DecodeImageFile(const char* name, const std::vector<std::uint8_t>& bytes, ImageFile& image);
 
 } // namespace qvplat

@@ -110,11 +110,12 @@ bool SplitName(const char* name, std::vector<std::string>& parts) {
 }
 
 // Finds one component inside a host folder: exact spelling first, then the first
-// case-insensitive match in sorted order.
-bool FindComponent(const std::string& hostDir, const std::string& part, std::string& found) {
+// case-insensitive match in sorted order. `link` tells whether it is a symbolic link.
+bool FindComponent(const std::string& hostDir, const std::string& part, std::string& found, bool& link) {
     struct stat st;
     if (lstat((hostDir + "/" + part).c_str(), &st) == 0) {
         found = part;
+        link = S_ISLNK(st.st_mode);
         return true;
     }
     // A folder changed twice within one timestamp tick can hide behind its cached
@@ -125,6 +126,7 @@ bool FindComponent(const std::string& hostDir, const std::string& part, std::str
         for (const std::string& name : *names)
             if (EqualsFolded(name, part) && lstat((hostDir + "/" + name).c_str(), &st) == 0) {
                 found = name;
+                link = S_ISLNK(st.st_mode);
                 return true;
             }
     }
@@ -184,20 +186,25 @@ const std::string& DataRoot() {
 bool ResolvePath(const char* name, std::string& hostPath, PathMode mode) {
     std::vector<std::string> parts;
     if (!SplitName(name, parts)) return false;
+    // Components are plain names (no "." or ".."), so only a symbolic link among them
+    // can lead outside the tree: the canonical-path check runs only then.
     std::string host = State().root;
+    bool throughLink = false;
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string found;
-        bool last = i + 1 == parts.size();
-        if (FindComponent(host, parts[i], found)) {
+        bool last = i + 1 == parts.size(), link = false;
+        if (FindComponent(host, parts[i], found, link)) {
             host += "/" + found;
+            throughLink = throughLink || link;
         } else if (last && mode == PathMode::Create) {
-            host += "/" + parts[i];
-            return InsideRoot(host.substr(0, host.rfind('/'))) && (hostPath = host, true);
+            if (throughLink && !InsideRoot(host)) return false;
+            hostPath = host + "/" + parts[i];
+            return true;
         } else {
             return false;
         }
     }
-    if (!InsideRoot(host)) return false;
+    if (throughLink && !InsideRoot(host)) return false;
     hostPath = host;
     return true;
 }

@@ -264,4 +264,74 @@ TEST_F(Device, UpdateSurfaceCopiesOneToOneAndStretchRectScales) {
         object->Release();
 }
 
+// Each face of a cube is written through the cube's LockRect and read back from GL
+// through the face's own surface; a partial lock keeps the rest of the level.
+TEST_F(Device, CubeFacesWrittenByLockRectReadBackThroughTheirSurfaces) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    auto fill = [&](D3DCUBEMAP_FACES face, UINT level, const RECT* rect, std::uint32_t colour) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(cube->LockRect(face, level, &locked, rect, 0), D3D_OK);
+        const UINT side = 4 >> level;
+        const LONG width = rect ? rect->right - rect->left : LONG(side),
+                   height = rect ? rect->bottom - rect->top : LONG(side);
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x)
+                reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] =
+                    colour;
+        ASSERT_EQ(cube->UnlockRect(face, level), D3D_OK);
+    };
+    auto pixels = [&](D3DCUBEMAP_FACES face, UINT level) {
+        IDirect3DSurface9* surface = nullptr;
+        std::vector<std::uint32_t> out;
+        if (FAILED(cube->GetCubeMapSurface(face, level, &surface))) return out;
+        D3DSURFACE_DESC desc{};
+        surface->GetDesc(&desc);
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            for (UINT y = 0; y < desc.Height; ++y)
+                for (UINT x = 0; x < desc.Width; ++x)
+                    out.push_back(reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) +
+                                                                   y * locked.Pitch)[x]);
+            surface->UnlockRect();
+        }
+        surface->Release();
+        return out;
+    };
+    for (DWORD face = 0; face < 6; ++face)
+        fill(D3DCUBEMAP_FACES(face), 0, nullptr, 0xFF000000u | (face + 1) * 0x10203u);
+    fill(D3DCUBEMAP_FACE_POSITIVE_Y, 1, nullptr, 0xFF00FF00u);
+    const RECT corner{1, 0, 2, 1};
+    fill(D3DCUBEMAP_FACE_POSITIVE_Y, 1, &corner, 0xFFFF0000u);
+    for (DWORD face = 0; face < 6; ++face) {
+        SCOPED_TRACE(face);
+        EXPECT_EQ(pixels(D3DCUBEMAP_FACES(face), 0),
+                  std::vector<std::uint32_t>(16, 0xFF000000u | (face + 1) * 0x10203u));
+    }
+    EXPECT_EQ(pixels(D3DCUBEMAP_FACE_POSITIVE_Y, 1),
+              (std::vector<std::uint32_t>{0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0xFF00FF00u}));
+
+    IDirect3DSurface9* surface = nullptr;
+    EXPECT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACES(6), 0, &surface), D3DERR_INVALIDCALL);
+    EXPECT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Z, 2, &surface), D3DERR_INVALIDCALL);
+    D3DLOCKED_RECT locked{};
+    const RECT outside{3, 3, 5, 4};
+    EXPECT_EQ(cube->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &locked, &outside, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(cube->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &locked, nullptr, 0), D3DERR_INVALIDCALL)
+        << "a face level locks once";
+    EXPECT_EQ(cube->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0), D3D_OK);
+    EXPECT_EQ(cube->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0), D3DERR_INVALIDCALL);
+
+    // A face's surface holds the cube.
+    ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_X, 1, &surface), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 2u);
+    EXPECT_EQ(cube->Release(), 1u);
+    EXPECT_EQ(qvplat::LiveD3DObjects(qvplat::D3DKind::Texture), 1);
+    EXPECT_EQ(surface->Release(), 0u);
+    EXPECT_EQ(qvplat::LiveD3DObjects(qvplat::D3DKind::Texture), 0);
+}
+
 } // namespace

@@ -152,6 +152,49 @@ TEST_F(MeshToolkitTest, WeldingMergesOnlyIdenticalVertices) {
     EXPECT_EQ(m.mesh->GetNumVertices(), 5u);
 }
 
+// Adjacency and welding pinned on six faces: a shared edge, an edge shared through a
+// split vertex (same place, other texture coordinate) and a duplicated one, a directed
+// edge used by two faces (the first face wins), and a vertex 0.001 away from another
+// that only a coarse epsilon joins.
+TEST_F(MeshToolkitTest, AdjacencyAndWeldingOnSharedAndSplitVertices) {
+    const std::string text = "xof 0303txt 0032\nMesh M { 11;"
+                             " 0;0;0;, 0;1;0;, 1;0;0;, 1;1;0;, 1;1;0;, 1;0;0;, 2;0;0;, 0.001;1;0;, 0;-1;0;, 9;9;9;,"
+                             " -1;0.5;0;; 6; 3;0,1,2;, 3;2,1,3;, 3;5,4,6;, 3;0,2,8;, 3;7,0,10;, 3;3,2,1;;"
+                             " MeshTextureCoords { 11; 0;0;, 0;1;, 1;0;, 1;1;, 1;1;, 0.5;0;, 2;0;, 0;1;, 0;-1;,"
+                             " 9;9;, -1;0.5;; } }";
+    Loaded m;
+    LoadBytes(text, m);
+    ASSERT_EQ(m.hr, D3D_OK);
+    constexpr DWORD kNone = 0xFFFFFFFF;
+    const struct {
+        float epsilon;
+        std::vector<DWORD> adjacency;
+    } cases[] = {
+        {0.0f, {kNone, 1, 3, 0, kNone, 2, 1, kNone, kNone, 0, kNone, kNone, kNone, kNone, kNone, 2, 0, kNone}},
+        {0.01f, {4, 1, 3, 0, kNone, 2, 1, kNone, kNone, 0, kNone, kNone, 0, kNone, kNone, 2, 0, kNone}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.epsilon);
+        std::vector<DWORD> adjacency(18);
+        ASSERT_EQ(m.mesh->GenerateAdjacency(c.epsilon, adjacency.data()), D3D_OK);
+        EXPECT_EQ(adjacency, c.adjacency);
+    }
+    D3DXWELDEPSILONS epsilons{};
+    std::vector<DWORD> welded(18);
+    ID3DXBuffer* remap = nullptr;
+    ASSERT_EQ(D3DXWeldVertices(m.mesh, D3DXWELDEPSILONS_WELDPARTIALMATCHES, &epsilons, nullptr, welded.data(),
+                               nullptr, &remap),
+              D3D_OK);
+    const auto* target = static_cast<const DWORD*>(remap->GetBufferPointer());
+    EXPECT_EQ(std::vector<DWORD>(target, target + 11), (std::vector<DWORD>{0, 1, 2, 3, 3, 5, 6, 7, 8, 9, 10}))
+        << "only the identical copy of vertex 3 is merged";
+    remap->Release();
+    EXPECT_EQ(welded, cases[0].adjacency) << "welding moves no place";
+    WORD* indices = nullptr;
+    m.mesh->LockIndexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&indices));
+    EXPECT_EQ(std::vector<WORD>(indices + 6, indices + 9), (std::vector<WORD>{5, 3, 6}));
+}
+
 // The same cube in the three encodings of the format gives the same mesh.
 TEST_F(MeshToolkitTest, TextBinaryAndCompressedFilesLoadAlike) {
     const auto x = kThirdPartyModels / "X";

@@ -39,6 +39,7 @@ TEST(Paths, RefusesNamesOutsideTheTree) {
     tree.Write("inside.txt", "x");
     std::filesystem::create_directories(tree.Path() / "sub");
     std::filesystem::create_symlink("/etc", tree.Path() / "sub/etc_link");
+    std::filesystem::create_directory_symlink(tree.Path() / "sub", tree.Path() / "sub_link");
     std::string host;
     struct Case {
         const char* name;
@@ -52,11 +53,15 @@ TEST(Paths, RefusesNamesOutsideTheTree) {
         {"\\etc\\passwd", false},
         {"C:\\Windows\\win.ini", false},
         {"sub\\etc_link\\passwd", false},
+        {"sub_link", true},
+        {"sub_link\\etc_link", false},
         {"missing.txt", false},
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.name, host), c.resolves) << c.name;
     EXPECT_EQ(qvplat::FileOpen("..\\escape.txt", "wt"), nullptr);
+    EXPECT_FALSE(ResolvePath("sub\\etc_link\\new.txt", host, qvplat::PathMode::Create));
+    EXPECT_TRUE(ResolvePath("sub_link\\new.txt", host, qvplat::PathMode::Create));
 }
 
 TEST(Paths, CreateKeepsAnExistingSpellingAndNeverMakesFolders) {
