@@ -55,24 +55,30 @@ bool SizeIsPlausible(const char* name, const std::vector<std::uint8_t>& bytes, D
 }
 
 // Walks a PNG's chunks up to IEND. Data chunks of no bytes carry nothing, and the
-// decoder would copy their zero bytes into a buffer it has not made yet: they are
-// dropped. A chunk whose stated length runs past the file makes the file refused here:
-// the decoder would first grow its buffer to that length (up to 4 GB for a few bytes).
-bool PreparePngChunks(std::vector<std::uint8_t>& bytes) {
+// decoder would copy their zero bytes into a buffer it has not made yet: `cleaned`
+// gets the file without them (left empty when there are none). A chunk whose stated
+// length runs past the file makes the file refused here: the decoder would first grow
+// its buffer to that length (up to 4 GB for a few bytes).
+bool PreparePngChunks(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& cleaned) {
     constexpr size_t kSignature = 8, kChunkFrame = 12; // length, type, CRC
+    std::vector<size_t> emptyDataChunks;
     size_t at = kSignature;
     while (at + kChunkFrame <= bytes.size()) {
         const std::uint32_t length = std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
                                      std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
         const std::uint8_t* type = &bytes[at + 4];
         if (length > bytes.size() - at - kChunkFrame) return false;
-        if (std::memcmp(type, "IEND", 4) == 0) return true;
-        if (length == 0 && std::memcmp(type, "IDAT", 4) == 0) {
-            bytes.erase(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + kChunkFrame));
-            continue;
-        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (length == 0 && std::memcmp(type, "IDAT", 4) == 0) emptyDataChunks.push_back(at);
         at += kChunkFrame + length;
     }
+    if (emptyDataChunks.empty()) return true;
+    size_t from = 0;
+    for (size_t chunk : emptyDataChunks) {
+        cleaned.insert(cleaned.end(), bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(chunk));
+        from = chunk + kChunkFrame;
+    }
+    cleaned.insert(cleaned.end(), bytes.begin() + std::ptrdiff_t(from), bytes.end());
     return true;
 }
 
@@ -88,10 +94,12 @@ HRESULT qvplat::DecodeImageFile(const char* name, const std::vector<std::uint8_t
     image.fileFormat = FileFormatOf(bytes);
     if (image.fileFormat == D3DXIFF_DDS || bytes.size() > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
     if (!SizeIsPlausible(name, bytes, image.fileFormat)) return D3DXERR_INVALIDDATA;
-    if (image.fileFormat == D3DXIFF_PNG && !PreparePngChunks(bytes)) return D3DXERR_INVALIDDATA;
+    std::vector<std::uint8_t> cleaned;
+    if (image.fileFormat == D3DXIFF_PNG && !PreparePngChunks(bytes, cleaned)) return D3DXERR_INVALIDDATA;
+    const std::vector<std::uint8_t>& data = cleaned.empty() ? bytes : cleaned;
     int channels = 0;
     stbi_uc* pixels =
-        stbi_load_from_memory(bytes.data(), int(bytes.size()), &image.width, &image.height, &channels, 4);
+        stbi_load_from_memory(data.data(), int(data.size()), &image.width, &image.height, &channels, 4);
     if (!pixels) return D3DXERR_INVALIDDATA;
     image.rgba.assign(pixels, pixels + size_t(image.width) * image.height * 4);
     stbi_image_free(pixels);
