@@ -4,6 +4,7 @@
 
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
+#include "platform/d3dx9/d3dx9effect.h"
 
 class EPostProcess {
 public:
@@ -11,6 +12,18 @@ public:
     void BeginScene() {}
     void EndScene() {}
     void Render() {}
+    // The frame's passes into the post-process targets; empty until the targets exist.
+    void UpdateAutoFocus() {}
+    void BeginDepthTarget() {}
+    void EndDepthTarget() {}
+    void BeginAODepthTarget() {}
+    void EndAODepthTarget() {}
+    void BeginBWTarget() {}
+    void EndBWTarget() {}
+    void SetFocusParams(ID3DXEffect* /*effect*/) {}
+    // Objects kept in colour by the black-and-white mode.
+    bool IsBWObject(HOBJECT /*h*/) const { return false; }
+    D3DXVECTOR4 vBWColor{0.0f, 0.0f, 0.0f, 1.0f}; // the mix towards grey of other objects
     void ReleaseTargets() { NoteStandInCall("EPostProcess::ReleaseTargets"); }
     void Create() { NoteStandInCall("EPostProcess::Create"); }
     void Release() { NoteStandInCall("EPostProcess::Release"); }
