@@ -227,14 +227,14 @@ void AmbientFS() {
     qv_fragment(vec4(mix(colour.rgb, g_FogColor.rgb, fog), colour.a));
 }
 
-// The base passes lay down depth in black, for the lighting passes to add their light
-// over; the alpha-tested one keeps the texels its alpha test passes.
+// The base passes lay down depth and the ambient colour for the lighting passes to
+// draw over; the alpha-tested one keeps the texels its alpha test passes.
 void BaseFS() {
-    qv_fragment(vec4(0.0, 0.0, 0.0, 1.0));
+    qv_fragment(vec4(g_AmbientLightDiffuse.rgb, 1.0));
 }
 
 void BaseTFS() {
-    qv_fragment(vec4(0.0, 0.0, 0.0, texture(g_Texture, qv_vTexCoord * g_fTextureDensity).a));
+    qv_fragment(vec4(g_AmbientLightDiffuse.rgb, texture(g_Texture, qv_vTexCoord * g_fTextureDensity).a));
 }
 
 // Additive surfaces show within their appear distance (0: at any distance), fading in
