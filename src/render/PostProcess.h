@@ -12,14 +12,15 @@ public:
     void BeginScene() {}
     void EndScene() {}
     void Render() {}
-    // The frame's passes into the post-process targets; empty until the targets exist.
+    // The frame's passes into the post-process targets. Until the targets exist those
+    // passes draw nowhere: colour writes are off between Begin and End.
     void UpdateAutoFocus() {}
-    void BeginDepthTarget() {}
-    void EndDepthTarget() {}
-    void BeginAODepthTarget() {}
-    void EndAODepthTarget() {}
-    void BeginBWTarget() {}
-    void EndBWTarget() {}
+    void BeginDepthTarget() { WriteColour(false); }
+    void EndDepthTarget() { WriteColour(true); }
+    void BeginAODepthTarget() { WriteColour(false); }
+    void EndAODepthTarget() { WriteColour(true); }
+    void BeginBWTarget() { WriteColour(false); }
+    void EndBWTarget() { WriteColour(true); }
     void SetFocusParams(ID3DXEffect* /*effect*/) {}
     // Objects kept in colour by the black-and-white mode.
     bool IsBWObject(HOBJECT /*h*/) const { return false; }
@@ -43,6 +44,9 @@ public:
     float fCoCSize = 6.0f;
     float fAODepth = 0.0f;
     float fAOIntensity = 0.0f;
+
+private:
+    static void WriteColour(bool on);
 };
 
 extern EPostProcess PostProcess;

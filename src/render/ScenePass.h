@@ -26,6 +26,14 @@ constexpr DWORD FLAG_RENDER = 0x1;
 constexpr DWORD FLAG2_NOT_IN_SCENE = 0x4000;
 constexpr DWORD FLAG2_NO_FOG = 0x40000;
 
+// Tests watch the scene's draws through this: called before every subset a scene pass
+// draws, with the object (a skinned mesh's owner) and the subset.
+inline void (*g_pDrawTrace)(HOBJECT object, DWORD subset) = nullptr;
+
+inline void TraceDraw(HOBJECT h, DWORD subset) {
+    if (g_pDrawTrace) g_pDrawTrace(h, subset);
+}
+
 // What a pass sets up before its technique.
 struct Setup {
     const char* effect;                        // the effect's name
@@ -174,6 +182,7 @@ void WalkMeshUsers(strefekt* record, strtexture* const* list, TextureFilter text
             }
             perObject(user);
             record->pEffect->CommitChanges();
+            TraceDraw(user->hObject, user->subset);
             user->hObject->pMeshGeometry->DrawSubset(user->subset);
         }
     }
@@ -195,6 +204,7 @@ void WalkSkinUsers(strefekt* record, strtexture* const* list, TextureFilter text
                 textureSet = true;
             }
             perObject(user);
+            TraceDraw(user->pSkinMesh->m_hObject, user->subset);
             user->pSkinMesh->RenderCallback(texture->TextureId, user->subset, record);
         }
     }
@@ -211,8 +221,11 @@ void WalkMeshObjects(strefekt* record, ObjectFilter objectFilter, PerObject perO
         record->pEffect->CommitChanges();
         const EMesh* mesh = MeshOf(h);
         const DWORD subsets = mesh ? std::min<DWORD>(mesh->dwNumMaterials, EMesh::MAX_SUBSETS) : 0;
-        for (DWORD s = 0; s < subsets; ++s)
-            if (h->bSubsetVisible[s] && drawSubset(*mesh, s)) h->pMeshGeometry->DrawSubset(s);
+        for (DWORD s = 0; s < subsets; ++s) {
+            if (!h->bSubsetVisible[s] || !drawSubset(*mesh, s)) continue;
+            TraceDraw(h, s);
+            h->pMeshGeometry->DrawSubset(s);
+        }
     }
 }
 
