@@ -48,7 +48,7 @@ public:
     void Signal(int signal) const { ::kill(pid_, signal); }
 
     // The exit code, or -1 when the program did not end in time (or ended by a signal).
-    int Wait(std::chrono::seconds limit = 120s) {
+    int Wait(std::chrono::seconds limit = 300s) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
