@@ -224,7 +224,7 @@ std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
 // The demo level's view after its start: the brick wall in its red and the floor tiles
 // in their grey, lit by the world's ambient light, on the F8 screenshot.
 TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
-    Program qv(tree, Environment("200 key F8 down\n202 key F8 up\n230 close\n"));
+    Program qv(tree, Environment("200 key F8 down\n215 key F8 up\n240 close\n"));
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp"));
