@@ -265,6 +265,32 @@ MeshBuilder Lamp() {
     return mesh;
 }
 
+// A brick wall 256 wide, 160 high and 16 thick, standing on its origin.
+MeshBuilder Wall() {
+    MeshBuilder mesh("Wall", "wall.tga");
+    mesh.AddBox(Centred(256, 160, 16, 0), 64.0f);
+    return mesh;
+}
+
+// An upright quad facing -z, centred on its origin, its texture repeating tu times
+// across and tv times up.
+MeshBuilder Panel(const char* name, const char* texture, float width, float height, float tu, float tv) {
+    MeshBuilder mesh(name, texture);
+    const float w = width / 2, h = height / 2;
+    const D3DXVECTOR3 quad[4] = {{-w, -h, 0}, {-w, h, 0}, {w, h, 0}, {w, -h, 0}};
+    mesh.AddQuad(quad, {0, 0, -1}, tu, tv);
+    return mesh;
+}
+
+// A decal lying on the floor, facing up, centred on its origin.
+MeshBuilder FloorDecal(const char* name, const char* texture, float size) {
+    MeshBuilder mesh(name, texture);
+    const float h = size / 2;
+    const D3DXVECTOR3 quad[4] = {{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}};
+    mesh.AddQuad(quad, {0, 1, 0}, 1.0f, 1.0f);
+    return mesh;
+}
+
 bool Write(const std::filesystem::path& file, const MeshBuilder& mesh) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
@@ -284,6 +310,10 @@ int main(int argc, char** argv) {
         {"models/demo/yard.x", Yard()},
         {"models/demo/door.x", Door()},
         {"models/demo/lift.x", Lift()},
+        {"models/demo/wall.x", Wall()},
+        {"models/demo/fence.x", Panel("Fence", "fence.tga", 192, 96, 3, 1.5f)},
+        {"models/demo/sign.x", Panel("Sign", "sign.tga", 96, 48, 1, 1)},
+        {"models/demo/stain.x", FloorDecal("Stain", "stain.tga", 96)},
         {"models/sky/sky.x", Sky()},
         {"prefabs/props/crate.x", Crate()},
         {"prefabs/special/marker.x", Marker()},

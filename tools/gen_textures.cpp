@@ -37,6 +37,13 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
+    // Gives the picture an alpha channel (255 until set); it is then saved as 32-bit TGA.
+    void SetAlpha(int x, int y, float a) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        if (alpha_.empty()) alpha_.assign(size_t(width_) * height_, 255);
+        alpha_[size_t(y) * width_ + x] = std::uint8_t(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
+    }
+
     void Set(int x, int y, Color c) {
         if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
         std::uint8_t* p = &pixels_[(size_t(y) * width_ + x) * 3];
@@ -59,16 +66,20 @@ public:
         return bool(out);
     }
 
-    // Uncompressed 24-bit TGA, rows from the top.
+    // Uncompressed TGA, rows from the top: 24-bit, or 32-bit with the alpha channel.
     bool SaveTga(const std::filesystem::path& file) const {
         std::uint8_t header[18] = {};
         header[2] = 2;
         header[12] = std::uint8_t(width_), header[13] = std::uint8_t(width_ >> 8);
         header[14] = std::uint8_t(height_), header[15] = std::uint8_t(height_ >> 8);
-        header[16] = 24;
-        header[17] = 0x20;
-        std::vector<std::uint8_t> bgr(pixels_);
-        for (size_t i = 0; i < bgr.size(); i += 3) std::swap(bgr[i], bgr[i + 2]);
+        const bool withAlpha = !alpha_.empty();
+        header[16] = withAlpha ? 32 : 24;
+        header[17] = withAlpha ? 0x28 : 0x20;
+        std::vector<std::uint8_t> bgr;
+        for (size_t i = 0; i < pixels_.size() / 3; ++i) {
+            bgr.insert(bgr.end(), {pixels_[i * 3 + 2], pixels_[i * 3 + 1], pixels_[i * 3]});
+            if (withAlpha) bgr.push_back(alpha_[i]);
+        }
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(header), sizeof(header));
@@ -79,6 +90,7 @@ public:
 private:
     int width_, height_;
     std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t> alpha_; // empty: opaque
 };
 
 // Height of a ridge line (0 top .. 1 bottom) at x in 0..1: a sum of a few waves.
@@ -232,12 +244,51 @@ Color ProjectorGrid(int x, int y, int size) {
     return line ? Mix(Color{0, 0, 0}, Color{1.0f, 0.95f, 0.8f}, fade * 1.5f) : Color{0, 0, 0};
 }
 
+// Red, green and blue bricks of 32 x 16 texels in running bond, mortar between them.
+Color WallBricks(int x, int y, int size) {
+    const int row = y / 16, shifted = x + (row % 2) * 16;
+    const bool mortar = y % 16 < 2 || shifted % 32 < 2;
+    if (mortar) return Color{0.62f, 0.60f, 0.55f};
+    const float shade = float(Hash(std::uint32_t(row * 64 + shifted / 32)) % 32) / 255.0f;
+    return Mix(Color{0.58f, 0.25f, 0.18f}, Color{0.70f, 0.35f, 0.22f}, shade * 6.0f + float(y) / float(size) * 0.1f);
+}
+
+// A chain-link fence: diagonal wires of metal; the holes are cut by the alpha channel.
+Color FenceWire(int, int, int) {
+    return Color{0.55f, 0.58f, 0.60f};
+}
+
+float FenceAlpha(int x, int y, int size) {
+    const int cell = size / 4;
+    const bool wire = (x + y) % cell < 2 || (x - y + size) % cell < 2;
+    return wire ? 1.0f : 0.0f;
+}
+
+// A dark oil stain: multiplied into the floor, white leaves it as it is.
+Color OilStain(int x, int y, int size) {
+    const float d = std::hypot(float(x - size / 2), float(y - size / 2)) / (float(size) / 2.0f);
+    const float edge = d + float(Hash(std::uint32_t(y * size + x)) % 16) / 160.0f;
+    return Mix(Color{0.25f, 0.22f, 0.20f}, Color{1.0f, 1.0f, 1.0f}, (edge - 0.5f) * 2.5f);
+}
+
+// A neon sign: two glowing bars and a ring on black, added to what lies behind it.
+Color NeonSign(int x, int y, int size) {
+    const float u = float(x) / float(size), v = float(y) / float(size);
+    const float ring = std::fabs(std::hypot(u - 0.5f, v - 0.5f) - 0.3f);
+    const bool bar = (v > 0.2f && v < 0.28f) || (v > 0.72f && v < 0.8f);
+    if (ring < 0.04f) return Color{0.2f, 0.9f, 1.0f};
+    return bar ? Color{1.0f, 0.3f, 0.7f} : Color{0, 0, 0};
+}
+
+using AlphaPattern = float (*)(int x, int y, int size);
+
 struct DemoTexture {
     const char* folder;
     const char* name;
     int size;
     Pattern pattern;
-    bool normalMap; // lit surfaces get a flat normal map beside them
+    bool normalMap;               // lit surfaces get a flat normal map beside them
+    AlphaPattern alpha = nullptr; // alpha-tested surfaces carry their holes in alpha
 };
 
 const DemoTexture kDemoTextures[] = {
@@ -251,6 +302,10 @@ const DemoTexture kDemoTextures[] = {
     {"textures/demo", "glass", 64, GlassPane, true},
     {"textures/demo", "metal_env", 64, BrushedMetal, true},
     {"textures/demo", "grass_atlas", 64, GrassAtlas, false},
+    {"textures/demo", "wall", 64, WallBricks, true},
+    {"textures/demo", "fence", 64, FenceWire, true, FenceAlpha},
+    {"textures/demo", "stain", 64, OilStain, false},
+    {"textures/demo", "sign", 64, NeonSign, false},
     {"textures/common", "bialy", 32, WhiteTexel, false},
     {"textures/common", "projector_grid", 64, ProjectorGrid, false},
 };
@@ -261,7 +316,10 @@ bool WriteDemoTextures(const std::filesystem::path& data) {
         const std::filesystem::path folder = data / texture.folder;
         Picture colour(texture.size, texture.size), normal(32, 32);
         for (int y = 0; y < texture.size; ++y)
-            for (int x = 0; x < texture.size; ++x) colour.Set(x, y, texture.pattern(x, y, texture.size));
+            for (int x = 0; x < texture.size; ++x) {
+                colour.Set(x, y, texture.pattern(x, y, texture.size));
+                if (texture.alpha) colour.SetAlpha(x, y, texture.alpha(x, y, texture.size));
+            }
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) normal.Set(x, y, Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
         const std::string name = texture.name;

@@ -16,7 +16,6 @@ param float4x4 g_mViewInv
 param float4x4 g_mProj
 param float4x4 g_mWorldView
 param float4x4 g_mWorldViewProjection
-param float4x4 g_CameraModel
 param float4x4 g_LightView
 param float4x4 g_mViewToLightProj[4]
 param float4x4 cWorld
@@ -29,6 +28,7 @@ param int CurNumBones
 
 // Camera, environment, fog.
 param float4 g_CameraPosition = 0 0 0 1
+param float4 g_CameraModel = 0 0 0 1
 param float4 g_AmbientLightDiffuse = 1 1 1 1
 param float4 g_AmbientLightDirection[3]
 param float4 g_FogColor
@@ -227,9 +227,50 @@ void AmbientFS() {
     qv_fragment(vec4(mix(colour.rgb, g_FogColor.rgb, fog), colour.a));
 }
 
-// The base pass lays down depth and the ambient colour; it binds no texture.
+// The base passes lay down depth and the ambient colour for the lighting passes to
+// draw over; the alpha-tested one keeps the texels its alpha test passes.
 void BaseFS() {
     qv_fragment(vec4(g_AmbientLightDiffuse.rgb, 1.0));
+}
+
+void BaseTFS() {
+    qv_fragment(vec4(g_AmbientLightDiffuse.rgb, texture(g_Texture, qv_vTexCoord * g_fTextureDensity).a));
+}
+
+// Additive surfaces show within their appear distance (0: at any distance), fading in
+// over the last quarter of it.
+void AdditiveFS() {
+    vec4 texel = texture(g_Texture, qv_vTexCoord * g_fTextureDensity);
+    float appear = 1.0;
+    if (g_fAppearDistance > 0.0) {
+        float d = distance(qv_vWorldPos, g_CameraPosition.xyz);
+        appear = clamp((g_fAppearDistance - d) / (0.25 * g_fAppearDistance), 0.0, 1.0);
+    }
+    qv_fragment(vec4(texel.rgb * appear, texel.a));
+}
+
+// Stains multiply the scene; fog fades them towards white, which changes nothing.
+void StainFS() {
+    vec4 texel = texture(g_Texture, qv_vTexCoord * g_fTextureDensity);
+    float fog = qv_Fog(distance(qv_vWorldPos, g_CameraPosition.xyz));
+    qv_fragment(vec4(mix(texel.rgb, vec3(1.0), fog), texel.a));
+}
+
+// Strobe lights: the five flashes as point lights of linear fall-off, added over the
+// scene in the texture's colour.
+void StroboFS() {
+    vec4 texel = texture(g_Texture, qv_vTexCoord * g_fTextureDensity);
+    vec3 normal = normalize(qv_vNormal);
+    vec3 light = vec3(0.0);
+    for (int i = 0; i < 5; ++i) {
+        if (!g_bLightOn[i]) continue;
+        vec3 toLight = g_LightPos[i] - qv_vWorldPos;
+        float d = length(toLight);
+        float fallOff = clamp(1.0 - d / max(g_LightRange, 1.0), 0.0, 1.0);
+        float facing = max(dot(normal, toLight / max(d, 0.0001)), 0.0);
+        light += g_LightDiffuse.rgb * g_LightPower * fallOff * facing;
+    }
+    qv_fragment(vec4(texel.rgb * light, 1.0));
 }
 
 void BWFS() {

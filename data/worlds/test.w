@@ -37,6 +37,8 @@ action_general_opt 1 0
 action_general_2 0 1
 action_add_new_objective OBJ01
 action_give_action_to___mesh door_switch
+action_move_camera_to_object_name kamera1
+action_move_camera_to_object_time 0.5
 
 mesh prefabs\special\marker.x
 pesel 1 0 4
@@ -130,6 +132,45 @@ xpos -400
 ypos 48
 sector_idx 2
 link_by_socket 1 platform1 top
+
+mesh prefabs\special\kamera.x
+pesel 1 0 23001
+name kamera1
+ypos 170
+zpos -700
+rotation_angles 10 0 0
+flags 128
+
+mesh models\demo\wall.x
+pesel 1 0 23002
+name wall1
+zpos 300
+
+mesh prefabs\props\crate.x
+pesel 1 0 23003
+name hidden_box
+ypos 16
+zpos 400
+
+mesh models\demo\sign.x
+pesel 1 0 23004
+name neon_sign
+ypos 110
+zpos 290
+
+mesh models\demo\fence.x
+pesel 1 0 23005
+name fence1
+xpos -300
+ypos 48
+zpos 150
+
+mesh models\demo\stain.x
+pesel 1 0 23006
+name oil_stain
+xpos 120
+ypos 1
+zpos -150
 
 mesh prefabs\special\visibility_blocker.x
 pesel 1 0 9

@@ -26,6 +26,7 @@ public:
     void OnEnterWorld() { NoteStandInCall("CPathMgr::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("CPathMgr::OnExitWorld"); }
     void Clear() { NoteStandInCall("CPathMgr::Clear"); }
+    void RenderDebug() {} // the path graph's debug view
     // The world's path file exists and belongs to the world.
     bool HasValidPathFile() const { return m_bValidPathFile; }
     void CreatePathFor(const D3DXVECTOR3*, const PathGenerationParams*, HOBJECT generator) {

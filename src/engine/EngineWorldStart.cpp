@@ -109,7 +109,7 @@ void EEngine::OnExitWorld() {
     Radio.StopAll();
     PaneBreaker.Clear();
     Grass.Release();
-    RenderOccluder.OnExitWorld();
+    RenderOccluder.ReleaseTarget();
     LensFlare.OnExitWorld();
     Debug.OnExitWorld();
     UnacquireInput();
@@ -144,7 +144,7 @@ void EEngine::OnEnterWorld() {
     ResolvePendingLinks();
     DepthMgr.CreateDeviceObjects();
     AutoMap.OnEnterWorld();
-    RenderOccluder.OnEnterWorld();
+    RenderOccluder.CreateTarget();
     Renderer.OnEnterWorld();
     EngineObject.OnEnterWorld();
     Console.Trace("SpriteMgr.Init();");

@@ -104,6 +104,8 @@ struct EObjectRecord {
     BYTE bStickMarkerOff;
     BYTE bShown;
     BYTE bOccluderVisible;
+    BYTE bSubsetVisible[256]; // mesh subsets the occlusion test saw this frame
+    BYTE bPolygonsCounted;    // the statistics counted the object's faces this frame
     BYTE bLightUsedThisFrame;
     BYTE bLitByProjector;
     BYTE bLightFlag; // set for lights and projectors at creation

@@ -10,6 +10,9 @@
 #include "engine/ObjectRecord.h"
 #include "mesh/SkinMeshAnimation.h"
 #include "platform/d3dx9/d3dx9math.h"
+#include "render/TextureRecord.h"
+
+struct strefekt;
 
 class ESkinMesh {
 public:
@@ -32,6 +35,9 @@ public:
     void SetAnimFace(const char* name, bool loop, double blendTime);
     bool IsAnimationFinished();
     bool HasAnimation(const char* name, bool modelOnly);
+    // Draws the parts of the model that use the texture as the given subset, with the
+    // pass's effect already begun; the stand-in has no mesh and draws nothing.
+    void RenderCallback(TextureId /*texture*/, DWORD /*subset*/, strefekt* /*effect*/) {}
 
     // The instance's block in saved games: a u32 byte count, then the state. The
     // stand-in's state is its placement (position, orientation, scale); LoadState

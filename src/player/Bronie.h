@@ -16,6 +16,7 @@ public:
     void OnEnterWorld() { NoteStandInCall("CBronie::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("CBronie::OnExitWorld"); }
     void Update() {}
+    void Render() {} // the weapon in the hero's hands, drawn last in the scene
     void UpdateVisibility() {}
     void SetHandTweak(EWeaponTweak tweak, float value);
     void FullAmmo();

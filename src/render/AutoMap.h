@@ -6,6 +6,7 @@
 class CPAutoMap {
 public:
     void Update() {}
+    void Render() {} // draws the map before the scene; nothing yet
     void OnExitWorld() { NoteStandInCall("CPAutoMap::OnExitWorld"); }
     void OnEnterWorld() { NoteStandInCall("CPAutoMap::OnEnterWorld"); }
     void ReleaseResources() { NoteStandInCall("CPAutoMap::ReleaseResources"); }

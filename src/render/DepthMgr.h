@@ -12,6 +12,11 @@ public:
     static constexpr int PROJECTOR_SLOTS = 3;
 
     void Update() {}
+    // The frame's shadow maps, water reflection and slot refresh; empty until the
+    // depth targets exist.
+    void RenderShadowMaps() {}
+    void RenderWaterReflection() {}
+    void RefreshShadowSlots() {}
     void OnExitWorld() { NoteStandInCall("EDepthMgr::OnExitWorld"); }
     void CreateDeviceObjects() { NoteStandInCall("EDepthMgr::CreateDeviceObjects"); }
     void OnLostDevice() { NoteStandInCall("EDepthMgr::OnLostDevice"); }

@@ -1,5 +1,6 @@
 #include "render/PostProcess.h"
 
+#include "app/D3DMain.h"
 #include "engine/StandInCalls.h"
 
 EPostProcess PostProcess;
@@ -18,4 +19,8 @@ void EPostProcess::ClearBW(int) {
 
 void EPostProcess::AddBWObject(HOBJECT h) {
     NoteStandInCall("EPostProcess::AddBWObject", h ? h->szName : nullptr);
+}
+
+void EPostProcess::WriteColour(bool on) {
+    if (g_pD3DInterface) g_pD3DInterface->SetRenderState(D3DRS_COLORWRITEENABLE, on ? 0xF : 0);
 }

@@ -1,7 +1,5 @@
 #include "render/Renderer.h"
 
-#include "app/Settings.h"
-#include "engine/EngineObject.h"
 #include "render/SkyProjector.h"
 
 ERenderer Renderer;
@@ -14,12 +12,6 @@ ERenderer::~ERenderer() {
 void ERenderer::Init() {
     LoadTextures();
     ResolveDuplicateTextures();
-}
-
-void ERenderer::Update() {
-    BuildDrawLists();
-    if (g_Settings.RaportUndefinedTextures) WriteUndefinedTextures();
-    if (g_Settings.RaportDoubleTextures) WriteDoubleTextures();
 }
 
 void ERenderer::OnEnterWorld() {
@@ -36,15 +28,4 @@ void ERenderer::OnExitWorld() {
 
 void ERenderer::Release() {
     DeleteAllTextures();
-}
-
-void ERenderer::RenderScene() {
-    EngineObject.PrepareObjectConstants();
-}
-
-void ERenderer::ClearFrameFlags() {
-    m_bSkylightMeshes = m_bSkylightSkinMeshes = 0;
-    m_bShadowcasterMeshes = m_bShadowcasterSkinMeshes = 0;
-    m_bProjectorMeshes = m_bProjectorSkinMeshes = 0;
-    m_bDetailedSkyShadowMeshes = m_bDetailedSkyShadowSkinMeshes = 0;
 }

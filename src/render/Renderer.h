@@ -1,11 +1,13 @@
 // The renderer. Its texture side: the definitions of every texture file of the data
 // tree (scanned at start-up, filled by the texture scripts), the substitute sets of
 // skinned meshes, and the loaded texture records with their ids, companion maps and
-// users. The passes rendered before the scene and the scene itself are stand-ins; the
-// per-frame flags of the passes the visibility pass finds needed are kept here.
+// users. Its frame side: the three calls of every frame (Update, PreRenderScene,
+// RenderScene), the scene passes, the strobe lights, and the per-frame flags of the
+// passes the visibility pass and the lighting passes find needed.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 #include "render/TextureDefinition.h"
 #include "render/TextureRecord.h"
@@ -19,9 +21,6 @@ public:
 
     // Lifecycle.
     void Init(); // scans the texture files and reads the texture scripts
-    void Update();
-    void RenderScene();
-    void PreRenderScene() {}
     void OnEnterWorld(); // the white default texture
     void OnExitWorld();
     void Release();
@@ -95,11 +94,72 @@ public:
     BYTE m_bDrawListOverflowReported = 0; // once per world
 
     // Meshes and skinned meshes lit by the sky light only, by lights, by projectors, and
-    // casting sky shadows near the camera.
+    // casting sky shadows near the camera; surfaces the lighting passes leave for the
+    // translucent and displacement passes.
     BYTE m_bSkylightMeshes = 0, m_bSkylightSkinMeshes = 0;
     BYTE m_bShadowcasterMeshes = 0, m_bShadowcasterSkinMeshes = 0;
     BYTE m_bProjectorMeshes = 0, m_bProjectorSkinMeshes = 0;
     BYTE m_bDetailedSkyShadowMeshes = 0, m_bDetailedSkyShadowSkinMeshes = 0;
+    BYTE m_bSkylightDisplace = 0, m_bSkylightTranslucentMeshes = 0, m_bSkylightTranslucentSkinMeshes = 0;
+    BYTE m_bShadowcasterDisplace = 0, m_bShadowcasterTranslucentMeshes = 0;
+    BYTE m_bShadowcasterTranslucentSkinMeshes = 0;
+
+    // --- The frame ---
+    // Before any drawing: frame time, strobe lights, sky projector, draw lists, reports.
+    void Update();
+    // Before BeginScene: the off-screen passes, the occlusion test, the lists' pruning.
+    void PreRenderScene();
+    // Inside BeginScene/EndScene, after the sky: the scene's passes.
+    void RenderScene();
+    void RenderSceneFull();
+    void RenderSimplePath();
+    void RenderLightingPath();
+
+    // Strobe lights: short flashes of muzzles and explosions.
+    static constexpr int kStroboSlots = 5;
+    static constexpr float kStroboTime = 0.08f; // seconds a flash lasts
+    void AddStroboLight(const D3DXVECTOR3* position);
+    void UpdateStroboLights();
+    void RenderStrobo();
+    void RenderStroboSkinmeshes();
+
+    // Base passes. RenderSceneBase is true when it left transparent subsets to
+    // RenderSceneBaseT.
+    bool RenderSceneBase();
+    void RenderSceneBaseT();
+    void RenderSceneBW();
+    void RenderSceneDepth();
+    void RenderAOSceneDepth();
+    void RenderSkinmeshesBW();
+    void RenderSkinmeshesDepth();
+    void RenderSkinmeshesAODepth();
+    void RenderSkinmeshesAdditive();
+    void RenderMeshesStain();
+    void RenderSkinmeshesStain();
+    void RenderAdditiveAppear();
+    // Stage 0 = the texture's current animation frame (advanced here), stage 1 = its
+    // normal map when asked for.
+    void BindTextureAndNormal(strtexture* texture, bool withNormal);
+
+    // Passes of the lighting, water, lava and displacement families (translucent = the
+    // surfaces the opaque mode left for later).
+    void RenderMeshesSkylight(bool translucent);
+    void RenderSkinmeshesSkylight(bool translucent);
+    void RenderMeshesShadowcaster(bool translucent);
+    void RenderSkinmeshesShadowcaster(bool translucent);
+    void RenderMeshesShadowcasterDisplace() {}
+    void RenderMeshesProjector() {}
+    void RenderSkinmeshesProjector() {}
+    void RenderSceneAmbientWaterReflection() {}
+    void RenderSceneAmbientLava() {}
+    void RenderSimpleMeshes() {}
+    void RenderSimpleSkinmeshes() {}
+    void RenderSkyDepth(int /*slot*/) {}
+
+    float m_fFrameTime = 0.0f;
+    D3DXVECTOR3 m_vStroboPos[kStroboSlots] = {};
+    float m_fStroboTime[kStroboSlots] = {};
+    BYTE m_bStrobo = 0;
 
 private:
     DWORD TakeTextureId();

@@ -9,6 +9,7 @@ class ESkyProjector {
 public:
     static constexpr int SLOTS = 4;
 
+    void Update() {} // the slots' cascades; nothing is drawn yet
     void Create() { NoteStandInCall("ESkyProjector::Create"); }
     void Destroy() { NoteStandInCall("ESkyProjector::Destroy"); }
     void ReleaseTextures() { NoteStandInCall("ESkyProjector::ReleaseTextures"); }

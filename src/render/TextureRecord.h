@@ -95,6 +95,7 @@ struct strtexture {
     BYTE two_sided, specular;
     float specularPower, specularCone;
     BYTE no_fog, no_light, do_not_render; // do_not_render: companions and frames too
+    BYTE missingNormalReported; // " - brak normala!" was printed for this record
 
     DWORD SurfaceMaterial;
     DWORD grassSlot; // written by the grass into grow companions

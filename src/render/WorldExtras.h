@@ -16,6 +16,7 @@ class EPaneBreaker {
 public:
     void Update() {}
     void Clear() { NoteStandInCall("EPaneBreaker::Clear"); }
+    void Render() {} // the breaking panes of the scene
     void OnEnterWorld() { NoteStandInCall("EPaneBreaker::OnEnterWorld"); }
 };
 

@@ -7,6 +7,7 @@
 #include "engine/Env.h"
 #include "engine/StandInCalls.h"
 #include "platform/win/window.h"
+#include "render/RenderOccluder.h"
 
 namespace {
 
@@ -130,11 +131,10 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     ASSERT_TRUE(StartDevice());
     const std::vector<std::string> released = {"EDepthMgr::OnLostDevice", "ESkyProjector::ReleaseTextures",
-                                               "EPostProcess::Release", "ERenderOccluder::ReleaseTarget",
-                                               "CPAutoMap::ReleaseResources"};
+                                               "EPostProcess::Release", "CPAutoMap::ReleaseResources"};
     const std::vector<std::string> recreated = {
         "CPAutoMap::CreateResources", "EDepthMgr::OnResetDevice", "ESkyProjector::CreateAllRenderTextures",
-        "EPostProcess::CreateResources", "ERenderOccluder::CreateTarget"};
+        "EPostProcess::CreateResources"};
 
     g_StandInCalls.clear();
     qvplat::test::SetWindowFocus(false);
@@ -146,11 +146,14 @@ TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     qvplat::test::FailNext("Reset", 1, E_OUTOFMEMORY);
     EXPECT_FALSE(Check());
     EXPECT_EQ(g_StandInCalls, released) << "a failed reset recreates nothing";
+    EXPECT_EQ(RenderOccluder.m_pTarget, nullptr);
 
     g_StandInCalls.clear();
     EXPECT_FALSE(Check());
     std::vector<std::string> expected = released;
     expected.insert(expected.end(), recreated.begin(), recreated.end());
     EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_NE(RenderOccluder.m_pTarget, nullptr) << "the item buffer is made again after the reset";
+    EXPECT_NE(RenderOccluder.m_pCalculateSurface, nullptr);
     EXPECT_TRUE(Check());
 }

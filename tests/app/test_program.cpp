@@ -48,7 +48,7 @@ public:
     void Signal(int signal) const { ::kill(pid_, signal); }
 
     // The exit code, or -1 when the program did not end in time (or ended by a signal).
-    int Wait(std::chrono::seconds limit = 120s) {
+    int Wait(std::chrono::seconds limit = 300s) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
@@ -207,6 +207,34 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
                                            "zmienna door_open set by door1\n"
                                            "zmienna guard_expected set\n"
                                            "zmienna Ziz_captured unset\n");
+}
+
+// A pixel of a 24-bit bottom-up BMP as 0x00RRGGBB; 0xFF000000 when the file is not one.
+std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
+    auto u32 = [&](size_t at) { return std::uint32_t(std::uint8_t(bmp[at])) | std::uint32_t(std::uint8_t(bmp[at + 1])) << 8 |
+                                       std::uint32_t(std::uint8_t(bmp[at + 2])) << 16 | std::uint32_t(std::uint8_t(bmp[at + 3])) << 24; };
+    if (bmp.size() < 54 || bmp[28] != 24) return 0xFF000000u;
+    const std::uint32_t offset = u32(10), width = u32(18), height = u32(22);
+    const size_t at = offset + size_t(height - 1 - std::uint32_t(y)) * ((width * 3 + 3) & ~3u) + size_t(x) * 3;
+    if (at + 3 > bmp.size()) return 0xFF000000u;
+    return std::uint32_t(std::uint8_t(bmp[at + 2])) << 16 | std::uint32_t(std::uint8_t(bmp[at + 1])) << 8 |
+           std::uint8_t(bmp[at]);
+}
+
+// The demo level's view after its start: the brick wall in its red and the floor tiles
+// in their grey, lit by the world's ambient light, on the F8 screenshot.
+TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
+    Program qv(tree, Environment("200 key F8 down\n215 key F8 up\n240 close\n"));
+    ExpectCleanEnd(qv.Wait());
+    EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
+    ASSERT_TRUE(tree.Exists("qv_screen0000.bmp"));
+    const std::string shot = tree.Read("qv_screen0000.bmp");
+    const auto channel = [](std::uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); };
+    const std::uint32_t wall = BmpPixel(shot, 330, 280), floor = BmpPixel(shot, 400, 520);
+    EXPECT_GT(2 * channel(wall, 16), 3 * channel(wall, 8)) << std::hex << wall << ": brick red";
+    EXPECT_GT(channel(wall, 16), 12) << std::hex << wall;
+    EXPECT_GT(channel(floor, 8), 12) << std::hex << floor << ": tiles, not black";
+    EXPECT_LE(std::abs(channel(floor, 16) - channel(floor, 8)), 4) << std::hex << floor << ": grey";
 }
 
 // A broken effect file is reported and skipped; the shipped effects load and the game

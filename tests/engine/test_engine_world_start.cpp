@@ -36,14 +36,14 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
     const std::vector<std::string> expected = {
         // leaving
         "EPostProcess::ReleaseTargets", "EPaneBreaker::Clear", "EGrass::Release",
-        "ERenderOccluder::OnExitWorld", "CLensFlare::OnExitWorld",
+        "CLensFlare::OnExitWorld",
         "CSaveMgr::OnExitWorld", // the game's first
         "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
         "ELaserBeams::Release", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
         "ERigidBodySimulation::Release",
         // entering
         "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
-        "ERenderOccluder::OnEnterWorld", "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
+        "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
         "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
         "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};

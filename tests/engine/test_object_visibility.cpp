@@ -250,7 +250,7 @@ TEST_F(VisibilityTest, MeshConstantsTakeApprovedLightsAndEveryDarkeningLight) {
     Frame();
     SetLights(mesh, {farLit, nearLit, farDark, nearDark});
     mesh->bOccluderVisible = 1; // as the occluder's read-back leaves it
-    Renderer.RenderScene();
+    EngineObject.PrepareObjectConstants(); // the first step of the scene
 
     const EObjectLightSet& set = mesh->LightSet;
     ASSERT_EQ(set.litCount, 1);

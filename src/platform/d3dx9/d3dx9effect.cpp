@@ -88,7 +88,10 @@ struct EffectState final : qvd3d::EffectPassHook {
     void PrepareEffectDraw(qvd3d::Device& device) override;
     qvd3d::Device* Device() const { return qvd3d::AsDevice(device); }
     LinkedProgram& ActiveProgram() { return programs[size_t(techniques[size_t(begun)].programs[size_t(activePass)])]; }
-    void Commit();
+    // Uploads what changed; binds every texture parameter (BeginPass) or only those set
+    // since the last commit (CommitChanges), so a texture the code bound on the device
+    // meanwhile stays.
+    void Commit(bool allTextures);
     void Upload(LinkedProgram& program, size_t index);
     void RecordDraw();
 };
@@ -341,7 +344,7 @@ void EffectState::Upload(LinkedProgram& program, size_t index) {
     }
 }
 
-void EffectState::Commit() {
+void EffectState::Commit(bool allTextures) {
     LinkedProgram& program = ActiveProgram();
     qvd3d::Device* d = Device();
     if (!d->applied.valid || d->applied.program != program.gl) {
@@ -350,7 +353,8 @@ void EffectState::Commit() {
     }
     for (size_t i = 0; i < params.size(); ++i) {
         Param& param = params[i];
-        if (param.committedVersion != param.version) {
+        const bool changed = param.committedVersion != param.version;
+        if (changed) {
             param.committed = param.values;
             if (param.texture) param.texture->AddRef();
             if (param.committedTexture) param.committedTexture->Release();
@@ -359,7 +363,7 @@ void EffectState::Commit() {
             param.warnedUncommitted = false;
         }
         if (param.decl.type == BaseType::Texture) {
-            if (param.committedTexture && param.decl.unit >= 0)
+            if (param.committedTexture && param.decl.unit >= 0 && (allTextures || changed))
                 device->SetTexture(DWORD(param.decl.unit), param.committedTexture);
             continue;
         }
@@ -710,13 +714,13 @@ HRESULT ID3DXEffect::BeginPass(UINT pass) {
     }
     s.activePass = int(pass);
     s.Device()->effectPass = &s;
-    s.Commit();
+    s.Commit(true);
     return D3D_OK;
 }
 
 HRESULT ID3DXEffect::CommitChanges() {
     if (state_->activePass < 0) return D3DERR_INVALIDCALL;
-    state_->Commit();
+    state_->Commit(false);
     return D3D_OK;
 }
 

@@ -1,0 +1,152 @@
+// The whole frame on the demo world at 1280 x 720: the engine's update and the device's
+// frame (occlusion, scene passes, present) with the camera on a fixed path around the
+// yard; the process's peak resident memory beside the bytes of the world's asset files;
+// and the occlusion test's read-back beside a bare glReadPixels of the same 256 x 256
+// floats. Run by hand under Xvfb (and under callgrind for the share of our own code).
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include "app/D3DMain.h"
+#include "app/FocusMgr.h"
+#include "app/Settings.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "game/MainGame.h"
+#include "platform/d3d9/gl_device.h"
+#include "platform/win/paths.h"
+#include "platform/win/window.h"
+#include "render/RenderOccluder.h"
+
+namespace {
+
+constexpr float kPathRadius = 700.0f;
+constexpr float kEyeHeight = 170.0f;
+constexpr int kPathSteps = 240; // frames around the yard
+
+LRESULT FrameProc(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+// A copy of the demo data tree with the device, the engine and the demo world running.
+class DemoWorld {
+public:
+    DemoWorld() {
+        root_ = std::filesystem::temp_directory_path() / ("qvbench-demo-" + std::to_string(::getpid()));
+        std::filesystem::copy(QV_BENCH_DATA_DIR, root_, std::filesystem::copy_options::recursive);
+        for (const char* folder : {"textures", "models", "prefabs", "fx", "worlds"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / folder))
+                if (entry.is_regular_file()) assetBytes_ += double(entry.file_size());
+        qvplat::SetDataRoot(root_.string());
+        g_Settings.screenwidth = 1280;
+        g_Settings.screenheight = 720;
+        WNDCLASSEXA cls{};
+        cls.cbSize = sizeof cls;
+        cls.lpfnWndProc = FrameProc;
+        cls.lpszClassName = "qv bench frame";
+        RegisterClassExA(&cls);
+        HWND window = CreateWindowExA(0, "qv bench frame", "qv bench frame", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 720,
+                                      nullptr, nullptr, nullptr, nullptr);
+        g_pD3D = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
+        if (!g_pD3D) return;
+        g_D3DMain.Init(window);
+        if (!g_D3DMain.m_bInitOK) return;
+        FocusMgr.Init();
+        ready_ = Engine.ProcessStartWorld("worlds\\test.w");
+        MainGame.dwFramesSinceLoad = 10;
+        MainGame.dwLevelFrameCounter = 300;
+    }
+    ~DemoWorld() { std::filesystem::remove_all(root_); }
+    bool Ready() const { return ready_; }
+    double AssetBytes() const { return assetBytes_; }
+
+private:
+    std::filesystem::path root_;
+    double assetBytes_ = 0.0;
+    bool ready_ = false;
+};
+
+DemoWorld& World() {
+    static DemoWorld world;
+    return world;
+}
+
+// The camera at step i of a circle around the yard, looking at its middle.
+void PlaceCamera(int step) {
+    const float angle = 2.0f * D3DX_PI * float(step % kPathSteps) / float(kPathSteps);
+    const D3DXVECTOR3 eye(kPathRadius * std::sin(angle), kEyeHeight, -kPathRadius * std::cos(angle));
+    const D3DXVECTOR3 ahead = D3DXVECTOR3(0.0f, 40.0f, 0.0f) - eye;
+    const ERotation view(&ahead);
+    Camera.SetPosition(&eye);
+    Camera.SetTransform(&view);
+}
+
+double PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+void BM_DemoWorldFrame(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device or no demo world");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        PlaceCamera(step++);
+        Engine.fFrameTime = 0.016f;
+        Engine.Update();
+        g_D3DMain.Render();
+    }
+    glFinish();
+    state.counters["peak_rss_mb"] = PeakResidentBytes() / 1048576.0;
+    state.counters["assets_mb"] = World().AssetBytes() / 1048576.0;
+    state.counters["rss_per_asset"] = PeakResidentBytes() / World().AssetBytes();
+}
+BENCHMARK(BM_DemoWorldFrame)->Unit(benchmark::kMillisecond);
+
+// The item buffer's copy to system memory and its decode, as every frame does it.
+void BM_OcclusionReadBack(benchmark::State& state) {
+    if (!World().Ready() || !RenderOccluder.m_pTarget) {
+        state.SkipWithError("no item buffer");
+        return;
+    }
+    for (auto _ : state) RenderOccluder.ReadBack();
+    state.SetBytesProcessed(state.iterations() * 256 * 256 * 4);
+}
+BENCHMARK(BM_OcclusionReadBack)->Unit(benchmark::kMicrosecond);
+
+// The same 256 x 256 floats read from a GL framebuffer by hand.
+void BM_BareReadPixels256Floats(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, 256, 256, 0, GL_RED, GL_FLOAT, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    std::vector<float> pixels(256 * 256);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    for (auto _ : state) {
+        glReadPixels(0, 0, 256, 256, GL_RED, GL_FLOAT, pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    qvd3d::AsDevice(g_pD3DInterface)->MarkGLDirty();
+    state.SetBytesProcessed(state.iterations() * 256 * 256 * 4);
+}
+BENCHMARK(BM_BareReadPixels256Floats)->Unit(benchmark::kMicrosecond);
+
+} // namespace
