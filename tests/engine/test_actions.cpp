@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "engine/Camera.h"
 #include "engine/GameAI.h"
 #include "player/Player.h"
+#include "support/MathExpect.h"
 
 using qvtest::WorldTest;
 
@@ -176,4 +179,111 @@ TEST_F(ActionTest, BulletsLowerHitPointsAndKillAtZero) {
     EXPECT_TRUE(EEngine::HandleBulletHit(far, &p, &p, 6.0f, 0));
     EXPECT_FALSE(EEngine::HandleBulletHit(far, &p, &p, 6.0f, 0)); // already dead
     EXPECT_FLOAT_EQ(far->fHP, 0.0f);
+}
+
+// --- Motion ---
+
+namespace {
+
+class MotionTest : public ActionTest {
+protected:
+    void SetUp() override {
+        ActionTest::SetUp();
+        AddSocketFile("meshes\\door.x", "handle", D3DXVECTOR3(0.0f, 10.0f, 0.0f));
+        ASSERT_TRUE(LoadText(Fixture("behaviour/motion.w")));
+        g_Settings.bGameInProgress = true;
+        MainGame.dwLevelFrameCounter = 300;
+        g_PlayerState.m_fHealth = 100.0f;
+    }
+    void TearDown() override {
+        g_Settings.bGameInProgress = false;
+        g_PlayerState = PlayerState{};
+        MeshSocketsMgr.dwNumFiles = 0;
+        ActionTest::TearDown();
+    }
+};
+
+} // namespace
+
+// The translation runs along the normalised direction at its speed, stops exactly at its
+// distance, comes back the same way on the next run, and drains the hero's health on
+// every frame it runs and on no other.
+TEST_F(MotionTest, TranslationGoesAndComesBackDrainingHealthWhileItMoves) {
+    HOBJECT slider = Named("slider");
+    EngineObject.RunAction(slider, false);
+    Frame(0.1f);
+    qvtest::ExpectVec(slider->vPos, D3DXVECTOR3(20.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(slider->bInProgress);
+    Frame(0.3f);
+    Frame(0.3f); // overshoots: held at the distance
+    qvtest::ExpectVec(slider->vPos, D3DXVECTOR3(60.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(slider->fMotionDistance, 50.0f);
+    EXPECT_FALSE(slider->bInProgress);
+    EXPECT_TRUE(slider->bAtDestination);
+    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10.0f * 0.7f, 1e-4f);
+    Frame(0.1f);
+    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10.0f * 0.7f, 1e-4f) << "no drain once it stopped";
+
+    EngineObject.RunAction(slider, false);
+    Frame(0.2f);
+    qvtest::ExpectVec(slider->vPos, D3DXVECTOR3(40.0f, 0.0f, 0.0f));
+    Frame(1.0f);
+    qvtest::ExpectVec(slider->vPos, D3DXVECTOR3(10.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(slider->fMotionDistance, 0.0f);
+    EXPECT_FALSE(slider->bInProgress);
+    EXPECT_FALSE(slider->bAtDestination);
+
+    // Nothing to move: the motion ends in the first frame and still flips the state.
+    HOBJECT idle = Named("idle");
+    EngineObject.RunAction(idle, false);
+    Frame(0.1f);
+    EXPECT_FALSE(idle->bInProgress);
+    EXPECT_TRUE(idle->bAtDestination);
+    qvtest::ExpectVec(idle->vPos, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+}
+
+// The knob turns to 45 degrees at 45 a second before the door swings, sits on the door's
+// socket turned about the door's forward axis, and turns back only once the door closed.
+TEST_F(MotionTest, KnobTurnsBeforeTheDoorOpensAndBackAfterItClosed) {
+    HOBJECT door = Named("knob_door");
+    HOBJECT knob = Named("door_knob");
+    EngineObject.RunAction(door, false);
+    ASSERT_TRUE(door->bKnobPhase);
+    Frame(0.5f);
+    EXPECT_FLOAT_EQ(door->fKnobAngle, 22.5f);
+    EXPECT_FLOAT_EQ(door->fDoorAngle, 0.0f);
+    Frame(0.6f);
+    EXPECT_FLOAT_EQ(door->fKnobAngle, 45.0f);
+    EXPECT_FALSE(door->bKnobPhase);
+    EXPECT_FLOAT_EQ(door->fDoorAngle, 0.0f) << "the door waits for the knob";
+    Frame(0.1f);
+    EXPECT_NEAR(door->fDoorAngle, 80.0f * 0.1f * 0.5f, 1e-4f);
+    qvtest::ExpectVec(knob->vPos, D3DXVECTOR3(0.0f, 10.0f, 0.0f));
+    EXPECT_NEAR(std::acos(std::clamp(D3DXVec3Dot(&knob->Rotation.vUp, &door->Rotation.vUp), -1.0f, 1.0f)),
+                45.0f * D3DX_PI / 180.0f, 1e-3f);
+    while (door->bInProgress) Frame(0.05f);
+    EXPECT_FLOAT_EQ(door->fDoorAngle, 80.0f);
+    EXPECT_FLOAT_EQ(door->fKnobAngle, 45.0f);
+    const D3DXVECTOR3 closedForward(0.0f, 0.0f, 1.0f); // a door placed without angles
+    EXPECT_NEAR(std::acos(std::clamp(D3DXVec3Dot(&door->Rotation.vForward, &closedForward), -1.0f, 1.0f)),
+                80.0f * D3DX_PI / 180.0f, 1e-3f)
+        << "the door swings from its base orientation";
+
+    EngineObject.RunAction(door, false); // closing
+    int framesWithTheDoorOpen = 0;
+    while (door->fDoorAngle > 0.0f) {
+        EXPECT_FLOAT_EQ(door->fKnobAngle, 45.0f) << "the knob stays while the door closes";
+        Frame(0.05f);
+        ++framesWithTheDoorOpen;
+        ASSERT_LT(framesWithTheDoorOpen, 1000);
+    }
+    EXPECT_TRUE(door->bInProgress) << "closed: the knob turns back next";
+    EXPECT_TRUE(door->bKnobPhase);
+    Frame(0.5f);
+    EXPECT_FLOAT_EQ(door->fKnobAngle, 22.5f);
+    EXPECT_TRUE(door->bInProgress);
+    Frame(0.6f);
+    EXPECT_FLOAT_EQ(door->fKnobAngle, 0.0f);
+    EXPECT_FALSE(door->bInProgress);
+    EXPECT_FALSE(door->bAtDestination);
 }
