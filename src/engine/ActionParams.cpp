@@ -1,6 +1,7 @@
 #include "engine/ActionParams.h"
 
 #include "app/Helpers.h"
+#include "engine/BlockPool.h"
 #include "engine/ZeroFill.h"
 
 EActionParams::EActionParams() {
@@ -39,4 +40,12 @@ void EActionParams::Reset() {
     fFadeOutTime = 1.0f;
     fMouseInertia = 0.3f;
     fCountdownTime = 60.0f;
+}
+
+void* EActionParams::operator new(std::size_t size) {
+    return AllocateBlock<EActionParams>(size);
+}
+
+void EActionParams::operator delete(void* block) {
+    FreeBlock<EActionParams>(block);
 }

@@ -1,5 +1,6 @@
 #include "engine/DeathParams.h"
 
+#include "engine/BlockPool.h"
 #include "engine/ZeroFill.h"
 
 EDeathParams::EDeathParams() {
@@ -23,4 +24,12 @@ void EDeathParams::Reset() {
     bHurtByOtherHits = 1;
     fHP = 1.0f;
     bDeathFlag6 = 1;
+}
+
+void* EDeathParams::operator new(std::size_t size) {
+    return AllocateBlock<EDeathParams>(size);
+}
+
+void EDeathParams::operator delete(void* block) {
+    FreeBlock<EDeathParams>(block);
 }
