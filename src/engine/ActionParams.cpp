@@ -1,7 +1,6 @@
 #include "engine/ActionParams.h"
 
 #include "app/Helpers.h"
-#include "engine/BlockPool.h"
 #include "engine/ZeroFill.h"
 
 EActionParams::EActionParams() {
@@ -40,12 +39,4 @@ void EActionParams::Reset() {
     fFadeOutTime = 1.0f;
     fMouseInertia = 0.3f;
     fCountdownTime = 60.0f;
-}
-
-void* EActionParams::operator new(std::size_t size) {
-    return AllocateBlock<EActionParams>(size);
-}
-
-void EActionParams::operator delete(void* block) {
-    FreeBlock<EActionParams>(block);
 }

@@ -37,9 +37,6 @@ static_assert(offsetof(ECameraPositioningParams, bMotionBlur) == 29);
 // Every byte is a member (the gaps are named padding), so a copy copies all of them.
 struct EActionParams {
     EActionParams();
-    // Blocks of the records come from a pool (BlockPool.h).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block);
     // Every field to its default; the sub-records are left as they are.
     void Reset();
 

@@ -1,6 +1,5 @@
 #include "engine/DeathParams.h"
 
-#include "engine/BlockPool.h"
 #include "engine/ZeroFill.h"
 
 EDeathParams::EDeathParams() {
@@ -24,12 +23,4 @@ void EDeathParams::Reset() {
     bHurtByOtherHits = 1;
     fHP = 1.0f;
     bDeathFlag6 = 1;
-}
-
-void* EDeathParams::operator new(std::size_t size) {
-    return AllocateBlock<EDeathParams>(size);
-}
-
-void EDeathParams::operator delete(void* block) {
-    FreeBlock<EDeathParams>(block);
 }

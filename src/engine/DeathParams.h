@@ -16,9 +16,6 @@ constexpr int DEATH_TELEPORT_ENTRIES = 10;
 // Every byte is a member (the gaps are named padding), so a copy copies all of them.
 struct EDeathParams {
     EDeathParams();
-    // Blocks of the records come from a pool (BlockPool.h).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block);
     // Every field to its default; the sub-records are left as they are.
     void Reset();
 

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -106,61 +105,13 @@ float TextToFloat(const char* text) {
     return negative ? -value : value;
 }
 
-namespace {
-
-std::uint64_t Load8(const char* p) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Keys are long and share their beginnings ("action_…"): the length and the first,
-// middle and last eight bytes tell them apart well enough, in a few steps whatever the
-// length; equal hashes are told apart by the full comparison.
-size_t HashKey(std::string_view key) {
-    const std::uint64_t k = 0x9E3779B97F4A7C15ULL;
-    std::uint64_t hash = key.size() * k;
-    if (key.size() >= 8) {
-        hash = (hash ^ Load8(key.data())) * k;
-        hash = (hash ^ Load8(key.data() + key.size() / 2 - 4)) * k;
-        hash = (hash ^ Load8(key.data() + key.size() - 8)) * k;
-    } else {
-        for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * k;
-    }
-    return static_cast<size_t>(hash ^ (hash >> 29));
-}
-
-} // namespace
-
 void KeywordIndex::Add(const char* keyword, int id) {
-    std::string folded(keyword);
+    std::string& folded = m_Keys.emplace_back(keyword);
     std::transform(folded.begin(), folded.end(), folded.begin(), FoldAZ);
-    if (Find(folded) >= 0) return;
-    if (2 * (m_Count + 1) > m_Slots.size()) Grow();
-    const size_t hash = HashKey(folded);
-    Slot& slot = m_Slots[SlotOf(folded, hash)];
-    slot.hash = hash;
-    slot.key = std::move(folded);
-    slot.id = id;
-    ++m_Count;
+    m_Ids.emplace(folded, id);
 }
 
 int KeywordIndex::Find(std::string_view foldedKey) const {
-    if (m_Slots.empty()) return -1;
-    return m_Slots[SlotOf(foldedKey, HashKey(foldedKey))].id;
-}
-
-// The slot holding the key, or the empty slot where it would go.
-size_t KeywordIndex::SlotOf(std::string_view foldedKey, size_t hash) const {
-    const size_t mask = m_Slots.size() - 1;
-    size_t at = hash & mask;
-    while (m_Slots[at].id >= 0 && (m_Slots[at].hash != hash || m_Slots[at].key != foldedKey)) at = (at + 1) & mask;
-    return at;
-}
-
-void KeywordIndex::Grow() {
-    std::vector<Slot> old = std::move(m_Slots);
-    m_Slots = std::vector<Slot>(old.empty() ? 64 : old.size() * 2);
-    for (Slot& slot : old)
-        if (slot.id >= 0) m_Slots[SlotOf(slot.key, slot.hash)] = std::move(slot);
+    const auto it = m_Ids.find(foldedKey);
+    return it == m_Ids.end() ? -1 : it->second;
 }

@@ -2,9 +2,10 @@
 // its rest, each a terminated text, and the numbers read from them.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "platform/win/wintypes.h"
 
@@ -48,29 +49,19 @@ DWORD TextToInt(const char* text);
 // The leading decimal real of the text, independent of the locale; 0 when none.
 float TextToFloat(const char* text);
 
-// A table of keywords, matched with A-Z folded: open addressing over a cheap hash, as
-// every line of a world file looks its keyword up once.
+// A table of keywords, matched with A-Z folded.
 class KeywordIndex {
 public:
     KeywordIndex() = default;
-    KeywordIndex(KeywordIndex&&) = default;
+    KeywordIndex(KeywordIndex&&) = default; // the stored keys keep their place
     KeywordIndex(const KeywordIndex&) = delete;
     KeywordIndex& operator=(const KeywordIndex&) = delete;
 
-    // A keyword added twice keeps its first id.
     void Add(const char* keyword, int id);
     // -1 when no keyword matches.
     int Find(std::string_view foldedKey) const;
 
 private:
-    struct Slot {
-        size_t hash = 0;
-        int id = -1;     // -1: empty
-        std::string key; // folded
-    };
-    size_t SlotOf(std::string_view foldedKey, size_t hash) const;
-    void Grow();
-
-    std::vector<Slot> m_Slots; // a power of two in size, at most half full
-    size_t m_Count = 0;
+    std::deque<std::string> m_Keys; // folded; the map's views point here
+    std::unordered_map<std::string_view, int> m_Ids;
 };
