@@ -59,7 +59,10 @@ public:
         root_ = std::filesystem::temp_directory_path() / ("qvbench-world-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root_ / "worlds");
         std::filesystem::create_directories(root_ / "meshes");
-        std::ofstream(root_ / "meshes" / "box.x") << "mesh";
+        std::filesystem::create_directories(root_ / "!opt");
+        // A real mesh: the mesh manager refuses anything else, and the object with it.
+        std::filesystem::copy_file(std::filesystem::path(QV_BENCH_DATA_DIR) / "models" / "demo" / "door.x",
+                                   root_ / "meshes" / "box.x");
         qvplat::SetDataRoot(root_.string());
         const std::string world = GeneratedWorld();
         std::ofstream(root_ / "worlds" / "bench.w") << world;

@@ -3,7 +3,6 @@
 #include "app/Settings.h"
 #include "engine/Camera.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -245,13 +244,6 @@ void LogToFile(const char* text, const char* fileName) {
 float RandomFloat(float x) {
     if (x == 0.0f) return 0.0f;
     return x * float(qvplat::Rand() & 0x7FFF) * (1.0f / 32768.0f);
-}
-
-int TruncateToInt(float value) {
-    if (value != value) return 0;
-    if (value <= float(INT_MIN)) return INT_MIN;
-    if (value >= float(INT_MAX)) return INT_MAX;
-    return int(value);
 }
 
 DWORD LerpColor(DWORD from, DWORD to, float t) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/win/numbers.h"
 #include "platform/win/wintypes.h"
 
 #include "platform/d3dx9/d3dx9math.h"
@@ -73,5 +74,5 @@ void ProjectToScreen(const D3DXVECTOR3* point, float* x, float* y);
 DWORD LerpColor(DWORD from, DWORD to, float t);
 
 // A float from a file or the console truncated toward zero, held at the int limits
-// (NaN gives 0): a plain conversion of an out-of-range value is undefined.
-int TruncateToInt(float value);
+// (NaN gives 0); the platform layer's, shared by the game.
+using qvplat::TruncateToInt;

@@ -140,6 +140,7 @@ HOBJECT EEngine::AddObject(const EObjectDesc* desc) {
     h->bWorldObject = 0;
     h->iSlot2 = static_cast<DWORD>(slot);
     h->vScale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
+    h->Rotation2 = desc->Rotation; // the base of doors and turns: never the zero quaternion
     h->BezierMovingParams.Reset();
     h->BezierMovingState.Reset();
 

@@ -6,6 +6,7 @@
 
 #include "app/Console.h"
 #include "app/Helpers.h"
+#include "app/Settings.h"
 #include "engine/Angles.h"
 #include "engine/ActionParams.h"
 #include "engine/BlockKeys.h"
@@ -29,7 +30,7 @@ constexpr size_t LIGHT_NAME_SIZE = sizeof(ELightControlParams::aszLightNames[0])
 // --- Object lines ---
 
 void CreateObject(WorldLoadState& state) {
-    Console.Trace((std::string("WorldMgr: AddObject ") + state.desc.szFileName).c_str());
+    if (g_Settings.raporttechs) Console.Trace((std::string("WorldMgr: AddObject ") + state.desc.szFileName).c_str());
     state.current = Engine.AddObject(&state.desc);
     Console.Trace(state.current ? "WorldMgr: AddObject done" : "WorldMgr: AddObject failed");
     state.open = state.current != nullptr;
@@ -483,12 +484,11 @@ void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
     h->pDeathParams = block.release();
 }
 
+// The parameters live in the mesh's model: a key is read straight into them (a mesh
+// without a model keeps none).
 void ApplyRigidBodyKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
-    if (!h) return;
-    strRigidBodyPhysicsParams params;
-    EEngine::GetRigidBodyParams(h, &params);
-    ReadBlockKey(key, line, BytesOf(&params));
-    EEngine::SetRigidBodyParams(h, &params);
+    if (!h || h->dwType != OT_MESH || !h->Object) return;
+    ReadBlockKey(key, line, BytesOf(&static_cast<EMesh*>(h->Object)->RigidBodyPhysicsParams));
 }
 
 void ApplyObjectLightControl(const WorldLine& line, HOBJECT h) {

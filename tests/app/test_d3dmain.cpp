@@ -5,6 +5,7 @@
 #include "D3DAppFixture.h"
 #include "app/CommandMgr.h"
 #include "app/Console.h"
+#include "app/TextMgr.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/win/messages.h"
 
@@ -58,6 +59,53 @@ TEST_F(D3DAppTest, CreationFallbacks) {
         }
         ShutDown();
     }
+}
+
+// No device at all, or no depth/stencil mode the device accepts: the player is told with
+// the text of ">NoMode"; a refused reset with the found format falls back to D16 first.
+TEST_F(D3DAppTest, NoModeBoxForADeviceOrADepthModeThatCannotBeHad) {
+    tree->Write("scripts/text_keys.txt", ">NoMode =Nothing fits this card.\n");
+    ASSERT_TRUE(TextMgr.Init());
+    struct Case {
+        const char* call;
+        int failures;
+        bool started;
+        D3DFORMAT depth;     // the format the device runs with when it started
+        const char* logged; // in !error.txt when it did not
+    } cases[] = {
+        {"Reset", 1, true, D3DFMT_D16, nullptr},
+        {"Reset", 2, false, D3DFMT_D16, "Stencil mode reset failed"},
+        {"CreateDevice", 4, false, D3DFMT_D16, "First CreateDevice failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " x" + std::to_string(c.failures));
+        if (!g_pD3D) g_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+        tree->Write("!error.txt", "");
+        qvplat::test::FailNext(c.call, c.failures, D3DERR_NOTAVAILABLE);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(StartDevice(), c.started);
+        const std::string box = testing::internal::GetCapturedStderr();
+        if (c.started) {
+            EXPECT_EQ(g_PresentParams.AutoDepthStencilFormat, c.depth);
+            EXPECT_EQ(g_Settings.iDepthStencilFormat, std::int32_t(c.depth));
+            EXPECT_EQ(box.find("Nothing fits this card."), std::string::npos) << box;
+        } else {
+            EXPECT_NE(box.find("Nothing fits this card."), std::string::npos) << box;
+            EXPECT_NE(box.find("Quarvel"), std::string::npos) << box;
+            EXPECT_NE(tree->Read("!error.txt").find(c.logged), std::string::npos);
+        }
+        ShutDown();
+    }
+    TextMgr.Free();
+}
+
+// The platform offers no 4x multisampling: asking for antialiasing changes nothing.
+TEST_F(D3DAppTest, AntialiasingWithout4xSupportIsIgnored) {
+    g_Settings.EnableAntialiasing = true;
+    ASSERT_TRUE(StartDevice());
+    EXPECT_FALSE(g_Settings.bMultiSampleSupported);
+    EXPECT_EQ(g_PresentParams.MultiSampleType, D3DMULTISAMPLE_NONE);
+    EXPECT_EQ(g_Settings.bNoLight, false) << "created on the first attempt";
 }
 
 TEST_F(D3DAppTest, StartsWithD24S8DeclarationsAndDefaultStates) {

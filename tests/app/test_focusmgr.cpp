@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "D3DAppFixture.h"
+#include "app/CommandMgr.h"
+#include "app/Console.h"
 #include "engine/Env.h"
+#include "game/Menu.h"
 #include "engine/StandInCalls.h"
 #include "platform/win/window.h"
 #include "render/RenderOccluder.h"
@@ -60,6 +63,67 @@ TEST_F(FocusMgrTest, SwitchingAwayAndBackResetsAndTheNextFrameDraws) {
     EXPECT_NE(std::count_if(pixels.begin(), pixels.end(),
                             [](std::uint32_t p) { return (p & 0xFFFFFF) != 0x445566; }),
               0);
+}
+
+// The look angles survive a loss and reset; a reset without a loss seen puts back the
+// angles saved at the last loss.
+TEST_F(FocusMgrTest, LookAnglesAreThoseSavedAtTheLoss) {
+    InitDirectInput();
+    ASSERT_TRUE(StartDevice());
+    ASSERT_NE(Mouse.m_pDevice, nullptr);
+    Mouse.m_State.dYaw = 1.25;
+    Mouse.m_State.dPitch = -0.5;
+    qvplat::test::SetWindowFocus(false);
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(Mouse.m_pDevice, nullptr) << "the mouse is released while the device is lost";
+    qvplat::test::SetWindowFocus(true);
+    EXPECT_FALSE(Check());
+    ASSERT_EQ(FocusMgr.m_bOnFocus, 1);
+    EXPECT_NE(Mouse.m_pDevice, nullptr);
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 1.25);
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dPitch, -0.5);
+
+    Mouse.m_State.dYaw = 3.0;
+    qvplat::test::SetDeviceState(qvplat::test::DeviceState::NotReset);
+    EXPECT_FALSE(Check());
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 1.25) << "no loss seen: the state of the last loss";
+    ShutDown();
+    ReleaseDirectInput();
+}
+
+// The keyboard is let go at the loss unless the console is open, and taken again after
+// the reset unless the console or the menu is open.
+TEST_F(FocusMgrTest, KeyboardAcrossAResetWithTheConsoleOrTheMenuOpen) {
+    struct Case {
+        BYTE console, menu;
+        bool heldWhileLost, heldAfterReset;
+    } cases[] = {
+        {0, 0, false, true},
+        {0, 1, false, false},
+        {1, 0, true, true},
+    };
+    InitDirectInput();
+    ASSERT_TRUE(StartDevice());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.console) + " " + std::to_string(c.menu));
+        Engine.AcquireInput();
+        ASSERT_EQ(CmdMgr.m_bAcquired, 1);
+        Console.m_bVisible = c.console;
+        Menu.m_bOn = c.menu;
+        qvplat::test::SetWindowFocus(false);
+        EXPECT_FALSE(Check());
+        EXPECT_EQ(CmdMgr.m_bAcquired != 0, c.heldWhileLost);
+        qvplat::test::SetWindowFocus(true);
+        EXPECT_FALSE(Check());
+        ASSERT_EQ(FocusMgr.m_bOnFocus, 1);
+        EXPECT_EQ(CmdMgr.m_bAcquired != 0, c.heldAfterReset);
+        EXPECT_EQ(CmdMgr.m_pKeyboard != nullptr, c.heldAfterReset);
+        Console.m_bVisible = 0;
+        Menu.m_bOn = 0;
+    }
+    Engine.UnacquireInput();
+    ShutDown();
+    ReleaseDirectInput();
 }
 
 TEST_F(FocusMgrTest, AFontLeftOutOfTheReleaseOrderMakesTheResetFail) {

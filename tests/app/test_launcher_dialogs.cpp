@@ -2,10 +2,12 @@
 // and close requests reach the dialog procedures, which change the settings and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/CommandMgr.h"
 #include "app/D3DMain.h"
@@ -25,7 +27,7 @@ class StartupDialogTest : public testing::Test {
 protected:
     StartupDialogTest() {
         ::setenv("QV_VIDEO_MEMORY_MB", "200", 1); // tier 1; each test runs in its own process
-        ::setenv("QV_WINDOWED", "1", 1);          // the sizes that fit the desktop: 640, 800, 1024
+        ::setenv("QV_WINDOWED", "1", 1);          // the sizes offered are those that fit the desktop
         ResetGlobals();
         tree.Write("scripts/text_keys.txt", qvtest::ReadFixture("launcher/text_keys.txt"));
         TextMgr.Init();
@@ -135,18 +137,43 @@ TEST_F(StartupDialogTest, KeysUncheckShadowsAndOkSavesTheVideoFile) {
     EXPECT_EQ(qvplat::test::TakeDialogsRun(), std::vector<int>{VideoOptionsIds::kDialog});
 }
 
+// The launcher's sizes, in its order, that the display offers: whatever the screen the
+// test runs on.
+std::vector<ScreenSize> SizesTheDisplayOffers() {
+    const ScreenSize launcherOrder[] = {{640, 480},   {800, 600},   {1024, 768}, {1280, 720},  {1280, 1024},
+                                        {1366, 768},  {1680, 1050}, {1440, 900}, {1600, 1200}, {1680, 1050},
+                                        {1920, 1080}, {1920, 1200}, {2048, 1536}};
+    std::vector<ScreenSize> offered;
+    const UINT count = g_pD3D->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
+    for (const ScreenSize& size : launcherOrder) {
+        for (UINT i = 0; i < count; ++i) {
+            D3DDISPLAYMODE mode{};
+            if (g_pD3D->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode) == D3D_OK &&
+                int(mode.Width) == size.width && int(mode.Height) == size.height) {
+                offered.push_back(size);
+                break;
+            }
+        }
+    }
+    return offered;
+}
+
 TEST_F(StartupDialogTest, ArrowAndEnterStartWithTheNextSize) {
+    const std::vector<ScreenSize> offered = SizesTheDisplayOffers();
+    // One step down the list from its first entry; nothing offered: the fallback size.
+    const ScreenSize chosen = offered.empty() ? kFallbackScreenSize : offered[std::min<size_t>(1, offered.size() - 1)];
     g_PlayerState.m_bHero = 0;
-    Key(SDL_SCANCODE_DOWN); // the focus starts on the resolution list: 640x480 to 800x600
+    Key(SDL_SCANCODE_DOWN); // the focus starts on the resolution list
     Key(SDL_SCANCODE_RETURN);
     RunDialog(LauncherIds::kDialog, WatchedLauncher);
 
-    EXPECT_EQ(g_seen.resolutions, 3);
+    EXPECT_EQ(g_seen.resolutions, int(offered.size()));
     EXPECT_EQ(g_seen.title, "Launcher Test");
     EXPECT_EQ(g_seen.version, " ver 1.18, 12 I 2009.");
-    EXPECT_EQ(g_Settings.screenwidth, 800);
-    EXPECT_EQ(g_Settings.screenheight, 600);
-    EXPECT_EQ(tree.Read("qv.cfg"), "ScreenWidth 800\nScreenHeight 600\n");
+    EXPECT_EQ(g_Settings.screenwidth, chosen.width);
+    EXPECT_EQ(g_Settings.screenheight, chosen.height);
+    EXPECT_EQ(tree.Read("qv.cfg"), "ScreenWidth " + std::to_string(chosen.width) + "\nScreenHeight " +
+                                       std::to_string(chosen.height) + "\n");
     EXPECT_TRUE(tree.Exists("save/keys.cfg")) << "the launcher reads the key bindings";
     EXPECT_EQ(g_bLauncherCancel, 0);
     EXPECT_EQ(g_bShowVideoDialog, 0);
@@ -210,7 +237,11 @@ TEST_F(StartupDialogTest, FirstRunShowsTheVideoOptionsFirstAndWritesTheDefaults)
               (std::vector<int>{VideoOptionsIds::kDialog, LauncherIds::kDialog}));
     EXPECT_EQ(tree.Read("save/video.cfg").substr(4, 12), std::string("\0\1\0\0\0\0\0\1\0\1\0\0", 12))
         << "the lowest tier's switches";
-    EXPECT_EQ(tree.Read("qv.cfg"), "ScreenWidth 640\nScreenHeight 480\n");
+    // The starting size, 640 x 480, when offered: it leads the launcher's list.
+    const std::vector<ScreenSize> offered = SizesTheDisplayOffers();
+    const ScreenSize chosen = offered.empty() ? kFallbackScreenSize : offered[0];
+    EXPECT_EQ(tree.Read("qv.cfg"), "ScreenWidth " + std::to_string(chosen.width) + "\nScreenHeight " +
+                                       std::to_string(chosen.height) + "\n");
     EXPECT_EQ(g_bLauncherCancel, 0);
 
     Launcher::RunStartupLoop(window.Handle());

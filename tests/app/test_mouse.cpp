@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "engine/Camera.h"
 #include "game/MainGame.h"
+#include "game/Menu.h"
 #include "game/Panel.h"
 #include "support/InputEvents.h"
 
@@ -29,6 +30,8 @@ protected:
         CmdMgr.SetDefaultConfig();
         InitDirectInput();
         FocusMgr.Init();
+        // Init leaves the accumulated fields alone: start them from 0, as in a new process.
+        Mouse.m_State.dAccumX = Mouse.m_State.dAccumY = Mouse.m_State.dAccumWheel = 0.0;
         Mouse.Init(window.Handle());
     }
     ~MouseTest() override {
@@ -80,6 +83,54 @@ TEST_F(MouseTest, PitchIsClampedOutsideStickModeAndMenu) {
     PushMotion(window, 0, 10000);
     Mouse.Update();
     EXPECT_LT(Mouse.m_State.dPitch, -MOUSE_PITCH_LIMIT - 1.0);
+}
+
+// Vertical movement counts once on the easiest level, twice on the others and in the
+// menu; inverting applies only outside the menu.
+TEST_F(MouseTest, VerticalFactorFollowsDifficultyMenuAndInversion) {
+    struct Case {
+        BYTE menu;
+        int difficulty;
+        bool invert;
+        double deltaY; // for 10 counts down
+    } cases[] = {
+        {0, 0, false, 10.0}, {0, 1, false, 20.0}, {0, 2, false, 20.0},
+        {0, 0, true, -10.0}, {1, 0, false, 20.0}, {1, 1, true, 20.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.menu) + " " + std::to_string(c.difficulty) + " " + std::to_string(c.invert));
+        Menu.m_bOn = c.menu;
+        g_Settings.Difficulty = c.difficulty;
+        g_Settings.bInvertMouse = c.invert;
+        PushMotion(window, 0, 10);
+        Mouse.Update();
+        EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaY, c.deltaY);
+    }
+    Menu.m_bOn = 0;
+}
+
+// The accumulated fields take every movement at sensitivity x 0.01, whatever slows or
+// stops the look, and keep growing over polls; only the settling view clears the
+// vertical one.
+TEST_F(MouseTest, AccumulatedMovementIsUnattenuated) {
+    g_MouseGameStandIn.fZoom = 0.5f; // divisor 2
+    Panel.bPanoramicScreen = 1;      // the look stands still
+    for (int poll = 1; poll <= 2; ++poll) {
+        PushMotion(window, 100, 50);
+        PushWheel(window, 1.0f);
+        Mouse.Update();
+        EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaX, 0.0);
+        EXPECT_DOUBLE_EQ(Mouse.m_State.dYaw, 0.0);
+        EXPECT_NEAR(Mouse.m_State.dAccumX, poll * 100 * 0.4 * 0.01, 1e-6);
+        EXPECT_NEAR(Mouse.m_State.dAccumY, poll * 50 * 0.4 * 0.01, 1e-6);
+        EXPECT_NEAR(Mouse.m_State.dAccumWheel, poll * 120 * 0.4 * 0.01, 1e-6);
+    }
+    Panel.bPanoramicScreen = 0;
+    MainGame.dwMouseSettleCounter = 2;
+    PushMotion(window, 100, 50);
+    Mouse.Update();
+    EXPECT_NEAR(Mouse.m_State.dAccumX, 3 * 100 * 0.4 * 0.01, 1e-6);
+    EXPECT_DOUBLE_EQ(Mouse.m_State.dAccumY, 0.0);
 }
 
 // Buttons in DirectInput order; the first three also land in the key table.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/SaveStream.h"
 #include "engine/Engine.h"
 #include "render/Renderer.h"
 #include "engine/EngineObject.h"
@@ -36,6 +37,7 @@ protected:
         MainGame.dwLevelFrameCounter = 0;
         EngineObject.hLastShaker = nullptr;
         EngineObject.hDirectionTarget = nullptr;
+        g_bSaveReadError = false; // a save read by an earlier test may have left it set
     }
 
     // The ambient sound's handle dies with the sound manager's records.

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "app/Console.h"
+#include "app/Settings.h"
 #include "engine/BezierMgr.h"
+#include "engine/Camera.h"
 #include "engine/Env.h"
 #include "engine/VisBlockers.h"
 #include "engine/WorldMgr.h"
@@ -17,12 +20,27 @@ namespace qvtest {
 
 class WorldTest : public EngineTest {
 protected:
+    // A world's keys reach the environment, the console's variables, the camera's clear
+    // colour and the settings; each test starts from the state of a fresh process.
+    void SetUp() override {
+        EngineTest::SetUp();
+        savedSettings = g_Settings;
+        Environment = Env();
+        Console.DeleteVariables();
+        Camera.dwBackgroundColor = 0;
+    }
+
     void TearDown() override {
         Environment.DeleteSkyMesh();
+        Environment = Env();
+        Console.DeleteVariables();
         VisBlockers.Clear();
         BezierMgr.Clear();
         EngineTest::TearDown();
+        g_Settings = savedSettings;
     }
+
+    GameSettings savedSettings{};
 
     static std::string ReadHostFile(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);

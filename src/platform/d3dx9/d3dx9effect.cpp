@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/gl_device.h"
 #include "platform/d3dx9/effect_file.h"
+#include "platform/win/numbers.h"
 
 namespace {
 
@@ -609,7 +610,7 @@ HRESULT ID3DXEffect::GetValue(D3DXHANDLE parameter, void* data, UINT bytes) {
         std::memcpy(data, param->values.data(), n * 4);
     } else {
         for (size_t i = 0; i < n; ++i) {
-            auto value = std::int32_t(param->values[i]);
+            const std::int32_t value = qvplat::TruncateToInt(param->values[i]);
             std::memcpy(static_cast<char*>(data) + i * 4, &value, 4);
         }
     }
@@ -626,7 +627,7 @@ HRESULT ID3DXEffect::GetBool(D3DXHANDLE parameter, BOOL* value) {
 HRESULT ID3DXEffect::GetInt(D3DXHANDLE parameter, INT* value) {
     const Param* param = ReadableParam(*state_, parameter);
     if (!param || !value) return D3DERR_INVALIDCALL;
-    *value = INT(param->values[0]);
+    *value = qvplat::TruncateToInt(param->values[0]);
     return D3D_OK;
 }
 

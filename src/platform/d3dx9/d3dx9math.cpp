@@ -62,7 +62,7 @@ D3DXCOLOR::D3DXCOLOR(DWORD argb) {
 
 static DWORD ChannelToByte(float value) {
     if (value >= 1.0f) return 0xFF;
-    if (value <= 0.0f) return 0;
+    if (!(value > 0.0f)) return 0; // NaN too
     return static_cast<DWORD>(value * 255.0f + 0.5f);
 }
 

@@ -42,6 +42,12 @@ public:
             throw LoadFault{"count larger than the data"};
         return DWORD(n);
     }
+    // A 32-bit word of vertex data: a whole number from 0 to 4294967295.
+    std::uint32_t Word() {
+        const double n = Number();
+        if (!(n >= 0.0) || n > 4294967295.0 || n != std::floor(n)) throw LoadFault{"vertex data word out of range"};
+        return std::uint32_t(n);
+    }
     DWORD Index(DWORD limit) {
         const double n = Number();
         if (!(n >= 0.0) || n >= double(limit) || n != std::floor(n)) throw LoadFault{"index out of range"};
@@ -244,7 +250,7 @@ private:
         const DWORD dwords = cursor.Count(1);
         if (std::uint64_t(stride) * vertices.size() > dwords) throw LoadFault{"vertex data shorter than its layout"};
         std::vector<std::uint32_t> data(dwords);
-        for (std::uint32_t& d : data) d = std::uint32_t(cursor.Number());
+        for (std::uint32_t& d : data) d = cursor.Word();
         auto vec3 = [&](std::size_t at) {
             float f[3];
             std::memcpy(f, &data[at], sizeof f);

@@ -4,7 +4,9 @@
 
 #include "app/D3DMain.h"
 
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -345,6 +347,22 @@ TEST_F(EffectTest, SettersFollowTheDeclaredShape) {
     D3DXPARAMETER_DESC desc{};
     effect->GetParameterDesc(effect->GetParameterByName(nullptr, "g_TapsPixels"), &desc);
     EXPECT_EQ(desc.Bytes / 8, 3u) << "three elements of two floats";
+}
+
+// A float read as an integer is held at the int limits, NaN as 0.
+TEST_F(EffectTest, FloatsReadAsIntegersAreHeldInRange) {
+    tree.Write("fx/shape.fxc", kShapeEffect);
+    ASSERT_TRUE(Load("fx\\shape.fxc"));
+    struct {
+        float value;
+        INT expected;
+    } cases[] = {{3e9f, INT_MAX}, {-3e9f, INT_MIN}, {std::numeric_limits<float>::quiet_NaN(), 0}, {-7.9f, -7}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(effect->SetFloat("after", c.value), D3D_OK);
+        INT read = 1;
+        ASSERT_EQ(effect->GetInt(effect->GetParameterByName(nullptr, "after"), &read), D3D_OK);
+        EXPECT_EQ(read, c.expected) << c.value;
+    }
 }
 
 // Parse and link failures: D3DXERR_INVALIDDATA with the file, the line and what is wrong.

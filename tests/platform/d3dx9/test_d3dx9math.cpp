@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/d3dx9/d3dx9math.h"
@@ -370,6 +371,19 @@ TEST(D3DXMath, OperatorsAndColours) {
     EXPECT_EQ(static_cast<DWORD>(D3DXCOLOR(2.0f, -1.0f, 0.5f, 1.0f)), 0xFFFF0080u); // clamped, rounded
     const D3DCOLORVALUE value = D3DXCOLOR(0.1f, 0.2f, 0.3f, 0.4f);
     EXPECT_FLOAT_EQ(value.b, 0.3f);
+}
+
+// A colour channel of any float packs into its byte: held at 0 and 255, NaN as 0.
+TEST(D3DXMath, ColourChannelsOfAnyFloatPack) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct {
+        float value;
+        DWORD byte;
+    } cases[] = {{nan, 0x00}, {-nan, 0x00}, {inf, 0xFF}, {-inf, 0x00}, {3e9f, 0xFF}, {-3e9f, 0x00}, {0.5f, 0x80}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<DWORD>(D3DXCOLOR(c.value, 0.0f, 0.0f, 0.0f)), c.byte << 16) << c.value;
+        EXPECT_EQ(static_cast<DWORD>(D3DXCOLOR(0.0f, 0.0f, 0.0f, c.value)), c.byte << 24) << c.value;
+    }
 }
 
 // The exact results of the hot operations on a few inputs: a faster implementation must
