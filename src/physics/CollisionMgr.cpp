@@ -13,6 +13,7 @@
 #include "mesh/Mesh.h"
 #include "mesh/MeshMgr.h"
 #include "mesh/SkinMesh.h"
+#include "physics/HitFilters.h"
 
 ECollisionMgr CollisionMgr;
 
@@ -23,7 +24,6 @@ constexpr DWORD FLAGS_COLLIDES = 0x4;
 constexpr DWORD FLAGS_HERO_REAL_FACES = 0x8;
 constexpr DWORD FLAGS_RAGDOLL_BOX_ONLY = 0x200;
 constexpr DWORD FLAGS_BODIES_BOX_ONLY = 0x1000;
-constexpr DWORD FLAG2_DISCARD_ALL_PHYSICS = 0x10000;
 constexpr DWORD FLAG2_BODIES_IGNORE = 0x100000;
 
 // Mode 1 treats a record of more faces that is narrower than this on every axis as a box.
@@ -34,11 +34,6 @@ constexpr DWORD BOX_TRIANGLES = 16;
 
 // The two planes that cut a box from one z-parallel edge to the opposite one.
 constexpr int kDiagonalTriangles[4][3] = {{3, 5, 7}, {3, 1, 5}, {0, 2, 6}, {0, 6, 4}};
-
-bool BoxesMeet(const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA, const D3DXVECTOR3& minB, const D3DXVECTOR3& maxB) {
-    return minA.x <= maxB.x && minB.x <= maxA.x && minA.y <= maxB.y && minB.y <= maxA.y && minA.z <= maxB.z &&
-           minB.z <= maxA.z;
-}
 
 bool PointInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
     return p.x >= boxMin.x && p.x <= boxMax.x && p.y >= boxMin.y && p.y <= boxMax.y && p.z >= boxMin.z &&
@@ -100,6 +95,11 @@ bool EdgesCross(const D3DXVECTOR3 edges[3], const D3DXVECTOR3 triangle[3]) {
 }
 
 } // namespace
+
+bool BoxesMeet(const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA, const D3DXVECTOR3& minB, const D3DXVECTOR3& maxB) {
+    return minA.x <= maxB.x && minB.x <= maxA.x && minA.y <= maxB.y && minB.y <= maxA.y && minA.z <= maxB.z &&
+           minB.z <= maxA.z;
+}
 
 bool GetModelWorldBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
     if (!h || !h->Object) return false;

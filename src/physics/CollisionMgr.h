@@ -205,6 +205,9 @@ private:
 
 extern ECollisionMgr CollisionMgr;
 
+// Closed boxes: they meet when min1 <= max2 and min2 <= max1 on every axis.
+bool BoxesMeet(const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA, const D3DXVECTOR3& minB, const D3DXVECTOR3& maxB);
+
 // The world bounding box of a static or skinned mesh that finders test; false for
 // other objects and objects without a render object.
 bool GetModelWorldBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax);
