@@ -244,6 +244,7 @@ bool EIntersectSegment::Intersect(SegmentQuery* query, SegmentHit* hit) {
         query->bThirdTable ? m_StickMarkers : (query->bSeeThroughTable ? m_CanSeeThruObjects : m_IntersectObjects);
     CollectCandidates(query, table);
     FindNearestMeshHit(hit);
+    hit->SkinHit.Clear();
     if (!query->bThirdTable) {
         TestCharacters(query, hit);
         if (hit->SkinHit.bHit) return TakeCharacterHit(hit);
@@ -377,7 +378,6 @@ bool EIntersectSegment::TestMeshFaces(HOBJECT h, SegmentHit* hit) {
 }
 
 void EIntersectSegment::TestCharacters(const SegmentQuery* query, SegmentHit* hit) {
-    hit->SkinHit.Clear();
     for (DWORD i = 0; i < m_SkinMeshes.dwMax; ++i) {
         const strIntersectEntry& e = m_SkinMeshes.Entries[i];
         if (!e.bUsed || !BoxesMeet(e.vMin, e.vMax, m_vBoxMin, m_vBoxMax)) continue;
