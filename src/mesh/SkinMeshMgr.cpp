@@ -1,5 +1,7 @@
 #include "mesh/SkinMeshMgr.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -41,14 +43,13 @@ ESkinMeshMgr::~ESkinMeshMgr() {
 }
 
 void ESkinMeshMgr::Init() {
+    // A second start gives back what the first one collected.
+    FreeCommonAnimations();
+    FreeCommonNames();
     pLoadingBase = nullptr;
     pLoadingInstance = nullptr;
     dwAnimationMemory = 0;
     m_iTotalNumberOfLoadedAnimations = 0;
-    m_iNumAnimations = 0;
-    for (strSkinMeshAnimation*& animation : m_tAnimations) animation = nullptr;
-    iNumCommonNames = 0;
-    for (char*& name : CommonNames) name = nullptr;
     SkinMeshCacheAnimation.CheckDuplicates(kCommonAnimationFolder, &iNumCommonNames, CommonNames,
                                            MAX_ANIMATIONS_IN_SKINMESHBASE);
 }
@@ -192,21 +193,32 @@ void ESkinMeshMgr::LoadStandardParams(strSkinMeshAnimation* animation) {
     FileCache.ReleaseFile(path.c_str());
 }
 
-void ESkinMeshMgr::Release() {
+void ESkinMeshMgr::FreeCommonAnimations() {
     for (int i = 0; i < m_iNumAnimations; ++i) {
         strSkinMeshAnimation*& animation = m_tAnimations[i];
         if (!animation) continue;
+        for (ESkinMeshBase* base : Bases)
+            if (base) std::replace(std::begin(base->m_tAnimations), std::end(base->m_tAnimations), animation,
+                                   static_cast<strSkinMeshAnimation*>(nullptr));
         ESkinMeshAnimation::Free(animation);
         delete animation;
         Debug.RemoveAllocation("strSkinMeshAnimation");
         animation = nullptr;
     }
     m_iNumAnimations = 0;
+}
+
+void ESkinMeshMgr::FreeCommonNames() {
     for (int i = 0; i < iNumCommonNames; ++i) {
         delete[] CommonNames[i];
         CommonNames[i] = nullptr;
     }
     iNumCommonNames = 0;
+}
+
+void ESkinMeshMgr::Release() {
+    FreeCommonAnimations();
+    FreeCommonNames();
     for (ESkinMeshBase*& base : Bases) {
         if (!base) continue;
         base->m_iReferenceCount = 1;

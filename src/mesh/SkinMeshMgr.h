@@ -43,6 +43,9 @@ public:
 private:
     void RelinkInstancesOf(const ESkinMeshBase* base);
     void AddCommonAnimationToBases(strSkinMeshAnimation* animation);
+    // Frees the common animations (taking them out of every base) and the common names.
+    void FreeCommonAnimations();
+    void FreeCommonNames();
 };
 
 extern ESkinMeshMgr SkinMeshMgr;

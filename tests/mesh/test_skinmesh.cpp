@@ -159,6 +159,31 @@ TEST_F(SkinMeshTest, TwoSpellingsShareOneBaseUntilBothAreReleased) {
     EXPECT_EQ(third.skin.m_pSkinMeshBase->m_iReferenceCount, 1u);
 }
 
+TEST_F(SkinMeshTest, ACommonAnimationReachesEveryBaseAndLaterOnes) {
+    Instance guard, probe;
+    ASSERT_TRUE(guard.Create(kGuard));
+    ASSERT_TRUE(probe.Create(kProbe));
+    EXPECT_FALSE(probe.skin.HasAnimation("wave", true));
+    EXPECT_TRUE(probe.skin.HasAnimation("wave", false));
+    probe.skin.SetAnimation("wave", true, 0.0, 1.0);
+    ASSERT_EQ(SkinMeshMgr.m_iNumAnimations, 1);
+    const strSkinMeshAnimation* wave = SkinMeshMgr.m_tAnimations[0];
+    EXPECT_EQ(wave->bCommon, 1);
+    EXPECT_EQ(wave->dSpeedFactor, 1.0); // models\common\wave.txt
+    for (Instance* instance : {&guard, &probe}) {
+        const ESkinMeshBase& base = *instance->skin.m_pSkinMeshBase;
+        EXPECT_NE(std::find(base.m_tAnimations, base.m_tAnimations + base.m_iNumAnimations, wave),
+                  base.m_tAnimations + base.m_iNumAnimations);
+    }
+    // Every instance binds to the link fields the new clip brought.
+    EXPECT_NE(guard.Node("Bip01_R_Forearm")->pLinkField, nullptr);
+    tree.Write("models/late/late.x", qvtest::kProbeSkinX);
+    Instance late;
+    ASSERT_TRUE(late.Create("models\\late\\late.x"));
+    EXPECT_EQ(late.skin.m_pSkinMeshBase->m_tAnimations[0], wave);
+    EXPECT_EQ(late.skin.FindAnimationAndLoadIfNotPresent("WAVE"), 0);
+}
+
 TEST_F(SkinMeshTest, ModelsThatCannotLoadSayWhy) {
     struct Case {
         const char* what;
