@@ -230,7 +230,9 @@ void ESkinMesh::StartDefaultAnimation() {
 }
 
 const char* ESkinMesh::PickTextureName(const char* source, DWORD* substituted) {
-    for (DWORD i = 0; i < m_iNumSubst && i < DWORD(SKINMESH_SUBST_SLOTS); ++i)
+    // The count stops at 31; a pair written over the last slot is found there too.
+    const DWORD recorded = m_szSubstSource[SKINMESH_SUBST_SLOTS - 1][0] ? SKINMESH_SUBST_SLOTS : m_iNumSubst;
+    for (DWORD i = 0; i < recorded; ++i)
         if (StrCmpI(m_szSubstSource[i], source) == 0) return m_szSubstTarget[i];
     const strtexturesubstitutes* set = Renderer.FindTextureSubstitute(source);
     if (!set || set->count == 0) return source;
@@ -243,7 +245,6 @@ const char* ESkinMesh::PickTextureName(const char* source, DWORD* substituted) {
     CopyStr(m_szSubstSource[slot], sizeof m_szSubstSource[slot], source);
     CopyStr(m_szSubstTarget[slot], sizeof m_szSubstTarget[slot], set->substitutes[variant]);
     if (m_iNumSubst < DWORD(SKINMESH_SUBST_SLOTS - 1)) ++m_iNumSubst;
-    else m_iNumSubst = SKINMESH_SUBST_SLOTS - 1;
     return m_szSubstTarget[slot];
 }
 

@@ -184,6 +184,23 @@ TEST_F(SkinMeshTest, ACommonAnimationReachesEveryBaseAndLaterOnes) {
     EXPECT_EQ(late.skin.FindAnimationAndLoadIfNotPresent("WAVE"), 0);
 }
 
+TEST_F(SkinMeshTest, InstancesOfOneModelTakeTurnsWithTextureVariants) {
+    tree.Write("scripts/texture_substitutes.txt", "texture bialy.tga\nsubstitute coat_b.tga\nsubstitute coat_c.tga\n");
+    Renderer.LoadTextureSubstitutes();
+    Instance first, second;
+    ASSERT_TRUE(first.Create(kProbe));
+    ASSERT_TRUE(second.Create(kProbe));
+    for (const Instance* instance : {&first, &second}) {
+        EXPECT_EQ(instance->skin.m_iNumSubst, 1u);
+        EXPECT_STREQ(instance->skin.m_szSubstSource[0], "bialy.tga");
+    }
+    const std::string a = first.skin.m_szSubstTarget[0], b = second.skin.m_szSubstTarget[0];
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a == "coat_b.tga" || a == "coat_c.tga") << a;
+    EXPECT_TRUE(b == "coat_b.tga" || b == "coat_c.tga") << b;
+    Renderer.FreeTextureSubstitutes();
+}
+
 TEST_F(SkinMeshTest, ModelsThatCannotLoadSayWhy) {
     struct Case {
         const char* what;
