@@ -190,3 +190,9 @@ range 800
 texture_for_projector projector_grid.tga
 shadow_map_size 256
 flags 29
+
+skinmesh models\guard\guard.x
+pesel 1 0 22001
+name guard_demo
+xpos 150
+zpos 100

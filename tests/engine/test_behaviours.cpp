@@ -82,11 +82,10 @@ protected:
         D3DXVec3Normalize(&b, &b);
         return std::acos(std::clamp(D3DXVec3Dot(&a, &b), -1.0f, 1.0f));
     }
-    // Places a model; a skinned model reports its place to the segment queries itself
-    // once it has a pose.
+    // Places a model; a skinned model's pose follows at its collision update.
     static void PlaceAt(HOBJECT h, const D3DXVECTOR3& at) {
         EEngine::SetObjectPosition(h, &at, false);
-        IntersectSegment.UpdateEngineObject(h);
+        EEngine::UpdateSkinCollisions(h);
     }
 };
 

@@ -42,12 +42,12 @@ protected:
         Engine.fFrameTime = seconds;
         EngineObject.Update();
     }
-    // Puts an object right under the crate; a skinned model reports its place to the
-    // segment queries itself once it has a pose.
+    // Puts an object right under the crate; a skinned model's pose follows at its
+    // collision update.
     void PutUnderCrate(HOBJECT h) {
         const D3DXVECTOR3 at = crate->vPos - D3DXVECTOR3(0.0f, 100.0f, 0.0f);
         EEngine::SetObjectPosition(h, &at, false);
-        IntersectSegment.UpdateEngineObject(h);
+        EEngine::UpdateSkinCollisions(h);
     }
     void MoveCrane(float dx) {
         const D3DXVECTOR3 to = crate->vPos + D3DXVECTOR3(dx, 0.0f, 0.0f);

@@ -43,7 +43,7 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
         std::vector<std::string> calls;
     } cases[] = {
         {OT_MESH, {}},
-        {OT_SKINMESH, {"ESkinMesh::UpdateWorldMatrix"}},
+        {OT_SKINMESH, {}}, // node matrices follow at the next UpdateCollisions
         {OT_LIGHT, {}},
         {OT_PROJECTOR, {"EProjector::Recalculate"}},
         {OT_SPRITE, {}},
@@ -141,12 +141,20 @@ TEST_F(EngineTest, SkinMeshCallsReachOnlySkinMeshes) {
     for (DWORD type : kAllTypes) {
         HOBJECT h = Add(type);
         g_StandInCalls.clear();
+        const bool skin = type == OT_SKINMESH;
         D3DXVECTOR3 node;
         EXPECT_FALSE(EEngine::GetNodePosition(h, "Bip01 Head", &node));
+        EXPECT_EQ(EEngine::GetNodePosition(h, "bip01_spine", &node), skin) << type;
+        if (skin) {
+            EXPECT_EQ(node, D3DXVECTOR3(0.0f, 60.0f, 0.0f));
+        }
+        // A skinned model's collision update moves its zone box and its entry of the
+        // segment queries with it.
+        const D3DXVECTOR3 away(0.0f, 0.0f, 3000.0f);
+        EEngine::SetObjectPosition(h, &away, false);
         EEngine::UpdateSkinCollisions(h);
-        const bool skin = type == OT_SKINMESH;
-        EXPECT_EQ(Called("ESkinMesh::GetNodePosition"), skin) << type;
-        EXPECT_EQ(Called("ESkinMesh::UpdateCollisions"), skin) << type;
+        const strIntersectEntry& entry = IntersectSegment.SkinMeshEntry(h->dwIntersectIdx);
+        EXPECT_EQ(entry.hObject == h && entry.vMin.z == 3000.0f, skin) << type;
     }
 }
 
@@ -182,7 +190,8 @@ TEST_F(EngineTest, AnimationCallsStoreTheNameAndStartTheChannel) {
     EXPECT_TRUE(EEngine::IsAnimFinished(nullptr));
     EXPECT_FALSE(EEngine::IsAnimFinished(skin)); // channel 0 runs
     EXPECT_TRUE(EEngine::HasAnimation(mesh, "walk"));
-    EXPECT_FALSE(EEngine::HasAnimation(skin, "walk")); // the stand-in model knows none
+    EXPECT_TRUE(EEngine::HasAnimation(skin, "walk"));
+    EXPECT_FALSE(EEngine::HasAnimation(skin, "run")); // the model has no such file
 
     EObjectRecord freeRecord{};
     freeRecord.dwType = OT_SKINMESH;

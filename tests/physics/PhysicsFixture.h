@@ -51,6 +51,7 @@ class PhysicsTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        EngineObject.OnExitWorld(); // the view finder of a world an earlier test left entered
         tree.Write("czerwony.tga", "texture");
         Renderer.Init();
     }
@@ -68,7 +69,8 @@ protected:
         return Engine.AddObject(&desc);
     }
 
-    // A skinned model whose zone box is the cube of half-size 64 about the position.
+    // A skinned model (the probe: its zone box runs from the position to 10 along x and
+    // 60 up, flat in z).
     static HOBJECT Character(const D3DXVECTOR3& at, DWORD flags = OBJECT_FLAGS_DEFAULT, DWORD flag2 = 0) {
         EObjectDesc desc;
         desc.dwType = OT_SKINMESH;
@@ -81,11 +83,8 @@ protected:
         return h;
     }
 
-    // What a skinned model's pose update reports.
-    static void Moved(HOBJECT h) {
-        CollisionMgr.UpdateObject(h);
-        IntersectSegment.UpdateEngineObject(h);
-    }
+    // A skinned model's pose follows its placement at its next collision update.
+    static void Moved(HOBJECT h) { EEngine::UpdateSkinCollisions(h); }
 
     static void MoveTo(HOBJECT h, const D3DXVECTOR3& at) {
         EEngine::SetObjectPosition(h, &at, false);

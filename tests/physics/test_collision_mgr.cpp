@@ -217,6 +217,7 @@ TEST_F(CollisionMgrTest, CharactersGiveTheirBoxToTheHeroOnly) {
 TEST_F(CollisionMgrTest, RecordsAndFindersBalanceTheAllocationCountersWhenTheWorldIsLeft) {
     tree.Write("meshes/many.x", GridMeshX({{250, "bialy.tga"}, {3, "czerwony.tga"}}));
     const int before = g_nTrackedBlocks;
+    const DWORD findersBefore = CollisionMgr.GetNumFinders(), touchesBefore = CollisionMgr.GetMaxTouch();
     for (int i = 0; i < 5; ++i) Mesh(i % 2 ? "meshes\\many.x" : qvtest::kMeshFile, {float(i) * 100.0f, 0, 0});
     const D3DXVECTOR3 lo(-100, -100, -100), hi(100, 100, 100);
     strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
@@ -224,8 +225,8 @@ TEST_F(CollisionMgrTest, RecordsAndFindersBalanceTheAllocationCountersWhenTheWor
     CollisionMgr.ReleaseFinder(finder);
     Engine.Release();
     EXPECT_EQ(g_nTrackedBlocks, before);
-    EXPECT_EQ(CollisionMgr.GetNumFinders(), 0u);
-    EXPECT_EQ(CollisionMgr.GetMaxTouch(), 0u);
+    EXPECT_EQ(CollisionMgr.GetNumFinders(), findersBefore);
+    EXPECT_EQ(CollisionMgr.GetMaxTouch(), touchesBefore);
 }
 
 TEST_F(CollisionMgrTest, TheEdgeTestOfAMeshUsesItsRecordsTurnedBox) {

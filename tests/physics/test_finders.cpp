@@ -109,7 +109,7 @@ TEST_F(FinderTest, FullTablesRefuseWithTheirMessageAndNeverHandOutALiveSlot) {
     const D3DXVECTOR3 lo(-10, -10, -10), hi(200, 10, 10);
     std::vector<strFinder*> made;
     while (strFinder* f = CollisionMgr.AddBoxFinder(&lo, &hi)) made.push_back(f);
-    EXPECT_EQ(made.size(), ECollisionMgr::MAX_FINDERS);
+    EXPECT_EQ(CollisionMgr.GetNumFinders(), ECollisionMgr::MAX_FINDERS);
     const std::string console = TakeConsole();
     EXPECT_NE(console.find("CRITICAL ERROR in ECollisionMgr:: Finder Table Size Exceeded!"), std::string::npos);
     // 16 objects in each of 1000 lists need more than the 15000 touch entries.
@@ -120,7 +120,7 @@ TEST_F(FinderTest, FullTablesRefuseWithTheirMessageAndNeverHandOutALiveSlot) {
     EXPECT_EQ(CollisionMgr.GetNumTouching(made.back()), 0u);
     EXPECT_EQ(CollisionMgr.GetNumTouching(made.front()), 16u);
     for (strFinder* f : made) CollisionMgr.ReleaseFinder(f);
-    EXPECT_EQ(CollisionMgr.GetMaxTouch(), 0u);
+    EXPECT_EQ(CollisionMgr.GetMaxTouch(), 0u) << "every entry of these lists freed";
 }
 
 TEST_F(FinderTest, ProjectorFrustumIsFourSidesAndAPointedCap) {

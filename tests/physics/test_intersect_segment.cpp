@@ -120,21 +120,21 @@ TEST_F(IntersectTest, TiesGoToTheLaterMeshAndToAMeshOverACharacter) {
     Engine.DeleteObject(first);
     Engine.DeleteObject(second);
 
-    HOBJECT pane = Mesh(qvtest::kQuadFile, {0, 0, -64}); // on the character's zone box face
+    HOBJECT pane = Mesh(qvtest::kQuadFile, {0, 0, 0}); // in the plane of the character's flat zone box
     HOBJECT guard = Character({0, 0, 0});
     ASSERT_TRUE(Cast({5, 5, -500}, {5, 5, 500}, &hit));
     EXPECT_EQ(hit.hObject, pane);
     EXPECT_EQ(hit.bSkinMeshHit, 0);
     EXPECT_EQ(hit.SkinHit.bHit, 0);
-    EXPECT_NEAR(hit.fDistance, 436.0f, kTol);
+    EXPECT_NEAR(hit.fDistance, 500.0f, kTol);
 
-    MoveTo(pane, {0, 0, -50}); // behind the zone's face now
+    MoveTo(pane, {0, 0, 14}); // behind the zone now
     ASSERT_TRUE(Cast({5, 5, -500}, {5, 5, 500}, &hit));
     EXPECT_EQ(hit.hObject, guard);
     EXPECT_EQ(hit.bSkinMeshHit, 1);
     EXPECT_EQ(hit.dwMaterial, 0u);
-    EXPECT_NEAR(hit.fDistance, 436.0f, kTol);
-    ExpectVec(hit.vPoint, {5, 5, -64}, kTol);
+    EXPECT_NEAR(hit.fDistance, 500.0f, kTol);
+    ExpectVec(hit.vPoint, {5, 5, 0}, kTol);
     ExpectVec(hit.vNormal, {0, 0, -1}, kTol);
     EXPECT_STREQ(hit.szNode, "Bip01");
     EXPECT_STREQ(hit.SkinHit.szZone, "tulow");
@@ -143,7 +143,7 @@ TEST_F(IntersectTest, TiesGoToTheLaterMeshAndToAMeshOverACharacter) {
 
 TEST_F(IntersectTest, CoarseFarCharactersAreHitAtTheirCentre) {
     HOBJECT guard = Character({0, 0, 3000});
-    const D3DXVECTOR3 from1{0, 0, 0}, to1{0, 0, 4000};
+    const D3DXVECTOR3 from1{5, 5, 0}, to1{5, 5, 4000};
     SegmentQuery q = Query(&from1, &to1);
     q.bCoarseFarSkins = 1;
     q.fCoarseRange = 1000.0f;
@@ -151,14 +151,14 @@ TEST_F(IntersectTest, CoarseFarCharactersAreHitAtTheirCentre) {
     ASSERT_TRUE(IntersectSegment.Intersect(&q, &hit));
     EXPECT_EQ(hit.hObject, guard);
     ExpectVec(hit.vPoint, {0, 0, 3000}, kTol);
-    EXPECT_NEAR(hit.fDistance, 3000.0f, kTol);
+    EXPECT_NEAR(hit.fDistance, std::sqrt(50.0f + 3000.0f * 3000.0f), kTol);
     ExpectVec(hit.vNormal, {0, 0, -1}, kTol);
     EXPECT_STREQ(hit.szNode, "Bip01");
     EXPECT_STREQ(hit.SkinHit.szZone, "tulow");
     EXPECT_EQ(hit.dwBodyPart, 0u);
     q.fCoarseRange = 5000.0f; // near enough: the zones are tested
     ASSERT_TRUE(IntersectSegment.Intersect(&q, &hit));
-    EXPECT_NEAR(hit.fDistance, 2936.0f, kTol);
+    ExpectVec(hit.vPoint, {5, 5, 3000}, kTol);
 }
 
 TEST_F(IntersectTest, ZeroLengthSegmentsAndNullRecordsHitNothing) {
