@@ -134,6 +134,9 @@ const BenchWorld& DemoWorld() {
     if (!world.ready && UseDemoData()) {
         Engine.Release();
         WorldMgr.LoadWorld("worlds\\test.w");
+        // The brute-force peer knows only triangles: the characters leave.
+        for (int i = 0; i < MAX_OBJECTS; ++i)
+            if (Engine.Slot(i)->bUsed && Engine.Slot(i)->dwType == OT_SKINMESH) Engine.DeleteObject(Engine.Slot(i));
         Prepare(&world, 1000.0f, 300.0f, 800.0f);
     }
     return world;
@@ -164,7 +167,8 @@ const BenchWorld& GeneratedWorld() {
 
 void RunQueries(benchmark::State& state, const BenchWorld& world) {
     if (!world.ready) return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
-    if (world.mismatches) state.SkipWithError("the queries and the brute-force loop disagree");
+    state.counters["mismatches"] = world.mismatches;
+    if (world.mismatches) return state.SkipWithError("the queries and the brute-force loop disagree");
     int hits = 0;
     for (auto _ : state)
         for (const Segment& s : world.segments) {
