@@ -4,10 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target gen_textures gen_meshes gen_audio
+cmake --build --preset release --target gen_textures gen_meshes gen_audio gen_skinned
 build/release/tools/gen_textures data
 build/release/tools/gen_meshes data
 build/release/tools/gen_audio data
+build/release/tools/gen_skinned data
 
 # Music and the streaming test tracks: WAV from gen_audio, Ogg Vorbis from oggenc with
 # a fixed stream serial, so the files are the same at every run.

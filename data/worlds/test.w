@@ -172,6 +172,40 @@ xpos 120
 ypos 1
 zpos -150
 
+; Segment queries: a pane that sight passes through, a ladder that shots pass
+; through, a crate that reacts to being looked at, a sign of two textures.
+mesh models\demo\pane.x
+pesel 1 0 24001
+name glass_pane
+xpos -100
+zpos 250
+flags 13
+flag2 4096
+
+mesh models\demo\ladder.x
+pesel 1 0 24002
+name ladder1
+xpos 500
+zpos 700
+action_general_opt 1 1
+action_ladder 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 24003
+name look_crate
+xpos -560
+ypos 16
+zpos 640
+action_general_opt 1 1
+action_action_on_look 1
+action_default_set crate_seen
+
+mesh models\demo\notice_board.x
+pesel 1 0 24004
+name notice_board
+xpos -500
+zpos 600
+
 mesh prefabs\special\visibility_blocker.x
 pesel 1 0 9
 xpos -600
@@ -197,3 +231,9 @@ range 800
 texture_for_projector projector_grid.tga
 shadow_map_size 256
 flags 29
+
+skinmesh models\guard\guard.x
+pesel 1 0 22001
+name guard_demo
+xpos 150
+zpos 100

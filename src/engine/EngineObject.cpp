@@ -93,6 +93,8 @@ void EEngineObject::OnEnterWorld() {
     fRefreshTimer = 0.0f;
     const D3DXVECTOR3 x(1.0f, 0.0f, 0.0f);
     const ERotation orientation(&x);
+    // An empty world is entered but never left: its finder goes when the next one comes.
+    CollisionMgr.ReleaseFinder(pViewFinder);
     pViewFinder = CollisionMgr.AddProjectorFinder(&x, &orientation, 10000.0f, D3DX_PI / 2.0f);
     vViewPos = vViewDir = x;
     fViewFarZ = 10000.0f;
@@ -129,12 +131,8 @@ void EEngineObject::CheckViewChanged() {
     vViewDir = Camera.vDir;
     fViewFarZ = Camera.GetFarZ();
     fViewFov = g_Settings.fCurrentFOV;
-    if (pViewFinder) {
-        pViewFinder->vCenter = vViewPos;
-        pViewFinder->rOrientation = Camera.Rotation;
-        pViewFinder->fRange = fViewFarZ;
-        pViewFinder->fAngle = g_Settings.fCurrentFOV * D3DX_PI * 0.5f;
-    }
+    CollisionMgr.MoveProjectorFinder(pViewFinder, &vViewPos, &Camera.Rotation, fViewFarZ,
+                                     g_Settings.fCurrentFOV * D3DX_PI * 0.5f);
 }
 
 // --- Ambient sound ---

@@ -237,6 +237,22 @@ TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
     EXPECT_LE(std::abs(channel(floor, 16) - channel(floor, 8)), 4) << std::hex << floor << ": grey";
 }
 
+// The demo's skinned guard loads with its model folder, plays its default clip and
+// gives back every counted allocation when the world ends.
+TEST_F(ProgramTest, TheDemoGuardLoadsAndItsCountersBalance) {
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "SystemDebug 1\n");
+    Program qv(tree, Environment("120 close\n"));
+    EXPECT_EQ(qv.Wait(), 0);
+    const std::string log = Log();
+    for (const char* refusal : {"ERROR", "SkinMesh Nie Created!", "GenerateSkinnedMesh"})
+        EXPECT_EQ(log.find(refusal), std::string::npos) << refusal << "\n" << log;
+    // A release without its allocation names the counter it found none of.
+    for (const char* counter : {"ESkinMesh", "D3DXFRAME_DERIVED", "D3DXMESHCONTAINER_DERIVED", "pNewName",
+                                "pMeshContainer", "tBonesIndexes", "m_pNodes", "m_pMeshes", "pBoneMatrices",
+                                "pTextureIDs", "strSkinMesh", "strAnimDesc", "strLinkField", "tNodeAnim"})
+        EXPECT_EQ(log.find(std::string("Remove ") + counter), std::string::npos) << counter;
+}
+
 // A broken effect file is reported and skipped; the shipped effects load and the game
 // starts and runs without the broken one.
 TEST_F(ProgramTest, ABrokenEffectIsReportedAndTheGameRunsOn) {

@@ -1,4 +1,4 @@
-// A data tree with a real mesh file and the model files the stand-in render objects accept, the engine's
+// A data tree with a real mesh file and small real skinned model, the engine's
 // table emptied after every test, and the console's log and stand-in calls at hand.
 #pragma once
 
@@ -15,6 +15,8 @@
 #include "game/MainGame.h"
 #include "mesh/MeshSocketsMgr.h"
 #include "support/ProbeMesh.h"
+#include "support/BinaBytes.h"
+#include "support/ProbeSkin.h"
 #include "support/TempTree.h"
 
 namespace qvtest {
@@ -29,7 +31,9 @@ protected:
     void SetUp() override {
         tree.Write("meshes/box.x", kProbeMeshX);
         tree.Write("meshes/quad.x", kProbeQuadX);
-        tree.Write("models/hero/hero.x", "model");
+        tree.Write("models/hero/hero.x", kProbeSkinX);
+        tree.Write("models/hero/animations/walk.bin", OneTrackClip());
+        tree.Write("models/hero/animations/talk.bin", OneTrackClip());
         tree.Write("bialy.tga", "texture");
         tree.Write("!opt/.gitignore", "*\n");
         Renderer.Init(); // the tree's texture files, as at start-up

@@ -79,7 +79,7 @@ protected:
             if (!file.empty() && file.back() == '\r') file.pop_back();
             if (tree.Exists(file)) continue;
             const bool blocker = file.find("visibility_blocker") != std::string::npos;
-            tree.Write(file, key == "skinmesh" ? "model" : blocker ? kProbeQuadX : kProbeMeshX);
+            tree.Write(file, key == "skinmesh" ? kProbeSkinX : blocker ? kProbeQuadX : kProbeMeshX);
         }
     }
 

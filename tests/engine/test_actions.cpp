@@ -145,6 +145,10 @@ TEST_F(ActionTest, DoorOpensEightyDegreesFromHalfToOneAndAHalfTimesItsSpeed) {
 }
 
 TEST_F(ActionTest, ExplosionReachesUpTo320UnitsAndFallsOffLinearly) {
+    // Objects between the centre and the others would shelter them: out of the segment
+    // queries, so only the distance counts here.
+    for (const char* name : {"once", "timed", "ping", "pong", "door", "crate", "far"})
+        EEngine::SetObjectFlags(Named(name), 0x80, 0x80);
     const D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
     EEngine::HandleExplosion(&centre, 1.0f);
     EXPECT_FLOAT_EQ(Named("far")->fHP, 10.0f); // exactly 320: untouched

@@ -14,6 +14,8 @@
 #include "engine/MeshPhysicsParams.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinMesh.h"
+#include "physics/CollisionMgr.h"
+#include "physics/IntersectSegment.h"
 #include "physics/RigidBodySimulation.h"
 #include "player/FX.h"
 #include "render/Projector.h"
@@ -40,8 +42,8 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
         DWORD type;
         std::vector<std::string> calls;
     } cases[] = {
-        {OT_MESH, {"EIntersectSegment::UpdateEngineObject", "ECollisionMgr::UpdateObject"}},
-        {OT_SKINMESH, {"ESkinMesh::UpdateWorldMatrix"}},
+        {OT_MESH, {}},
+        {OT_SKINMESH, {}}, // node matrices follow at the next UpdateCollisions
         {OT_LIGHT, {}},
         {OT_PROJECTOR, {"EProjector::Recalculate"}},
         {OT_SPRITE, {}},
@@ -61,6 +63,11 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
         D3DXVECTOR3 read;
         EEngine::GetObjectPosition(h, &read);
         EXPECT_EQ(read, moved) << c.type;
+        if (c.type != OT_MESH) continue;
+        // The collision record and the segment-query entry follow the mesh.
+        const D3DXVECTOR3 corner(40.0f, 40.0f, 40.0f);
+        EXPECT_EQ(CollisionMgr.GetRecord(h)->vWorldMin, moved - corner);
+        EXPECT_EQ(IntersectSegment.IntersectEntry(h->dwIntersectIdx).vCenter, moved);
     }
 }
 
@@ -134,12 +141,20 @@ TEST_F(EngineTest, SkinMeshCallsReachOnlySkinMeshes) {
     for (DWORD type : kAllTypes) {
         HOBJECT h = Add(type);
         g_StandInCalls.clear();
+        const bool skin = type == OT_SKINMESH;
         D3DXVECTOR3 node;
         EXPECT_FALSE(EEngine::GetNodePosition(h, "Bip01 Head", &node));
+        EXPECT_EQ(EEngine::GetNodePosition(h, "bip01_spine", &node), skin) << type;
+        if (skin) {
+            EXPECT_EQ(node, D3DXVECTOR3(0.0f, 60.0f, 0.0f));
+        }
+        // A skinned model's collision update moves its zone box and its entry of the
+        // segment queries with it.
+        const D3DXVECTOR3 away(0.0f, 0.0f, 3000.0f);
+        EEngine::SetObjectPosition(h, &away, false);
         EEngine::UpdateSkinCollisions(h);
-        const bool skin = type == OT_SKINMESH;
-        EXPECT_EQ(Called("ESkinMesh::GetNodePosition"), skin) << type;
-        EXPECT_EQ(Called("ESkinMesh::UpdateCollisions"), skin) << type;
+        const strIntersectEntry& entry = IntersectSegment.SkinMeshEntry(h->dwIntersectIdx);
+        EXPECT_EQ(entry.hObject == h && entry.vMin.z == 3000.0f, skin) << type;
     }
 }
 
@@ -175,7 +190,8 @@ TEST_F(EngineTest, AnimationCallsStoreTheNameAndStartTheChannel) {
     EXPECT_TRUE(EEngine::IsAnimFinished(nullptr));
     EXPECT_FALSE(EEngine::IsAnimFinished(skin)); // channel 0 runs
     EXPECT_TRUE(EEngine::HasAnimation(mesh, "walk"));
-    EXPECT_FALSE(EEngine::HasAnimation(skin, "walk")); // the stand-in model knows none
+    EXPECT_TRUE(EEngine::HasAnimation(skin, "walk"));
+    EXPECT_FALSE(EEngine::HasAnimation(skin, "run")); // the model has no such file
 
     EObjectRecord freeRecord{};
     freeRecord.dwType = OT_SKINMESH;
@@ -217,16 +233,20 @@ TEST_F(EngineTest, FlagWordsChangeOnlyTheMaskedBits) {
 TEST_F(EngineTest, FlagSettersKeepTheTablesAndTheSpriteInStep) {
     HOBJECT mesh = Add(OT_MESH);
     EEngine::SetObjectFlags(mesh, 0, OBJECT_FLAG_COLLIDABLE);
-    g_StandInCalls.clear();
+    const D3DXVECTOR3 away(500.0f, 0.0f, 0.0f);
+    EEngine::SetObjectPosition(mesh, &away, false);
+    const strCollisionObject* record = CollisionMgr.GetRecord(mesh);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->CM_vFacesAABB_Min[0].x, 0.0f) << "a mesh that does not collide keeps its faces where they were";
     EEngine::SetObjectFlags(mesh, OBJECT_FLAG_COLLIDABLE, OBJECT_FLAG_COLLIDABLE);
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"EIntersectSegment::UpdateEngineObject",
-                                                        "ECollisionMgr::UpdateObject",
-                                                        "EIntersectSegment::UpdateEngineObject"}));
-    g_StandInCalls.clear();
-    EEngine::SetObjectFlags(mesh, OBJECT_FLAG_COLLIDABLE, OBJECT_FLAG_COLLIDABLE); // already on
-    EEngine::SetObjectFlag2(mesh, 1, 1);
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"EIntersectSegment::UpdateEngineObject",
-                                                        "EIntersectSegment::UpdateEngineObject"}));
+    EXPECT_EQ(record->CM_vFacesAABB_Min[0].x, 500.0f) << "made collidable, its faces are moved";
+    EEngine::SetObjectFlag2(mesh, FLAG2_CAN_SEE_THRU, FLAG2_CAN_SEE_THRU);
+    EXPECT_EQ(IntersectSegment.GetMaxCanSeeThru(), 0u) << "a see-through mesh leaves the sight table";
+    EXPECT_EQ(IntersectSegment.GetMaxIntersect(), 1u);
+    EEngine::SetObjectFlags(mesh, FLAGS_NOINTERSECT, FLAGS_NOINTERSECT);
+    EXPECT_EQ(IntersectSegment.GetMaxIntersect(), 0u);
+    EEngine::SetObjectFlag2(mesh, 0, FLAG2_CAN_SEE_THRU);
+    EXPECT_EQ(IntersectSegment.GetMaxCanSeeThru(), 1u);
     g_StandInCalls.clear();
     EEngine::SetObjectFlag3(mesh, 1, 1);
     EXPECT_TRUE(g_StandInCalls.empty());

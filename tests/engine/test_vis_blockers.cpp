@@ -20,6 +20,7 @@ protected:
         HOBJECT h = Add(type, type == OT_MESH ? qvtest::kQuadFile : nullptr);
         EEngine::SetObjectPosition(h, &pos, false);
         EEngine::SetObjectScale(h, &scale);
+        EEngine::UpdateSkinCollisions(h); // a skinned mesh's box follows its nodes
         return h;
     }
 
@@ -87,7 +88,7 @@ TEST_F(VisBlockersTest, ObjectsAreHiddenOnlyWhenTheirWholeBoxIsBehindABlocker) {
     HOBJECT behind = Place(OT_MESH, {100, 0, 800});
     HOBJECT partly = Place(OT_MESH, {340, 0, 800});
     HOBJECT skinBehind = Place(OT_SKINMESH, {100, 0, 800});
-    HOBJECT skinPartly = Place(OT_SKINMESH, {300, 0, 800});
+    HOBJECT skinPartly = Place(OT_SKINMESH, {360, 0, 800}); // its nodes reach x 370
     EXPECT_FALSE(VisBlockers.IsMeshHidden(&eye, behind)) << "no blockers yet";
 
     AddBlockerAt({100, 0, 500}, {4, 4, 1}); // x -60..260, y -160..160

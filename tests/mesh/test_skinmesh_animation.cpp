@@ -9,7 +9,7 @@
 #include "mesh/SkinMeshMgr.h"
 #include "support/MathExpect.h"
 #include "support/TempTree.h"
-#include "BinaBytes.h"
+#include "support/BinaBytes.h"
 
 using qvtest::BinaBytes;
 using qvtest::OneTrackClip;

@@ -7,7 +7,7 @@
 
 #include "mesh/SkinMeshCacheAnimation.h"
 #include "support/TempTree.h"
-#include "BinaBytes.h"
+#include "support/BinaBytes.h"
 
 namespace {
 

@@ -1,0 +1,369 @@
+// Writes the demo's skinned model folder: the biped "models\guard\guard.x" (a frame
+// hierarchy with one skinned body mesh of a box per bone, each box moved by its bone
+// alone), its clips through the game's own BINA writer, "animations_desc.txt",
+// "sockets.txt", "collisions.txt", and the common clip "models\common\wave.*".
+// Units: about 112 tall, origin at the feet, y up, left-handed; the bind pose has no
+// rotations, so every frame matrix is a translation. Deterministic: the same bytes
+// every run.
+//
+//   gen_skinned <data folder>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mesh/SkinMeshAnimation.h"
+
+namespace {
+
+struct Bone {
+    const char* name;
+    int parent;           // index into the table, -1 for the top frame
+    D3DXVECTOR3 position; // world position in the bind pose
+    float thickness;      // half size of the box from the bone to its first child; 0: no box
+};
+
+// Parents precede children; siblings keep the order the file lists them in.
+const std::vector<Bone> kBones = {
+    {"Scene_Root", -1, {0, 0, 0}, 0},
+    {"Bip01", 0, {0, 60, 0}, 0},
+    {"Bip01_Pelvis", 1, {0, 60, 0}, 0},
+    {"Bip01_Spine", 2, {0, 64, 0}, 9},
+    {"Bip01_Spine1", 3, {0, 74, 0}, 9},
+    {"Bip01_Spine2", 4, {0, 84, 0}, 10},
+    {"Bip01_Neck", 5, {0, 96, 0}, 3},
+    {"Bip01_Head", 6, {0, 100, 0}, 6},
+    {"Bip01_HeadNub", 7, {0, 112, 0}, 0},
+    {"Bone_jaw", 7, {0, 101, 3}, 0},
+    {"Bip01_L_Clavicle", 5, {2, 94, 0}, 2.5f},
+    {"Bip01_L_UpperArm", 10, {11, 94, 0}, 3},
+    {"Bip01_L_Forearm", 11, {11, 78, 0}, 2.5f},
+    {"Bip01_L_Hand", 12, {11, 64, 0}, 2},
+    {"Bip01_L_Finger0", 13, {11, 58, 0}, 0},
+    {"Bip01_R_Clavicle", 5, {-2, 94, 0}, 2.5f},
+    {"Bip01_R_UpperArm", 15, {-11, 94, 0}, 3},
+    {"Bip01_R_Forearm", 16, {-11, 78, 0}, 2.5f},
+    {"Bip01_R_Hand", 17, {-11, 64, 0}, 2},
+    {"Bip01_R_Finger0", 18, {-11, 58, 0}, 0},
+    {"Bip01_L_Thigh", 2, {6, 58, 0}, 4},
+    {"Bip01_L_Calf", 20, {6, 32, 0}, 3.5f},
+    {"Bip01_L_Foot", 21, {6, 5, 0}, 2.5f},
+    {"Bip01_L_Toe0", 22, {6, 1, 7}, 0},
+    {"Bip01_L_Toe0Nub", 23, {6, 1, 11}, 0},
+    {"Bip01_R_Thigh", 2, {-6, 58, 0}, 4},
+    {"Bip01_R_Calf", 25, {-6, 32, 0}, 3.5f},
+    {"Bip01_R_Foot", 26, {-6, 5, 0}, 2.5f},
+    {"Bip01_R_Toe0", 27, {-6, 1, 7}, 0},
+    {"Bip01_R_Toe0Nub", 28, {-6, 1, 11}, 0},
+    {"Body", 0, {0, 0, 0}, 0},
+};
+constexpr int kBodyFrame = 30;
+constexpr float kTicksPerSecond = 30.0f;
+
+int BoneIndex(const char* name) {
+    for (size_t i = 0; i < kBones.size(); ++i)
+        if (std::strcmp(kBones[i].name, name) == 0) return int(i);
+    return -1;
+}
+
+D3DXVECTOR3 LocalOffset(int bone) {
+    const Bone& b = kBones[size_t(bone)];
+    return b.parent < 0 ? b.position : b.position - kBones[size_t(b.parent)].position;
+}
+
+int FirstChild(int bone) {
+    for (size_t i = 0; i < kBones.size(); ++i)
+        if (kBones[i].parent == bone) return int(i);
+    return -1;
+}
+
+// --- The .x file ---
+
+struct SkinVertex {
+    D3DXVECTOR3 position, normal;
+    float u, v;
+    int bone;
+};
+
+// A box around the segment from the bone to its first child, 24 vertices (4 per side).
+void AddBoneBox(int bone, std::vector<SkinVertex>& vertices, std::vector<int>& indices) {
+    const int child = FirstChild(bone);
+    if (child < 0 || kBones[size_t(bone)].thickness <= 0.0f) return;
+    const D3DXVECTOR3 a = kBones[size_t(bone)].position, b = kBones[size_t(child)].position;
+    const float t = kBones[size_t(bone)].thickness;
+    const D3DXVECTOR3 lo(std::min(a.x, b.x) - t, std::min(a.y, b.y) - (a.y == b.y ? t : 0.0f), std::min(a.z, b.z) - t);
+    const D3DXVECTOR3 hi(std::max(a.x, b.x) + t, std::max(a.y, b.y) + (a.y == b.y ? t : 0.0f), std::max(a.z, b.z) + t);
+    const D3DXVECTOR3 corner[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                                   {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    // Each side as a loop seen from outside (clockwise for the left-handed front face).
+    const int sides[6][4] = {{0, 3, 2, 1}, {5, 6, 7, 4}, {4, 7, 3, 0}, {1, 2, 6, 5}, {3, 7, 6, 2}, {4, 0, 1, 5}};
+    const D3DXVECTOR3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    for (int s = 0; s < 6; ++s) {
+        const int first = int(vertices.size());
+        for (int k = 0; k < 4; ++k)
+            vertices.push_back({corner[sides[s][k]], normals[s], uv[k][0], uv[k][1], bone});
+        for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(first + k);
+    }
+}
+
+std::string Number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", double(value));
+    return text;
+}
+
+std::string TranslationMatrix(const D3DXVECTOR3& t) {
+    return "1,0,0,0, 0,1,0,0, 0,0,1,0, " + Number(t.x) + "," + Number(t.y) + "," + Number(t.z) + ",1;;";
+}
+
+// The frame, its mesh (the body frame only) and its children, in table order.
+void WriteFrame(std::ostream& out, int bone, int depth, const std::string& bodyMesh) {
+    const std::string indent(size_t(depth), ' ');
+    out << indent << "Frame " << kBones[size_t(bone)].name << " {\n";
+    out << indent << " FrameTransformMatrix { " << TranslationMatrix(LocalOffset(bone)) << " }\n";
+    if (bone == kBodyFrame) out << bodyMesh;
+    for (size_t i = 0; i < kBones.size(); ++i)
+        if (kBones[i].parent == bone) WriteFrame(out, int(i), depth + 1, bodyMesh);
+    out << indent << "}\n";
+}
+
+void WriteBodyMesh(std::ostream& out) {
+    std::vector<SkinVertex> vertices;
+    std::vector<int> indices;
+    for (size_t i = 0; i < kBones.size(); ++i) AddBoneBox(int(i), vertices, indices);
+    out << "  Mesh BodyMesh {\n   " << vertices.size() << ";\n";
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const D3DXVECTOR3& p = vertices[i].position;
+        out << "   " << Number(p.x) << ";" << Number(p.y) << ";" << Number(p.z) << ";"
+            << (i + 1 < vertices.size() ? "," : ";") << "\n";
+    }
+    const size_t faces = indices.size() / 3;
+    out << "   " << faces << ";\n";
+    for (size_t f = 0; f < faces; ++f)
+        out << "   3;" << indices[f * 3] << "," << indices[f * 3 + 1] << "," << indices[f * 3 + 2] << ";"
+            << (f + 1 < faces ? "," : ";") << "\n";
+    out << "   MeshNormals {\n    " << vertices.size() << ";\n";
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const D3DXVECTOR3& n = vertices[i].normal;
+        out << "    " << Number(n.x) << ";" << Number(n.y) << ";" << Number(n.z) << ";"
+            << (i + 1 < vertices.size() ? "," : ";") << "\n";
+    }
+    out << "    " << faces << ";\n";
+    for (size_t f = 0; f < faces; ++f)
+        out << "    3;" << indices[f * 3] << "," << indices[f * 3 + 1] << "," << indices[f * 3 + 2] << ";"
+            << (f + 1 < faces ? "," : ";") << "\n";
+    out << "   }\n   MeshTextureCoords {\n    " << vertices.size() << ";\n";
+    for (size_t i = 0; i < vertices.size(); ++i)
+        out << "    " << Number(vertices[i].u) << ";" << Number(vertices[i].v) << ";"
+            << (i + 1 < vertices.size() ? "," : ";") << "\n";
+    out << "   }\n   MeshMaterialList { 1; " << faces << "; ";
+    for (size_t f = 0; f < faces; ++f) out << "0" << (f + 1 < faces ? "," : ";;");
+    out << "\n    Material { 1;1;1;1;; 8; 0.2;0.2;0.2;; 0;0;0;; TextureFilename { \"marker.tga\"; } }\n   }\n";
+
+    std::vector<int> skinned;
+    for (size_t b = 0; b < kBones.size(); ++b) {
+        bool used = false;
+        for (const SkinVertex& v : vertices) used = used || v.bone == int(b);
+        if (used) skinned.push_back(int(b));
+    }
+    out << "   XSkinMeshHeader { 1; 1; " << skinned.size() << "; }\n";
+    for (int b : skinned) {
+        std::vector<size_t> influenced;
+        for (size_t i = 0; i < vertices.size(); ++i)
+            if (vertices[i].bone == b) influenced.push_back(i);
+        out << "   SkinWeights {\n    \"" << kBones[size_t(b)].name << "\";\n    " << influenced.size() << ";\n    ";
+        for (size_t k = 0; k < influenced.size(); ++k) out << influenced[k] << (k + 1 < influenced.size() ? "," : ";");
+        out << "\n    ";
+        for (size_t k = 0; k < influenced.size(); ++k) out << "1.0" << (k + 1 < influenced.size() ? "," : ";");
+        out << "\n    " << TranslationMatrix(-kBones[size_t(b)].position) << "\n   }\n";
+    }
+    out << "  }\n";
+}
+
+std::string ModelFile() {
+    std::ostringstream mesh, out;
+    WriteBodyMesh(mesh);
+    out << "xof 0303txt 0032\n";
+    WriteFrame(out, 0, 0, mesh.str());
+    return out.str();
+}
+
+// --- Clips ---
+
+// A pose as the clip's function gives it at a time: rotations (radians, about x then y
+// then z) per bone and a lift of Bip01.
+struct PoseAt {
+    std::function<D3DXVECTOR3(int bone, float seconds)> rotation;
+    std::function<float(float seconds)> lift;
+};
+
+struct Clip {
+    std::string name;
+    float seconds;
+    int keys; // keys over the period, the first at 0 and the last at the period
+    PoseAt pose;
+};
+
+// Keeps the arrays the animation record points into.
+struct ClipTracks {
+    std::vector<tNodeAnim> tracks;
+    std::vector<std::vector<float>> times;
+    std::vector<std::vector<D3DXVECTOR3>> translations, scales;
+    std::vector<std::vector<D3DXQUATERNION>> rotations;
+};
+
+bool WriteClip(const Clip& clip, const std::string& path) {
+    ClipTracks store;
+    const size_t n = kBones.size();
+    store.tracks.assign(n, tNodeAnim{});
+    store.times.resize(n);
+    store.translations.resize(n);
+    store.scales.resize(n);
+    store.rotations.resize(n);
+    for (size_t b = 0; b < n; ++b) {
+        tNodeAnim& track = store.tracks[b];
+        std::snprintf(track.szName, sizeof track.szName, "%s", kBones[b].name);
+        track.vT0 = LocalOffset(int(b));
+        D3DXQuaternionIdentity(&track.qR0);
+        track.vS0 = D3DXVECTOR3(1, 1, 1);
+        for (int k = 0; k < clip.keys; ++k) {
+            const float seconds = clip.seconds * float(k) / float(clip.keys - 1);
+            store.times[b].push_back(seconds * kTicksPerSecond);
+            D3DXVECTOR3 t = LocalOffset(int(b));
+            if (b == 1) t.y += clip.pose.lift(seconds);
+            store.translations[b].push_back(t);
+            const D3DXVECTOR3 angles = clip.pose.rotation(int(b), seconds);
+            D3DXQUATERNION q;
+            D3DXQuaternionRotationYawPitchRoll(&q, angles.y, angles.x, angles.z);
+            store.rotations[b].push_back(q);
+            store.scales[b].push_back(D3DXVECTOR3(1, 1, 1));
+        }
+        track.iNumT = track.iNumR = track.iNumS = DWORD(clip.keys);
+        track.fTimeTranslation = track.fTimeRotation = track.fTimeScale = store.times[b].data();
+        track.vTranslation = store.translations[b].data();
+        track.qRotation = store.rotations[b].data();
+        track.vScale = store.scales[b].data();
+    }
+    strSkinMeshAnimation animation{};
+    std::snprintf(animation.szName, sizeof animation.szName, "%s", clip.name.c_str());
+    animation.iNumNodes = DWORD(n);
+    animation.pNodeAnims = store.tracks.data();
+    animation.dTicksPerSecond = kTicksPerSecond;
+    animation.dPeriod = clip.seconds;
+    return ESkinMeshAnimation::Save_Animation_To_Bin_File(&animation, path.c_str());
+}
+
+constexpr float kTwoPi = 6.2831853f;
+
+D3DXVECTOR3 Idle(int bone, float s) {
+    // Breathing: the chest rises and falls a little.
+    if (bone == BoneIndex("Bip01_Spine1")) return D3DXVECTOR3(0.03f * std::sin(kTwoPi * s / 2.0f), 0, 0);
+    return D3DXVECTOR3(0, 0, 0);
+}
+
+D3DXVECTOR3 Run(int bone, float s) {
+    const float phase = std::sin(kTwoPi * s);
+    const float bend = 0.5f * (1.0f - std::cos(kTwoPi * s));
+    const std::string name = kBones[size_t(bone)].name;
+    if (name == "Bip01_L_Thigh") return D3DXVECTOR3(0.6f * phase, 0, 0);
+    if (name == "Bip01_R_Thigh") return D3DXVECTOR3(-0.6f * phase, 0, 0);
+    if (name == "Bip01_L_Calf" || name == "Bip01_R_Calf") return D3DXVECTOR3(0.7f * bend, 0, 0);
+    if (name == "Bip01_L_UpperArm") return D3DXVECTOR3(-0.5f * phase, 0, 0);
+    if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(0.5f * phase, 0, 0);
+    if (name == "Bip01_L_Forearm" || name == "Bip01_R_Forearm") return D3DXVECTOR3(-0.8f, 0, 0);
+    if (name == "Bip01_Spine") return D3DXVECTOR3(0.15f, 0, 0);
+    return D3DXVECTOR3(0, 0, 0);
+}
+
+D3DXVECTOR3 AimUpper(int bone, float) {
+    // The right arm raised forward to eye height, the left supporting it.
+    const std::string name = kBones[size_t(bone)].name;
+    if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(-1.45f, 0, 0);
+    if (name == "Bip01_L_UpperArm") return D3DXVECTOR3(-1.3f, 0, -0.4f);
+    if (name == "Bip01_L_Forearm") return D3DXVECTOR3(-0.3f, 0, 0);
+    if (name == "Bip01_Head") return D3DXVECTOR3(0.1f, 0, 0);
+    return D3DXVECTOR3(0, 0, 0);
+}
+
+D3DXVECTOR3 Talk(int bone, float s) {
+    if (bone == BoneIndex("Bone_jaw")) return D3DXVECTOR3(0.2f * (0.5f - 0.5f * std::cos(kTwoPi * 4.0f * s)), 0, 0);
+    return D3DXVECTOR3(0, 0, 0);
+}
+
+D3DXVECTOR3 Wave(int bone, float s) {
+    const std::string name = kBones[size_t(bone)].name;
+    if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(0, 0, -2.6f);
+    if (name == "Bip01_R_Forearm") return D3DXVECTOR3(0, 0, 0.4f * std::sin(kTwoPi * 2.0f * s));
+    return D3DXVECTOR3(0, 0, 0);
+}
+
+float NoLift(float) {
+    return 0.0f;
+}
+
+float RunLift(float s) {
+    return 1.5f * std::fabs(std::sin(kTwoPi * s));
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_skinned <data folder>\n");
+        return 2;
+    }
+    // The game's writer takes data paths, relative to the data folder.
+    std::filesystem::current_path(argv[1]);
+    const std::filesystem::path guard = std::filesystem::path("models") / "guard";
+    const std::filesystem::path common = std::filesystem::path("models") / "common";
+    std::filesystem::create_directories(guard / "animations");
+    std::filesystem::create_directories(common);
+    bool ok = WriteText(guard / "guard.x", ModelFile());
+    const Clip clips[] = {
+        {"stoi", 2.0f, 3, {Idle, NoLift}},
+        {"biegnie", 1.0f, 9, {Run, RunLift}},
+        {"gora_bron_oko", 0.5f, 2, {AimUpper, NoLift}},
+        {"glowa_gada", 1.0f, 9, {Talk, NoLift}},
+    };
+    const char* files[] = {"stoi_DEFAULT.bin", "biegnie.bin", "gora_bron_oko.bin", "glowa_gada.bin"};
+    for (size_t i = 0; i < std::size(clips); ++i)
+        ok = WriteClip(clips[i], std::string("models\\guard\\animations\\") + files[i]) && ok;
+    ok = WriteClip({"wave", 1.0f, 9, {Wave, NoLift}}, "models\\common\\wave.bin") && ok;
+    ok = WriteText(common / "wave.txt", "standard_params 0 0 0 1.0\n") && ok;
+    ok = WriteText(guard / "animations" / "animations_desc.txt",
+                   "stoi 0 0 0 1.0\nbiegnie 0 0 0 1.25\ngora_bron_oko 0 0 0 1.0\nglowa_gada 0 0 0 1.0\n") &&
+         ok;
+    ok = WriteText(guard / "sockets.txt", "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\n") && ok;
+    ok = WriteText(guard / "collisions.txt",
+                   "sphere glowa\nnode_name Bip01_Head\nhit_zone_name glowa\nradius 9\n\n"
+                   "cylinder lewa_reka\nstart_node_name Bip01_L_UpperArm\nfinish_node_name Bip01_L_Hand\n"
+                   "hit_zone_name lewa_reka\nthickness 4\n\n"
+                   "cylinder prawa_reka\nstart_node_name Bip01_R_UpperArm\nfinish_node_name Bip01_R_Hand\n"
+                   "hit_zone_name prawa_reka\nthickness 4\n\n"
+                   "cylinder lewa_noga\nstart_node_name Bip01_L_Thigh\nfinish_node_name Bip01_L_Foot\n"
+                   "hit_zone_name lewa_noga\nthickness 6\n\n"
+                   "cylinder prawa_noga\nstart_node_name Bip01_R_Thigh\nfinish_node_name Bip01_R_Foot\n"
+                   "hit_zone_name prawa_noga\nthickness 6\n\n"
+                   "cylinder dolny_tulow\nstart_node_name Bip01_Pelvis\nfinish_node_name Bip01_Neck\n"
+                   "hit_zone_name dolny_tulow\nthickness 12\n\n") &&
+         ok;
+    if (!ok) {
+        std::fprintf(stderr, "gen_skinned: could not write the model folder\n");
+        return 1;
+    }
+    return 0;
+}
