@@ -190,6 +190,10 @@ TEST_F(SkinMeshTest, ACommonAnimationReachesEveryBaseAndLaterOnes) {
     ASSERT_TRUE(late.Create("models\\late\\late.x"));
     EXPECT_EQ(late.skin.m_pSkinMeshBase->m_tAnimations[0], wave);
     EXPECT_EQ(late.skin.FindAnimationAndLoadIfNotPresent("WAVE"), 0);
+
+    ASSERT_TRUE(SkinMeshMgr.SaveStandardParams());
+    EXPECT_EQ(tree.Read("models/common/wave.txt"),
+              "standard_params       0.000000     0.000000     0.000000     1.000000 \n");
 }
 
 TEST_F(SkinMeshTest, InstancesOfOneModelTakeTurnsWithTextureVariants) {
@@ -358,6 +362,11 @@ TEST_F(SkinMeshTest, SocketsSitOnTheirNodes) {
     skin.AddSocket(&probe);
     EXPECT_FALSE(skin.GetSocketTransform("tail", &at, nullptr));
     EXPECT_FALSE(skin.GetSocketTransform("none", &at, nullptr));
+
+    ASSERT_TRUE(skin.SaveSockets());
+    const std::string written = tree.Read("models/guard/sockets.txt");
+    EXPECT_EQ(written.substr(0, written.find('\n') + 1),
+              "tail Bip01_Tail        0.000000 10.000000 0.000000      0.000000 0.000000 0.000000\n");
 }
 
 TEST_F(SkinMeshTest, TheSavedBlockResumesABlendAndOtherModelsAreSkipped) {
