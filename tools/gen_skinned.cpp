@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(common);
     bool ok = WriteText(guard / "guard.x", ModelFile());
     const Clip clips[] = {
-        {"stoi", 2.0f, 3, {Idle, NoLift}},
+        {"stoi", 2.0f, 5, {Idle, NoLift}},
         {"biegnie", 1.0f, 9, {Run, RunLift}},
         {"gora_bron_oko", 0.5f, 2, {AimUpper, NoLift}},
         {"glowa_gada", 1.0f, 9, {Talk, NoLift}},

@@ -145,6 +145,8 @@ public:
     void CopySocketsFromBase();
     // The socket's world position and orientation; either output may be null.
     bool GetSocketTransform(const char* socketName, D3DXVECTOR3* position, ERotation* orientation);
+    // Tool: writes the instance's sockets to the model folder's sockets.txt, in list order.
+    bool SaveSockets() const;
 
     // --- Drawing ---
     // Draws the parts that use that texture and attribute with that effect; called by

@@ -67,7 +67,8 @@ void ESkinMesh::StartChannel(int c, const char* name, bool loop, double blendTim
     const int index = FindAnimationAndLoadIfNotPresent(name);
     if (index < 0) return;
     channel.dSpeed = speed;
-    channel.dTime = channel.dLastStep = 0.0;
+    channel.dTime = channel.dLastStep = channel.dLocalTime = 0.0;
+    channel.iLoopCount = channel.iPrevLoopCount = 0;
     channel.dBlendTime = channel.dBlendLeft = blendTime;
     channel.bLoop = loop ? 1 : 0;
     channel.iAnimIndex = index;
@@ -85,6 +86,7 @@ void ESkinMesh::SetAnimationNoBlend(const char* name, bool loop) {
     strSkinMeshChannel& channel = m_Channels[0];
     channel.dSpeed = 1.0;
     channel.dTime = channel.dLastStep = channel.dLocalTime = 0.0;
+    channel.iLoopCount = channel.iPrevLoopCount = 0;
     channel.dBlendTime = channel.dBlendLeft = 0.0;
     channel.bLoop = loop ? 1 : 0;
     channel.iAnimIndex = index;

@@ -1,6 +1,7 @@
 #include "mesh/SkinMeshMgr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/Helpers.h"
 #include "engine/Engine.h"
 #include "mesh/SkinMesh.h"
+#include "platform/win/paths.h"
 
 ESkinMeshMgr SkinMeshMgr;
 
@@ -191,6 +193,30 @@ void ESkinMeshMgr::LoadStandardParams(strSkinMeshAnimation* animation) {
     }
     FileCacheManager::Close(handle);
     FileCache.ReleaseFile(path.c_str());
+}
+
+bool ESkinMeshMgr::SaveStandardParams() const {
+    bool written = true;
+    for (int i = 0; i < iNumCommonNames; ++i) {
+        const char* name = CommonNames[i];
+        if (!name) continue;
+        const strSkinMeshAnimation* loaded = nullptr;
+        for (int a = 0; a < m_iNumAnimations && !loaded; ++a)
+            if (m_tAnimations[a] && StrCmpI(m_tAnimations[a]->szName, name) == 0) loaded = m_tAnimations[a];
+        const std::string path = std::string("models\\common\\") + name + ".txt";
+        FILE* file = qvplat::FileOpen(path.c_str(), "wt");
+        if (!file) {
+            written = false;
+            continue;
+        }
+        if (loaded)
+            std::fprintf(file, "standard_params       %f     %f     %f     %lf \n", double(loaded->fPitch),
+                         double(loaded->fYaw), double(loaded->fRoll), loaded->dSpeedFactor);
+        else
+            std::fputs("standard_params       0.0     180.0     0.0        1.0 \n", file);
+        written = std::fclose(file) == 0 && written;
+    }
+    return written;
 }
 
 void ESkinMeshMgr::FreeCommonAnimations() {

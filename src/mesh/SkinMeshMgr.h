@@ -27,6 +27,9 @@ public:
     void LoadAnimationToCommonCache(const char* name);
     // The per-animation values of a common animation from models\common\<name>.txt.
     void LoadStandardParams(strSkinMeshAnimation* animation);
+    // Tool: writes models\\common\\<name>.txt for every common name: the values of a loaded
+    // common animation, the default line for one not loaded.
+    bool SaveStandardParams() const;
     // Frees the common animations and names, every base and the link fields.
     void Release();
 

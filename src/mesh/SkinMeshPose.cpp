@@ -2,7 +2,9 @@
 // matrices and bone palettes, node positions, sockets, drawing, and the saved block.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/Debug.h"
 #include "app/Helpers.h"
@@ -14,6 +16,7 @@
 #include "physics/CharacterRagDoll.h"
 #include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
+#include "platform/win/paths.h"
 #include "render/EffectMgr.h"
 
 namespace {
@@ -215,6 +218,17 @@ bool ESkinMesh::GetSocketTransform(const char* socketName, D3DXVECTOR3* position
         orientation->Set(&result);
     }
     return true;
+}
+
+bool ESkinMesh::SaveSockets() const {
+    if (!m_pSkinMeshBase) return false;
+    const std::string path = std::string(m_pSkinMeshBase->szDirectory) + "\\sockets.txt";
+    FILE* file = qvplat::FileOpen(path.c_str(), "wt");
+    if (!file) return false;
+    for (const strSkinMeshSocket* s = m_pSockets; s; s = s->pNext)
+        std::fprintf(file, "%s %s        %f %f %f      %f %f %f\n", s->szName, s->szNodeName, s->vTranslation.x,
+                     s->vTranslation.y, s->vTranslation.z, s->vRotation.x, s->vRotation.y, s->vRotation.z);
+    return std::fclose(file) == 0;
 }
 
 // --- Drawing ---

@@ -14,6 +14,7 @@
 #include "engine/LightParams.h"
 #include "engine/MeshPhysicsParams.h"
 #include "mesh/Mesh.h"
+#include "mesh/SkinMesh.h"
 #include "player/Player.h"
 #include "render/LensFlare.h"
 #include "render/Projector.h"
@@ -48,6 +49,10 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
 
     // Twenty-five world objects and the sky mesh; the blocker mesh became a blocker and left.
     EXPECT_EQ(Engine.TotalObjects, 26u);
+    HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
+    ASSERT_NE(guard, nullptr);
+    ASSERT_EQ(guard->dwType, OT_SKINMESH);
+    EXPECT_EQ(static_cast<ESkinMesh*>(guard->Object)->m_iChannelMode[0], SKINMESH_MODE_PLAY);
     EXPECT_EQ(VisBlockers.m_iMaxBlockers, 1);
     // The lift waits at the start of its path, read from worlds\test.bzr.
     ASSERT_NE(BezierMgr.FindNode("lift_a"), nullptr);

@@ -3,6 +3,7 @@
 // channel cross-fades, palettes and CPU skinning, sockets and the saved block.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <cstring>
@@ -140,6 +141,13 @@ TEST_F(SkinMeshTest, NodesFollowTheFrameOrderAndCarryTheirBodyParts) {
     EXPECT_STREQ(skin.m_Channels[0].szAnimName, "stoi");
     EXPECT_EQ(skin.m_pSkinMeshBase->m_iNumAnimationNames, 4);
     EXPECT_EQ(skin.m_pSkinMeshBase->iNumAnimDescs, 4);
+    // The idle clip starts at the bind pose and breathes: the chest turns as time runs.
+    const D3DXMATRIX rest = guard.Node("Bip01_Spine1")->mBind;
+    Engine.fFrameTime = 0.5f;
+    skin.Update();
+    skin.UpdateCollisions();
+    EXPECT_GT(std::fabs(guard.Node("Bip01_Spine1")->mLocal._32 - rest._32), 0.01f);
+    qvtest::ExpectMatrix(guard.Node("Bip01_L_Calf")->mLocal, guard.Node("Bip01_L_Calf")->mBind, 1e-5f);
 }
 
 TEST_F(SkinMeshTest, TwoSpellingsShareOneBaseUntilBothAreReleased) {
@@ -182,6 +190,10 @@ TEST_F(SkinMeshTest, ACommonAnimationReachesEveryBaseAndLaterOnes) {
     ASSERT_TRUE(late.Create("models\\late\\late.x"));
     EXPECT_EQ(late.skin.m_pSkinMeshBase->m_tAnimations[0], wave);
     EXPECT_EQ(late.skin.FindAnimationAndLoadIfNotPresent("WAVE"), 0);
+
+    ASSERT_TRUE(SkinMeshMgr.SaveStandardParams());
+    EXPECT_EQ(tree.Read("models/common/wave.txt"),
+              "standard_params       0.000000     0.000000     0.000000     1.000000 \n");
 }
 
 TEST_F(SkinMeshTest, InstancesOfOneModelTakeTurnsWithTextureVariants) {
@@ -350,6 +362,11 @@ TEST_F(SkinMeshTest, SocketsSitOnTheirNodes) {
     skin.AddSocket(&probe);
     EXPECT_FALSE(skin.GetSocketTransform("tail", &at, nullptr));
     EXPECT_FALSE(skin.GetSocketTransform("none", &at, nullptr));
+
+    ASSERT_TRUE(skin.SaveSockets());
+    const std::string written = tree.Read("models/guard/sockets.txt");
+    EXPECT_EQ(written.substr(0, written.find('\n') + 1),
+              "tail Bip01_Tail        0.000000 10.000000 0.000000      0.000000 0.000000 0.000000\n");
 }
 
 TEST_F(SkinMeshTest, TheSavedBlockResumesABlendAndOtherModelsAreSkipped) {

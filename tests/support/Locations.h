@@ -11,6 +11,7 @@ const char* QvBinary();
 const char* GenTexturesBinary();
 const char* GenMeshesBinary();
 const char* GenAudioBinary();
+const char* GenSkinnedBinary();
 
 } // namespace qvtest
 
@@ -20,3 +21,4 @@ const char* GenAudioBinary();
 #define QV_GEN_TEXTURES (::qvtest::GenTexturesBinary())
 #define QV_GEN_MESHES (::qvtest::GenMeshesBinary())
 #define QV_GEN_AUDIO (::qvtest::GenAudioBinary())
+#define QV_GEN_SKINNED (::qvtest::GenSkinnedBinary())

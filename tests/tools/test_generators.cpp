@@ -35,7 +35,7 @@ TEST_P(GeneratorTest, EveryWrittenFileMatchesTheDataTree) {
     EXPECT_GT(files, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, GeneratorTest, testing::Values(QV_GEN_TEXTURES, QV_GEN_MESHES, QV_GEN_AUDIO),
+INSTANTIATE_TEST_SUITE_P(Generators, GeneratorTest, testing::Values(QV_GEN_TEXTURES, QV_GEN_MESHES, QV_GEN_AUDIO, QV_GEN_SKINNED),
                          [](const auto& info) {
                              return std::filesystem::path(info.param).filename().string();
                          });
