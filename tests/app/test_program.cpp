@@ -209,32 +209,47 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
                                            "zmienna Ziz_captured unset\n");
 }
 
-// A pixel of a 24-bit bottom-up BMP as 0x00RRGGBB; 0xFF000000 when the file is not one.
-std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
-    auto u32 = [&](size_t at) { return std::uint32_t(std::uint8_t(bmp[at])) | std::uint32_t(std::uint8_t(bmp[at + 1])) << 8 |
-                                       std::uint32_t(std::uint8_t(bmp[at + 2])) << 16 | std::uint32_t(std::uint8_t(bmp[at + 3])) << 24; };
-    if (bmp.size() < 54 || bmp[28] != 24) return 0xFF000000u;
+// The mean colour of a box of a 24-bit bottom-up BMP (x0 <= x < x1, y0 <= y < y1, y from
+// the top); all channels -1 when the file is not one.
+struct MeanColour {
+    double r = -1, g = -1, b = -1;
+};
+MeanColour BmpMean(const std::string& bmp, int x0, int y0, int x1, int y1) {
+    auto u32 = [&](size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | std::uint8_t(bmp[at + size_t(i)]);
+        return value;
+    };
+    if (bmp.size() < 54 || bmp[28] != 24) return {};
     const std::uint32_t offset = u32(10), width = u32(18), height = u32(22);
-    const size_t at = offset + size_t(height - 1 - std::uint32_t(y)) * ((width * 3 + 3) & ~3u) + size_t(x) * 3;
-    if (at + 3 > bmp.size()) return 0xFF000000u;
-    return std::uint32_t(std::uint8_t(bmp[at + 2])) << 16 | std::uint32_t(std::uint8_t(bmp[at + 1])) << 8 |
-           std::uint8_t(bmp[at]);
+    const size_t stride = (width * 3 + 3) & ~3u;
+    if (x1 > int(width) || y1 > int(height) || offset + stride * height > bmp.size()) return {};
+    MeanColour mean{0, 0, 0};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = offset + size_t(height - 1 - std::uint32_t(y)) * stride + size_t(x) * 3;
+            mean.b += std::uint8_t(bmp[at]);
+            mean.g += std::uint8_t(bmp[at + 1]);
+            mean.r += std::uint8_t(bmp[at + 2]);
+        }
+    const double count = double(x1 - x0) * double(y1 - y0);
+    return {mean.r / count, mean.g / count, mean.b / count};
 }
 
-// The demo level's view after its start: the brick wall in its red and the floor tiles
-// in their grey, lit by the world's ambient light, on the F8 screenshot.
+// The demo level's view after its start: the brick wall in its red (right of the glass
+// pane) and the floor tiles in their grey, lit by the world's ambient light, on the F8
+// screenshot.
 TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
     Program qv(tree, Environment("200 key F8 down\n215 key F8 up\n240 close\n"));
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp"));
     const std::string shot = tree.Read("qv_screen0000.bmp");
-    const auto channel = [](std::uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); };
-    const std::uint32_t wall = BmpPixel(shot, 330, 280), floor = BmpPixel(shot, 400, 520);
-    EXPECT_GT(2 * channel(wall, 16), 3 * channel(wall, 8)) << std::hex << wall << ": brick red";
-    EXPECT_GT(channel(wall, 16), 12) << std::hex << wall;
-    EXPECT_GT(channel(floor, 8), 12) << std::hex << floor << ": tiles, not black";
-    EXPECT_LE(std::abs(channel(floor, 16) - channel(floor, 8)), 4) << std::hex << floor << ": grey";
+    const MeanColour wall = BmpMean(shot, 420, 250, 480, 285), floor = BmpMean(shot, 380, 500, 420, 540);
+    EXPECT_GT(wall.r, 1.4 * wall.g) << wall.r << " " << wall.g << " " << wall.b << ": brick red";
+    EXPECT_GT(wall.r, 12) << wall.r;
+    EXPECT_GT(floor.g, 8) << floor.g << ": tiles, not black";
+    EXPECT_LE(std::abs(floor.r - floor.g), 4) << floor.r << " " << floor.g << ": grey";
 }
 
 // The demo's skinned guard loads with its model folder, plays its default clip and

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -307,13 +308,19 @@ protected:
             EEngine::CreatePhysics(Named(name), false);
     }
     void TearDown() override {
-        g_bStandInSegmentBlocked = false;
         g_Settings.raporttechs = 0;
         WorldTest::TearDown();
     }
     static void Frame(float seconds) {
         Engine.fFrameTime = seconds;
         EngineObject.Update();
+    }
+    // Takes the crates, the pane and the named objects out of the segment queries, so
+    // that they shelter nothing from an explosion.
+    void OutOfQueries(std::initializer_list<const char*> more) {
+        for (const char* name : {"pane", "crate1", "crate2", "crate3", "crate4", "crate5"})
+            EEngine::SetObjectFlags(Named(name), 0x80, 0x80);
+        for (const char* name : more) EEngine::SetObjectFlags(Named(name), 0x80, 0x80);
     }
     // The objects an explosion pushed, from the trace, in order.
     std::vector<std::string> Pushed() {
@@ -343,15 +350,16 @@ TEST_F(HitTest, ExplosionPushesAtMostFourBodiesAndKillsAPaneOutright) {
     EXPECT_NEAR(Named("pane")->fDeathCountdown, 5.0f / 320.0f + 0.1f, 1e-5f);
 }
 
-// Something between the centre and the object shelters it, but not a pane from breaking.
+// The wall between the centre and the post shelters it, but not a pane from breaking.
+// Everything else is out of the segment queries, so only the wall can shelter.
 TEST_F(HitTest, ShelteredObjectsKeepTheirHitPoints) {
-    g_bStandInSegmentBlocked = true;
+    OutOfQueries({"post", "guarded"});
     EEngine::HandleExplosion(&centre, 1.0f);
     EXPECT_FLOAT_EQ(Named("post")->fHP, 10.0f);
     EXPECT_FLOAT_EQ(Named("pane")->fHP, -1.0f);
     EXPECT_FALSE(GameAI.IsSet("victim_dead"));
 
-    g_bStandInSegmentBlocked = false;
+    EEngine::SetObjectFlags(Named("wall"), 0x80, 0x80);
     EEngine::HandleExplosion(&centre, 1.0f);
     EXPECT_NEAR(Named("post")->fHP, 10.0f - (1.0f - 200.0f / 320.0f) * 600.0f, 1e-3f);
     EXPECT_TRUE(GameAI.IsSet("victim_dead")) << "below the post's threshold: the other dies";
@@ -374,6 +382,7 @@ TEST_F(HitTest, HandleDeathIfKeepsTheObjectAliveUntilItsVariableIsSet) {
     HOBJECT guarded = Named("guarded");
     EXPECT_FALSE(EEngine::HandleBulletHit(guarded, &centre, &centre, 50.0f, 0));
     EXPECT_FLOAT_EQ(guarded->fHP, 10.0f);
+    OutOfQueries({"guarded"});
     EEngine::HandleExplosion(&centre, 1.0f);
     ASSERT_GT(guarded->fDeathCountdown, 0.0f);
     for (int i = 0; i < 10; ++i) Frame(0.1f);

@@ -43,7 +43,7 @@ protected:
 } // namespace
 
 TEST_F(DemoWorldQueryTest, SightPassesThePaneThatStopsShots) {
-    const D3DXVECTOR3 from(-100, 64, 0), to(-100, 64, 500);
+    const D3DXVECTOR3 from(-100, 64, 0), to(-100, 64, 280); // the brick wall stands at 292
     SegmentHit hit;
     EXPECT_EQ(FirstHit(from, to, HitFilterNone, false, &hit), Named("glass_pane"));
     EXPECT_NEAR(hit.fDistance, 249.0f, 1e-3f);
