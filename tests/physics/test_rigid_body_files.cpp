@@ -55,7 +55,9 @@ TEST_F(InertiaFileTest, UnitBoxIsComputedWrittenInLayoutAndFoundAgain) {
             double product = 0.0;
             for (int k = 0; k < 3; ++k) product += entry->Ibody[i][k] * entry->Ibodyinv[k][j];
             EXPECT_NEAR(product, i == j ? 1.0 : 0.0, 1e-9);
-            if (i != j) EXPECT_NEAR(entry->Ibody[i][j], 0.0, 0.01);
+            if (i != j) {
+                EXPECT_NEAR(entry->Ibody[i][j], 0.0, 0.01);
+            }
         }
     }
     EXPECT_EQ(entry->iNumOldVertices, 24u);
