@@ -18,6 +18,8 @@ inline constexpr const char* kCrateFile = "prefabs\\props\\crate.x"; // a cube o
 inline constexpr const char* kYardFile = "models\\demo\\yard.x";     // floor at y = 0
 inline constexpr double kFrame = 1.0 / 60.0;
 
+inline ERigidBodySimulation& Sim() { return RigidBodySimulation; }
+
 class RigidBodyTest : public EngineTest {
 protected:
     void SetUp() override {

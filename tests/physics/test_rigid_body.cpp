@@ -12,8 +12,6 @@ using namespace qvtest;
 
 namespace {
 
-ERigidBodySimulation& Sim() { return RigidBodySimulation; }
-
 TEST(RigidBodyKnownAnswers, InertiaOfTheClosedShapes) {
     ERigidBodyPhysics body;
     const double box[3] = {2, 4, 6};
