@@ -129,12 +129,8 @@ void EEngineObject::CheckViewChanged() {
     vViewDir = Camera.vDir;
     fViewFarZ = Camera.GetFarZ();
     fViewFov = g_Settings.fCurrentFOV;
-    if (pViewFinder) {
-        pViewFinder->vCenter = vViewPos;
-        pViewFinder->rOrientation = Camera.Rotation;
-        pViewFinder->fRange = fViewFarZ;
-        pViewFinder->fAngle = g_Settings.fCurrentFOV * D3DX_PI * 0.5f;
-    }
+    CollisionMgr.MoveProjectorFinder(pViewFinder, &vViewPos, &Camera.Rotation, fViewFarZ,
+                                     g_Settings.fCurrentFOV * D3DX_PI * 0.5f);
 }
 
 // --- Ambient sound ---

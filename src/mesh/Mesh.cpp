@@ -183,8 +183,9 @@ void EMesh::UpdateWorldMatrix() {
         vWorldMax.x = std::max(vWorldMax.x, c.x), vWorldMax.y = std::max(vWorldMax.y, c.y);
         vWorldMax.z = std::max(vWorldMax.z, c.z);
     }
-    if (!(m_hObject->dwFlags & 0x80) && !(m_hObject->dwFlag2 & 0x10000))
-        D3DXMatrixInverse(&mWorldInverse, nullptr, &mWorld);
+    // Kept for every mesh: sight queries test objects out of the ordinary table and
+    // stick-marker queries objects out of every other.
+    D3DXMatrixInverse(&mWorldInverse, nullptr, &mWorld);
     IntersectSegment.UpdateEngineObject(m_hObject);
     CollisionMgr.UpdateObject(m_hObject);
 }
@@ -250,9 +251,7 @@ void EMesh::GetPathGenerationParams(::PathGenerationParams* out) {
 }
 
 bool EMesh::IntersectEdgeWithBox(const D3DXVECTOR3* from, const D3DXVECTOR3* to) {
-    if (!m_hObject || !from || !to) return false;
-    const D3DXVECTOR3 half(fRadius, fRadius, fRadius);
-    const D3DXVECTOR3 boxMin = m_hObject->vPos - half;
-    const D3DXVECTOR3 boxMax = m_hObject->vPos + half;
-    return IntersectSegmentBox(from, to, &boxMin, &boxMax);
+    if (!from || !to) return false;
+    const strCollisionObject* record = CollisionMgr.GetRecord(m_hObject);
+    return record && IntersectEdgeBoxFaces(from, to, record->vWorldCorners);
 }

@@ -42,8 +42,7 @@ public:
         bDisappear = disappear;
         fDisappearTime = seconds;
     }
-    // Whether the segment crosses the collision box; the stand-in's box is the cube of
-    // half-size fRadius about the object's position.
+    // Whether the segment crosses the world box of the owner's collision record.
     bool IntersectEdgeWithBox(const D3DXVECTOR3* from, const D3DXVECTOR3* to);
     // Largest distance from the mesh origin of a vertex that a subset uses.
     void ComputeSubsetsBoundProbes();

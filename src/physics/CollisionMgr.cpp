@@ -2,51 +2,855 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
-#include "engine/StandInCalls.h"
+#include "app/Console.h"
+#include "app/Debug.h"
+#include "app/Geometry.h"
+#include "engine/Engine.h"
 #include "engine/VisBlockers.h"
+#include "mesh/Mesh.h"
+#include "mesh/MeshMgr.h"
+#include "mesh/SkinMesh.h"
+#include "physics/HitFilters.h"
 
 ECollisionMgr CollisionMgr;
 
-void ECollisionMgr::AddObject(HOBJECT) {
-    NoteStandInCall("ECollisionMgr::AddObject");
+namespace {
+
+// Object flag bits that decide what a mover collides with.
+constexpr DWORD FLAGS_COLLIDES = 0x4;
+constexpr DWORD FLAGS_HERO_REAL_FACES = 0x8;
+constexpr DWORD FLAGS_RAGDOLL_BOX_ONLY = 0x200;
+constexpr DWORD FLAGS_BODIES_BOX_ONLY = 0x1000;
+constexpr DWORD FLAG2_BODIES_IGNORE = 0x100000;
+
+// Mode 1 treats a record of more faces that is narrower than this on every axis as a box.
+constexpr DWORD RAGDOLL_FACE_LIMIT = 15;
+constexpr float RAGDOLL_SMALL_EXTENT = 30.0f;
+// The most triangles one box adds (twelve faces and four diagonals).
+constexpr DWORD BOX_TRIANGLES = 16;
+
+// The two planes that cut a box from one z-parallel edge to the opposite one.
+constexpr int kDiagonalTriangles[4][3] = {{3, 5, 7}, {3, 1, 5}, {0, 2, 6}, {0, 6, 4}};
+
+bool PointInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return p.x >= boxMin.x && p.x <= boxMax.x && p.y >= boxMin.y && p.y <= boxMax.y && p.z >= boxMin.z &&
+           p.z <= boxMax.z;
 }
 
-void ECollisionMgr::UpdateObject(HOBJECT) {
-    NoteStandInCall("ECollisionMgr::UpdateObject");
+void GrowBounds(const D3DXVECTOR3& p, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
+    boxMin->x = std::min(boxMin->x, p.x), boxMin->y = std::min(boxMin->y, p.y), boxMin->z = std::min(boxMin->z, p.z);
+    boxMax->x = std::max(boxMax->x, p.x), boxMax->y = std::max(boxMax->y, p.y), boxMax->z = std::max(boxMax->z, p.z);
 }
 
-void ECollisionMgr::RemoveObject(HOBJECT) {
-    NoteStandInCall("ECollisionMgr::RemoveObject");
+void BoundsOf(const D3DXVECTOR3* points, int count, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
+    *boxMin = *boxMax = points[0];
+    for (int i = 1; i < count; ++i) GrowBounds(points[i], boxMin, boxMax);
 }
 
-strFinder* ECollisionMgr::AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation,
-                                             float range, float halfConeAngle) {
-    NoteStandInCall("ECollisionMgr::AddProjectorFinder");
-    if (!position || !orientation) return nullptr;
-    for (int i = 0; i < MAX_FINDERS; ++i) {
-        if (m_bFinderUsed[i]) continue;
-        m_bFinderUsed[i] = 1;
-        m_Finders[i] = {1, *position, range, *orientation, halfConeAngle};
-        return &m_Finders[i];
+// Divides by the length, a zero length counting as 1.
+D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
+    float length = D3DXVec3Length(&v);
+    if (length == 0.0f) length = 1.0f;
+    return v / length;
+}
+
+D3DXVECTOR3 FaceNormal(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c) {
+    const D3DXVECTOR3 ab = b - a, ac = c - a;
+    D3DXVECTOR3 n;
+    D3DXVec3Cross(&n, &ab, &ac);
+    return UnitOrZero(n);
+}
+
+template <typename T>
+T* AllocArray(DWORD count, const char* tag) {
+    Debug.AddAllocation(tag);
+    return new T[count]();
+}
+
+template <typename T>
+void FreeArray(T*& array, const char* tag) {
+    if (!array) return;
+    delete[] array;
+    array = nullptr;
+    Debug.RemoveAllocation(tag);
+}
+
+bool InsideFrustum(const strFrustumTriangle triangles[8], const D3DXVECTOR3 normals[8], const D3DXVECTOR3& p) {
+    for (int i = 0; i < 8; ++i) {
+        const D3DXVECTOR3 offset = p - triangles[i].v[0];
+        if (D3DXVec3Dot(&offset, &normals[i]) > 0.0f) return false;
     }
-    return nullptr;
+    return true;
+}
+
+// Whether an edge of one triangle crosses the other.
+bool EdgesCross(const D3DXVECTOR3 edges[3], const D3DXVECTOR3 triangle[3]) {
+    for (int e = 0; e < 3; ++e)
+        if (IntersectSegmentTriangle(&edges[e], &edges[(e + 1) % 3], &triangle[0], &triangle[1], &triangle[2]))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool BoxesMeet(const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA, const D3DXVECTOR3& minB, const D3DXVECTOR3& maxB) {
+    return minA.x <= maxB.x && minB.x <= maxA.x && minA.y <= maxB.y && minB.y <= maxA.y && minA.z <= maxB.z &&
+           minB.z <= maxA.z;
+}
+
+bool GetModelWorldBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
+    if (!h || !h->Object) return false;
+    if (h->dwType == OT_MESH) {
+        const auto* mesh = static_cast<const EMesh*>(h->Object);
+        *boxMin = mesh->vWorldMin;
+        *boxMax = mesh->vWorldMax;
+        return true;
+    }
+    if (h->dwType == OT_SKINMESH) {
+        const auto* skin = static_cast<const ESkinMesh*>(h->Object);
+        *boxMin = skin->m_vZonesMin;
+        *boxMax = skin->m_vZonesMax;
+        return true;
+    }
+    return false;
+}
+
+ECollisionMgr::ECollisionMgr() {
+    for (FinderSlot& slot : m_Finders) {
+        std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+        slot.finder.rOrientation = ERotation();
+    }
+    std::memset(static_cast<void*>(m_tTouchTable), 0, sizeof m_tTouchTable);
+    std::memset(static_cast<void*>(m_Objects), 0, sizeof m_Objects);
+}
+
+// --- Records ---
+
+strCollisionObject* ECollisionMgr::RecordOf(HOBJECT h) {
+    if (!h || h->dwCollisionIdx == 0 || h->dwCollisionIdx >= MAX_OBJECTS_IN_COLLISION_MGR) return nullptr;
+    strCollisionObject* record = &m_Objects[h->dwCollisionIdx];
+    return record->bUsed && record->hObject == h ? record : nullptr;
+}
+
+const strCollisionObject* ECollisionMgr::GetRecord(HOBJECT h) const {
+    return const_cast<ECollisionMgr*>(this)->RecordOf(h);
+}
+
+void ECollisionMgr::AddObject(HOBJECT h) {
+    if (!h || h->dwType != OT_MESH || !h->Object) return;
+    const auto* mesh = static_cast<const EMesh*>(h->Object);
+    if (!mesh->pMesh || mesh->pMesh->GetNumFaces() == 0 || mesh->pMesh->GetNumVertices() == 0) return;
+    if (RecordOf(h)) RemoveObject(h); // a second registration rebuilds the record
+    DWORD index = 1;
+    while (index < MAX_OBJECTS_IN_COLLISION_MGR && m_Objects[index].bUsed) ++index;
+    if (index == MAX_OBJECTS_IN_COLLISION_MGR) {
+        Console.Print(" ");
+        Console.Print("ERROR in CollisionMgr: MAX_OBJECTS_IN_COLLISION_MGR exceeded!");
+        Console.Print(" ");
+        return;
+    }
+    if (!BuildRecord(&m_Objects[index], h)) return;
+    h->dwCollisionIdx = index;
+    RefreshObjectTouches(h);
+    UpdateWorldData(h, true);
+}
+
+bool ECollisionMgr::BuildRecord(strCollisionObject* record, HOBJECT h) {
+    const auto* mesh = static_cast<const EMesh*>(h->Object);
+    ID3DXMesh* d3dMesh = mesh->pMesh;
+    const DWORD numFaces = d3dMesh->GetNumFaces(), numVertices = d3dMesh->GetNumVertices();
+    const WORD* indices = nullptr;
+    if (FAILED(d3dMesh->LockIndexBuffer(0, (void**)&indices)) || !indices) return false;
+    const bool indicesValid = std::all_of(indices, indices + std::size_t(numFaces) * 3,
+                                          [&](WORD v) { return v < numVertices; });
+    if (!indicesValid) {
+        d3dMesh->UnlockIndexBuffer();
+        Console.Print2("ERROR in CollisionMgr: vertex index out of range in ", mesh->szFileName);
+        return false;
+    }
+    record->bUsed = 1;
+    record->hObject = h;
+    record->dwNumFaces = numFaces;
+    record->dwNumVertices = numVertices;
+    record->CM_dwFaces = AllocArray<WORD>(numFaces * 3, "CM_dwFaces");
+    record->CM_vFacesDimMax = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFacesDimMax");
+    record->CM_vFacesDimMin = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFacesDimMin");
+    record->CM_vFaceLocalNormal = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFaceLocalNormal");
+    record->CM_vFacesAABB_Max = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFacesAABB_Max");
+    record->CM_vFacesAABB_Min = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFacesAABB_Min");
+    record->CM_vFaceNormal = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFaceNormal");
+    record->CM_vVerticesLocal = AllocArray<D3DXVECTOR3>(numVertices, "CM_vVerticesLocal");
+    record->CM_vVerticesWorld = AllocArray<D3DXVECTOR3>(numVertices, "CM_vVerticesWorld");
+    std::memcpy(record->CM_dwFaces, indices, sizeof(WORD) * numFaces * 3);
+    d3dMesh->UnlockIndexBuffer();
+
+    const std::uint8_t* vertices = nullptr;
+    if (SUCCEEDED(d3dMesh->LockVertexBuffer(0, (void**)&vertices)) && vertices) {
+        const DWORD stride = d3dMesh->GetNumBytesPerVertex();
+        for (DWORD v = 0; v < numVertices; ++v) {
+            std::memcpy(&record->CM_vVerticesLocal[v], vertices + std::size_t(v) * stride, sizeof(D3DXVECTOR3));
+            record->CM_vVerticesWorld[v] = record->CM_vVerticesLocal[v];
+        }
+        d3dMesh->UnlockVertexBuffer();
+    }
+    record->vLocalMin = mesh->vMin;
+    record->vLocalMax = mesh->vMax;
+    for (DWORD f = 0; f < numFaces; ++f) {
+        const WORD* face = &record->CM_dwFaces[f * 3];
+        const D3DXVECTOR3 corners[3] = {record->CM_vVerticesLocal[face[0]], record->CM_vVerticesLocal[face[1]],
+                                        record->CM_vVerticesLocal[face[2]]};
+        BoundsOf(corners, 3, &record->CM_vFacesDimMin[f], &record->CM_vFacesDimMax[f]);
+        record->CM_vFaceLocalNormal[f] = FaceNormal(corners[0], corners[1], corners[2]);
+    }
+    BuildFaceBoxes(record, h);
+    return true;
+}
+
+// Every subset in runs of at most FACES_PER_BOX faces; one box over all faces when the
+// mesh has no attribute table.
+void ECollisionMgr::BuildFaceBoxes(strCollisionObject* record, HOBJECT h) {
+    const auto* mesh = static_cast<const EMesh*>(h->Object);
+    const strmesh* shared = mesh->pRecord;
+    DWORD expected = 0;
+    if (shared)
+        for (const D3DXATTRIBUTERANGE& range : shared->AttribTable)
+            expected += (range.FaceCount + FACES_PER_BOX - 1) / FACES_PER_BOX;
+    if (expected == 0) {
+        record->dwNumBoxes = 1;
+        record->pBoxes = AllocArray<strCollisionBox>(1, "pBoxes");
+        record->pBoxes[0].dwFaceCount = record->dwNumFaces;
+    } else {
+        record->dwNumBoxes = expected;
+        record->pBoxes = AllocArray<strCollisionBox>(expected, "pBoxes");
+        DWORD box = 0, nextFace = 0;
+        for (const D3DXATTRIBUTERANGE& range : shared->AttribTable)
+            for (DWORD done = 0; done < range.FaceCount && box < expected; done += FACES_PER_BOX, ++box) {
+                record->pBoxes[box].dwFirstFace = nextFace;
+                record->pBoxes[box].dwFaceCount = std::min(FACES_PER_BOX, range.FaceCount - done);
+                nextFace += record->pBoxes[box].dwFaceCount;
+            }
+        if (box != expected) Console.Print("ERROR in CollisionMgr: iBoxNr!=ile_bedzie_boxow");
+    }
+    for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
+        strCollisionBox& box = record->pBoxes[b];
+        box.dwFaceCount = std::min(box.dwFaceCount, record->dwNumFaces - std::min(box.dwFirstFace, record->dwNumFaces));
+        if (box.dwFaceCount == 0) {
+            box.vLocalMin = record->vLocalMin, box.vLocalMax = record->vLocalMax;
+            continue;
+        }
+        box.vLocalMin = record->CM_vFacesDimMin[box.dwFirstFace];
+        box.vLocalMax = record->CM_vFacesDimMax[box.dwFirstFace];
+        for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f) {
+            GrowBounds(record->CM_vFacesDimMin[f], &box.vLocalMin, &box.vLocalMax);
+            GrowBounds(record->CM_vFacesDimMax[f], &box.vLocalMin, &box.vLocalMax);
+        }
+    }
+}
+
+void ECollisionMgr::FreeRecord(strCollisionObject* record) {
+    FreeArray(record->CM_dwFaces, "CM_dwFaces");
+    FreeArray(record->CM_vFacesDimMax, "CM_vFacesDimMax");
+    FreeArray(record->CM_vFacesDimMin, "CM_vFacesDimMin");
+    FreeArray(record->CM_vFaceLocalNormal, "CM_vFaceLocalNormal");
+    FreeArray(record->CM_vFacesAABB_Max, "CM_vFacesAABB_Max");
+    FreeArray(record->CM_vFacesAABB_Min, "CM_vFacesAABB_Min");
+    FreeArray(record->CM_vFaceNormal, "CM_vFaceNormal");
+    FreeArray(record->CM_vVerticesLocal, "CM_vVerticesLocal");
+    FreeArray(record->CM_vVerticesWorld, "CM_vVerticesWorld");
+    FreeArray(record->pBoxes, "pBoxes");
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+}
+
+void ECollisionMgr::RemoveObject(HOBJECT h) {
+    if (!h) return;
+    for (strFinder* finder = m_pFinderList; finder; finder = finder->pNext) UnlinkTouch(finder, h);
+    if (strCollisionObject* record = RecordOf(h)) FreeRecord(record);
+    h->dwCollisionIdx = 0;
+}
+
+void ECollisionMgr::UpdateObject(HOBJECT h) {
+    if (!h) return;
+    RefreshObjectTouches(h);
+    if (h->dwType == OT_MESH) UpdateWorldData(h, false);
+}
+
+// The boxes follow every move; the per-face world data only while the object collides
+// and keeps its physics, and once from the first world matrix.
+void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
+    strCollisionObject* record = RecordOf(h);
+    if (!record || !h->Object) return;
+    D3DXMATRIX world;
+    static_cast<const EMesh*>(h->Object)->GetWorldMatrix(&world);
+    D3DXVECTOR3 corners[8];
+    GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
+    for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
+    BoundsOf(record->vWorldCorners, 8, &record->vWorldMin, &record->vWorldMax);
+    for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
+        strCollisionBox& box = record->pBoxes[b];
+        GetBoxEdges(&box.vLocalMin, &box.vLocalMax, corners);
+        for (D3DXVECTOR3& c : corners) TransformCoord(&c, &c, &world);
+        BoundsOf(corners, 8, &box.vWorldMin, &box.vWorldMax);
+    }
+    const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
+    if (!maintained && !always) return;
+    for (DWORD v = 0; v < record->dwNumVertices; ++v)
+        TransformCoord(&record->CM_vVerticesWorld[v], &record->CM_vVerticesLocal[v], &world);
+    for (DWORD f = 0; f < record->dwNumFaces; ++f) {
+        const WORD* face = &record->CM_dwFaces[f * 3];
+        const D3DXVECTOR3 world3[3] = {record->CM_vVerticesWorld[face[0]], record->CM_vVerticesWorld[face[1]],
+                                       record->CM_vVerticesWorld[face[2]]};
+        BoundsOf(world3, 3, &record->CM_vFacesAABB_Min[f], &record->CM_vFacesAABB_Max[f]);
+        record->CM_vFaceNormal[f] = FaceNormal(world3[0], world3[1], world3[2]);
+    }
+}
+
+// --- Triangle gathers ---
+
+bool ECollisionMgr::UsesBoxTriangles(const strCollisionObject* record, DWORD mode) const {
+    const HOBJECT h = record->hObject;
+    switch (mode) {
+    case COLLIDE_HERO:
+        return !(h->dwFlags & FLAGS_HERO_REAL_FACES);
+    case COLLIDE_RAGDOLL: {
+        if (h->dwFlags & FLAGS_RAGDOLL_BOX_ONLY) return true;
+        const D3DXVECTOR3 size = record->vWorldMax - record->vWorldMin;
+        return record->dwNumFaces > RAGDOLL_FACE_LIMIT && size.x < RAGDOLL_SMALL_EXTENT &&
+               size.y < RAGDOLL_SMALL_EXTENT && size.z < RAGDOLL_SMALL_EXTENT;
+    }
+    case COLLIDE_RIGID_BODY:
+        return (h->dwFlags & FLAGS_BODIES_BOX_ONLY) != 0;
+    default:
+        return true;
+    }
+}
+
+bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity,
+                                  DWORD mode) {
+    if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
+    bool any = false;
+    for (const strFinderTouch* touch = finder->pTouching; touch; touch = touch->pNext) {
+        const HOBJECT h = touch->hObject;
+        bool added = false;
+        if (h->dwType == OT_MESH) {
+            const strCollisionObject* record = RecordOf(h);
+            if (!(h->dwFlags & FLAGS_COLLIDES) || !record) continue;
+            if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) continue;
+            if (mode == COLLIDE_RIGID_BODY && (h->dwFlag2 & FLAG2_BODIES_IGNORE)) continue;
+            if (UsesBoxTriangles(record, mode))
+                AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, record->vWorldCorners, count, buffer, capacity,
+                                &added);
+            else
+                AddFaceTriangles(&finder->vBoxMin, &finder->vBoxMax, record, count, buffer, capacity, &added);
+        } else if (h->dwType == OT_SKINMESH && mode == COLLIDE_HERO && (h->dwFlags & FLAGS_COLLIDES)) {
+            D3DXVECTOR3 boxMin, boxMax, corners[8];
+            if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
+            GetBoxEdges(&boxMin, &boxMax, corners);
+            AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, corners, count, buffer, capacity, &added);
+        }
+        any = any || added;
+    }
+    return any;
+}
+
+bool ECollisionMgr::CollideBox(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax, DWORD* count,
+                               strCollisionTrojkat* buffer, DWORD capacity, DWORD mode) {
+    strFinder* finder = AddBoxFinder(boxMin, boxMax);
+    if (!finder) return false;
+    const bool added = CollideFinder(finder, count, buffer, capacity, mode);
+    ReleaseFinder(finder);
+    return added;
+}
+
+void ECollisionMgr::AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax,
+                                     const strCollisionObject* record, DWORD* count, strCollisionTrojkat* buffer,
+                                     DWORD capacity, bool* added) {
+    DWORD running = *count;
+    *added = false;
+    for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
+        const strCollisionBox& box = record->pBoxes[b];
+        if (!BoxesMeet(box.vWorldMin, box.vWorldMax, *queryMin, *queryMax)) continue;
+        for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f) {
+            if (!BoxesMeet(record->CM_vFacesAABB_Min[f], record->CM_vFacesAABB_Max[f], *queryMin, *queryMax)) continue;
+            if (running >= capacity) continue;
+            strCollisionTrojkat& out = buffer[running++];
+            const WORD* face = &record->CM_dwFaces[f * 3];
+            out.vA = record->CM_vVerticesWorld[face[0]];
+            out.vB = record->CM_vVerticesWorld[face[1]];
+            out.vC = record->CM_vVerticesWorld[face[2]];
+            out.vNormal = record->CM_vFaceNormal[f];
+            out.vMin = record->CM_vFacesAABB_Min[f];
+            out.vMax = record->CM_vFacesAABB_Max[f];
+            out.hObject = record->hObject;
+        }
+    }
+    if (running > *count) {
+        *count = running;
+        *added = true;
+    }
+}
+
+void ECollisionMgr::AddBoxTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, HOBJECT h,
+                                    const D3DXVECTOR3 corners[8], DWORD* count, strCollisionTrojkat* buffer,
+                                    DWORD capacity, bool* added) {
+    *added = false;
+    if (*count + BOX_TRIANGLES >= capacity) return;
+    DWORD running = *count;
+    for (const auto& t : g_BoxFaceTriangles) {
+        strCollisionTrojkat& out = buffer[running];
+        if (!MakeTriangleRecord(queryMin, queryMax, &out, &corners[t[0]], &corners[t[1]], &corners[t[2]])) continue;
+        out.hObject = h;
+        ++running;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const int* t = kDiagonalTriangles[i];
+        strCollisionTrojkat& out = buffer[running];
+        if (!MakeTriangleRecord(queryMin, queryMax, &out, &corners[t[0]], &corners[t[1]], &corners[t[2]])) continue;
+        if (out.vNormal.y < 0.0f) {
+            MakeTriangleRecord(queryMin, queryMax, &out, &corners[t[0]], &corners[t[2]], &corners[t[1]]);
+            if (out.vNormal.y < 0.0f) Console.Printf("%f, #2, normal w dol..., iSkos=%d", double(Engine.fLevelTime), i);
+        }
+        out.hObject = h;
+        ++running;
+    }
+    if (running > *count) {
+        *count = running;
+        *added = true;
+    }
+}
+
+bool ECollisionMgr::MakeTriangleRecord(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax,
+                                       strCollisionTrojkat* record, const D3DXVECTOR3* a, const D3DXVECTOR3* b,
+                                       const D3DXVECTOR3* c) {
+    const D3DXVECTOR3 points[3] = {*a, *b, *c};
+    D3DXVECTOR3 boundsMin, boundsMax;
+    BoundsOf(points, 3, &boundsMin, &boundsMax);
+    if (!BoxesMeet(boundsMin, boundsMax, *queryMin, *queryMax)) return false;
+    record->vA = *a;
+    record->vB = *b;
+    record->vC = *c;
+    const D3DXVECTOR3 bc = *b - *c, ac = *a - *c;
+    D3DXVECTOR3 n;
+    D3DXVec3Cross(&n, &bc, &ac);
+    record->vNormal = UnitOrZero(n);
+    record->vMin = boundsMin;
+    record->vMax = boundsMax;
+    return true;
+}
+
+// --- Finders ---
+
+strFinder* ECollisionMgr::AllocFinder() {
+    DWORD slot = 0;
+    while (slot < m_dwNumFinders && m_Finders[slot].bUsed) ++slot;
+    if (slot == m_dwNumFinders) {
+        if (m_dwNumFinders >= MAX_FINDERS) {
+            Console.Print("CRITICAL ERROR in ECollisionMgr:: Finder Table Size Exceeded!");
+            return nullptr;
+        }
+        ++m_dwNumFinders;
+    }
+    m_Finders[slot].bUsed = 1;
+    return &m_Finders[slot].finder;
+}
+
+void ECollisionMgr::FreeFinder(strFinder* finder) {
+    DWORD slot = 0;
+    while (slot < m_dwNumFinders && &m_Finders[slot].finder != finder) ++slot;
+    if (slot == m_dwNumFinders) return;
+    m_Finders[slot].bUsed = 0;
+    if (slot + 1 != m_dwNumFinders) return;
+    while (m_dwNumFinders > 0 && !m_Finders[m_dwNumFinders - 1].bUsed) --m_dwNumFinders;
+}
+
+strFinder* ECollisionMgr::NewFinder(DWORD type) {
+    strFinder* finder = AllocFinder();
+    if (!finder) return nullptr;
+    const float range = finder->fRange; // a box finder keeps the slot's range
+    std::memset(static_cast<void*>(finder), 0, sizeof *finder);
+    finder->rOrientation = ERotation();
+    finder->fRange = range;
+    finder->dwType = type;
+    finder->pNext = m_pFinderList;
+    m_pFinderList = finder;
+    return finder;
+}
+
+void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
+    finder->vCenter = (*boxMin + *boxMax) * 0.5f;
+    finder->vAABBmin = *boxMin - finder->vCenter;
+    finder->vAABBmax = *boxMax - finder->vCenter;
+    finder->vBoxMin = *boxMin;
+    finder->vBoxMax = *boxMax;
+}
+
+void ECollisionMgr::SetLightSphereFields(strFinder* finder, const D3DXVECTOR3* position, float radius) {
+    finder->vCenter = *position;
+    finder->fRange = radius;
+    finder->rOrientation = ERotation(0.0f, 0.0f, 0.0f);
+    finder->fAngle = 0.0f;
+    finder->vAABBmin = D3DXVECTOR3(-radius, -radius, -radius);
+    finder->vAABBmax = D3DXVECTOR3(radius, radius, radius);
+    finder->vBoxMin = *position + finder->vAABBmin;
+    finder->vBoxMax = *position + finder->vAABBmax;
+}
+
+void ECollisionMgr::SetProjectorFields(strFinder* finder, const D3DXVECTOR3* position, const ERotation* orientation,
+                                       float range, float angle) {
+    finder->vCenter = *position;
+    finder->fRange = range;
+    finder->rOrientation = *orientation;
+    finder->fAngle = angle;
+    BuildProjectorFrustum(finder);
+    finder->vBoxMin = finder->vCenter + finder->vAABBmin;
+    finder->vBoxMax = finder->vCenter + finder->vAABBmax;
+    for (int t = 0; t < 8; ++t)
+        for (int v = 0; v < 3; ++v) finder->tFrustum[t].v[v] = finder->tLocalFrustum[t].v[v] + finder->vCenter;
+}
+
+// Four sides from the apex to the far rectangle and a pointed cap beyond it.
+void ECollisionMgr::BuildProjectorFrustum(strFinder* finder) {
+    const ERotation& r = finder->rOrientation;
+    const float range = finder->fRange, angle = finder->fAngle;
+    ERotation left = r, right = r;
+    left.RotateAxisAngle(&r.vUp, -angle * 0.5f);
+    right.RotateAxisAngle(&r.vUp, angle * 0.5f);
+    const D3DXVECTOR3 p1 = left.vForward * range, p2 = right.vForward * range;
+    const D3DXVECTOR3 across = p2 - p1;
+    const float halfWidth = D3DXVec3Length(&across) * 0.5f;
+    const D3DXVECTOR3 mid = (p1 + p2) * 0.5f;
+    const D3DXVECTOR3 u = UnitOrZero(r.vUp) * halfWidth, s = UnitOrZero(r.vRight) * halfWidth;
+    const D3DXVECTOR3 f0 = mid + u + s, f1 = mid - u - s, f2 = mid + u - s, f3 = mid - u + s;
+    const D3DXVECTOR3 cap = UnitOrZero(r.vForward) * range * 1.15f, apex(0.0f, 0.0f, 0.0f);
+    const strFrustumTriangle triangles[8] = {{{apex, f0, f2}}, {{apex, f2, f1}}, {{apex, f1, f3}}, {{apex, f3, f0}},
+                                             {{cap, f2, f0}},  {{cap, f1, f2}},  {{cap, f3, f1}},  {{cap, f0, f3}}};
+    const D3DXVECTOR3 forward = r.vForward;
+    for (int i = 0; i < 8; ++i) {
+        finder->tLocalFrustum[i] = triangles[i];
+        const D3DXVECTOR3& p = triangles[i].v[0];
+        const D3DXVECTOR3& q = triangles[i].v[1];
+        const D3DXVECTOR3& t = triangles[i].v[2];
+        const D3DXVECTOR3 tq = t - q, qp = q - p;
+        D3DXVECTOR3 n;
+        D3DXVec3Cross(&n, &tq, &qp);
+        finder->vFrustumNormals[i] = UnitOrZero(n);
+        const float facing = D3DXVec3Dot(&finder->vFrustumNormals[i], &forward);
+        if ((i < 4 && facing > 0.0f) || (i >= 4 && facing < 0.0f)) Console.Printf("ERROR: Przeciwny Normal, i=%d", i);
+    }
+    const D3DXVECTOR3 points[6] = {apex, f0, f1, f2, f3, cap};
+    BoundsOf(points, 6, &finder->vAABBmin, &finder->vAABBmax);
+}
+
+strFinder* ECollisionMgr::AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
+    if (!boxMin || !boxMax) return nullptr;
+    strFinder* finder = NewFinder(FINDER_BOX);
+    if (!finder) return nullptr;
+    SetBoxFields(finder, boxMin, boxMax);
+    RefreshFinderTouches(finder);
+    return finder;
+}
+
+void ECollisionMgr::MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
+    if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return;
+    SetBoxFields(finder, boxMin, boxMax);
+    RefreshFinderTouches(finder);
+}
+
+strFinder* ECollisionMgr::AddLightSphereFinder(const D3DXVECTOR3* position, float radius) {
+    if (!position) return nullptr;
+    strFinder* finder = NewFinder(FINDER_LIGHT_SPHERE);
+    if (!finder) return nullptr;
+    SetLightSphereFields(finder, position, radius);
+    RefreshFinderTouches(finder);
+    return finder;
+}
+
+void ECollisionMgr::MoveLightSphereFinder(strFinder* finder, const D3DXVECTOR3* position, float radius) {
+    if (!finder || finder->dwType != FINDER_LIGHT_SPHERE || !position) return;
+    SetLightSphereFields(finder, position, radius);
+    RefreshFinderTouches(finder);
+}
+
+strFinder* ECollisionMgr::AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation, float range,
+                                             float angle) {
+    if (!position || !orientation) return nullptr;
+    strFinder* finder = NewFinder(FINDER_PROJECTOR);
+    if (!finder) return nullptr;
+    SetProjectorFields(finder, position, orientation, range, angle);
+    RefreshFinderTouches(finder);
+    return finder;
+}
+
+void ECollisionMgr::MoveProjectorFinder(strFinder* finder, const D3DXVECTOR3* position, const ERotation* orientation,
+                                        float range, float angle) {
+    if (!finder || finder->dwType != FINDER_PROJECTOR || !position || !orientation) return;
+    SetProjectorFields(finder, position, orientation, range, angle);
+    RefreshFinderTouches(finder);
 }
 
 void ECollisionMgr::ReleaseFinder(strFinder* finder) {
-    NoteStandInCall("ECollisionMgr::ReleaseFinder");
-    if (finder >= m_Finders && finder < m_Finders + MAX_FINDERS) m_bFinderUsed[finder - m_Finders] = 0;
+    if (!finder) return;
+    ClearTouches(finder);
+    for (strFinder** link = &m_pFinderList; *link; link = &(*link)->pNext) {
+        if (*link != finder) continue;
+        *link = finder->pNext;
+        finder->pNext = nullptr;
+        FreeFinder(finder);
+        return;
+    }
 }
 
-bool ECollisionMgr::FinderTouchesObject(const strFinder* finder, HOBJECT h, DWORD) {
-    if (!finder || !h || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) return false;
-    if (h->dwType == OT_SKINMESH && VisBlockers.IsSkinMeshHidden(&finder->vCenter, h)) return false;
-    const D3DXVECTOR3 offset = h->vPos - finder->vCenter;
-    const float distance = D3DXVec3Length(&offset);
-    if (distance <= h->fRange) return true;
-    if (distance - h->fRange > finder->fRange) return false;
-    // Distance of the sphere's centre from the cone's surface, negative inside.
-    const float along = D3DXVec3Dot(&offset, &finder->rOrientation.vForward);
-    const float across = std::sqrt(std::max(distance * distance - along * along, 0.0f));
-    return across * std::cos(finder->fAngle) - along * std::sin(finder->fAngle) <= h->fRange;
+DWORD ECollisionMgr::GetNumTouching(const strFinder* finder) const {
+    DWORD count = 0;
+    for (const strFinderTouch* t = finder ? finder->pTouching : nullptr; t; t = t->pNext) ++count;
+    return count;
+}
+
+HOBJECT ECollisionMgr::GetTouchingObject(const strFinder* finder, DWORD n) const {
+    for (const strFinderTouch* t = finder ? finder->pTouching : nullptr; t; t = t->pNext, --n)
+        if (n == 0) return t->hObject;
+    return nullptr;
+}
+
+void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
+    // A new finder has no touch box yet (both corners zero); a built one is never flat.
+    const bool hasTouchBox = finder->vTouchMin != finder->vTouchMax;
+    if (hasTouchBox && PointInBox(finder->vBoxMin, finder->vTouchMin, finder->vTouchMax) &&
+        PointInBox(finder->vBoxMax, finder->vTouchMin, finder->vTouchMax))
+        return;
+    ClearTouches(finder);
+    const D3DXVECTOR3 margin(TOUCH_MARGIN, TOUCH_MARGIN, TOUCH_MARGIN);
+    finder->vTouchMin = finder->vBoxMin - margin;
+    finder->vTouchMax = finder->vBoxMax + margin;
+    for (int i = 0; i < MAX_OBJECTS; ++i) {
+        const HOBJECT h = Engine.Slot(i);
+        if (!h->bUsed || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) continue;
+        D3DXVECTOR3 boxMin, boxMax;
+        if (GetModelWorldBox(h, &boxMin, &boxMax) && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
+            LinkTouch(finder, h);
+    }
+}
+
+void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
+    if (!h || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) return;
+    D3DXVECTOR3 boxMin, boxMax;
+    const bool hasBox = GetModelWorldBox(h, &boxMin, &boxMax);
+    for (strFinder* finder = m_pFinderList; finder; finder = finder->pNext) {
+        if (hasBox && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
+            LinkTouch(finder, h);
+        else
+            UnlinkTouch(finder, h);
+    }
+}
+
+strFinderTouch* ECollisionMgr::AllocTouch() {
+    DWORD slot = 0;
+    while (slot < m_iMaxTouch && m_tTouchTable[slot].bUsed) ++slot;
+    if (slot == m_iMaxTouch) {
+        if (m_iMaxTouch >= MAX_TOUCHES) {
+            Console.Print("CRITICAL ERROR in ECollisionMgr:: Touch Table Size Exceeded!");
+            return nullptr;
+        }
+        ++m_iMaxTouch;
+    }
+    m_tTouchTable[slot].bUsed = 1;
+    return &m_tTouchTable[slot];
+}
+
+void ECollisionMgr::FreeTouch(strFinderTouch* touch) {
+    const DWORD slot = DWORD(touch - m_tTouchTable);
+    touch->bUsed = 0;
+    touch->hObject = nullptr;
+    touch->pNext = nullptr;
+    if (slot + 1 != m_iMaxTouch) return;
+    while (m_iMaxTouch > 0 && !m_tTouchTable[m_iMaxTouch - 1].bUsed) --m_iMaxTouch;
+}
+
+bool ECollisionMgr::InTouchList(const strFinder* finder, HOBJECT h) {
+    for (const strFinderTouch* t = finder->pTouching; t; t = t->pNext)
+        if (t->hObject == h) return true;
+    return false;
+}
+
+void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
+    if (!finder || !h || InTouchList(finder, h)) return;
+    strFinderTouch* touch = AllocTouch();
+    if (!touch) return;
+    touch->hObject = h;
+    touch->pNext = finder->pTouching;
+    finder->pTouching = touch;
+}
+
+void ECollisionMgr::UnlinkTouch(strFinder* finder, HOBJECT h) {
+    for (strFinderTouch** link = &finder->pTouching; *link;) {
+        strFinderTouch* touch = *link;
+        if (touch->hObject != h) {
+            link = &touch->pNext;
+            continue;
+        }
+        *link = touch->pNext;
+        FreeTouch(touch);
+    }
+}
+
+void ECollisionMgr::ClearTouches(strFinder* finder) {
+    while (strFinderTouch* touch = finder->pTouching) {
+        finder->pTouching = touch->pNext;
+        FreeTouch(touch);
+    }
+}
+
+void ECollisionMgr::RenderFinder(const strFinder* finder) const {
+    Console.Printf("%f, RenderFinder, num_touching=%d", double(Engine.fLevelTime), int(GetNumTouching(finder)));
+    const auto filled = std::count_if(std::begin(m_tTouchTable), std::end(m_tTouchTable),
+                                      [](const strFinderTouch& t) { return t.bUsed != 0; });
+    Console.Printf("%f, total touch table filled=%d", double(Engine.fLevelTime), int(filled));
+}
+
+// --- Reach tests ---
+
+bool ECollisionMgr::FinderTouchesObject(const strFinder* finder, HOBJECT h, DWORD level) {
+    if (!finder || !h || !InTouchList(finder, h)) return false;
+    if (finder->dwType != FINDER_LIGHT_SPHERE && finder->dwType != FINDER_PROJECTOR) return false;
+    const bool projector = finder->dwType == FINDER_PROJECTOR;
+    D3DXVECTOR3 boxMin, boxMax;
+    if (h->dwType == OT_MESH) {
+        if (!GetModelWorldBox(h, &boxMin, &boxMax) || !BoxesMeet(boxMin, boxMax, finder->vBoxMin, finder->vBoxMax))
+            return false;
+        if (projector && !FrustumTouchesBox(finder->tFrustum, finder->vFrustumNormals, &boxMin, &boxMax)) return false;
+        if (level == REACH_OBJECTS_AABB) return true;
+        return projector ? ProjectorTouchesFaces(finder, h, level) : LightSphereTouchesFaces(finder, h, level);
+    }
+    if (h->dwType == OT_SKINMESH) {
+        if (VisBlockers.IsSkinMeshHidden(&finder->vCenter, h)) return false;
+        if (!GetModelWorldBox(h, &boxMin, &boxMax) || !BoxesMeet(boxMin, boxMax, finder->vBoxMin, finder->vBoxMax))
+            return false;
+        return !projector || FrustumTouchesBox(finder->tFrustum, finder->vFrustumNormals, &boxMin, &boxMax);
+    }
+    return false;
+}
+
+bool ECollisionMgr::FaceIsCandidate(const strFinder* finder, const strCollisionObject* record, DWORD face) const {
+    const WORD* v = &record->CM_dwFaces[face * 3];
+    for (int c = 0; c < 3; ++c)
+        if (PointInBox(record->CM_vVerticesWorld[v[c]], finder->vBoxMin, finder->vBoxMax)) return true;
+    return BoxesMeet(record->CM_vFacesAABB_Min[face], record->CM_vFacesAABB_Max[face], finder->vBoxMin,
+                     finder->vBoxMax);
+}
+
+bool ECollisionMgr::LightSphereTouchesFaces(const strFinder* finder, HOBJECT h, DWORD level) {
+    if (!finder || finder->dwType != FINDER_LIGHT_SPHERE) {
+        Console.Print("CollisionMgr:: Internal Error! Finder is NOT Light Sphere!");
+        return false;
+    }
+    const strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
+    if (!record) return false;
+    const double centre[3] = {finder->vCenter.x, finder->vCenter.y, finder->vCenter.z};
+    for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
+        const strCollisionBox& box = record->pBoxes[b];
+        if (!BoxesMeet(box.vWorldMin, box.vWorldMax, finder->vBoxMin, finder->vBoxMax)) continue;
+        if (level == REACH_SUBSETS_AABB) return true;
+        for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f) {
+            if (!FaceIsCandidate(finder, record, f)) continue;
+            if (level == REACH_TRIANGLES_AABB) return true;
+            double corners[3][3];
+            for (int c = 0; c < 3; ++c) {
+                const D3DXVECTOR3& p = record->CM_vVerticesWorld[record->CM_dwFaces[f * 3 + c]];
+                corners[c][0] = p.x, corners[c][1] = p.y, corners[c][2] = p.z;
+            }
+            if (PointTriangleDistanceD(corners[0], corners[1], corners[2], centre) < finder->fRange) return true;
+        }
+    }
+    return false;
+}
+
+bool ECollisionMgr::ProjectorTouchesFaces(const strFinder* finder, HOBJECT h, DWORD level) {
+    if (!finder || finder->dwType != FINDER_PROJECTOR) {
+        Console.Print("CollisionMgr:: Internal Error! Finder is NOT Projector!");
+        return false;
+    }
+    const strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
+    if (!record) return false;
+    for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
+        const strCollisionBox& box = record->pBoxes[b];
+        if (!BoxesMeet(box.vWorldMin, box.vWorldMax, finder->vBoxMin, finder->vBoxMax) ||
+            !FrustumTouchesBox(finder->tFrustum, finder->vFrustumNormals, &box.vWorldMin, &box.vWorldMax))
+            continue;
+        if (level == REACH_SUBSETS_AABB) return true;
+        for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f) {
+            if (!FaceIsCandidate(finder, record, f)) continue;
+            const WORD* v = &record->CM_dwFaces[f * 3];
+            const D3DXVECTOR3 face[3] = {record->CM_vVerticesWorld[v[0]], record->CM_vVerticesWorld[v[1]],
+                                         record->CM_vVerticesWorld[v[2]]};
+            for (const D3DXVECTOR3& p : face)
+                if (InsideFrustum(finder->tFrustum, finder->vFrustumNormals, p)) return true;
+            for (const strFrustumTriangle& t : finder->tFrustum)
+                if (EdgesCross(t.v, face) || EdgesCross(face, t.v)) return true;
+        }
+    }
+    return false;
+}
+
+bool ECollisionMgr::FrustumTouchesBox(const strFrustumTriangle triangles[8], const D3DXVECTOR3 normals[8],
+                                      const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
+    D3DXVECTOR3 corners[8];
+    GetBoxEdges(boxMin, boxMax, corners);
+    for (const D3DXVECTOR3& c : corners)
+        if (InsideFrustum(triangles, normals, c)) return true;
+    for (int i = 0; i < 8; ++i) {
+        const bool allOutside = std::all_of(std::begin(corners), std::end(corners), [&](const D3DXVECTOR3& c) {
+            const D3DXVECTOR3 offset = c - triangles[i].v[0];
+            return D3DXVec3Dot(&offset, &normals[i]) > 0.0f;
+        });
+        if (allOutside) return false;
+    }
+    for (int i = 0; i < 8; ++i)
+        for (const D3DXVECTOR3& v : triangles[i].v)
+            if (PointInBox(v, *boxMin, *boxMax)) return true;
+    for (int i = 0; i < 8; ++i) {
+        const D3DXVECTOR3* t = triangles[i].v;
+        if (IntersectTriangleBoxEdges(&t[0], &t[1], &t[2], boxMin, boxMax, corners)) return true;
+    }
+    return false;
+}
+
+double ECollisionMgr::PointSegmentDistanceD(const double a[3], const double b[3], const double p[3],
+                                            double* closest) {
+    const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double lengthSq = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+    double nearest[3] = {a[0], a[1], a[2]};
+    if (lengthSq >= 1e-8) {
+        const double t = ((p[0] - a[0]) * ab[0] + (p[1] - a[1]) * ab[1] + (p[2] - a[2]) * ab[2]) / lengthSq;
+        const double u = t <= 0.0 ? 0.0 : (t >= 1.0 ? 1.0 : t);
+        for (int i = 0; i < 3; ++i) nearest[i] = a[i] + u * ab[i];
+    }
+    if (closest)
+        for (int i = 0; i < 3; ++i) closest[i] = nearest[i];
+    const double d[3] = {p[0] - nearest[0], p[1] - nearest[1], p[2] - nearest[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+double ECollisionMgr::PointTriangleDistanceD(const double a[3], const double b[3], const double c[3],
+                                             const double p[3]) {
+    const auto distance = [&](const double* q) {
+        const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+        return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    };
+    double d = std::min({distance(a), distance(b), distance(c), PointSegmentDistanceD(a, b, p, nullptr),
+                         PointSegmentDistanceD(b, c, p, nullptr), PointSegmentDistanceD(c, a, p, nullptr)});
+    const double ac[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]}, bc[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    double n[3] = {ac[1] * bc[2] - ac[2] * bc[1], ac[2] * bc[0] - ac[0] * bc[2], ac[0] * bc[1] - ac[1] * bc[0]};
+    double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length == 0.0) length = 1.0;
+    const double reach = d + 10.0;
+    double from[3], to[3], hit[3], t = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        n[i] /= length;
+        from[i] = p[i] - n[i] * reach;
+        to[i] = p[i] + n[i] * reach;
+    }
+    if (IntersectSegmentTriangleD(from, to, a, b, c, hit, &t)) d = std::min(d, distance(hit));
+    return d;
 }

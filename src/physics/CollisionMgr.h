@@ -1,38 +1,213 @@
-// Stand-in for the collision manager: object registration and projector finders.
-// Calls are noted for tests (engine/StandInCalls.h).
+// The collision manager: for every static mesh a copy of its triangles in model and
+// world space with per-face bounds, normals and face boxes; query volumes ("finders")
+// with their lists of touched objects; the triangles near a box handed to movers; and
+// the reach test of light and projector finders.
+//
+// Boxes are closed: two boxes meet when min1 <= max2 and min2 <= max1 on every axis.
+// Corners of every eight-corner box follow GetBoxEdges (app/Geometry.h).
 #pragma once
 
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
 
-// A query volume; the stand-in keeps only where a projector finder was placed.
+// One face box: a run of consecutive faces with its model and world bounds.
+struct strCollisionBox {
+    D3DXVECTOR3 vLocalMin, vLocalMax;
+    D3DXVECTOR3 vWorldMin, vWorldMax;
+    DWORD dwFirstFace;
+    DWORD dwFaceCount;
+};
+
+// The collision record of one static mesh. The arrays belong to the manager.
+struct strCollisionObject {
+    BYTE bUsed;
+    HOBJECT hObject;
+    D3DXVECTOR3 vLocalMin, vLocalMax;
+    D3DXVECTOR3 vWorldMin, vWorldMax;
+    D3DXVECTOR3 vWorldCorners[8];
+    DWORD dwNumVertices;
+    D3DXVECTOR3* CM_vVerticesLocal;
+    D3DXVECTOR3* CM_vVerticesWorld;
+    DWORD dwNumFaces;
+    WORD* CM_dwFaces; // three vertex indices per face
+    D3DXVECTOR3* CM_vFacesDimMin;
+    D3DXVECTOR3* CM_vFacesDimMax;
+    D3DXVECTOR3* CM_vFaceLocalNormal;
+    D3DXVECTOR3* CM_vFacesAABB_Min;
+    D3DXVECTOR3* CM_vFacesAABB_Max;
+    D3DXVECTOR3* CM_vFaceNormal;
+    DWORD dwNumBoxes;
+    strCollisionBox* pBoxes;
+};
+
+// A world triangle handed to a mover.
+struct strCollisionTrojkat {
+    D3DXVECTOR3 vA, vB, vC;
+    D3DXVECTOR3 vNormal; // unit
+    D3DXVECTOR3 vMin, vMax;
+    DWORD dwMark; // the consumer's scratch word; the manager never writes it
+    HOBJECT hObject;
+};
+
+struct strFinderTouch {
+    BYTE bUsed;
+    HOBJECT hObject;
+    strFinderTouch* pNext;
+};
+
+struct strFrustumTriangle {
+    D3DXVECTOR3 v[3];
+};
+
+enum : DWORD {
+    FINDER_LIGHT_SPHERE = 0,
+    FINDER_PROJECTOR = 1,
+    FINDER_BOX = 2,
+};
+
+// Precision of FinderTouchesObject.
+enum : DWORD {
+    REACH_OBJECTS_AABB = 0,
+    REACH_SUBSETS_AABB = 1,
+    REACH_TRIANGLES_AABB = 2,
+    REACH_EXACT = 3,
+};
+
+// Triangle gathers of CollideFinder, one per kind of mover.
+enum : DWORD {
+    COLLIDE_HERO = 0,
+    COLLIDE_RAGDOLL = 1,
+    COLLIDE_RIGID_BODY = 2,
+};
+
+// A query volume with its touch list (objects whose boxes meet the touch box).
 struct strFinder {
-    DWORD dwType; // 1: projector
+    DWORD dwType;
     D3DXVECTOR3 vCenter;
     float fRange;
     ERotation rOrientation;
     float fAngle;
+    strFrustumTriangle tLocalFrustum[8];
+    strFrustumTriangle tFrustum[8];
+    D3DXVECTOR3 vFrustumNormals[8]; // outward
+    D3DXVECTOR3 vAABBmin, vAABBmax; // relative to vCenter
+    D3DXVECTOR3 vBoxMin, vBoxMax;
+    D3DXVECTOR3 vTouchMin, vTouchMax;
+    strFinderTouch* pTouching;
+    strFinder* pNext;
 };
 
 class ECollisionMgr {
 public:
+    static constexpr DWORD MAX_FINDERS = 1000;
+    static constexpr DWORD MAX_TOUCHES = 15000;
+    static constexpr DWORD MAX_OBJECTS_IN_COLLISION_MGR = 6144;
+    static constexpr float TOUCH_MARGIN = 65.0f;
+    static constexpr DWORD FACES_PER_BOX = 100;
+
+    ECollisionMgr();
+
+    // Records of static meshes; other types have none.
     void AddObject(HOBJECT h);
     void RemoveObject(HOBJECT h);
-    // The object's collision data follow its new world matrix.
+    // After a move or a flag change: the object's touch entries, then (static meshes)
+    // its world data.
     void UpdateObject(HOBJECT h);
+
+    // Appends to buffer[*count ..] the triangles of the collidable objects of the box
+    // finder's touch list that meet its box, as the mode asks (COLLIDE_*); true when
+    // at least one was appended. The caller resets *count for a fresh gather.
+    bool CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, DWORD mode);
+    bool CollideBox(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax, DWORD* count,
+                    strCollisionTrojkat* buffer, DWORD capacity, DWORD mode);
+
+    // Finders. Add... returns null for null arguments or a full table; Move... does
+    // nothing for the wrong kind of finder. The caller releases what it added.
+    strFinder* AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
+    void MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
+    strFinder* AddLightSphereFinder(const D3DXVECTOR3* position, float radius);
+    void MoveLightSphereFinder(strFinder* finder, const D3DXVECTOR3* position, float radius);
     strFinder* AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation, float range,
-                                  float halfConeAngle);
+                                  float angle);
+    void MoveProjectorFinder(strFinder* finder, const D3DXVECTOR3* position, const ERotation* orientation,
+                             float range, float angle);
     void ReleaseFinder(strFinder* finder);
-    // Whether the finder reaches the object. The stand-in tests the object's sphere
-    // (position, fRange) against the finder's cone and range; a skinned mesh hidden
-    // from the finder behind the visibility blockers is not reached.
+    DWORD GetNumTouching(const strFinder* finder) const;
+    // The n-th object of the touch list (newest first); null past the end.
+    HOBJECT GetTouchingObject(const strFinder* finder, DWORD n) const;
+    void RefreshObjectTouches(HOBJECT h);
+
+    // Whether a light-sphere or projector finder reaches the object (REACH_* level).
     bool FinderTouchesObject(const strFinder* finder, HOBJECT h, DWORD level);
+    bool LightSphereTouchesFaces(const strFinder* finder, HOBJECT h, DWORD level);
+    bool ProjectorTouchesFaces(const strFinder* finder, HOBJECT h, DWORD level);
+    static bool FrustumTouchesBox(const strFrustumTriangle triangles[8], const D3DXVECTOR3 normals[8],
+                                  const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
+    static double PointTriangleDistanceD(const double a[3], const double b[3], const double c[3],
+                                         const double p[3]);
+    static double PointSegmentDistanceD(const double a[3], const double b[3], const double p[3],
+                                        double* closest);
+
+    // Debugging aid: the touch count and the filled touch entries on the console.
+    void RenderFinder(const strFinder* finder) const;
+
+    // The record of an object, or null when it has none in use.
+    const strCollisionObject* GetRecord(HOBJECT h) const;
+    DWORD GetNumFinders() const { return m_dwNumFinders; }
+    DWORD GetMaxTouch() const { return m_iMaxTouch; }
 
 private:
-    static constexpr int MAX_FINDERS = 1000;
-    BYTE m_bFinderUsed[MAX_FINDERS] = {};
-    strFinder m_Finders[MAX_FINDERS];
+    struct FinderSlot {
+        BYTE bUsed;
+        strFinder finder;
+    };
+
+    strCollisionObject* RecordOf(HOBJECT h);
+    bool BuildRecord(strCollisionObject* record, HOBJECT h);
+    void BuildFaceBoxes(strCollisionObject* record, HOBJECT h);
+    void FreeRecord(strCollisionObject* record);
+    void UpdateWorldData(HOBJECT h, bool always);
+    void AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, const strCollisionObject* record,
+                          DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, bool* added);
+    void AddBoxTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, HOBJECT h,
+                         const D3DXVECTOR3 corners[8], DWORD* count, strCollisionTrojkat* buffer, DWORD capacity,
+                         bool* added);
+    static bool MakeTriangleRecord(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax,
+                                   strCollisionTrojkat* record, const D3DXVECTOR3* a, const D3DXVECTOR3* b,
+                                   const D3DXVECTOR3* c);
+    bool UsesBoxTriangles(const strCollisionObject* record, DWORD mode) const;
+
+    strFinder* AllocFinder();
+    void FreeFinder(strFinder* finder);
+    strFinder* NewFinder(DWORD type);
+    static void SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
+    static void SetLightSphereFields(strFinder* finder, const D3DXVECTOR3* position, float radius);
+    static void SetProjectorFields(strFinder* finder, const D3DXVECTOR3* position, const ERotation* orientation,
+                                   float range, float angle);
+    static void BuildProjectorFrustum(strFinder* finder);
+    void RefreshFinderTouches(strFinder* finder);
+    strFinderTouch* AllocTouch();
+    void FreeTouch(strFinderTouch* touch);
+    void LinkTouch(strFinder* finder, HOBJECT h);
+    void UnlinkTouch(strFinder* finder, HOBJECT h);
+    void ClearTouches(strFinder* finder);
+    static bool InTouchList(const strFinder* finder, HOBJECT h);
+    bool FaceIsCandidate(const strFinder* finder, const strCollisionObject* record, DWORD face) const;
+
+    DWORD m_dwNumFinders = 0;
+    FinderSlot m_Finders[MAX_FINDERS];
+    DWORD m_iMaxTouch = 0;
+    strFinderTouch m_tTouchTable[MAX_TOUCHES];
+    strFinder* m_pFinderList = nullptr;
+    strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
 };
 
 extern ECollisionMgr CollisionMgr;
+
+// Closed boxes: they meet when min1 <= max2 and min2 <= max1 on every axis.
+bool BoxesMeet(const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA, const D3DXVECTOR3& minB, const D3DXVECTOR3& maxB);
+
+// The world bounding box of a static or skinned mesh that finders test; false for
+// other objects and objects without a render object.
+bool GetModelWorldBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax);

@@ -1,5 +1,6 @@
-// The model-space geometry of a static-mesh object as the rigid bodies and the inertia
-// files use it: vertices in buffer order and three 16-bit indices a face.
+// The model-space collision geometry of a static-mesh object (its record in the collision
+// manager) as the rigid bodies and the inertia files use it: vertices in order and three
+// 16-bit indices a face.
 #pragma once
 
 #include <vector>
@@ -13,5 +14,5 @@ struct strMeshGeometry {
     DWORD NumFaces() const { return static_cast<DWORD>(indices.size() / 3); }
 };
 
-// False when the object is not a created static mesh.
+// False when the object has no collision record.
 bool GetMeshGeometry(HOBJECT h, strMeshGeometry* out);

@@ -6,6 +6,7 @@
 
 #include "app/Console.h"
 #include "app/Debug.h"
+#include "app/Geometry.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
 #include "app/Settings.h"

@@ -10,7 +10,7 @@
 
 #include "engine/MeshPhysicsParams.h"
 #include "engine/ObjectRecord.h"
-#include "physics/CollisionTrojkat.h"
+#include "physics/CollisionMgr.h"
 #include "platform/win/wintypes.h"
 
 struct strSound;

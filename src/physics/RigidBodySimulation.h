@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "engine/ObjectRecord.h"
-#include "physics/CollisionTrojkat.h"
+#include "physics/CollisionMgr.h"
 #include "physics/RigidBodyPhysics.h"
 #include "platform/d3dx9/d3dx9math.h"
 

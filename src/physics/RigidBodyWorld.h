@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/ObjectRecord.h"
-#include "physics/CollisionTrojkat.h"
+#include "physics/CollisionMgr.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 class ERigidBodyPhysics;

@@ -1,5 +1,9 @@
 #include "player/FX.h"
 
+#include <cmath>
+
+#include "physics/IntersectSegment.h"
+
 #include "app/Helpers.h"
 #include "engine/StandInCalls.h"
 
@@ -31,10 +35,27 @@ void CFX::AddMortarExplosion(HOBJECT, const D3DXVECTOR3*) {
     NoteStandInCall("CFX::AddMortarExplosion");
 }
 
-bool g_bStandInSegmentBlocked = false;
-
-bool IntersectSegmentFiltered(D3DXVECTOR3*, D3DXVECTOR3*, HOBJECT) {
-    return g_bStandInSegmentBlocked;
+int IntersectSegmentFiltered(D3DXVECTOR3* from, D3DXVECTOR3* to, HOBJECT exclude1, DWORD skipEffects,
+                             HOBJECT exclude2, BYTE skipCharacters, BYTE skipDead, BYTE sight) {
+    if (!from || !to) return 0;
+    const D3DXVECTOR3 d = *to - *from;
+    if (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) < 1.0f) return 0;
+    g_hFilterExclude1 = exclude1;
+    g_hFilterExclude2 = exclude2;
+    g_bFilterSkipEffects = skipEffects ? 1 : 0;
+    g_bFilterSkipCharacters = skipCharacters;
+    g_bFilterSkipDead = skipDead;
+    SegmentQuery query;
+    query.pStart = from;
+    query.pEnd = to;
+    query.pFilter = HitFilterExcluded;
+    query.hIgnore = exclude1;
+    query.bSeeThroughTable = sight;
+    SegmentHit hit;
+    if (!IntersectSegment.Intersect(&query, &hit) || !hit.hObject) return 0;
+    *from = hit.vPoint;
+    *to = hit.vNormal;
+    return hit.hObject->dwType == OT_MESH ? 1 : 2;
 }
 
 void CFX::AddFX(const strFXDesc* desc, void*, void*, int) {

@@ -51,7 +51,10 @@ public:
 
 extern CFX FX;
 
-// The effects' segment cast that skips see-through objects and the ignored one; true
-// when something is hit. The stand-in hits while g_bStandInSegmentBlocked is set.
-bool IntersectSegmentFiltered(D3DXVECTOR3* from, D3DXVECTOR3* to, HOBJECT ignore);
-extern bool g_bStandInSegmentBlocked;
+// The general segment cast: skips up to two objects and, by switch, objects spawned by
+// effects, characters and dead characters, and with `sight` queries the sight table.
+// 0 for no hit (or a segment shorter than 1 in summed axis lengths); otherwise `from`
+// becomes the hit point, `to` the hit normal, and the result is 1 for a static mesh
+// and 2 for anything else.
+int IntersectSegmentFiltered(D3DXVECTOR3* from, D3DXVECTOR3* to, HOBJECT exclude1, DWORD skipEffects = 0,
+                             HOBJECT exclude2 = nullptr, BYTE skipCharacters = 0, BYTE skipDead = 0, BYTE sight = 0);

@@ -53,7 +53,6 @@ protected:
     void TearDown() override {
         MeshSocketsMgr.dwNumFiles = 0;
         ItemMgr.m_Descs.clear();
-        IntersectSegment.m_StandInHit = SegmentHit();
         Player.hObject = nullptr;
         g_PlayerState = PlayerState{};
         g_Settings.Debug = 0;
@@ -83,11 +82,11 @@ protected:
         D3DXVec3Normalize(&b, &b);
         return std::acos(std::clamp(D3DXVec3Dot(&a, &b), -1.0f, 1.0f));
     }
-    static void Hit(HOBJECT h, const D3DXVECTOR3& point = D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
-        IntersectSegment.m_StandInHit = SegmentHit();
-        IntersectSegment.m_StandInHit.bHit = h != nullptr;
-        IntersectSegment.m_StandInHit.hObject = h;
-        IntersectSegment.m_StandInHit.vPoint = point;
+    // Places a model; a skinned model reports its place to the segment queries itself
+    // once it has a pose.
+    static void PlaceAt(HOBJECT h, const D3DXVECTOR3& at) {
+        EEngine::SetObjectPosition(h, &at, false);
+        IntersectSegment.UpdateEngineObject(h);
     }
 };
 
@@ -170,41 +169,40 @@ TEST_F(BehaviourTest, TurretRocketsFlyForTheirOwnerAndATurretWithoutTargetStops)
 
 TEST_F(BehaviourTest, MineBeamIsCutAtTheWallAndOnlyWhatCrossesItSetsTheMineOff) {
     HOBJECT mine = Named("mine");
-    HOBJECT wall = Named("wall");
+    HOBJECT wall = Named("wall"); // on the beam, 300 ahead of the mine
     const D3DXVECTOR3 start = mine->vPos + kLaserSocket;
-    const D3DXVECTOR3 cut(start.x, start.y, wall->vPos.z);
+    ASSERT_NEAR(mine->Rotation.vForward.z, 1.0f, kTolerance);
+    // The wall's octahedron (corners 40 out) meets the beam 10 above its centre 30 early.
+    const D3DXVECTOR3 cut(start.x, start.y, wall->vPos.z - 30.0f);
     mine->fHeroDistance = 5000.0f; // the hero is far: the beam is only made
-    Hit(wall, cut);
     Frame(0.05f);
     ASSERT_LT(mine->dwLaserBeam, NO_LASER_BEAM);
-    ExpectVec(IntersectSegment.m_vStandInQueryEnd, start + mine->Rotation.vForward * 4096.0f, kTolerance);
     ExpectVec(LaserMgr.m_vStart[mine->dwLaserBeam], start, kTolerance);
     ExpectVec(LaserMgr.m_vEnd[mine->dwLaserBeam], cut, kTolerance);
 
     mine->fHeroDistance = 100.0f;
     Frame(0.05f); // the wall at the end of the beam is no trigger
-    ExpectVec(IntersectSegment.m_vStandInQueryStart, start, kTolerance);
-    ExpectVec(IntersectSegment.m_vStandInQueryEnd, cut, kTolerance);
+    ExpectVec(IntersectSegment.m_vStart, start, kTolerance);
+    ExpectVec(IntersectSegment.m_vEnd, cut, kTolerance);
     EXPECT_FALSE(mine->bMineTriggered);
 
-    Hit(Player.hObject);
+    PlaceAt(Player.hObject, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f)); // into the beam
     Frame(0.05f);
     EXPECT_TRUE(mine->bMineTriggered);
     EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);
     EXPECT_FALSE(mine->bDead);
-    Hit(nullptr);
+    PlaceAt(Player.hObject, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     Frame(0.05f);
     EXPECT_TRUE(mine->bDead); // 0.1 s after it was set off
     EXPECT_FALSE(LaserMgr.m_bUsed[mine->dwLaserBeam]);
-    Hit(Player.hObject);
+    PlaceAt(Player.hObject, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f));
     Frame(0.05f); // the beam went with the mine
     EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);
 }
 
 TEST_F(BehaviourTest, MineWithoutLaserSocketSaysSoOnceAndStaysInert) {
-    HOBJECT dud = Named("dud"); // 500 from the hero, whom the beam query reports
+    HOBJECT dud = Named("dud"); // 500 from the hero
     Engine.DeleteObject(Named("mine"));
-    Hit(Player.hObject);
     for (int frame = 0; frame < 3; ++frame) Frame(0.05f);
     const std::string console = TakeConsole();
     const std::string message = "ERROR in EngineObject.cpp: land mine dud has no socket laser";

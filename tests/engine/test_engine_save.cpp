@@ -119,7 +119,15 @@ TEST_F(EngineSaveTest, DestroyedObjectsStayGoneDoorsKeepTheirAngleRidersTheirNod
     Frames(1.0);
     EXPECT_NEAR(lift->vPos.y, 120.0f, 1.0f); // rides on down from where it was
     EXPECT_EQ(EngineObject.hDirectionTarget, Named("door1"));
-    EXPECT_TRUE(Called("EIntersectSegment::RefreshAllObjects"));
+    // The segment queries find the loaded objects where they now are.
+    const D3DXVECTOR3 above = lift->vPos + D3DXVECTOR3(5.0f, 500.0f, 3.0f);
+    const D3DXVECTOR3 below = lift->vPos + D3DXVECTOR3(5.0f, -500.0f, 3.0f);
+    SegmentQuery query;
+    query.pStart = &above;
+    query.pEnd = &below;
+    SegmentHit hit;
+    ASSERT_TRUE(IntersectSegment.Intersect(&query, &hit));
+    EXPECT_EQ(hit.hObject, lift);
 }
 
 TEST_F(EngineSaveTest, RunTimeObjectsComeBackWithPeselDamageAnimationAndTheCameraShake) {

@@ -1,6 +1,5 @@
 // Light lists: lights taken from the floor below an object, and lights named by their
 // distance, over a fixture world.
-#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,7 +27,6 @@ protected:
         Player.hObject = Named("hero");
         // The first frame's set-up names the floor's lights and has the floor takers
         // look again; on the second both stand on the floor, and stay still after.
-        FloorIs(floor);
         Frame(0.01f);
         Frame(0.01f);
         ASSERT_EQ(floor->dwNumLights, 2u);
@@ -37,7 +35,6 @@ protected:
         g_StandInCalls.clear();
     }
     void TearDown() override {
-        IntersectSegment.m_StandInHit = SegmentHit();
         Player.hObject = nullptr;
         WorldTest::TearDown();
     }
@@ -45,13 +42,12 @@ protected:
         Engine.fFrameTime = seconds;
         EngineObject.Update();
     }
-    static void FloorIs(HOBJECT h) {
-        IntersectSegment.m_StandInHit = SegmentHit();
-        IntersectSegment.m_StandInHit.bHit = h != nullptr;
-        IntersectSegment.m_StandInHit.hObject = h;
-    }
-    static long FloorTests() {
-        return std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "EIntersectSegment::Intersect");
+    // Puts an object right under the crate; a skinned model reports its place to the
+    // segment queries itself once it has a pose.
+    void PutUnderCrate(HOBJECT h) {
+        const D3DXVECTOR3 at = crate->vPos - D3DXVECTOR3(0.0f, 100.0f, 0.0f);
+        EEngine::SetObjectPosition(h, &at, false);
+        IntersectSegment.UpdateEngineObject(h);
     }
     void MoveCrane(float dx) {
         const D3DXVECTOR3 to = crate->vPos + D3DXVECTOR3(dx, 0.0f, 0.0f);
@@ -75,50 +71,56 @@ TEST_F(LightControlTest, ObjectTakesItsFloorsLightsAgainAfterMovingMoreThan32Uni
     floor->iFogIdx = 6;
     MoveCrane(20.0f);
     Frame(0.01f);
-    EXPECT_EQ(FloorTests(), 0);
-    EXPECT_EQ(crate->iAmbientLightIdx, 3);
-    MoveCrane(20.0f); // 40 from where the floor was tested
-    EXPECT_EQ(FloorTests(), 1);
+    EXPECT_EQ(crate->iAmbientLightIdx, 3); // not tested again yet
+    MoveCrane(20.0f); // 40 from where the floor was tested, still above it
     EXPECT_EQ(crate->iAmbientLightIdx, 5);
     EXPECT_EQ(crate->iFogIdx, 6);
     // Straight down from 32 units above the object, 1024 units long.
     const D3DXVECTOR3 top = crate->vPos + D3DXVECTOR3(0.0f, 32.0f, 0.0f);
-    ExpectVec(IntersectSegment.m_vStandInQueryStart, top, kTolerance);
-    ExpectVec(IntersectSegment.m_vStandInQueryEnd, top - D3DXVECTOR3(0.0f, 1024.0f, 0.0f), kTolerance);
+    ExpectVec(IntersectSegment.m_vStart, top, kTolerance);
+    ExpectVec(IntersectSegment.m_vEnd, top - D3DXVECTOR3(0.0f, 1024.0f, 0.0f), kTolerance);
 }
 
 TEST_F(LightControlTest, FloorIsNoHeroNoOtherFloorTakerAndNoObjectOutsideTheWorld) {
     HOBJECT outsider = Add(OT_MESH);
     const struct {
         const char* what;
-        HOBJECT hit;
+        HOBJECT below;
     } cases[] = {{"the hero", Player.hObject},
                  {"another floor taker", Named("other_crate")},
                  {"an object outside the world", outsider},
                  {"nothing", nullptr}};
-    FloorIs(nullptr);
-    MoveCrane(40.0f); // off its floor: looks for another
+    MoveCrane(100.0f); // off its floor: looks for another
     ASSERT_FALSE(crate->bFloorLightsValid);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.hit) c.hit->iAmbientLightIdx = 9;
-        FloorIs(c.hit);
-        const long before = FloorTests();
+        if (c.below) {
+            c.below->iAmbientLightIdx = 9;
+            PutUnderCrate(c.below);
+        }
         Frame(0.01f);
         Frame(0.01f);
-        EXPECT_EQ(FloorTests() - before, 2); // tried again every frame
         EXPECT_FALSE(crate->bFloorLightsValid);
         EXPECT_EQ(crate->iAmbientLightIdx, 3); // still the old floor's
+        PutUnderCrate(floor); // the floor joins whatever lies there
+        Frame(0.01f);
+        EXPECT_TRUE(crate->bFloorLightsValid) << "tried again every frame";
+        MoveCrane(100.0f);
+        ASSERT_FALSE(crate->bFloorLightsValid);
+        crate->iAmbientLightIdx = 3;
     }
 }
 
 TEST_F(LightControlTest, LivingCharactersModelRetakesItsFloorAtEveryRefresh) {
+    floor->iAmbientLightIdx = 6;
     EngineObject.RefreshFloorLights(crate);
-    EXPECT_EQ(FloorTests(), 0);
+    EXPECT_EQ(crate->iAmbientLightIdx, 3); // kept: it has not moved
     crate->dwFlag3 = 2;
-    EngineObject.RefreshFloorLights(crate);
-    EngineObject.RefreshFloorLights(crate);
-    EXPECT_EQ(FloorTests(), 2);
+    for (int idx : {7, 8}) {
+        floor->iAmbientLightIdx = idx;
+        EngineObject.RefreshFloorLights(crate);
+        EXPECT_EQ(crate->iAmbientLightIdx, idx);
+    }
 }
 
 TEST_F(LightControlTest, NearbyLightsAreNamedInABlockMadeWhenMissing) {

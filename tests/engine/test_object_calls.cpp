@@ -14,6 +14,8 @@
 #include "engine/MeshPhysicsParams.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinMesh.h"
+#include "physics/CollisionMgr.h"
+#include "physics/IntersectSegment.h"
 #include "physics/RigidBodySimulation.h"
 #include "player/FX.h"
 #include "render/Projector.h"
@@ -40,7 +42,7 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
         DWORD type;
         std::vector<std::string> calls;
     } cases[] = {
-        {OT_MESH, {"EIntersectSegment::UpdateEngineObject", "ECollisionMgr::UpdateObject"}},
+        {OT_MESH, {}},
         {OT_SKINMESH, {"ESkinMesh::UpdateWorldMatrix"}},
         {OT_LIGHT, {}},
         {OT_PROJECTOR, {"EProjector::Recalculate"}},
@@ -61,6 +63,11 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
         D3DXVECTOR3 read;
         EEngine::GetObjectPosition(h, &read);
         EXPECT_EQ(read, moved) << c.type;
+        if (c.type != OT_MESH) continue;
+        // The collision record and the segment-query entry follow the mesh.
+        const D3DXVECTOR3 corner(40.0f, 40.0f, 40.0f);
+        EXPECT_EQ(CollisionMgr.GetRecord(h)->vWorldMin, moved - corner);
+        EXPECT_EQ(IntersectSegment.IntersectEntry(h->dwIntersectIdx).vCenter, moved);
     }
 }
 
@@ -217,16 +224,20 @@ TEST_F(EngineTest, FlagWordsChangeOnlyTheMaskedBits) {
 TEST_F(EngineTest, FlagSettersKeepTheTablesAndTheSpriteInStep) {
     HOBJECT mesh = Add(OT_MESH);
     EEngine::SetObjectFlags(mesh, 0, OBJECT_FLAG_COLLIDABLE);
-    g_StandInCalls.clear();
+    const D3DXVECTOR3 away(500.0f, 0.0f, 0.0f);
+    EEngine::SetObjectPosition(mesh, &away, false);
+    const strCollisionObject* record = CollisionMgr.GetRecord(mesh);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->CM_vFacesAABB_Min[0].x, 0.0f) << "a mesh that does not collide keeps its faces where they were";
     EEngine::SetObjectFlags(mesh, OBJECT_FLAG_COLLIDABLE, OBJECT_FLAG_COLLIDABLE);
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"EIntersectSegment::UpdateEngineObject",
-                                                        "ECollisionMgr::UpdateObject",
-                                                        "EIntersectSegment::UpdateEngineObject"}));
-    g_StandInCalls.clear();
-    EEngine::SetObjectFlags(mesh, OBJECT_FLAG_COLLIDABLE, OBJECT_FLAG_COLLIDABLE); // already on
-    EEngine::SetObjectFlag2(mesh, 1, 1);
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"EIntersectSegment::UpdateEngineObject",
-                                                        "EIntersectSegment::UpdateEngineObject"}));
+    EXPECT_EQ(record->CM_vFacesAABB_Min[0].x, 500.0f) << "made collidable, its faces are moved";
+    EEngine::SetObjectFlag2(mesh, FLAG2_CAN_SEE_THRU, FLAG2_CAN_SEE_THRU);
+    EXPECT_EQ(IntersectSegment.GetMaxCanSeeThru(), 0u) << "a see-through mesh leaves the sight table";
+    EXPECT_EQ(IntersectSegment.GetMaxIntersect(), 1u);
+    EEngine::SetObjectFlags(mesh, FLAGS_NOINTERSECT, FLAGS_NOINTERSECT);
+    EXPECT_EQ(IntersectSegment.GetMaxIntersect(), 0u);
+    EEngine::SetObjectFlag2(mesh, 0, FLAG2_CAN_SEE_THRU);
+    EXPECT_EQ(IntersectSegment.GetMaxCanSeeThru(), 1u);
     g_StandInCalls.clear();
     EEngine::SetObjectFlag3(mesh, 1, 1);
     EXPECT_TRUE(g_StandInCalls.empty());

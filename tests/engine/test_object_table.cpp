@@ -19,6 +19,9 @@
 #include "engine/EngineObject.h"
 #include "engine/Env.h"
 #include "engine/LightParams.h"
+#include "mesh/MeshMgr.h"
+#include "physics/CollisionMgr.h"
+#include "physics/IntersectSegment.h"
 #include "physics/RigidBodySimulation.h"
 #include "platform/win/timer.h"
 
@@ -146,8 +149,11 @@ TEST_F(EngineTest, EachTypeGetsItsRenderObjectAndRange) {
         EXPECT_EQ(h->Object != nullptr, c.type != OT_LIGHT) << c.type;
         EXPECT_EQ(h->pSprite != nullptr, c.type == OT_SPRITE) << c.type;
         EXPECT_EQ(h->pLightFinder != nullptr, c.type == OT_PROJECTOR) << c.type;
-        EXPECT_EQ(Called("ECollisionMgr::AddObject"), c.registered) << c.type;
-        EXPECT_EQ(Called("EIntersectSegment::AddEngineObject"), c.registered) << c.type;
+        // Static meshes get a collision record; both kinds of model enter the segment queries.
+        EXPECT_EQ(CollisionMgr.GetRecord(h) != nullptr, c.type == OT_MESH) << c.type;
+        const strIntersectEntry& entry = c.type == OT_SKINMESH ? IntersectSegment.SkinMeshEntry(h->dwIntersectIdx)
+                                                               : IntersectSegment.IntersectEntry(h->dwIntersectIdx);
+        EXPECT_EQ(entry.bUsed && entry.hObject == h, c.registered) << c.type;
     }
     EXPECT_EQ(Add(3), nullptr); // no slot range for other codes
     EXPECT_EQ(TakeConsole(), "");
@@ -342,18 +348,17 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     projector->bHasShadowSlot = 1;
     projector->iLightShadowSlot = 2;
     g_StandInCalls.clear();
+    const DWORD finders = CollisionMgr.GetNumFinders();
 
     Engine.DeleteObject(projector);
     const std::vector<std::string> expected = {
         "CDialogue::StopDialogueOfObject",
         "CFX::RemoveFX",
-        "ECollisionMgr::ReleaseFinder",
         "MiniGameMgr::OnObjectDeleted",
-        "ECollisionMgr::RemoveObject",
-        "EIntersectSegment::RemoveObject",
         "EDepthMgr::ReleaseShadowSlot",
     };
     EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_EQ(CollisionMgr.GetNumFinders(), finders - 1) << "its projector finder is released";
     EXPECT_TRUE(IsZero(projector));
     EXPECT_EQ(Engine.TotalObjects, 0u);
 }
@@ -362,8 +367,6 @@ TEST_F(EngineTest, DeletingASpriteKeepsItOutOfTheCollisionTables) {
     HOBJECT sprite = Add(OT_SPRITE);
     g_StandInCalls.clear();
     Engine.DeleteObject(sprite);
-    EXPECT_FALSE(Called("ECollisionMgr::RemoveObject"));
-    EXPECT_FALSE(Called("EIntersectSegment::RemoveObject"));
     EXPECT_TRUE(IsZero(sprite));
     // The sprite slot is free again: a full group of one texture still takes a new one.
     for (int i = 0; i < 128; ++i) ASSERT_NE(Add(OT_SPRITE), nullptr);
@@ -379,23 +382,23 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
         const char* name;
         const char* call; // null: nothing reaches another subsystem
     } cases[] = {
+        {3, qvtest::kMeshFile, nullptr},
         {PRELOAD_SOUND, "sounds\\door.wav", nullptr},
         {PRELOAD_SOUND, "sounds\\missing.wav", nullptr},
-        {PRELOAD_MESH, qvtest::kMeshFile, "ECollisionMgr::AddObject"},
-        {PRELOAD_SKINMESH, qvtest::kSkinFile, "ECollisionMgr::AddObject"},
+        {PRELOAD_MESH, qvtest::kMeshFile, "mesh"},
+        {PRELOAD_SKINMESH, qvtest::kSkinFile, "ESkinMesh::UpdateWorldMatrix"},
         {PRELOAD_SPRITE, "sprites\\flare.tga", nullptr},
         {PRELOAD_MESH, "meshes\\missing.x", nullptr},
-        {3, qvtest::kMeshFile, nullptr},
     };
     for (const Case& c : cases) {
         g_StandInCalls.clear();
         Engine.PreloadResource(c.name, c.kind);
+        const bool meshLoaded = MeshMgr.FindMesh(c.name) != nullptr;
         if (c.call) {
-            EXPECT_TRUE(Called(c.call)) << c.kind << " " << c.name;
+            EXPECT_TRUE(std::string(c.call) == "mesh" ? meshLoaded : Called(c.call)) << c.kind << " " << c.name;
         } else {
             const std::string preload = std::string("PreloadSound ") + c.name;
-            EXPECT_FALSE(Called(preload.c_str()) ||
-                         Called("ECollisionMgr::AddObject"))
+            EXPECT_FALSE(Called(preload.c_str()) || Called("ESkinMesh::UpdateWorldMatrix") || meshLoaded)
                 << c.kind << " " << c.name;
         }
         EXPECT_EQ(Engine.TotalObjects, 0u) << c.kind << " " << c.name;
@@ -446,7 +449,10 @@ TEST_F(EngineTest, RenderObjectsAreCountedWhileTheyLive) {
     TakeConsole();
     Debug.PrintAllocations();
     EXPECT_EQ(TakeConsole(), "*** Current memory allocations:\n::EMesh: 1\nEMesh: 1\nstrmesh: 1\nEMeshMgr::strmesh: "
-                             "1\nm_pMeshMaterials: 2\nstrtexture: 1\nstrlistameshy: 1\nESkinMesh: 1\nEProjector: 1\n");
+                             "1\nm_pMeshMaterials: 2\nstrtexture: 1\nstrlistameshy: 1\nCM_dwFaces: 1\nCM_vFacesDimMax: "
+                             "1\nCM_vFacesDimMin: 1\nCM_vFaceLocalNormal: 1\nCM_vFacesAABB_Max: 1\nCM_vFacesAABB_Min: "
+                             "1\nCM_vFaceNormal: 1\nCM_vVerticesLocal: 1\nCM_vVerticesWorld: 1\npBoxes: 1\nESkinMesh: "
+                             "1\nEProjector: 1\n");
     Engine.Release();
     Debug.PrintAllocations();
     EXPECT_EQ(TakeConsole(), "*** Current memory allocations:\n");

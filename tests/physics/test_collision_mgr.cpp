@@ -1,0 +1,240 @@
+// Collision records of static meshes and the triangles handed to movers.
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PhysicsFixture.h"
+#include "app/Debug.h"
+#include "support/MathExpect.h"
+
+using qvtest::ExpectVec;
+using qvtest::GridMeshX;
+using qvtest::PhysicsTest;
+
+namespace {
+
+constexpr DWORD COLLIDES = 0x4, HERO_REAL_FACES = 0x8, RAGDOLL_BOX = 0x200, BODIES_BOX = 0x1000;
+constexpr DWORD BODIES_IGNORE = 0x100000;
+
+class CollisionMgrTest : public PhysicsTest {
+protected:
+    std::vector<strCollisionTrojkat> Gather(strFinder* finder, DWORD mode, DWORD capacity = 6000,
+                                            DWORD start = 0) {
+        std::vector<strCollisionTrojkat> buffer(capacity);
+        DWORD count = start;
+        CollisionMgr.CollideFinder(finder, &count, buffer.data(), capacity, mode);
+        buffer.resize(count);
+        return buffer;
+    }
+};
+
+bool Outward(const strCollisionTrojkat& t, const D3DXVECTOR3& centre) {
+    const D3DXVECTOR3 mid = (t.vA + t.vB + t.vC) / 3.0f - centre;
+    return D3DXVec3Dot(&mid, &t.vNormal) > 0.0f;
+}
+
+} // namespace
+
+TEST_F(CollisionMgrTest, SubsetsAreSplitIntoFaceBoxesOfAtMostOneHundredFaces) {
+    const struct {
+        const char* name;
+        std::vector<qvtest::GridSubset> subsets;
+        std::vector<DWORD> boxFaces;
+    } cases[] = {
+        {"one subset of 250", {{250, "bialy.tga"}}, {100, 100, 50}},
+        {"one subset of 100", {{100, "bialy.tga"}}, {100}},
+        {"subsets of 30 and 120", {{30, "bialy.tga"}, {120, "czerwony.tga"}}, {30, 100, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("meshes/") + std::to_string(&c - cases) + ".x";
+        tree.Write(file, GridMeshX(c.subsets));
+        HOBJECT h = Mesh(("meshes\\" + std::to_string(&c - cases) + ".x").c_str(), {0, 0, 0});
+        ASSERT_NE(h, nullptr);
+        const strCollisionObject* record = CollisionMgr.GetRecord(h);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->dwNumBoxes, c.boxFaces.size());
+        DWORD first = 0;
+        for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
+            const strCollisionBox& box = record->pBoxes[b];
+            EXPECT_EQ(box.dwFirstFace, first) << b;
+            EXPECT_EQ(box.dwFaceCount, c.boxFaces[b]) << b;
+            for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f) {
+                const D3DXVECTOR3 &lo = record->CM_vFacesDimMin[f], &hi = record->CM_vFacesDimMax[f];
+                EXPECT_TRUE(lo.x >= box.vLocalMin.x && lo.z >= box.vLocalMin.z && hi.x <= box.vLocalMax.x &&
+                            hi.z <= box.vLocalMax.z)
+                    << "face " << f << " lies in its box";
+            }
+            first += box.dwFaceCount;
+        }
+        EXPECT_EQ(first, record->dwNumFaces);
+    }
+}
+
+TEST_F(CollisionMgrTest, WorldDataFollowMovesOnlyWhileTheMeshCollides) {
+    const D3DXVECTOR3 at(100.0f, 0.0f, 0.0f);
+    HOBJECT solid = Mesh(qvtest::kMeshFile, at);
+    HOBJECT ghost = Mesh(qvtest::kMeshFile, at, 0x1);                  // never collides
+    HOBJECT discarded = Mesh(qvtest::kMeshFile, at, 0xD, 0x10000);     // keeps no physics
+    for (HOBJECT h : {solid, ghost, discarded}) {
+        const strCollisionObject* record = CollisionMgr.GetRecord(h);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->dwNumFaces, 8u);
+        // Every record takes its first world matrix, whatever its flags.
+        for (DWORD f = 0; f < record->dwNumFaces; ++f) {
+            EXPECT_GE(record->CM_vFacesAABB_Min[f].x, 60.0f - 1e-3f);
+            EXPECT_NEAR(D3DXVec3Length(&record->CM_vFaceNormal[f]), 1.0f, 1e-5f);
+            // Local normals point away from the octahedron's centre.
+            const WORD* v = &record->CM_dwFaces[f * 3];
+            const D3DXVECTOR3 mid = (record->CM_vVerticesLocal[v[0]] + record->CM_vVerticesLocal[v[1]] +
+                                     record->CM_vVerticesLocal[v[2]]) / 3.0f;
+            EXPECT_GT(D3DXVec3Dot(&mid, &record->CM_vFaceLocalNormal[f]), 0.0f);
+        }
+    }
+    const D3DXVECTOR3 moved(1000.0f, 0.0f, 0.0f);
+    for (HOBJECT h : {solid, ghost, discarded}) MoveTo(h, moved);
+    EXPECT_NEAR(CollisionMgr.GetRecord(solid)->CM_vFacesAABB_Max[0].x, 1040.0f, 1e-3f);
+    EXPECT_LT(CollisionMgr.GetRecord(ghost)->CM_vFacesAABB_Max[0].x, 200.0f);
+    EXPECT_LT(CollisionMgr.GetRecord(discarded)->CM_vFacesAABB_Max[0].x, 200.0f);
+    for (HOBJECT h : {solid, ghost, discarded}) // the boxes follow every move
+        ExpectVec(CollisionMgr.GetRecord(h)->vWorldMin, moved - D3DXVECTOR3(40, 40, 40), 1e-3f);
+}
+
+TEST_F(CollisionMgrTest, EachModeTakesFacesOrBoxTrianglesByTheObjectsFlags) {
+    tree.Write("meshes/small15.x", GridMeshX({{15, "bialy.tga"}}, 5.0f, 3));
+    tree.Write("meshes/small16.x", GridMeshX({{16, "bialy.tga"}}, 5.0f, 3));
+    enum Expect { FACES, BOX, NOTHING };
+    const struct {
+        const char* name;
+        const char* file;
+        DWORD mode, flags, flag2;
+        Expect expect;
+    } cases[] = {
+        {"hero, real faces", qvtest::kMeshFile, 0, COLLIDES | HERO_REAL_FACES, 0, FACES},
+        {"hero, box", qvtest::kMeshFile, 0, COLLIDES, 0, BOX},
+        {"not collidable", qvtest::kMeshFile, 0, HERO_REAL_FACES, 0, NOTHING},
+        {"ragdoll, box flag", qvtest::kMeshFile, 1, COLLIDES | RAGDOLL_BOX, 0, BOX},
+        {"ragdoll, 8 faces", qvtest::kMeshFile, 1, COLLIDES, 0, FACES},
+        {"ragdoll, small with 15 faces", "meshes\\small15.x", 1, COLLIDES, 0, FACES},
+        {"ragdoll, small with 16 faces", "meshes\\small16.x", 1, COLLIDES, 0, BOX},
+        {"bodies, faces", qvtest::kMeshFile, 2, COLLIDES, 0, FACES},
+        {"bodies, box flag", qvtest::kMeshFile, 2, COLLIDES | BODIES_BOX, 0, BOX},
+        {"bodies, ignored", qvtest::kMeshFile, 2, COLLIDES, BODIES_IGNORE, NOTHING},
+        {"other mode", qvtest::kMeshFile, 7, COLLIDES | HERO_REAL_FACES, 0, BOX},
+    };
+    const D3DXVECTOR3 lo(-500, -500, -500), hi(500, 500, 500);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HOBJECT h = Mesh(c.file, {0, 0, 0}, c.flags, c.flag2);
+        strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
+        const std::vector<strCollisionTrojkat> got = Gather(finder, c.mode);
+        CollisionMgr.ReleaseFinder(finder);
+        const DWORD faces = CollisionMgr.GetRecord(h)->dwNumFaces;
+        EXPECT_EQ(got.size(), c.expect == FACES ? faces : (c.expect == BOX ? 16u : 0u));
+        for (const strCollisionTrojkat& t : got) EXPECT_EQ(t.hObject, h);
+        Engine.DeleteObject(h);
+    }
+}
+
+TEST_F(CollisionMgrTest, BoxTrianglesFaceOutwardAndTheirDiagonalsUpEvenUpsideDown) {
+    const D3DXVECTOR3 lo(-500, -500, -500), hi(500, 500, 500);
+    for (float roll : {0.0f, 3.14159265f}) {
+        SCOPED_TRACE(roll);
+        HOBJECT h = Mesh(qvtest::kMeshFile, {0, 0, 0}, COLLIDES);
+        ERotation turned(0.0f, 0.0f, roll);
+        EEngine::SetObjectTransform(h, &turned);
+        strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
+        const std::vector<strCollisionTrojkat> got = Gather(finder, 0);
+        CollisionMgr.ReleaseFinder(finder);
+        ASSERT_EQ(got.size(), 16u);
+        for (int i = 0; i < 12; ++i) EXPECT_TRUE(Outward(got[i], h->vPos)) << i;
+        for (int i = 12; i < 16; ++i) EXPECT_GE(got[i].vNormal.y, 0.0f) << i;
+        for (const strCollisionTrojkat& t : got) EXPECT_NEAR(D3DXVec3Length(&t.vNormal), 1.0f, 1e-5f);
+        EXPECT_EQ(TakeConsole().find("normal w dol"), std::string::npos);
+        Engine.DeleteObject(h);
+    }
+}
+
+TEST_F(CollisionMgrTest, AQueryBoxTouchingAFaceOnlyAtItsBoundaryCollectsIt) {
+    tree.Write("meshes/one.x", GridMeshX({{1, "bialy.tga"}}));
+    HOBJECT h = Mesh("meshes\\one.x", {0, 0, 0}, COLLIDES | HERO_REAL_FACES); // the face spans x, z 0..10 at y 0
+    const struct {
+        D3DXVECTOR3 lo, hi;
+        size_t faces;
+    } cases[] = {
+        {{-5, 0, 2}, {5, 5, 4}, 1},    // from above, meeting the plane only
+        {{10, -5, 2}, {20, 5, 4}, 1},  // beside, meeting the face's edge x = 10
+        {{10.01f, -5, 2}, {20, 5, 4}, 0},
+    };
+    for (const auto& c : cases) {
+        DWORD count = 0;
+        strCollisionTrojkat buffer[8];
+        CollisionMgr.CollideBox(&c.lo, &c.hi, &count, buffer, 8, 0);
+        EXPECT_EQ(count, c.faces) << c.lo.x;
+    }
+    Engine.DeleteObject(h);
+}
+
+TEST_F(CollisionMgrTest, BoxTrianglesNeedSixteenFreeRecordsWhileFacesFillTheBuffer) {
+    tree.Write("meshes/many.x", GridMeshX({{30, "bialy.tga"}}));
+    Mesh("meshes\\many.x", {0, 0, 0}, COLLIDES | HERO_REAL_FACES);
+    Mesh(qvtest::kMeshFile, {100, 0, 0}, COLLIDES);
+    const D3DXVECTOR3 lo(-500, -500, -500), hi(500, 500, 500);
+    strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
+    std::vector<strCollisionTrojkat> buffer(6000);
+    buffer[5990].dwMark = 77;
+    DWORD count = 5985;
+    EXPECT_TRUE(CollisionMgr.CollideFinder(finder, &count, buffer.data(), 6000, 0));
+    EXPECT_EQ(count, 6000u); // the faces fill up, the box (5985 + 16 is not below 6000) adds nothing
+    EXPECT_EQ(buffer[5990].dwMark, 77u) << "the consumer's word is never written";
+    int boxes = 0;
+    for (DWORD i = 5985; i < count; ++i) boxes += buffer[i].hObject->dwFlags == COLLIDES;
+    EXPECT_EQ(boxes, 0);
+    count = 5983; // 5983 + 16 is below 6000, faces first and then the box's 16 if still room
+    std::vector<strCollisionTrojkat> second(6000);
+    CollisionMgr.CollideFinder(finder, &count, second.data(), 6000, 0);
+    EXPECT_EQ(count, 6000u);
+    EXPECT_FALSE(CollisionMgr.CollideFinder(finder, &count, second.data(), 6000, 0)) << "nothing added to a full buffer";
+    CollisionMgr.ReleaseFinder(finder);
+    EXPECT_FALSE(CollisionMgr.CollideFinder(nullptr, &count, second.data(), 6000, 0));
+    strFinder* light = CollisionMgr.AddLightSphereFinder(&lo, 100.0f);
+    EXPECT_FALSE(CollisionMgr.CollideFinder(light, &count, second.data(), 6000, 0)) << "only box finders gather";
+    CollisionMgr.ReleaseFinder(light);
+}
+
+TEST_F(CollisionMgrTest, CharactersGiveTheirBoxToTheHeroOnly) {
+    HOBJECT guard = Character({0, 0, 0});
+    const D3DXVECTOR3 lo(-100, -100, -100), hi(100, 100, 100);
+    strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
+    EXPECT_EQ(Gather(finder, 0).size(), 16u);
+    EXPECT_EQ(Gather(finder, 1).size(), 0u);
+    EXPECT_EQ(Gather(finder, 2).size(), 0u);
+    EXPECT_EQ(CollisionMgr.GetRecord(guard), nullptr) << "skinned models keep no record";
+    CollisionMgr.ReleaseFinder(finder);
+}
+
+TEST_F(CollisionMgrTest, RecordsAndFindersBalanceTheAllocationCountersWhenTheWorldIsLeft) {
+    tree.Write("meshes/many.x", GridMeshX({{250, "bialy.tga"}, {3, "czerwony.tga"}}));
+    const int before = g_nTrackedBlocks;
+    for (int i = 0; i < 5; ++i) Mesh(i % 2 ? "meshes\\many.x" : qvtest::kMeshFile, {float(i) * 100.0f, 0, 0});
+    const D3DXVECTOR3 lo(-100, -100, -100), hi(100, 100, 100);
+    strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
+    EXPECT_GT(g_nTrackedBlocks, before);
+    CollisionMgr.ReleaseFinder(finder);
+    Engine.Release();
+    EXPECT_EQ(g_nTrackedBlocks, before);
+    EXPECT_EQ(CollisionMgr.GetNumFinders(), 0u);
+    EXPECT_EQ(CollisionMgr.GetMaxTouch(), 0u);
+}
+
+TEST_F(CollisionMgrTest, TheEdgeTestOfAMeshUsesItsRecordsTurnedBox) {
+    HOBJECT h = Mesh(qvtest::kMeshFile, {0, 0, 0});
+    ERotation turned(0.7853982f, 0.0f, 0.0f); // 45 degrees about y: the box's corners reach 56.6 on x
+    EEngine::SetObjectTransform(h, &turned);
+    auto* mesh = static_cast<EMesh*>(h->Object);
+    const D3DXVECTOR3 a(50, 0, -100), b(50, 0, 100), c(60, 0, -100), d(60, 0, 100);
+    EXPECT_TRUE(mesh->IntersectEdgeWithBox(&a, &b));
+    EXPECT_FALSE(mesh->IntersectEdgeWithBox(&c, &d));
+    EXPECT_FALSE(mesh->IntersectEdgeWithBox(nullptr, &d));
+}
