@@ -468,3 +468,22 @@ void ERigidBodyPhysics::FindContacts(const strRigidBodyState* a, const strRigidB
     }
     if (any) *any = sink.Added();
 }
+
+bool ERigidBodyPhysics::IsSharedEdge(const double a0[3], const double a1[3], const double b0[3], const double b1[3]) {
+    constexpr double kSame = 0.00001;
+    auto same = [](const double* p, const double* q) { return rbmath::Length(V3(p) - V3(q)) < kSame; };
+    return (same(a0, b0) && same(a1, b1)) || (same(a0, b1) && same(a1, b0));
+}
+
+void ERigidBodyPhysics::MarkSharedEdges() {
+    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+        strRigidBodyTriangle& t = m_pTrojkaty[i];
+        for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+            const strRigidBodyTriangle& o = m_pTrojkaty[k];
+            if (k == i || rbmath::Dot(V3(t.vNormal), V3(o.vNormal)) < 0.99) continue;
+            for (int e = 0; e < 3; ++e)
+                for (int f = 0; f < 3; ++f)
+                    if (IsSharedEdge(t.v[e], t.v[(e + 1) % 3], o.v[f], o.v[(f + 1) % 3])) t.dwEdgeMarks |= 1u << e;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "app/Console.h"
 #include "engine/Engine.h"
@@ -10,6 +11,7 @@
 #include "mesh/MeshSocketsMgr.h"
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodySimulation.h"
+#include "physics/RigidBodySolvers.h"
 
 using rbmath::V3;
 
@@ -239,16 +241,21 @@ void ERigidBodyJointsMgr::ApplyJointImpulse(strRigidBodyJoint* j) {
     const double vrel = rbmath::Dot(n, pointVelocity(j->pBodyA) - pointVelocity(j->pBodyB));
     const double denominator = term(j->pBodyA) + term(j->pBodyB);
     j->dImpulse = denominator != 0.0 ? -vrel / denominator : 0.0;
-    const V3 J = j->dImpulse * n;
-    for (auto [body, sign] : {std::pair{j->pBodyA, 1.0}, std::pair{j->pBodyB, -1.0}}) {
-        if (!body) continue;
-        strRigidBodyState& s = body->m_State;
-        const V3 r = p - V3(s.x);
-        (V3(s.P) + sign * J).Store(s.P);
-        (V3(s.L) + sign * rbmath::Cross(r, J)).Store(s.L);
-        (V3(s.P) / s.dMass).Store(s.v);
-        rbmath::MatVec(s.Iinv, V3(s.L)).Store(s.omega);
-    }
+    double J[3];
+    (j->dImpulse * n).Store(J);
+    PushBody(j->pBodyA, j->Contact.p, J, 1.0);
+    PushBody(j->pBodyB, j->Contact.p, J, -1.0);
+}
+
+void ERigidBodyJointsMgr::PushBody(ERigidBodyPhysics* body, const double point[3], const double impulse[3],
+                                   double sign) {
+    if (!body) return;
+    strRigidBodyState& s = body->m_State;
+    const V3 r = V3(point) - V3(s.x), J = sign * V3(impulse);
+    (V3(s.P) + J).Store(s.P);
+    (V3(s.L) + rbmath::Cross(r, J)).Store(s.L);
+    (V3(s.P) / s.dMass).Store(s.v);
+    rbmath::MatVec(s.Iinv, V3(s.L)).Store(s.omega);
 }
 
 void ERigidBodyJointsMgr::DampAndLimitSpin(ERigidBodyPhysics* body) {
@@ -288,4 +295,177 @@ DWORD ERigidBodyJointsMgr::Update() {
     for (DWORD o = 0; o < m_iNumObjects; ++o)
         if (m_Objects[o].pBody) DampAndLimitSpin(m_Objects[o].pBody);
     return count;
+}
+
+// --- Kept with the manager; nothing in the game calls them ---
+
+namespace {
+
+constexpr DWORD kMaxSimultaneousJoints = 99;
+constexpr double kJointImpulseLimit = 50.0;
+
+// Change of the velocity along n at p on the body from a unit impulse along m at q.
+double Response(const ERigidBodyPhysics* body, const V3& n, const V3& p, const V3& m, const V3& q) {
+    if (!body) return 0.0;
+    const strRigidBodyState& s = body->m_State;
+    const V3 x(s.x);
+    return rbmath::Dot(n, m / s.dMass + rbmath::Cross(rbmath::MatVec(s.Iinv, rbmath::Cross(q - x, m)), p - x));
+}
+
+} // namespace
+
+double ERigidBodyJointsMgr::ComputeJointA(const strRigidBodyJoint* i, const strRigidBodyJoint* j) {
+    const V3 ni(i->Contact.n), pi(i->Contact.p), nj(j->Contact.n), pj(j->Contact.p);
+    double a = 0.0;
+    for (auto [h, body, sign] : {std::tuple{i->Contact.hA, i->pBodyA, 1.0}, std::tuple{i->Contact.hB, i->pBodyB, -1.0}}) {
+        if (!h) continue;
+        if (h == j->Contact.hA) a += sign * Response(body, ni, pi, nj, pj);
+        if (h == j->Contact.hB) a -= sign * Response(body, ni, pi, nj, pj);
+    }
+    return a;
+}
+
+double ERigidBodyJointsMgr::ComputeJointA2(const strRigidBodyJoint* i, const strRigidBodyJoint* j) {
+    const V3 ni(i->Contact.n), pi(i->Contact.p), nj(j->Contact.n), pj(j->Contact.p);
+    double a = 0.0;
+    for (auto [body, sign] : {std::pair{i->pBodyA, 1.0}, std::pair{i->pBodyB, -1.0}}) {
+        if (!body) continue;
+        if (body == j->pBodyA) a += sign * Response(body, ni, pi, nj, pj);
+        if (body == j->pBodyB) a -= sign * Response(body, ni, pi, nj, pj);
+    }
+    return a;
+}
+
+void ERigidBodyJointsMgr::ComputeJointNormalDerivative(const strRigidBodyJoint* joint, double out[3]) {
+    const strRigidBodyContact& c = joint->Contact;
+    const V3 wa = joint->pBodyA ? V3(joint->pBodyA->m_State.omega) : V3();
+    const V3 wb = joint->pBodyB ? V3(joint->pBodyB->m_State.omega) : V3();
+    const V3 n(c.n);
+    if (c.dwType != 2) {
+        (joint->pBodyB ? rbmath::Cross(wb, n) : V3()).Store(out);
+        return;
+    }
+    const V3 ea(c.ea), eb(c.eb);
+    const V3 z = rbmath::Cross(rbmath::Cross(wa, ea), eb) + rbmath::Cross(ea, rbmath::Cross(wb, eb));
+    const double length = rbmath::Length(rbmath::Cross(ea, eb));
+    ((z - rbmath::Dot(z, n) * n) / (length == 0.0 ? 1.0 : length)).Store(out);
+}
+
+double ERigidBodyJointsMgr::ComputeJointB(const strRigidBodyJoint* joint) {
+    const V3 p(joint->Contact.p), n(joint->Contact.n);
+    auto acceleration = [&](const ERigidBodyPhysics* b) {
+        if (!b) return V3();
+        const strRigidBodyState& s = b->m_State;
+        const V3 r = p - V3(s.x), w(s.omega);
+        return V3(s.force) / s.dMass + rbmath::Cross(rbmath::MatVec(s.Iinv, V3(s.torque)), r) +
+               rbmath::Cross(w, rbmath::Cross(w, r)) + rbmath::Cross(rbmath::MatVec(s.Iinv, rbmath::Cross(V3(s.L), w)), r);
+    };
+    double ndot[3];
+    ComputeJointNormalDerivative(joint, ndot);
+    return rbmath::Dot(n, acceleration(joint->pBodyA) - acceleration(joint->pBodyB)) +
+           2.0 * rbmath::Dot(V3(ndot), BodyPointVelocity(joint->pBodyA, p) - BodyPointVelocity(joint->pBodyB, p));
+}
+
+bool ERigidBodyJointsMgr::SolveJointImpulsesGauss(strRigidBodyJoint** joints, DWORD count) {
+    if (!joints || count == 0 || count >= kMaxSimultaneousJoints) return false;
+    for (DWORD i = 0; i < count; ++i) {
+        for (DWORD j = 0; j < count; ++j) {
+            ComputeJointA(joints[i], joints[j]);
+            ComputeJointA2(joints[i], joints[j]);
+        }
+        ComputeJointB(joints[i]);
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        const strRigidBodyJoint* ji = joints[i];
+        const V3 ni = rbmath::Unit(V3(ji->Contact.n)), pi(ji->Contact.p);
+        for (DWORD j = 0; j < count; ++j) {
+            const strRigidBodyJoint* jj = joints[j];
+            const V3 nj = rbmath::Unit(V3(jj->Contact.n)), pj(jj->Contact.p);
+            double entry = 0.0;
+            for (auto [body, sign] : {std::pair{ji->pBodyA, 1.0}, std::pair{ji->pBodyB, -1.0}}) {
+                if (!body) continue;
+                if (body == jj->pBodyA) entry += sign * Response(body, ni, pi, nj, pj);
+                if (body == jj->pBodyB) entry -= sign * Response(body, ni, pi, nj, pj);
+            }
+            RigidBodyGauss.m_A[i * count + j] = entry;
+        }
+        RigidBodyGauss.m_b[i] = -rbmath::Dot(ni, BodyPointVelocity(ji->pBodyA, pi) - BodyPointVelocity(ji->pBodyB, pi));
+    }
+    if (!RigidBodyGauss.Elimination(count)) return false;
+    for (DWORD i = 0; i < count; ++i) {
+        strRigidBodyJoint* joint = joints[i];
+        joint->dImpulse = std::clamp(RigidBodyGauss.m_x[i], -kJointImpulseLimit, kJointImpulseLimit);
+        double J[3];
+        (joint->dImpulse * rbmath::Unit(V3(joint->Contact.n))).Store(J);
+        PushBody(joint->pBodyA, joint->Contact.p, J, 1.0);
+        PushBody(joint->pBodyB, joint->Contact.p, J, -1.0);
+    }
+    return true;
+}
+
+DWORD ERigidBodyJointsMgr::UpdateSimultaneous() {
+    const DWORD count = UpdateGeometry();
+    if (count == 0) return 0;
+    ListObjects();
+    CorrectPositions();
+    for (strRigidBodyJoint& joint : m_Joints) {
+        if (!joint.bUsed || joint.dwType != 0) continue;
+        strRigidBodyJoint* one = &joint;
+        SolveJointImpulsesGauss(&one, 1);
+    }
+    for (DWORD o = 0; o < m_iNumObjects; ++o) {
+        ERigidBodyPhysics* body = m_Objects[o].pBody;
+        if (!body || !body->m_hObject || body->m_hObject->dwType != OT_MESH || !body->m_hObject->Object) continue;
+        for (const D3DXVECTOR3& corner : static_cast<const EMesh*>(body->m_hObject->Object)->vCorners) {
+            const V3 c(corner.x, corner.y, corner.z);
+            const V3 vp = BodyPointVelocity(body, c);
+            double point[3], impulse[3];
+            c.Store(point);
+            (-std::min(rbmath::Length(vp), 0.01) * vp).Store(impulse);
+            body->ApplyImpulseAtPoint(point, impulse);
+        }
+    }
+    CorrectPositions();
+    return count;
+}
+
+void ERigidBodyJointsMgr::ApplySpringImpulses() {
+    for (strRigidBodyJoint& j : m_Joints) {
+        if (!j.bUsed || !j.bEnabled || j.dwType != 0) continue;
+        const V3 stretch = V3(j.vWorldB) - V3(j.vWorldA);
+        double impulse[3];
+        if (j.pBodyA) {
+            (0.004 * j.pBodyA->m_State.dMass * stretch).Store(impulse);
+            PushBody(j.pBodyA, j.vSpringPoint, impulse, 1.0);
+        }
+        if (j.pBodyB) {
+            (0.004 * j.pBodyB->m_State.dMass * stretch).Store(impulse);
+            PushBody(j.pBodyB, j.vSpringPoint, impulse, -1.0);
+        }
+    }
+}
+
+void ERigidBodyJointsMgr::RotateBodyTowards(ERigidBodyPhysics* body, const double[3], const double from[3],
+                                            const double to[3]) {
+    if (!body || !from || !to) return;
+    strRigidBodyState& s = body->m_State;
+    const V3 shift = (V3(to) - V3(from)) * 0.5;
+    (V3(s.x) + shift).Store(s.x);
+    const V3 a = rbmath::Unit(V3(from) + shift - V3(s.x)), b = rbmath::Unit(V3(to) - V3(s.x));
+    const V3 axis = rbmath::Cross(a, b);
+    const double sine = rbmath::Length(axis);
+    if (sine == 0.0) {
+        ERigidBodyPhysics::SetNewState(&s);
+        return;
+    }
+    const double angle = std::atan2(sine, rbmath::Dot(a, b));
+    const V3 u = axis / sine * std::sin(angle / 2.0);
+    const double w = std::cos(angle / 2.0);
+    // q' = r q with r the turn about the axis.
+    const double qx = s.q[0], qy = s.q[1], qz = s.q[2], qw = s.q[3];
+    s.q[0] = w * qx + u.x * qw + u.y * qz - u.z * qy;
+    s.q[1] = w * qy - u.x * qz + u.y * qw + u.z * qx;
+    s.q[2] = w * qz + u.x * qy - u.y * qx + u.z * qw;
+    s.q[3] = w * qw - u.x * qx - u.y * qy - u.z * qz;
+    ERigidBodyPhysics::SetNewState(&s);
 }

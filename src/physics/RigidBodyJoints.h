@@ -23,6 +23,7 @@ struct strRigidBodyJoint {
     ERigidBodyPhysics* pBodyB;
     strRigidBodyContact Contact; // hA, hB, the joint point p and the unit axis n
     double dImpulse;
+    double vSpringPoint[3]; // where the spring impulses act; nothing sets it
 };
 
 class ERigidBodyJointsMgr {
@@ -32,6 +33,20 @@ public:
     void DeleteJointsOfObject(HOBJECT h);
     // One joint pass; returns the number of used and enabled joints.
     DWORD Update();
+
+    // Kept with the manager; nothing in the game calls them.
+    DWORD UpdateSimultaneous();
+    // Solves the joints' impulses together (fewer than 99); false when refused.
+    bool SolveJointImpulsesGauss(strRigidBodyJoint** joints, DWORD count);
+    // Acceleration along joint i's axis at its point from a unit force along joint j's
+    // axis at j's point, through the bodies they share (by object, and by body).
+    double ComputeJointA(const strRigidBodyJoint* i, const strRigidBodyJoint* j);
+    double ComputeJointA2(const strRigidBodyJoint* i, const strRigidBodyJoint* j);
+    double ComputeJointB(const strRigidBodyJoint* joint);
+    void ComputeJointNormalDerivative(const strRigidBodyJoint* joint, double out[3]);
+    void ApplySpringImpulses();
+    static void RotateBodyTowards(ERigidBodyPhysics* body, const double pivot[3], const double from[3],
+                                  const double to[3]);
 
     strRigidBodyJoint m_Joints[MAX_RIGIDBODY_JOINTS] = {};
     BYTE m_bSimulationPass = 0;
@@ -49,6 +64,7 @@ private:
     void TryMoveBody(ERigidBodyPhysics* body, const double target[3]);
     void ApplyJointImpulse(strRigidBodyJoint* joint);
     void DampAndLimitSpin(ERigidBodyPhysics* body);
+    static void PushBody(ERigidBodyPhysics* body, const double point[3], const double impulse[3], double sign);
 
     ListedObject m_Objects[MAX_RIGIDBODY_JOINTS * 2] = {};
     DWORD m_iNumObjects = 0;

@@ -488,10 +488,7 @@ void ERigidBodyPhysics::Activate() {
     if (!m_bUsed) return;
     if (m_Params.bNotImportant && g_dwRigidBodiesAwake >= kNotImportantAwakeLimit) return;
     if (!m_bActive) {
-        if (m_Params.szGiveActionTo[0]) {
-            if (HOBJECT target = Engine.FindObject(m_Params.szGiveActionTo, false); target)
-                EngineObject.RunActionByName(target->szName);
-        }
+        EngineObject.RunActionByName(m_Params.szGiveActionTo);
         if (m_hSound) SoundMgr.PlaySound(m_hSound, false);
         m_dSilenceTime = 0;
         m_bSoundWaiting = 0;

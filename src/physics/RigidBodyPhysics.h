@@ -11,6 +11,7 @@
 #include "engine/MeshPhysicsParams.h"
 #include "engine/ObjectRecord.h"
 #include "physics/CollisionMgr.h"
+#include "physics/RigidBodyMath.h"
 #include "platform/win/wintypes.h"
 
 struct strSound;
@@ -124,6 +125,10 @@ public:
     void FindContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
                       strRigidBodyContactReport* report);
     static bool IsNearContact(bool enabled, const strRigidBodyContactReport* report, const double point[3]);
+    // Marks on every cached triangle the edges that a nearly coplanar cached triangle
+    // shares (nothing calls it and nothing reads the marks).
+    void MarkSharedEdges();
+    static bool IsSharedEdge(const double a0[3], const double a1[3], const double b0[3], const double b1[3]);
 
     // Builds the particles and triangles from a mesh (vertices in model space, three
     // 16-bit indices a face) scaled by dims; the inertia entry's welded map, when given,
@@ -180,6 +185,13 @@ private:
     bool AcceptsTriangle(const strCollisionTrojkat& t) const;
     void ResolveDisabledList();
 };
+
+// Velocity of a world point moving with the body (v + omega x (p - x)); zero without a body.
+inline rbmath::V3 BodyPointVelocity(const ERigidBodyPhysics* body, const rbmath::V3& p) {
+    if (!body) return {};
+    const strRigidBodyState& s = body->m_State;
+    return rbmath::V3(s.v) + rbmath::Cross(rbmath::V3(s.omega), p - rbmath::V3(s.x));
+}
 
 // The state block in saved games: its 65 doubles in field order (520 bytes).
 void WriteRigidBodyState(FILE* file, const strRigidBodyState& state);

@@ -32,12 +32,6 @@ ContactBodies BodiesOf(const strRigidBodyContact& c) {
     return bodies;
 }
 
-V3 PointVelocity(const ERigidBodyPhysics* body, const V3& p) {
-    if (!body) return {};
-    const strRigidBodyState& s = body->m_State;
-    return V3(s.v) + rbmath::Cross(V3(s.omega), p - V3(s.x));
-}
-
 bool IsGrenade(const ContactBodies& bodies) {
     return (bodies.a && bodies.a->m_Params.bGrenade) || (bodies.b && bodies.b->m_Params.bGrenade);
 }
@@ -64,7 +58,7 @@ void PushBody(ERigidBodyPhysics* body, const V3& p, const V3& J, double sign) {
 // The impulse of magnitude j along n at the contact, less friction at fast contact points.
 void ApplyCollisionImpulse(const strRigidBodyContact& c, const ContactBodies& bodies, double j, const V3& n) {
     const V3 p(c.p);
-    const V3 vpa = PointVelocity(bodies.a, p), vpb = PointVelocity(bodies.b, p);
+    const V3 vpa = BodyPointVelocity(bodies.a, p), vpb = BodyPointVelocity(bodies.b, p);
     const V3 friction = kFriction * j * V3(c.tangent);
     if (bodies.a) PushBody(bodies.a, p, rbmath::Length(vpa) > kFrictionSpeed ? j * n - friction : j * n, 1.0);
     if (bodies.b) PushBody(bodies.b, p, rbmath::Length(vpb) > kFrictionSpeed ? j * n - friction : j * n, -1.0);
@@ -80,7 +74,7 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
         strRigidBodyContact& c = report->Contacts[i];
         const V3 n = rbmath::Unit(V3(c.n));
         const ContactBodies bodies = BodiesOf(c);
-        const V3 d = PointVelocity(bodies.a, V3(c.p)) - PointVelocity(bodies.b, V3(c.p));
+        const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
         c.vrel = rbmath::Dot(n, d);
         rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
         if (c.vrel < 0.0) {
@@ -101,7 +95,7 @@ void ERigidBodySimulation::ResolveCollisions() {
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
         const V3 n = rbmath::Unit(V3(c.n)), p(c.p);
         const ContactBodies bodies = BodiesOf(c);
-        const double vrel = rbmath::Dot(n, PointVelocity(bodies.a, p) - PointVelocity(bodies.b, p));
+        const double vrel = rbmath::Dot(n, BodyPointVelocity(bodies.a, p) - BodyPointVelocity(bodies.b, p));
         if (!(vrel < 0.0)) continue;
         const double k = IsGrenade(bodies) ? kGrenadeRestitution : kRestitution;
         const V3 ra = bodies.a ? p - V3(bodies.a->m_State.x) : V3();
@@ -124,7 +118,7 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         bodies[i] = BodiesOf(c);
         normals[i] = rbmath::Unit(V3(c.n));
         const V3 p(c.p);
-        const double vrel = rbmath::Dot(normals[i], PointVelocity(bodies[i].a, p) - PointVelocity(bodies[i].b, p));
+        const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
         b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
     auto names = [this](DWORD j, HOBJECT h) {

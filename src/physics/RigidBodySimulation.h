@@ -67,6 +67,18 @@ public:
     void NudgeAlongNormals(DWORD slot, BYTE average, double length, double fullSpeed, double leastSpeed);
     bool RedirectAlongNormals(DWORD slot);
 
+    // Operations the program keeps but never calls: a resting-contact solver, older
+    // nudge, push and sleep variants, and the collision sounds.
+    void ResolveRestingContacts();
+    double ComputeRestingA(const strRigidBodyContact& ci, const strRigidBodyContact& cj);
+    double ComputeRestingB(const strRigidBodyContact& c);
+    void ComputeNormalDerivative(const strRigidBodyContact& c, double out[3]);
+    void PushContactsApart();
+    bool NudgeAlongNormalsRetry(DWORD slot);
+    bool CheckSleepOld(DWORD slot);
+    void GenerateSoundsFromCollisions_VER_2(DWORD slot);
+    void GenerateSoundsFromCollisions(DWORD slot);
+
     BYTE m_bInitialised;
     DWORD m_iNumSlots;
     strRigidBodySlot m_Slots[MAX_RIGID_BODIES];

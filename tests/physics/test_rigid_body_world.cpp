@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "RigidBodyFixture.h"
+#include "app/Debug.h"
 #include "app/SaveStream.h"
 #include "mesh/MeshSocketsMgr.h"
 #include "physics/RigidBodyMath.h"
@@ -72,6 +73,22 @@ TEST_F(FallTest, StackedCratesSettle) {
     EXPECT_FALSE(high->m_bActive);
     EXPECT_NEAR(high->m_State.x[1], 48.0, 3.0); // resting on the lower crate
     EXPECT_NEAR(low->m_State.x[1], 16.0, 2.0);
+}
+
+TEST_F(FallTest, FramesAllocateNothingAndRemovedBodiesFreeTheirBlocks) {
+    HOBJECT warm = Place(kCrateFile, D3DXVECTOR3(500, 16, 0), "warm"); // loads the prefab and its inertia
+    AddBody(warm);
+    Sim().RemovePhysics(warm->pRigidBody);
+    HOBJECT h = Place(kCrateFile, D3DXVECTOR3(0, 100, 0), "counted");
+    const int before = g_nTrackedBlocks;
+    ERigidBodyPhysics* crate = AddBody(h);
+    Wake(crate);
+    Sim().UpdateBodies(kFrame);
+    const int during = g_nTrackedBlocks;
+    for (int frame = 0; frame < 60; ++frame) Sim().UpdateBodies(kFrame); // falls, hits, rebounds
+    EXPECT_EQ(g_nTrackedBlocks, during);
+    Sim().RemovePhysics(h->pRigidBody);
+    EXPECT_EQ(g_nTrackedBlocks, before);
 }
 
 class JointTest : public RigidBodyTest {
