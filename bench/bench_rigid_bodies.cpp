@@ -1,6 +1,6 @@
 // One rigid-body frame (1/60 s) on a pile of 50 and of 200 crates resting and colliding on
 // the yard floor, beside Bullet on the same scene in metres (64 units make one metre).
-// Both piles are settled for a second first; every timed frame starts from that state.
+// Both piles are settled for a third of a second first; every timed frame starts from that state.
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr int kSettleFrames = 60;
+constexpr int kSettleFrames = 20;
 constexpr float kSide = 32.0f;  // crate side in units
 constexpr float kGap = 2.0f;    // between neighbours at the start
 constexpr int kRowLength = 5;   // crates along x and z in one layer
@@ -73,7 +73,7 @@ public:
             slot.iLastResult = saved_[i].iLastResult;
             body->m_State = bodies_[i];
             if (!body->m_bActive) body->Activate();
-            body->m_dAwakeTime = 1.0;
+            body->m_dAwakeTime = 0.0; // stepped, not put to sleep
         }
     }
 
@@ -110,7 +110,7 @@ void BM_RigidBodyFrame(benchmark::State& state) {
     }
     state.counters["awake"] = RigidBodySimulation.m_iNumActive;
 }
-BENCHMARK(BM_RigidBodyFrame)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RigidBodyFrame)->Arg(50)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_BULLET
 // The same pile in Bullet: crates of 0.5 m, mass 8, on a static ground plane.
@@ -180,7 +180,7 @@ void BM_BulletFrame(benchmark::State& state) {
         pile.Step();
     }
 }
-BENCHMARK(BM_BulletFrame)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletFrame)->Arg(50)->Arg(200)->Iterations(50)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

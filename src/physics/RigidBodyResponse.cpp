@@ -109,8 +109,8 @@ void ERigidBodySimulation::ResolveCollisions() {
 bool ERigidBodySimulation::ResolveCollisionsQP() {
     const DWORD m = m_CollisionRaport.iNumContacts;
     if (m > MAX_SIMULTANEOUS_CONTACTS) return false;
-    double A[MAX_SIMULTANEOUS_CONTACTS * MAX_SIMULTANEOUS_CONTACTS];
-    double b[MAX_SIMULTANEOUS_CONTACTS];
+    double A[MAX_SIMULTANEOUS_CONTACTS * MAX_SIMULTANEOUS_CONTACTS] = {};
+    double b[MAX_SIMULTANEOUS_CONTACTS] = {};
     ContactBodies bodies[MAX_SIMULTANEOUS_CONTACTS];
     V3 normals[MAX_SIMULTANEOUS_CONTACTS];
     for (DWORD i = 0; i < m; ++i) {
