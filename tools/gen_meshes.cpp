@@ -25,6 +25,7 @@ struct Vertex {
 struct Face {
     int a, b, c;
     int normal;
+    int material;
 };
 
 struct Box {
@@ -33,8 +34,13 @@ struct Box {
 
 class MeshBuilder {
 public:
-    MeshBuilder(std::string name, std::string texture)
-        : name_(std::move(name)), texture_(std::move(texture)) {}
+    MeshBuilder(std::string name, std::string texture) : name_(std::move(name)), textures_{std::move(texture)} {}
+
+    // Faces added from now on form a subset of their own with this texture.
+    void StartSubset(std::string texture) {
+        textures_.push_back(std::move(texture));
+        material_ = int(textures_.size() - 1);
+    }
 
     // A quad of corners c[0..3] in a loop, facing `front`; its texture repeats tu times
     // from c[0] to c[3] and tv times from c[0] to c[1].
@@ -47,8 +53,8 @@ public:
         const int first = int(vertices_.size());
         for (int i : order) vertices_.push_back({c[i], uv[i][0], uv[i][1]});
         const int normal = NormalIndex(front);
-        faces_.push_back({first, first + 1, first + 2, normal});
-        faces_.push_back({first, first + 2, first + 3, normal});
+        faces_.push_back({first, first + 1, first + 2, normal, material_});
+        faces_.push_back({first, first + 2, first + 3, normal, material_});
     }
 
     // A flat triangle facing away from the origin (the shapes that use it are centred).
@@ -63,7 +69,7 @@ public:
         const D3DXVECTOR3 p[3] = {a, b, c};
         const int first = int(vertices_.size());
         for (int i : order) vertices_.push_back({p[i], uv[i][0], uv[i][1]});
-        faces_.push_back({first, first + 1, first + 2, NormalIndex(normal)});
+        faces_.push_back({first, first + 1, first + 2, NormalIndex(normal), material_});
     }
 
     // The six sides of a box, facing out (or in, for a room or a sky), the texture
@@ -97,12 +103,14 @@ public:
         out << "  }\n  MeshTextureCoords {\n";
         WriteList(out, "   ", vertices_.size(),
                   [&](size_t i) { return Number(vertices_[i].u) + ";" + Number(vertices_[i].v) + ";"; });
-        out << "  }\n  MeshMaterialList {\n   1;\n";
-        WriteList(out, "   ", faces_.size(), [](size_t) { return std::string("0"); });
-        out << "   Material {\n"
-            << "    1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;\n"
-            << "    TextureFilename { \"" << texture_ << "\"; }\n"
-            << "   }\n  }\n }\n}\n";
+        out << "  }\n  MeshMaterialList {\n   " << textures_.size() << ";\n";
+        WriteList(out, "   ", faces_.size(), [&](size_t i) { return std::to_string(faces_[i].material); });
+        for (const std::string& texture : textures_)
+            out << "   Material {\n"
+                << "    1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;\n"
+                << "    TextureFilename { \"" << texture << "\"; }\n"
+                << "   }\n";
+        out << "  }\n }\n}\n";
         return out.str();
     }
 
@@ -149,7 +157,9 @@ private:
         return "3;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ";";
     }
 
-    std::string name_, texture_;
+    std::string name_;
+    std::vector<std::string> textures_;
+    int material_ = 0;
     std::vector<Vertex> vertices_;
     std::vector<D3DXVECTOR3> normals_;
     std::vector<Face> faces_;
@@ -212,6 +222,34 @@ MeshBuilder VisibilityBlocker() {
 MeshBuilder Sky() {
     MeshBuilder mesh("Sky", "sky.tga");
     mesh.AddBox(Centred(8000, 8000, 8000, -4000), 8000.0f, true);
+    return mesh;
+}
+
+// A glass pane 128 wide and high, 2 thick, standing on y = 0.
+MeshBuilder Pane() {
+    MeshBuilder mesh("Pane", "glass.tga");
+    mesh.AddBox({{-64, 0, -1}, {64, 128, 1}}, 128.0f);
+    return mesh;
+}
+
+// A ladder 48 wide and 256 high: two rails and five rungs, standing on y = 0.
+MeshBuilder Ladder() {
+    MeshBuilder mesh("Ladder", "lift.tga");
+    mesh.AddBox({{-24, 0, -2}, {-20, 256, 2}}, 64.0f);
+    mesh.AddBox({{20, 0, -2}, {24, 256, 2}}, 64.0f);
+    for (int rung = 0; rung < 5; ++rung) {
+        const float y = 32.0f + 48.0f * float(rung);
+        mesh.AddBox({{-20, y, -2}, {20, y + 4, 2}}, 64.0f);
+    }
+    return mesh;
+}
+
+// A sign: a post of one texture and a board of another, standing on y = 0.
+MeshBuilder Sign() {
+    MeshBuilder mesh("Sign", "crate.tga");
+    mesh.AddBox({{-4, 0, -4}, {4, 96, 4}}, 32.0f);
+    mesh.StartSubset("door.tga");
+    mesh.AddBox({{-48, 96, -2}, {48, 144, 2}}, 96.0f);
     return mesh;
 }
 
@@ -284,6 +322,9 @@ int main(int argc, char** argv) {
         {"models/demo/yard.x", Yard()},
         {"models/demo/door.x", Door()},
         {"models/demo/lift.x", Lift()},
+        {"models/demo/pane.x", Pane()},
+        {"models/demo/ladder.x", Ladder()},
+        {"models/demo/sign.x", Sign()},
         {"models/sky/sky.x", Sky()},
         {"prefabs/props/crate.x", Crate()},
         {"prefabs/special/marker.x", Marker()},

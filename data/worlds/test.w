@@ -133,6 +133,40 @@ ypos 48
 sector_idx 2
 link_by_socket 1 platform1 top
 
+; Segment queries: a pane that sight passes through, a ladder that shots pass
+; through, a crate that reacts to being looked at, a sign of two textures.
+mesh models\demo\pane.x
+pesel 1 0 24001
+name glass_pane
+xpos -100
+zpos 250
+flags 13
+flag2 4096
+
+mesh models\demo\ladder.x
+pesel 1 0 24002
+name ladder1
+xpos 500
+zpos 700
+action_general_opt 1 1
+action_ladder 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 24003
+name look_crate
+xpos -560
+ypos 16
+zpos 640
+action_general_opt 1 1
+action_action_on_look 1
+action_default_set crate_seen
+
+mesh models\demo\sign.x
+pesel 1 0 24004
+name sign1
+xpos -500
+zpos 600
+
 mesh prefabs\special\visibility_blocker.x
 pesel 1 0 9
 xpos -600

@@ -168,5 +168,6 @@ bool HitFilterNoHeroFlag2Bit6(HOBJECT object, HOBJECT) {
 bool HitFilterNoItems(HOBJECT object, HOBJECT argument) {
     if (!object || IsHero(object) || object == argument || IsLadder(object) || IsCoverBody(object)) return false;
     if (HasItemBit(object)) return false;
-    return object->dwType != OT_SKINMESH || !argument || object->Object != argument->Object;
+    // A skinned mesh that shares the argument's model counts as the argument.
+    return object->dwType != OT_SKINMESH || !argument || !object->Object || object->Object != argument->Object;
 }

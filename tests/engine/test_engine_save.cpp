@@ -1,5 +1,6 @@
 // The engine's section of saved games over the demo world: saved in the save manager's
 // order of the engine-side sections and loaded into a freshly loaded world.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "engine/Camera.h"
 #include "engine/DeathParams.h"
 #include "engine/GameAI.h"
+#include "physics/IntersectSegment.h"
 #include "support/MathExpect.h"
 
 using namespace qvtest;
@@ -128,6 +130,36 @@ TEST_F(EngineSaveTest, DestroyedObjectsStayGoneDoorsKeepTheirAngleRidersTheirNod
     SegmentHit hit;
     ASSERT_TRUE(IntersectSegment.Intersect(&query, &hit));
     EXPECT_EQ(hit.hObject, lift);
+}
+
+TEST_F(EngineSaveTest, SegmentQueriesHitTheSameAfterALoad) {
+    // A fan of segments from above the yard down and across it, by name and values.
+    const auto cast = [] {
+        std::string out;
+        for (int i = 0; i < 64; ++i) {
+            const float a = float(i) * 0.39f;
+            const D3DXVECTOR3 from(std::cos(a) * float(40 * i), 300.0f, std::sin(a) * float(40 * i));
+            const D3DXVECTOR3 to(-from.x * 0.5f, -200.0f, -from.z * 0.5f + 100.0f);
+            SegmentQuery query;
+            query.pStart = &from;
+            query.pEnd = &to;
+            SegmentHit hit;
+            char line[256];
+            if (IntersectSegment.Intersect(&query, &hit))
+                std::snprintf(line, sizeof line, "%s %.3f %.3f %.3f %.3f %.3f %.3f %u %u\n", hit.hObject->szName,
+                              double(hit.vPoint.x), double(hit.vPoint.y), double(hit.vPoint.z), double(hit.vNormal.x),
+                              double(hit.vNormal.y), double(hit.fDistance), hit.dwFace, hit.dwMaterial);
+            else
+                std::snprintf(line, sizeof line, "-\n");
+            out += line;
+        }
+        return out;
+    };
+    const std::string before = cast();
+    EXPECT_NE(before.find(' '), std::string::npos) << "something is hit";
+    SaveGame();
+    ASSERT_TRUE(LoadGame());
+    EXPECT_EQ(cast(), before);
 }
 
 TEST_F(EngineSaveTest, RunTimeObjectsComeBackWithPeselDamageAnimationAndTheCameraShake) {

@@ -46,8 +46,8 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Fourteen world objects and the sky mesh; the blocker mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 15u);
+    // Eighteen world objects and the sky mesh; the blocker mesh became a blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 19u);
     EXPECT_EQ(VisBlockers.m_iMaxBlockers, 1);
     // The lift waits at the start of its path, read from worlds\test.bzr.
     ASSERT_NE(BezierMgr.FindNode("lift_a"), nullptr);
