@@ -81,8 +81,8 @@ void ERigidBodyParametersMgr::Release() {
 }
 
 void ERigidBodyParametersMgr::Init() {
+    // Only the last folder is made: without "!opt" nothing is cached, as for prepared meshes.
     if (!qvplat::DirectoryExists(FOLDER)) {
-        CreateDirectoryA("!opt", nullptr);
         CreateDirectoryA(FOLDER, nullptr);
         return;
     }
@@ -200,10 +200,7 @@ void ERigidBodyParametersMgr::SaveFile(HOBJECT h) {
     Inverse3x3(ibodyinv, ibody);
     char path[512];
     CacheFileName(h->szFileName, path, sizeof path);
-    if (!qvplat::DirectoryExists(FOLDER)) {
-        CreateDirectoryA("!opt", nullptr);
-        CreateDirectoryA(FOLDER, nullptr);
-    }
+    if (!qvplat::DirectoryExists(FOLDER)) CreateDirectoryA(FOLDER, nullptr);
     // Written aside and renamed into place, so a reader never sees half a file.
     const std::string temporary = std::string(path) + ".tmp";
     FILE* file = qvplat::FileOpen(temporary.c_str(), "w");

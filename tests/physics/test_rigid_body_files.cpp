@@ -153,6 +153,14 @@ TEST_F(InertiaFileTest, FlatMeshAndMissingPrefab) {
               std::string::npos);
 }
 
+TEST_F(InertiaFileTest, WithoutTheCacheFolderNothingIsWritten) {
+    std::filesystem::remove_all(tree.Path() / "!opt");
+    RigidBodyParametersMgr.Init();
+    EXPECT_FALSE(std::filesystem::exists(tree.Path() / "!opt"));
+    strRigidBodyParameters* entry = nullptr;
+    EXPECT_FALSE(RigidBodyParametersMgr.FindParameters(kBoxPrefab, &entry));
+}
+
 TEST(InertiaFileName, BothSeparatorsBecomeUnderscoresAndOnlyTheExtensionGoes) {
     char name[256];
     const std::pair<const char*, const char*> cases[] = {
