@@ -46,8 +46,9 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Eighteen world objects and the sky mesh; the blocker mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 19u);
+    // Eighteen world objects, ten loose props and the sky mesh; the blocker mesh became a
+    // blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 29u);
     EXPECT_EQ(VisBlockers.m_iMaxBlockers, 1);
     // The lift waits at the start of its path, read from worlds\test.bzr.
     ASSERT_NE(BezierMgr.FindNode("lift_a"), nullptr);
