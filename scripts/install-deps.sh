@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     libsdl2-dev libepoxy-dev libopenal-dev libogg-dev libvorbis-dev zlib1g-dev
     libstb-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-    libgtest-dev libbenchmark-dev libglm-dev libassimp-dev assimp-testmodels
+    libgtest-dev libbenchmark-dev libglm-dev libassimp-dev assimp-testmodels libbullet-dev
     xvfb xauth libgl1-mesa-dri
 )
 

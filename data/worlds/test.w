@@ -39,6 +39,8 @@ action_add_new_objective OBJ01
 action_give_action_to___mesh door_switch
 action_move_camera_to_object_name kamera1
 action_move_camera_to_object_time 0.5
+action_push_object crate_kicked
+action_push_obj_force 300
 
 mesh prefabs\special\marker.x
 pesel 1 0 4
@@ -237,3 +239,89 @@ pesel 1 0 22001
 name guard_demo
 xpos 150
 zpos 100
+
+; Loose props: bodies fall, bounce and sleep (boxes, a stack, a barrel, a ball).
+mesh prefabs\props\crate.x
+pesel 1 0 27001
+name crate_drop
+xpos 300
+ypos 48
+zpos 300
+rigid_body_physics_general 1 8.0 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 27002
+name stack_low
+xpos 400
+ypos 16
+zpos -300
+rigid_body_physics_general 1 8.0 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 27003
+name stack_mid
+xpos 400
+ypos 48
+zpos -300
+rigid_body_physics_general 1 8.0 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 27004
+name stack_top
+xpos 404
+ypos 80
+zpos -300
+rigid_body_physics_general 1 8.0 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 27005
+name barrel1
+xpos 200
+ypos 16
+zpos -300
+rigid_body_physics_general 2 12.0 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 27006
+name ball1
+xpos 100
+ypos 16
+zpos -300
+rigid_body_physics_general 3 4.0 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 27007
+name crate_kicked
+xpos 300
+ypos 200
+zpos -100
+rigid_body_physics_general 1 8.0 1
+
+mesh prefabs\props\crate.x
+pesel 1 0 27008
+name crate_clutter
+xpos 500
+ypos 16
+zpos 300
+rigid_body_physics_general 1 8.0 1
+rigid_body_physics_not_important 1
+
+; A lamp hanging on a joint under a hook.
+mesh prefabs\props\crate.x
+pesel 1 0 27009
+name lamp_hook
+xpos -300
+ypos 400
+zpos -300
+
+mesh prefabs\props\lamp.x
+pesel 1 0 27010
+name hanging_lamp
+xpos -300
+ypos 372
+zpos -300
+rigid_body_physics_general 1 4.0 1
+rigid_body_physics_joint_general 1 1.0
+rigid_body_physics_joint_my_socket joint_top
+rigid_body_physics_joint_to_object lamp_hook
+rigid_body_physics_joint_object_socket joint_bottom

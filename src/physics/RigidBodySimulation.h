@@ -1,47 +1,106 @@
-// Stand-in for the rigid-body simulation: bodies of world meshes and impulses on them.
-// A mesh gets a body when its physics parameters ask for one; the last impulse is kept
-// for tests.
+// The rigid-body simulation: owns every body of the world and advances the awake ones
+// once per frame (joints, integration, time of impact by bisection, contacts, impulses
+// with restitution and friction, an energy limit, sleep), and saves and loads each
+// object's body with the object.
 #pragma once
 
 #include <cstdio>
 
 #include "engine/ObjectRecord.h"
-#include "engine/StandInCalls.h"
+#include "physics/CollisionMgr.h"
+#include "physics/RigidBodyPhysics.h"
 #include "platform/d3dx9/d3dx9math.h"
 
-constexpr DWORD RIGID_BODY_SAVED_STATE_BYTES = 5128;
+constexpr DWORD MAX_RIGID_BODIES = 1000;
+// A saved object block: a has-body byte, then the body, four snapshots and the result.
+constexpr DWORD RIGID_BODY_SAVED_STATE_BYTES = ERigidBodyPhysics::SAVED_BYTES + 4 * 520 + 4;
+static_assert(RIGID_BODY_SAVED_STATE_BYTES == 5128);
 
 struct strRigidBodySlot {
     BYTE bUsed;
-    HOBJECT hObject;
+    BYTE bFinished;
+    DWORD iLastResult; // 0 none yet, 1 free, 2 collision answered, 4 stuck, 5 no colliding contact
+    strRigidBodyState States[4]; // at the start of the last four passes, newest first
+    ERigidBodyPhysics* pBody;
 };
 
 class ERigidBodySimulation {
 public:
-    void Init() { NoteStandInCall("ERigidBodySimulation::Init"); }
-    void Release() { NoteStandInCall("ERigidBodySimulation::Release"); }
-    void Update() {}
+    static constexpr double MAX_FRAME_TIME = 0.1;
+    static constexpr DWORD MAX_SIMULTANEOUS_CONTACTS = 48;
+
+    ERigidBodySimulation();
+
+    bool Init();
+    void Release();
     strRigidBodySlot* AddPhysics(HOBJECT h);
     void RemovePhysics(strRigidBodySlot* slot);
-    void ApplyImpulseD(HOBJECT h, const double point[3], const double impulse[3]);
+    bool GetPhysics(HOBJECT h, ERigidBodyPhysics** out);
+    bool GetSlot(HOBJECT h, strRigidBodySlot** out);
     void ApplyImpulse(HOBJECT h, const D3DXVECTOR3* point, const D3DXVECTOR3* impulse);
+    void ApplyImpulseD(HOBJECT h, const double point[3], const double impulse[3]);
     void DeleteJointsOfObject(HOBJECT h);
-
-    // The object's block in the engine's section of a saved game: a has-body byte and,
-    // when it is 1, RIGID_BODY_SAVED_STATE_BYTES of body state. The stand-in keeps no
-    // body state: it writes zeros and passes over what it reads.
+    void SetGroupOfObject(HOBJECT h, DWORD group);
+    void Update();
     void SaveGame(HOBJECT h, FILE* file);
     void LoadGame(HOBJECT h, FILE* file);
     // Passes over one object's block; false when the file ends inside it.
     static bool SkipGame(FILE* file);
 
-    HOBJECT m_hLastImpulseObject = nullptr;
-    double m_dLastImpulsePoint[3] = {};
-    double m_dLastImpulse[3] = {};
+    // The frame with a given frame time (Update takes the engine's).
+    void UpdateBodies(double frameTime);
+    DWORD StepBody(DWORD slot, double t0, double h, double* advanced);
+    bool CheckSleep(DWORD slot);
+    void PushOut(DWORD slot, strRigidBodyState* state);
+    bool RandomPushOut(DWORD slot);
+    void WakeNeighbours(HOBJECT h);
+    static double BoxGap(HOBJECT a, HOBJECT b);
+
+    // Collision response.
+    void ClassifyContacts(strRigidBodyContactReport* report, DWORD verbose);
+    void ResolveCollisions();
+    bool ResolveCollisionsQP();
+    void StoreEnergy(DWORD slot);
+    void LimitEnergy(DWORD slot);
+    static double RotationalEnergy(const strRigidBodyState* state);
+    static void ScaleAngularVelocity(strRigidBodyState* state, double factor);
+    void NudgeAlongNormals(DWORD slot, BYTE average, double length, double fullSpeed, double leastSpeed);
+    bool RedirectAlongNormals(DWORD slot);
+
+    // Operations the program keeps but never calls: a resting-contact solver, older
+    // nudge, push and sleep variants, and the collision sounds.
+    void ResolveRestingContacts();
+    double ComputeRestingA(const strRigidBodyContact& ci, const strRigidBodyContact& cj);
+    double ComputeRestingB(const strRigidBodyContact& c);
+    void ComputeNormalDerivative(const strRigidBodyContact& c, double out[3]);
+    void PushContactsApart();
+    bool NudgeAlongNormalsRetry(DWORD slot);
+    bool CheckSleepOld(DWORD slot);
+    void GenerateSoundsFromCollisions_VER_2(DWORD slot);
+    void GenerateSoundsFromCollisions(DWORD slot);
+
+    BYTE m_bInitialised;
+    DWORD m_iNumSlots;
+    strRigidBodySlot m_Slots[MAX_RIGID_BODIES];
+    DWORD m_iNumActive;
+    DWORD m_iNumTriangles;
+    strCollisionTrojkat m_Triangles[RIGID_BODY_MAX_TRIANGLES];
+    strRigidBodyContactReport m_Raport;
+    strRigidBodyContactReport m_CollisionRaport;
+    strRigidBodyContactReport m_RestingRaport;
+    double m_RestingA[100 * 100];
+    double m_RestingB[100];
+    HOBJECT m_hMarkers[10];
+    // Tests place world triangles in m_Triangles themselves and keep them there.
+    bool m_bFixedTriangles;
+    // The seed of the program's generator at world entry; tests set a function of their own.
+    DWORD (*m_pSeedSource)();
 
 private:
-    static constexpr int MAX_BODIES = 1000;
-    strRigidBodySlot m_Slots[MAX_BODIES] = {};
+    strRigidBodySlot* AllocateSlot();
+    void InitSlot(strRigidBodySlot* slot, ERigidBodyPhysics* body);
+    void DeleteMarkers();
+    void ApplyContactImpulse(const strRigidBodyContact& contact, double j, const double n[3]);
 };
 
 extern ERigidBodySimulation RigidBodySimulation;

@@ -290,7 +290,7 @@ TEST_F(ProgramTest, PreparedMeshesAreCachedOnceAndRebuiltWhenBroken) {
     auto caches = [this] {
         std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
         for (const auto& entry : std::filesystem::directory_iterator(tree.Path() / "!opt"))
-            if (entry.path().filename() != ".gitignore")
+            if (entry.path().filename() != ".gitignore" && !entry.is_directory()) // inertia files have a folder
                 files[entry.path().filename().string()] = {tree.Read("!opt/" + entry.path().filename().string()),
                                                            entry.last_write_time()};
         return files;

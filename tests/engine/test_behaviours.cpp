@@ -335,12 +335,21 @@ TEST_F(BehaviourTest, DyingObjectBringsTheListedObjectsOrCopiesOfThem) {
     g_Settings.Debug = 1;
     EngineObject.HandleDeath(bombCopy);
     ExpectVec(crate->vPos, bomb->vPos, kTolerance); // the original stays
-    HOBJECT copy = RigidBodySimulation.m_hLastImpulseObject;
+    HOBJECT copy = nullptr; // the awake body that the teleport pushed
+    for (int i = 0; i < MAX_OBJECTS && !copy; ++i) {
+        HOBJECT h = Engine.Slot(i);
+        ERigidBodyPhysics* body = nullptr;
+        if (h->bUsed && h != crate && RigidBodySimulation.GetPhysics(h, &body) && body->m_hObject == h &&
+            body->m_bActive)
+            copy = h;
+    }
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, crate);
     ExpectVec(copy->vPos, bombCopy->vPos, kTolerance);
     EXPECT_LT(Angle(copy->Rotation.vForward, bombCopy->Rotation.vForward), 1e-3f);
-    EXPECT_DOUBLE_EQ(RigidBodySimulation.m_dLastImpulse[1], 500.0);
+    ERigidBodyPhysics* copyBody = nullptr;
+    ASSERT_TRUE(RigidBodySimulation.GetPhysics(copy, &copyBody));
+    EXPECT_DOUBLE_EQ(copyBody->m_State.P[1], 500.0);
     EXPECT_NE(TakeConsole().find("Applying physics to object teleported (copied) here"), std::string::npos);
 
     std::snprintf(crate->szFileName, sizeof crate->szFileName, "meshes\\missing.x");

@@ -16,6 +16,7 @@
 #include "engine/DeathParams.h"
 #include "engine/GameAI.h"
 #include "physics/IntersectSegment.h"
+#include "physics/RigidBodySimulation.h"
 #include "support/MathExpect.h"
 
 using namespace qvtest;
@@ -103,6 +104,11 @@ TEST_F(EngineSaveTest, DestroyedObjectsStayGoneDoorsKeepTheirAngleRidersTheirNod
     Frames(9.0); // up, the pause at the top, a second on the way down
     ASSERT_NEAR(lift->vPos.y, 180.0f, 1.0f);
     EngineObject.SetDirectionPointer("door1");
+    // The loose props have their bodies (and construction objects), as first updates give them.
+    for (int i = 0; i < MAX_OBJECTS; ++i) {
+        HOBJECT h = Engine.Slot(i);
+        if (h->bUsed && h->dwType == OT_MESH && !h->pRigidBody) h->pRigidBody = RigidBodySimulation.AddPhysics(h);
+    }
     const DWORD objects = Engine.TotalObjects;
     SaveGame();
 

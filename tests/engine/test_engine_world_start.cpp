@@ -6,6 +6,7 @@
 
 #include "WorldFixture.h"
 #include "app/Console.h"
+#include "physics/RigidBodySimulation.h"
 
 using namespace qvtest;
 
@@ -40,9 +41,8 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         "CSaveMgr::OnExitWorld", // the game's first
         "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
         "ELaserBeams::Release", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
-        "ERigidBodySimulation::Release",
         // entering
-        "ERigidBodySimulation::Init", "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
+        "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
         "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
         "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
@@ -51,6 +51,7 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
     for (const std::string& call : g_StandInCalls)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);
     EXPECT_EQ(hooks, expected);
+    EXPECT_TRUE(RigidBodySimulation.m_bInitialised);
     EXPECT_STREQ(Engine.szCurrentWorld, "worlds\\test.w");
     EXPECT_EQ(Engine.bLevelStarted, 0);
     EXPECT_TRUE(Console.IsLoadingBlockOpen());

@@ -437,10 +437,14 @@ TEST_F(EngineTest, PutForceToObjectCreatesADefaultBodyAndPushesAboveTheCentre) {
     EEngine::GetRigidBodyParams(mesh, &used);
     EXPECT_EQ(used.iBodyKind, 1);
     EXPECT_EQ(used.bCollideWithHero, 0);
-    EXPECT_EQ(RigidBodySimulation.m_hLastImpulseObject, mesh);
-    EXPECT_EQ(RigidBodySimulation.m_dLastImpulsePoint[1], 120.0); // half the radius above
-    EXPECT_EQ(RigidBodySimulation.m_dLastImpulse[0], 5.0);
-    EXPECT_EQ(RigidBodySimulation.m_dLastImpulse[2], -2.0);
+    ERigidBodyPhysics* body = nullptr;
+    ASSERT_TRUE(RigidBodySimulation.GetPhysics(mesh, &body));
+    EXPECT_TRUE(body->m_bActive);
+    EXPECT_DOUBLE_EQ(body->m_State.P[0], 5.0);
+    EXPECT_DOUBLE_EQ(body->m_State.P[2], -2.0);
+    // Pushed 20 units (half the radius) above the centre: L = (0, 20, 0) x (5, 0, -2).
+    EXPECT_DOUBLE_EQ(body->m_State.L[0], -40.0);
+    EXPECT_DOUBLE_EQ(body->m_State.L[2], -100.0);
 
     // A world object keeps its own parameters unless defaults are asked for.
     HOBJECT world = Add(OT_MESH);

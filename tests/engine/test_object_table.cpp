@@ -318,7 +318,6 @@ TEST_F(EngineTest, DeletingAParentUnlinksItsChildrenAndWakesTheirPhysics) {
         h->bLinked = 1;
         h->hLinkParent = parent;
     }
-    RigidBodySimulation.m_hLastImpulseObject = nullptr;
 
     Engine.DeleteObject(parent);
     for (HOBJECT h : {child, worldChild}) {
@@ -326,7 +325,9 @@ TEST_F(EngineTest, DeletingAParentUnlinksItsChildrenAndWakesTheirPhysics) {
         EXPECT_EQ(h->hLinkParent, nullptr);
     }
     EXPECT_NE(child->pRigidBody, nullptr);
-    EXPECT_EQ(RigidBodySimulation.m_hLastImpulseObject, child);
+    ERigidBodyPhysics* body = nullptr;
+    ASSERT_TRUE(RigidBodySimulation.GetPhysics(child, &body));
+    EXPECT_TRUE(body->m_bActive); // woken by an impulse
     EXPECT_EQ(worldChild->pRigidBody, nullptr);
 }
 

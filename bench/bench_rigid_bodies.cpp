@@ -1,0 +1,187 @@
+// One rigid-body frame (1/60 s) on a pile of 50 and of 200 crates (one and two layers)
+// resting and colliding on the yard floor, beside Bullet on the same scene in metres (64 units make one metre).
+// Both piles are settled for a third of a second first; every timed frame starts from that state.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/Engine.h"
+#include "physics/RigidBodySimulation.h"
+#include "platform/win/paths.h"
+
+#ifdef QV_HAVE_BULLET
+#include <btBulletDynamicsCommon.h>
+#endif
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr int kSettleFrames = 20;
+constexpr float kSide = 32.0f;  // crate side in units
+constexpr float kGap = 40.0f;   // between neighbours at the start
+constexpr int kRowLength = 10;  // crates along x and z in one layer
+
+// Crate i of the pile: 10 x 10 per layer, layers stacked. The spacing keeps every body's
+// finder within the collision manager's touch table (15,000 entries for all finders).
+void PilePosition(int i, float* x, float* y, float* z) {
+    const int layer = i / (kRowLength * kRowLength), inLayer = i % (kRowLength * kRowLength);
+    *x = (inLayer % kRowLength) * (kSide + kGap) + (layer % 2) * 4.0f;
+    *z = (inLayer / kRowLength) * (kSide + kGap);
+    *y = kSide / 2 + layer * (kSide + kGap);
+}
+
+class RigidBodyPile {
+public:
+    explicit RigidBodyPile(int count) {
+        root_ = std::filesystem::temp_directory_path() / ("qvbench-rigid-" + std::to_string(::getpid()));
+        const std::filesystem::path data(QV_BENCH_DATA_DIR);
+        for (const char* file : {"prefabs/special/rigidbody_box.x", "prefabs/props/crate.x", "models/demo/yard.x"}) {
+            std::filesystem::create_directories((root_ / file).parent_path());
+            std::filesystem::copy_file(data / file, root_ / file, std::filesystem::copy_options::overwrite_existing);
+        }
+        qvplat::SetDataRoot(root_.string());
+        RigidBodySimulation.Init();
+        Add("models\\demo\\yard.x", 0, 0, 0, false);
+        for (int i = 0; i < count; ++i) {
+            float x, y, z;
+            PilePosition(i, &x, &y, &z);
+            Add("prefabs\\props\\crate.x", x, y, z, true);
+        }
+        for (int frame = 0; frame < kSettleFrames; ++frame) RigidBodySimulation.UpdateBodies(kFrame);
+        for (DWORD i = 0; i < RigidBodySimulation.m_iNumSlots; ++i) {
+            saved_.push_back(RigidBodySimulation.m_Slots[i]);
+            bodies_.push_back(*&RigidBodySimulation.m_Slots[i].pBody->m_State);
+        }
+    }
+    ~RigidBodyPile() {
+        RigidBodySimulation.Release();
+        Engine.Release();
+        qvplat::SetDataRoot(std::filesystem::current_path().string());
+        std::filesystem::remove_all(root_);
+    }
+    // Puts every body back into the settled state, awake.
+    void Restore() {
+        for (size_t i = 0; i < saved_.size(); ++i) {
+            strRigidBodySlot& slot = RigidBodySimulation.m_Slots[i];
+            ERigidBodyPhysics* body = slot.pBody;
+            std::copy(std::begin(saved_[i].States), std::end(saved_[i].States), slot.States);
+            slot.iLastResult = saved_[i].iLastResult;
+            body->m_State = bodies_[i];
+            if (!body->m_bActive) body->Activate();
+            body->m_dAwakeTime = 0.0; // stepped, not put to sleep
+        }
+    }
+
+private:
+    static void Add(const char* file, float x, float y, float z, bool body) {
+        EObjectDesc desc;
+        desc.dwType = OT_MESH;
+        std::snprintf(desc.szFileName, sizeof desc.szFileName, "%s", file);
+        HOBJECT h = Engine.AddObject(&desc);
+        const D3DXVECTOR3 at(x, y, z);
+        EEngine::SetObjectPosition(h, &at, false);
+        if (!body) return;
+        strRigidBodyPhysicsParams params;
+        EEngine::GetRigidBodyParams(h, &params);
+        params.iBodyKind = 1;
+        EEngine::SetRigidBodyParams(h, &params);
+        h->pRigidBody = RigidBodySimulation.AddPhysics(h);
+        const double zero[3] = {0, 0, 0};
+        RigidBodySimulation.ApplyImpulseD(h, h->pRigidBody->pBody->m_State.x, zero);
+    }
+
+    std::filesystem::path root_;
+    std::vector<strRigidBodySlot> saved_;
+    std::vector<strRigidBodyState> bodies_;
+};
+
+void BM_RigidBodyFrame(benchmark::State& state) {
+    RigidBodyPile pile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        pile.Restore();
+        state.ResumeTiming();
+        RigidBodySimulation.UpdateBodies(kFrame);
+    }
+    state.counters["awake"] = RigidBodySimulation.m_iNumActive;
+}
+BENCHMARK(BM_RigidBodyFrame)->Arg(50)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+#ifdef QV_HAVE_BULLET
+// The same pile in Bullet: crates of 0.5 m, mass 8, on a static ground plane.
+class BulletPile {
+public:
+    explicit BulletPile(int count)
+        : dispatcher_(&configuration_), world_(&dispatcher_, &broadphase_, &solver_, &configuration_),
+          box_(btVector3(0.25, 0.25, 0.25)), ground_(btVector3(0, 1, 0), 0) {
+        world_.setGravity(btVector3(0, -9.81, 0));
+        groundBody_ = std::make_unique<btRigidBody>(0.0, nullptr, &ground_);
+        world_.addRigidBody(groundBody_.get());
+        btVector3 inertia;
+        box_.calculateLocalInertia(8.0, inertia);
+        for (int i = 0; i < count; ++i) {
+            float x, y, z;
+            PilePosition(i, &x, &y, &z);
+            auto motion = std::make_unique<btDefaultMotionState>(
+                btTransform(btQuaternion::getIdentity(), btVector3(x / 64.0, y / 64.0, z / 64.0)));
+            auto body = std::make_unique<btRigidBody>(8.0, motion.get(), &box_, inertia);
+            body->setActivationState(DISABLE_DEACTIVATION);
+            world_.addRigidBody(body.get());
+            motions_.push_back(std::move(motion));
+            bodies_.push_back(std::move(body));
+        }
+        for (int frame = 0; frame < kSettleFrames; ++frame) world_.stepSimulation(kFrame, 1, kFrame);
+        for (const auto& body : bodies_)
+            saved_.push_back({body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity()});
+    }
+    ~BulletPile() {
+        for (const auto& body : bodies_) world_.removeRigidBody(body.get());
+        world_.removeRigidBody(groundBody_.get());
+    }
+    void Restore() {
+        for (size_t i = 0; i < bodies_.size(); ++i) {
+            bodies_[i]->setWorldTransform(saved_[i].transform);
+            bodies_[i]->getMotionState()->setWorldTransform(saved_[i].transform);
+            bodies_[i]->setLinearVelocity(saved_[i].linear);
+            bodies_[i]->setAngularVelocity(saved_[i].angular);
+        }
+    }
+    void Step() { world_.stepSimulation(kFrame, 1, kFrame); }
+
+private:
+    struct Saved {
+        btTransform transform;
+        btVector3 linear, angular;
+    };
+    btDefaultCollisionConfiguration configuration_;
+    btCollisionDispatcher dispatcher_;
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_;
+    btBoxShape box_;
+    btStaticPlaneShape ground_;
+    std::unique_ptr<btRigidBody> groundBody_;
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions_;
+    std::vector<std::unique_ptr<btRigidBody>> bodies_;
+    std::vector<Saved> saved_;
+};
+
+void BM_BulletFrame(benchmark::State& state) {
+    BulletPile pile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        pile.Restore();
+        state.ResumeTiming();
+        pile.Step();
+    }
+}
+BENCHMARK(BM_BulletFrame)->Arg(50)->Arg(200)->Iterations(50)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace

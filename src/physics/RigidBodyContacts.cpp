@@ -1,0 +1,489 @@
+// The collision side of a rigid body: its cache of world triangles, the penetration
+// test, the first collision normal and the two contact searches. Every test is a
+// double-precision segment-triangle crossing: a body penetrates when one of its edges
+// crosses a world triangle or an edge of a world triangle crosses one of its triangles.
+#include <algorithm>
+#include <cstring>
+
+#include "app/Console.h"
+#include "app/Geometry.h"
+#include "engine/Engine.h"
+#include "mesh/Mesh.h"
+#include "physics/RigidBodyMath.h"
+#include "physics/RigidBodyPhysics.h"
+#include "physics/RigidBodySimulation.h"
+#include "physics/RigidBodyWorld.h"
+#include "player/Player.h"
+
+using rbmath::V3;
+
+namespace {
+
+constexpr double kContactReach = 3.0; // half-size of the cube guarding each contact probe
+constexpr double kNearContact = 1.5;
+
+struct Box {
+    double lo[3], hi[3];
+};
+
+Box BoxOf(std::initializer_list<V3> points) {
+    Box b;
+    for (int a = 0; a < 3; ++a) {
+        b.lo[a] = points.begin()->operator[](a);
+        b.hi[a] = b.lo[a];
+    }
+    for (const V3& p : points)
+        for (int a = 0; a < 3; ++a) {
+            b.lo[a] = std::min(b.lo[a], p[a]);
+            b.hi[a] = std::max(b.hi[a], p[a]);
+        }
+    return b;
+}
+
+Box Cube(const V3& c, double r) { return Box{{c.x - r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z + r}}; }
+
+bool Overlap(const double aLo[3], const double aHi[3], const double bLo[3], const double bHi[3]) {
+    for (int a = 0; a < 3; ++a)
+        if (aLo[a] > bHi[a] || aHi[a] < bLo[a]) return false;
+    return true;
+}
+bool Overlap(const Box& b, const strRigidBodyTriangle& t) { return Overlap(b.lo, b.hi, t.vMin, t.vMax); }
+bool Overlap(const Box& a, const Box& b) { return Overlap(a.lo, a.hi, b.lo, b.hi); }
+
+bool Crosses(const V3& p0, const V3& p1, const double* a, const double* b, const double* c, V3* at, double* t) {
+    double s0[3], s1[3], point[3], param = 0.0;
+    p0.Store(s0);
+    p1.Store(s1);
+    if (!IntersectSegmentTriangleD(s0, s1, a, b, c, point, &param)) return false;
+    if (at) *at = V3(point);
+    if (t) *t = param;
+    return true;
+}
+
+bool HasBody(HOBJECT h) {
+    ERigidBodyPhysics* body = nullptr;
+    return h && RigidBodySimulation.GetPhysics(h, &body) && body;
+}
+
+bool IsHeroObject(HOBJECT h) { return h && h == Player.hObject; }
+
+} // namespace
+
+bool ERigidBodyPhysics::IsDisabledOwner(HOBJECT owner) const {
+    for (DWORD i = 0; i < m_iNumDisabled; ++i)
+        if (m_hDisabled[i] == owner) return true;
+    return false;
+}
+
+void ERigidBodyPhysics::ResolveDisabledList() {
+    if (!m_bResolveDisabled) return;
+    m_bResolveDisabled = 0;
+    for (const char* name : m_Params.aszDisableCollisionWith) {
+        if (!name[0] || m_iNumDisabled >= RIGID_BODY_MAX_DISABLED) continue;
+        if (HOBJECT h = Engine.FindObject(name, false); h) m_hDisabled[m_iNumDisabled++] = h;
+    }
+}
+
+bool ERigidBodyPhysics::AcceptsTriangle(const strCollisionTrojkat& t) const {
+    const HOBJECT owner = t.hObject;
+    if (IsDisabledOwner(owner)) return false;
+    const bool hero = IsHeroObject(owner);
+    if (!m_Params.bCollideWithHero && hero) return false;
+    if ((m_Params.bGrenade || m_Params.bDroppedItem) &&
+        (hero || (m_Params.bDroppedItem && owner && HasBody(owner))))
+        return false;
+    if (m_Params.bDisableCollisionsWithOtherPhysics && HasBody(owner)) return false;
+    if (owner && owner->BezierMovingState.bMoving) return false;
+    return true;
+}
+
+void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b, bool reset) {
+    if (m_Params.bDisableAllCollisions) {
+        m_iNumTrojkaty = 0;
+        return;
+    }
+    if (!a || !b || !m_pTrojkaty) return;
+    DWORD savedFlags = 0;
+    if (m_hConstructionObj) {
+        savedFlags = m_hConstructionObj->dwFlags;
+        EEngine::SetObjectFlags(m_hConstructionObj, 0, OBJECT_FLAG_COLLIDABLE);
+    }
+    for (int k = 0; k < 3; ++k) {
+        const float loA = float(a->x[k] + m_vLocalMin[k]), hiA = float(a->x[k] + m_vLocalMax[k]);
+        const float loB = float(b->x[k] + m_vLocalMin[k]), hiB = float(b->x[k] + m_vLocalMax[k]);
+        m_vWorldMin[k] = reset ? loA : std::min(m_vWorldMin[k], loA);
+        m_vWorldMax[k] = reset ? hiA : std::max(m_vWorldMax[k], hiA);
+        m_vWorldMin[k] = std::min(m_vWorldMin[k], loB);
+        m_vWorldMax[k] = std::max(m_vWorldMax[k], hiB);
+        if (reset) {
+            m_vWorldMin[k] -= 4.0f;
+            m_vWorldMax[k] += 4.0f;
+        }
+    }
+    ERigidBodySimulation& sim = RigidBodySimulation;
+    if (!sim.m_bFixedTriangles) {
+        const D3DXVECTOR3 lo(m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]);
+        const D3DXVECTOR3 hi(m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]);
+        RigidBodyWorld::PlaceFinder(this, lo, hi);
+        sim.m_iNumTriangles = 0;
+        RigidBodyWorld::GatherTriangles(this, &sim.m_iNumTriangles, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
+    }
+    if (m_hConstructionObj) EEngine::SetObjectFlags(m_hConstructionObj, savedFlags, 0xFFFFFFFF);
+    ResolveDisabledList();
+    const double cacheLo[3] = {m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]};
+    const double cacheHi[3] = {m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]};
+    m_iNumTrojkaty = 0;
+    for (DWORD i = 0; i < sim.m_iNumTriangles && m_iNumTrojkaty < RIGID_BODY_MAX_TRIANGLES; ++i) {
+        const strCollisionTrojkat& t = sim.m_Triangles[i];
+        const double lo[3] = {t.vMin.x, t.vMin.y, t.vMin.z}, hi[3] = {t.vMax.x, t.vMax.y, t.vMax.z};
+        if (!Overlap(lo, hi, cacheLo, cacheHi) || !AcceptsTriangle(t)) continue;
+        strRigidBodyTriangle& c = m_pTrojkaty[m_iNumTrojkaty++];
+        c = {};
+        const D3DXVECTOR3* corners[3] = {&t.vA, &t.vB, &t.vC};
+        for (int v = 0; v < 3; ++v) V3(corners[v]->x, corners[v]->y, corners[v]->z).Store(c.v[v]);
+        V3(t.vNormal.x, t.vNormal.y, t.vNormal.z).Store(c.vNormal);
+        std::memcpy(c.vMin, lo, sizeof lo);
+        std::memcpy(c.vMax, hi, sizeof hi);
+        c.hOwner = t.hObject;
+    }
+}
+
+void ERigidBodyPhysics::RefreshWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b) {
+    if (!a || !b) return;
+    for (int k = 0; k < 3; ++k) {
+        const float lo = float(std::min(a->x[k], b->x[k]) + m_vLocalMin[k]) - 1.0f;
+        const float hi = float(std::max(a->x[k], b->x[k]) + m_vLocalMax[k]) + 1.0f;
+        if (lo <= m_vWorldMin[k] || hi >= m_vWorldMax[k]) {
+            CollectWorldTriangles(a, b, false);
+            return;
+        }
+    }
+}
+
+bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigidBodyState* b, bool verbose) {
+    if (!a || !b || !m_pParticles) return false;
+    RefreshWorldTriangles(a, b);
+    PlaceParticles(b);
+    const V3 xa(a->x), xb(b->x);
+    const Box path = BoxOf({xa, xb});
+    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+        const strRigidBodyTriangle& t = m_pTrojkaty[i];
+        if (Overlap(path, t) && Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
+    }
+    auto report = [&](const strRigidBodyTriangle& t, const char* withBody) {
+        if (!verbose) return;
+        if (!HasBody(t.hOwner)) {
+            Console.Printf("%f, IsCollision(): kolizja z obiektem BEZ fizyki", double(Engine.fFrameTime));
+            if (t.hOwner && t.hOwner->dwType == OT_MESH) Console.Printf("   obiekt: %s", t.hOwner->szFileName);
+            return;
+        }
+        ERigidBodyPhysics* body = nullptr;
+        RigidBodySimulation.GetPhysics(t.hOwner, &body);
+        for (DWORD s = 0; s < RigidBodySimulation.m_iNumSlots; ++s)
+            if (RigidBodySimulation.m_Slots[s].pBody == body) Console.Printf(withBody, static_cast<int>(s));
+    };
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, "TestCollisions")) continue;
+        for (int e = 0; e < 3; ++e) {
+            const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
+            const Box edge = BoxOf({p0, p1});
+            for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+                const strRigidBodyTriangle& t = m_pTrojkaty[i];
+                if (!Overlap(edge, t) || !Crosses(p0, p1, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) continue;
+                report(t, "IsCollision(): kolizja z fizyka body: %d");
+                return true;
+            }
+        }
+    }
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, "TestCollisions")) continue;
+        const double* a0 = m_pParticles[idx[0]].vWorld;
+        const double* a1 = m_pParticles[idx[1]].vWorld;
+        const double* a2 = m_pParticles[idx[2]].vWorld;
+        const Box face = BoxOf({V3(a0), V3(a1), V3(a2)});
+        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+            const strRigidBodyTriangle& t = m_pTrojkaty[i];
+            if (!Overlap(face, t)) continue;
+            for (int e = 0; e < 3; ++e) {
+                if (!Crosses(V3(t.v[e]), V3(t.v[(e + 1) % 3]), a0, a1, a2, nullptr, nullptr)) continue;
+                report(t, "IsCollision(): KOLIZJA z fizyka body: %d");
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* state, double normal[3], bool verbose) {
+    if (!state || !normal || !m_pParticles) return false;
+    if (verbose) Console.Print("Get_First_Collision_Normal START");
+    RefreshWorldTriangles(state, state);
+    PlaceParticles(state);
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, "Get_First_Collision_Normal")) continue;
+        for (int e = 0; e < 3; ++e) {
+            const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
+            const Box edge = BoxOf({p0, p1});
+            for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+                const strRigidBodyTriangle& t = m_pTrojkaty[i];
+                if (!Overlap(edge, t) || !Crosses(p0, p1, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) continue;
+                std::memcpy(normal, t.vNormal, sizeof t.vNormal);
+                return true;
+            }
+        }
+    }
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, "Get_First_Collision_Normal")) continue;
+        const V3 a(m_pParticles[idx[0]].vWorld), b(m_pParticles[idx[1]].vWorld), c(m_pParticles[idx[2]].vWorld);
+        const Box face = BoxOf({a, b, c});
+        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+            const strRigidBodyTriangle& t = m_pTrojkaty[i];
+            if (!Overlap(face, t)) continue;
+            for (int e = 0; e < 3; ++e) {
+                if (!Crosses(V3(t.v[e]), V3(t.v[(e + 1) % 3]), m_pParticles[idx[0]].vWorld,
+                             m_pParticles[idx[1]].vWorld, m_pParticles[idx[2]].vWorld, nullptr, nullptr))
+                    continue;
+                (-rbmath::Unit(rbmath::Cross(a - c, b - c))).Store(normal);
+                return true;
+            }
+        }
+    }
+    if (verbose) {
+        Console.Print("Get_First_Collision_Normal left.....");
+        Console.Print("");
+    }
+    return false;
+}
+
+bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactReport* report, const double point[3]) {
+    if (!enabled || !report || report->iNumContacts == 0) return false;
+    for (DWORD i = 0; i < report->iNumContacts; ++i)
+        if (rbmath::Length(V3(report->Contacts[i].p) - V3(point)) < kNearContact) return true;
+    return false;
+}
+
+namespace {
+
+// The searches of one body: the first contact a search adds empties the report first.
+class ContactSink {
+public:
+    ContactSink(strRigidBodyContactReport* report, bool resetOnFirst) : report_(report), reset_(resetOnFirst) {}
+    strRigidBodyContact* Add(DWORD type, HOBJECT a, HOBJECT b, const V3& p, const V3& n) {
+        if (!added_ && reset_) report_->iNumContacts = 0;
+        strRigidBodyContact* c = report_->Add();
+        if (!c) return nullptr;
+        added_ = true;
+        c->dwType = type;
+        c->hA = a;
+        c->hB = b;
+        p.Store(c->p);
+        n.Store(c->n);
+        return c;
+    }
+    bool Added() const { return added_; }
+
+private:
+    strRigidBodyContactReport* report_;
+    bool reset_;
+    bool added_ = false;
+};
+
+} // namespace
+
+void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a, const strRigidBodyState* b,
+                                                      bool* any, strRigidBodyContactReport* report, bool verbose) {
+    if (verbose) {
+        Console.Print("");
+        Console.Print("TestCollisions_NOWA_KONCEPJA() ENTER...");
+    }
+    if (any) *any = false;
+    if (!a || !b || !report || !m_pParticles) return;
+    RefreshWorldTriangles(a, b);
+    PlaceParticles(b);
+    for (DWORD i = 0; i < m_iNumParticles; ++i) m_pParticles[i].bContact = 0;
+    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwReserved = 0;
+    const V3 c(b->x);
+    ContactSink sink(report, true);
+
+    // Vertex against face: the segment from the centre to one unit beyond each particle.
+    for (DWORD i = 0; i < m_iNumParticles; ++i) {
+        const V3 p(m_pParticles[i].vWorld);
+        const V3 beyond = p + rbmath::Unit(p - c);
+        const Box probe = Cube(beyond, kContactReach);
+        V3 sum;
+        int count = 0;
+        double nearest = 10.0;
+        HOBJECT owner = nullptr;
+        for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+            const strRigidBodyTriangle& t = m_pTrojkaty[k];
+            double param = 0.0;
+            if (!Overlap(probe, t) || !Crosses(c, beyond, t.v[0], t.v[1], t.v[2], nullptr, &param)) continue;
+            sum = sum + V3(t.vNormal);
+            ++count;
+            if (param < nearest) {
+                nearest = param;
+                owner = t.hOwner;
+            }
+        }
+        if (count == 0) continue;
+        if (sink.Add(1, m_hConstructionObj, owner, p, rbmath::Unit(sum / count))) m_pParticles[i].bContact = 1;
+        if (verbose) Console.Printf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), nearest, p.x, p.y, p.z);
+    }
+
+    // Face against vertex: world vertices close to a body face.
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, "TestCollisions")) continue;
+        const double* fa = m_pParticles[idx[0]].vWorld;
+        const double* fb = m_pParticles[idx[1]].vWorld;
+        const double* fc = m_pParticles[idx[2]].vWorld;
+        const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
+        const Box face = BoxOf({V3(fa), V3(fb), V3(fc)});
+        for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+            const strRigidBodyTriangle& t = m_pTrojkaty[k];
+            for (const double* vertex : t.v) {
+                const V3 w(vertex);
+                const V3 outside = w + rbmath::Unit(w - c);
+                if (!Overlap(Cube(outside, kContactReach), face)) continue;
+                V3 q;
+                if (!Crosses(outside, c, fa, fb, fc, &q, nullptr)) continue;
+                const double delta = rbmath::Length(q - w);
+                if (verbose) {
+                    Console.Print("VF2 ---1");
+                    Console.Printf("dDistToVertex=%lf", delta);
+                    Console.Printf("dist from x do punktu geometrii swiata=%lf", rbmath::Length(w - c));
+                    Console.Printf("dist from x do punktu przeciecia=%lf", rbmath::Length(q - c));
+                    if (rbmath::Length(w - c) < rbmath::Length(q - c))
+                        Console.Print("---------------> ERROR: ALARM!!!! przeciecie I jest juz wewnatrz obiektu! ALARM");
+                }
+                if (delta > 0.1) continue;
+                if (verbose) Console.Print("VF2 ---2");
+                double qd[3];
+                q.Store(qd);
+                if (IsNearContact(true, report, qd) && sink.Added()) continue;
+                if (verbose) Console.Print("VF2 ---3");
+                sink.Add(1, m_hConstructionObj, t.hOwner, q, -nb);
+                if (verbose) Console.Printf("NK VF2-[%d], r=%lf, p=(%lf,%lf,%lf)", int(f), delta, q.x, q.y, q.z);
+            }
+        }
+    }
+
+    // Edge against edge: world edges crossing the fan of a body edge and the centre.
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, "TestCollisions")) continue;
+        for (int e = 0; e < 3; ++e) {
+            const V3 e0(m_pParticles[idx[e]].vWorld), e1(m_pParticles[idx[(e + 1) % 3]].vWorld);
+            const V3 dir = rbmath::Unit(e1 - e0);
+            const V3 e0o = e0 + rbmath::Unit(e0 - c), e1o = e1 + rbmath::Unit(e1 - c);
+            double fan[3][3];
+            e0o.Store(fan[0]);
+            e1o.Store(fan[1]);
+            c.Store(fan[2]);
+            const Box fanBox = BoxOf({e0o, e1o, c});
+            for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+                const strRigidBodyTriangle& t = m_pTrojkaty[k];
+                if (!Overlap(fanBox, t)) continue;
+                for (int s = 0; s < 3; ++s) {
+                    const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
+                    V3 q;
+                    if (!Crosses(w0, w1, fan[0], fan[1], fan[2], &q, nullptr)) continue;
+                    if (verbose) Console.Print("EE ---1");
+                    double qd[3];
+                    q.Store(qd);
+                    if (IsNearContact(true, report, qd) && sink.Added()) continue;
+                    if (verbose) Console.Print("EE ---2");
+                    const V3 w = rbmath::Unit(w1 - w0);
+                    V3 n = rbmath::Unit(rbmath::Cross(w, dir)), ea = w, eb = dir;
+                    if (rbmath::Dot(n, q - c) > 0.0) {
+                        n = -n;
+                        ea = dir;
+                        eb = w;
+                    }
+                    if (strRigidBodyContact* contact = sink.Add(2, m_hConstructionObj, t.hOwner, q, n)) {
+                        ea.Store(contact->ea);
+                        eb.Store(contact->eb);
+                    }
+                    if (verbose) Console.Printf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(f), 0.0, q.x, q.y, q.z);
+                }
+            }
+        }
+    }
+    if (verbose) {
+        Console.Print("TestCollisions_NOWA_KONCEPCJA() left....");
+        Console.Print("");
+    }
+    if (any) *any = sink.Added();
+}
+
+void ERigidBodyPhysics::FindContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
+                                     strRigidBodyContactReport* report) {
+    if (any) *any = false;
+    if (!a || !b || !report || !m_pParticles) return;
+    RefreshWorldTriangles(a, b);
+    PlaceParticles(b);
+    report->iNumContacts = 0;
+    ContactSink sink(report, false);
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, "TestCollisions")) continue;
+        for (int e = 0; e < 3; ++e) {
+            const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
+            const Box edge = BoxOf({p0, p1});
+            for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+                const strRigidBodyTriangle& t = m_pTrojkaty[k];
+                V3 q;
+                if (!Overlap(edge, t) || !Crosses(p0, p1, t.v[0], t.v[1], t.v[2], &q, nullptr)) continue;
+                double qd[3];
+                q.Store(qd);
+                if (IsNearContact(true, report, qd)) continue;
+                sink.Add(1, m_hConstructionObj, t.hOwner, q, rbmath::Unit(V3(t.vNormal)));
+            }
+        }
+    }
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, "TestCollisions")) continue;
+        const double* fa = m_pParticles[idx[0]].vWorld;
+        const double* fb = m_pParticles[idx[1]].vWorld;
+        const double* fc = m_pParticles[idx[2]].vWorld;
+        const V3 reversed = -rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
+        const Box face = BoxOf({V3(fa), V3(fb), V3(fc)});
+        for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+            const strRigidBodyTriangle& t = m_pTrojkaty[k];
+            if (!Overlap(face, t)) continue;
+            for (int s = 0; s < 3; ++s) {
+                V3 q;
+                if (!Crosses(V3(t.v[s]), V3(t.v[(s + 1) % 3]), fa, fb, fc, &q, nullptr)) continue;
+                double qd[3];
+                q.Store(qd);
+                if (IsNearContact(true, report, qd)) continue;
+                sink.Add(1, m_hConstructionObj, t.hOwner, q, reversed);
+            }
+        }
+    }
+    if (any) *any = sink.Added();
+}
+
+bool ERigidBodyPhysics::IsSharedEdge(const double a0[3], const double a1[3], const double b0[3], const double b1[3]) {
+    constexpr double kSame = 0.00001;
+    auto same = [](const double* p, const double* q) { return rbmath::Length(V3(p) - V3(q)) < kSame; };
+    return (same(a0, b0) && same(a1, b1)) || (same(a0, b1) && same(a1, b0));
+}
+
+void ERigidBodyPhysics::MarkSharedEdges() {
+    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+        strRigidBodyTriangle& t = m_pTrojkaty[i];
+        for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+            const strRigidBodyTriangle& o = m_pTrojkaty[k];
+            if (k == i || rbmath::Dot(V3(t.vNormal), V3(o.vNormal)) < 0.99) continue;
+            for (int e = 0; e < 3; ++e)
+                for (int f = 0; f < 3; ++f)
+                    if (IsSharedEdge(t.v[e], t.v[(e + 1) % 3], o.v[f], o.v[(f + 1) % 3])) t.dwEdgeMarks |= 1u << e;
+        }
+    }
+}

@@ -1,0 +1,56 @@
+// Small double-precision vector helpers of the rigid-body code.
+#pragma once
+
+#include <cmath>
+
+namespace rbmath {
+
+struct V3 {
+    double x = 0, y = 0, z = 0;
+    V3() = default;
+    V3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+    explicit V3(const double a[3]) : x(a[0]), y(a[1]), z(a[2]) {}
+    void Store(double a[3]) const {
+        a[0] = x;
+        a[1] = y;
+        a[2] = z;
+    }
+    double operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
+};
+
+inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V3 operator-(V3 a) { return {-a.x, -a.y, -a.z}; }
+inline V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline V3 operator*(double s, V3 a) { return a * s; }
+inline V3 operator/(V3 a, double s) { return {a.x / s, a.y / s, a.z / s}; }
+inline double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline double Length(V3 a) { return std::sqrt(Dot(a, a)); }
+// Unit length; a zero vector is divided by 1.
+inline V3 Unit(V3 a) {
+    const double l = Length(a);
+    return a / (l == 0.0 ? 1.0 : l);
+}
+inline V3 MatVec(const double m[3][3], V3 v) {
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+}
+// out = a b^T-style product helpers for 3 x 3 matrices.
+inline void MatMul(double out[3][3], const double a[3][3], const double b[3][3]) {
+    double r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out[i][j] = r[i][j];
+}
+// out = R M R^T
+inline void Rotate(double out[3][3], const double R[3][3], const double M[3][3]) {
+    double RM[3][3], Rt[3][3];
+    MatMul(RM, R, M);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) Rt[i][j] = R[j][i];
+    MatMul(out, RM, Rt);
+}
+
+} // namespace rbmath

@@ -1,0 +1,697 @@
+#include "physics/RigidBodyPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/Console.h"
+#include "app/Debug.h"
+#include "app/Geometry.h"
+#include "app/Helpers.h"
+#include "app/SaveStream.h"
+#include "app/Settings.h"
+#include "audio/SoundMgr.h"
+#include "engine/Engine.h"
+#include "engine/EngineObject.h"
+#include "mesh/Mesh.h"
+#include "physics/RigidBodyJoints.h"
+#include "physics/RigidBodyMath.h"
+#include "physics/RigidBodyMeshGeometry.h"
+#include "physics/RigidBodyParametersMgr.h"
+#include "physics/RigidBodyWorld.h"
+
+using rbmath::V3;
+
+DWORD g_dwRigidBodiesAwake = 0;
+
+namespace {
+
+constexpr const char* kUnitPrefabs[4] = {"", "prefabs\\special\\rigidbody_box.x",
+                                         "prefabs\\special\\rigidbody_cylinder.x",
+                                         "prefabs\\special\\rigidbody_sphere.x"};
+constexpr int kNotImportantAwakeLimit = 6;
+
+template <typename T> T* NewArray(DWORD count, const char* tag) {
+    Debug.AddAllocation(tag);
+    return new T[count > 0 ? count : 1]();
+}
+
+template <typename T> void FreeArray(T*& array, const char* tag) {
+    if (!array) return;
+    delete[] array;
+    array = nullptr;
+    Debug.RemoveAllocation(tag);
+}
+
+void SetJointsEnabled(ERigidBodyPhysics* body, BYTE enabled) {
+    for (strRigidBodyJoint* joint : body->m_pJoints) {
+        if (!joint) break;
+        joint->bEnabled = enabled;
+    }
+}
+
+} // namespace
+
+strRigidBodyContact* strRigidBodyContactReport::Add() {
+    if (iNumContacts >= RIGID_BODY_MAX_CONTACTS) return nullptr;
+    strRigidBodyContact* contact = &Contacts[iNumContacts++];
+    *contact = {};
+    return contact;
+}
+
+ERigidBodyPhysics::ERigidBodyPhysics() { ClearFields(); }
+
+ERigidBodyPhysics::~ERigidBodyPhysics() {
+    Release();
+    FreeArrays();
+}
+
+void ERigidBodyPhysics::ClearFields() {
+    m_bUsed = 0;
+    m_Params = strRigidBodyPhysicsParams{};
+    m_hObject = m_hConstructionObj = nullptr;
+    m_pInertiaEntry = nullptr;
+    m_pSlot = nullptr;
+    m_bActive = 0;
+    m_dAwakeTime = 0;
+    m_iNumSteps = 0;
+    m_bSoundWaiting = 0;
+    m_dSilenceTime = 0;
+    m_hSound = nullptr;
+    m_hContactSounds[0] = m_hContactSounds[1] = nullptr;
+    m_dContactVolume[0] = m_dContactVolume[1] = 0;
+    m_dSoundPosTime = m_dContactSoundTime = 0;
+    m_State = {};
+    m_bRagDollPart = 0;
+    m_pRagDoll = nullptr;
+    std::fill(std::begin(m_pJoints), std::end(m_pJoints), nullptr);
+    m_iGroup = 0;
+    std::fill(std::begin(m_vScale), std::end(m_vScale), 0.0f);
+    m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
+    m_pParticles = nullptr;
+    m_pIndices = nullptr;
+    m_pTrojkaty = nullptr;
+    std::fill(std::begin(m_vLocalMin), std::end(m_vLocalMin), 0.0);
+    std::fill(std::begin(m_vLocalMax), std::end(m_vLocalMax), 0.0);
+    std::fill(std::begin(m_vWorldMin), std::end(m_vWorldMin), 0.0f);
+    std::fill(std::begin(m_vWorldMax), std::end(m_vWorldMax), 0.0f);
+    m_pFinder = nullptr;
+    m_bResolveDisabled = 0;
+    m_iNumDisabled = 0;
+    std::fill(std::begin(m_hDisabled), std::end(m_hDisabled), nullptr);
+}
+
+void ERigidBodyPhysics::FreeArrays() {
+    FreeArray(m_pParticles, "m_pParticles");
+    FreeArray(m_pIndices, "m_pIndices");
+    FreeArray(m_pTrojkaty, "m_pTrojkaty");
+    m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
+}
+
+void ERigidBodyPhysics::BuildGeometry(const D3DXVECTOR3* vertices, DWORD numVertices, const WORD* indices,
+                                      DWORD numFaces, const double dims[3], const strRigidBodyParameters* welded) {
+    FreeArrays();
+    const bool useWeld = welded && welded->pMapNewToOld && welded->pMapOldToNew &&
+                         welded->iNumOldVertices == numVertices && welded->iNumNewVertices <= numVertices;
+    m_iNumParticles = useWeld ? welded->iNumNewVertices : numVertices;
+    m_pParticles = NewArray<strRigidBodyParticle>(m_iNumParticles, "m_pParticles");
+    for (DWORD i = 0; i < m_iNumParticles; ++i) {
+        const D3DXVECTOR3& v = vertices[useWeld ? welded->pMapNewToOld[i] : i];
+        const double body[3] = {v.x * dims[0], v.y * dims[1], v.z * dims[2]};
+        std::memcpy(m_pParticles[i].vBody, body, sizeof body);
+    }
+    m_iNumTriangles = numFaces;
+    m_pIndices = NewArray<DWORD>(numFaces * 3, "m_pIndices");
+    for (DWORD i = 0; i < numFaces * 3; ++i) m_pIndices[i] = useWeld ? welded->pMapOldToNew[indices[i]] : indices[i];
+    m_pTrojkaty = NewArray<strRigidBodyTriangle>(RIGID_BODY_MAX_TRIANGLES, "m_pTrojkaty");
+    m_iNumTrojkaty = 0;
+}
+
+void ERigidBodyPhysics::SetInertia(int shape, double m, const double e[3], const strRigidBodyParameters* entry) {
+    std::memset(m_State.Ibody, 0, sizeof m_State.Ibody);
+    std::memset(m_State.Ibodyinv, 0, sizeof m_State.Ibodyinv);
+    std::memset(m_State.Iinv, 0, sizeof m_State.Iinv);
+    const double a = e[0], b = e[1], c = e[2];
+    double d[3] = {0, 0, 0};
+    if (shape == 1) {
+        d[0] = m / 12.0 * (b * b + c * c);
+        d[1] = m / 12.0 * (a * a + c * c);
+        d[2] = m / 12.0 * (a * a + b * b);
+    } else if (shape == 2) {
+        const double r = a / 2.0, h = b;
+        d[0] = d[2] = m * (r * r / 4.0 + h * h / 12.0);
+        d[1] = m * (r * r / 2.0);
+    } else if (shape == 3) {
+        const double rx = a / 2.0, ry = b / 2.0, rz = c / 2.0;
+        d[0] = m / 5.0 * (ry * ry + rz * rz);
+        d[1] = m / 5.0 * (rx * rx + rz * rz);
+        d[2] = m / 5.0 * (rx * rx + ry * ry);
+    }
+    if (shape >= 1 && shape <= 3) {
+        for (int i = 0; i < 3; ++i) {
+            m_State.Ibody[i][i] = d[i];
+            m_State.Ibodyinv[i][i] = d[i] != 0.0 ? 1.0 / d[i] : 0.0;
+        }
+        return;
+    }
+    if (!entry) return;
+    std::memcpy(m_State.Ibody, entry->Ibody, sizeof m_State.Ibody);
+    std::memcpy(m_State.Ibodyinv, entry->Ibodyinv, sizeof m_State.Ibodyinv);
+    if (m <= 0.0) return;
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) {
+            m_State.Ibody[r][col] *= m;
+            m_State.Ibodyinv[r][col] /= m;
+        }
+}
+
+bool ERigidBodyPhysics::InitConstruction(HOBJECT object) {
+    if (g_Settings.bEditor) return false;
+    if (m_bUsed) Release();
+    if (!object || object->dwType != OT_MESH || !object->Object) return false;
+    EEngine::GetRigidBodyParams(object, &m_Params);
+    if (m_Params.bGrenade) {
+        m_Params.fFrictionCoef = 0.62f;
+        m_Params.iBodyKind = 3;
+        m_Params.bCollideWithHero = 0;
+        EEngine::SetRigidBodyParams(object, &m_Params);
+    } else if (m_Params.bDroppedItem) {
+        m_Params.fFrictionCoef = 1.0f;
+        m_Params.iBodyKind = 1;
+        m_Params.bCollideWithHero = m_Params.bReactAfterBulletHit = m_Params.bReactAfterExplosion = 0;
+        EEngine::SetRigidBodyParams(object, &m_Params);
+    }
+    const int shape = m_Params.iBodyKind;
+    if (shape == 0) return false;
+
+    m_hObject = object;
+    EEngine::SetObjectFlags(object, 0, OBJECT_FLAG_COLLIDABLE);
+    D3DXVECTOR3 position, scale;
+    ERotation orientation;
+    EEngine::GetObjectPosition(object, &position);
+    EEngine::GetObjectTransform(object, &orientation);
+    EEngine::GetObjectScale(object, &scale);
+    const EMesh* mesh = static_cast<const EMesh*>(object->Object);
+    const double extents[3] = {double(scale.x) * (mesh->vMax.x - mesh->vMin.x),
+                               double(scale.y) * (mesh->vMax.y - mesh->vMin.y),
+                               double(scale.z) * (mesh->vMax.z - mesh->vMin.z)};
+    m_vScale[0] = scale.x;
+    m_vScale[1] = scale.y;
+    m_vScale[2] = scale.z;
+    const bool unitShape = shape >= 1 && shape <= 3;
+    if (unitShape) CopyStr(m_Params.szConstructionPrefab, sizeof m_Params.szConstructionPrefab, kUnitPrefabs[shape]);
+    const double unit[3] = {1, 1, 1};
+    const double* dims = unitShape ? extents : unit;
+
+    EObjectDesc desc;
+    desc.dwType = OT_MESH;
+    CopyStr(desc.szFileName, sizeof desc.szFileName, m_Params.szConstructionPrefab);
+    m_hConstructionObj = Engine.AddObject(&desc);
+    if (!m_hConstructionObj) {
+        Console.Print("ERROR in ERigidBodyPhysics: construction object creation failed!");
+        Console.Printf("construction prefab failed: %s", m_Params.szConstructionPrefab);
+    } else {
+        char name[OBJECT_NAME_SIZE];
+        std::snprintf(name, sizeof name, "physics_for_%s", object->szName);
+        EEngine::SetObjectName(m_hConstructionObj, name);
+        EEngine::SetObjectFlags(m_hConstructionObj, m_Params.bDisableCollisionsWithOtherPhysics ? 0x80 : 0x8C,
+                                0xFFFFFFFF);
+        EEngine::SetObjectFlag2(m_hConstructionObj, 0x18001040, 0xFFFFFFFF);
+        EEngine::SetObjectPositionRotation(m_hConstructionObj, &position, &orientation, false);
+        const D3DXVECTOR3 dimsScale{static_cast<float>(dims[0]), static_cast<float>(dims[1]),
+                                    static_cast<float>(dims[2])};
+        EEngine::SetObjectScale(m_hConstructionObj, &dimsScale);
+    }
+
+    strRigidBodyParameters* entry = nullptr;
+    RigidBodyParametersMgr.FindParameters(m_Params.szConstructionPrefab, &entry);
+    m_pInertiaEntry = entry;
+    if (!entry)
+        Console.Printf("ERROR in ERigidBodyPhysics: nie znalazlem parametrow fizyki dla prefaba: %s",
+                       m_Params.szConstructionPrefab);
+    strMeshGeometry geometry;
+    GetMeshGeometry(m_hConstructionObj, &geometry);
+    BuildGeometry(geometry.vertices.data(), static_cast<DWORD>(geometry.vertices.size()), geometry.indices.data(),
+                  geometry.NumFaces(), dims, entry);
+    if (!unitShape && !entry)
+        Console.Printf("ERROR in ERigidBodyPhysics: nie znalazlem Inertia Tensor dla prefaba: %s",
+                       m_Params.szConstructionPrefab);
+    m_State.dMass = m_Params.fMass;
+    SetInertia(shape, m_Params.fMass, extents, entry);
+
+    m_pSlot = nullptr;
+    m_pFinder = nullptr;
+    if (m_Params.bJointOn) m_Params.bDisableAllCollisions = 1;
+    m_iNumDisabled = 0;
+    m_bResolveDisabled = 1;
+    if ((m_Params.bDisableAllCollisions || m_Params.bDroppedItem) && m_hConstructionObj)
+        EEngine::SetObjectFlags(m_hConstructionObj, 0, OBJECT_FLAG_COLLIDABLE);
+    if (m_Params.szSoundFileName[0]) {
+        m_hSound = SoundMgr.CreateSound3D(m_Params.szSoundFileName);
+        if (m_hSound) {
+            SoundMgr.SetRange(m_hSound, 2.0f * m_Params.fSoundRange);
+            SoundMgr.SetMinRange(m_hSound, 0.5f * m_Params.fSoundRange);
+        }
+    }
+    m_dSoundPosTime = m_dContactSoundTime = m_dSilenceTime = 0;
+    m_bSoundWaiting = 0;
+    m_hContactSounds[0] = m_hContactSounds[1] = nullptr;
+    m_dContactVolume[0] = m_dContactVolume[1] = 0;
+    m_bUsed = 1;
+    Init();
+    return true;
+}
+
+void ERigidBodyPhysics::Init() {
+    if (!m_bUsed || !m_hObject) return;
+    D3DXVECTOR3 position;
+    ERotation orientation;
+    EEngine::GetObjectPosition(m_hObject, &position);
+    EEngine::GetObjectTransform(m_hObject, &orientation);
+    const double p[3] = {position.x, position.y, position.z};
+    const double q[4] = {orientation.qRotation.x, orientation.qRotation.y, orientation.qRotation.z,
+                         orientation.qRotation.w};
+    InitAt(p, q);
+}
+
+void ERigidBodyPhysics::InitAt(const double p[3], const double q[4]) {
+    double r = 0.0;
+    for (DWORD i = 0; i < m_iNumParticles; ++i) r = std::max(r, rbmath::Length(V3(m_pParticles[i].vBody)));
+    r += 1.0;
+    for (int a = 0; a < 3; ++a) {
+        m_vLocalMin[a] = -r;
+        m_vLocalMax[a] = r;
+    }
+    RigidBodyWorld::PlaceFinder(this, D3DXVECTOR3(float(p[0] - r), float(p[1] - r), float(p[2] - r)),
+                                D3DXVECTOR3(float(p[0] + r), float(p[1] + r), float(p[2] + r)));
+    m_iNumSteps = 0;
+    m_dAwakeTime = 0;
+    strRigidBodyState& s = m_State;
+    s.dTime = 0;
+    s.dMass = m_Params.fMass;
+    m_bActive = 1;
+    std::memset(s.R, 0, sizeof s.R);
+    s.R[0][0] = s.R[1][1] = s.R[2][2] = 1.0;
+    std::memset(s.Iinv, 0, sizeof s.Iinv);
+    std::memcpy(s.x, p, sizeof s.x);
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (int i = 0; i < 4; ++i) s.q[i] = length != 0.0 ? q[i] / length : q[i];
+    if (length == 0.0) Console.Print("ERROR in ERigidBodyPhysics::Init(): dQLen==0 !!!");
+    for (double* a : {s.P, s.L, s.v, s.omega, s.force, s.torque}) std::fill(a, a + 3, 0.0);
+    SetNewState(&s);
+    PlaceParticles(&s);
+    if (m_hSound) {
+        const D3DXVECTOR3 at(float(s.x[0]), float(s.x[1]), float(s.x[2]));
+        SoundMgr.SetPosition3D(m_hSound, &at);
+    }
+    CheckMesh();
+}
+
+void ERigidBodyPhysics::CheckMesh() {
+    DWORD inward = 0;
+    auto isInward = [this](DWORD t) {
+        DWORD idx[3];
+        if (!TriangleIndices(t, idx, nullptr)) return false;
+        const V3 a(m_pParticles[idx[0]].vWorld), b(m_pParticles[idx[1]].vWorld), c(m_pParticles[idx[2]].vWorld);
+        const V3 n = rbmath::Unit(rbmath::Cross(a - c, b - c));
+        const V3 centroid = (a + b + c) / 3.0;
+        return rbmath::Dot(n, centroid - V3(m_State.x)) < 0.0;
+    };
+    for (DWORD t = 0; t < m_iNumTriangles; ++t)
+        if (isInward(t)) ++inward;
+    if (m_iNumTriangles == 0 || inward < m_iNumTriangles / 2) return;
+    for (DWORD t = 0; t < m_iNumTriangles; ++t) {
+        if (!isInward(t)) continue;
+        DWORD idx[3];
+        TriangleIndices(t, idx, nullptr);
+        const V3 a(m_pParticles[idx[0]].vWorld), b(m_pParticles[idx[1]].vWorld), c(m_pParticles[idx[2]].vWorld);
+        const V3 n = rbmath::Unit(rbmath::Cross(a - c, b - c)), centroid = (a + b + c) / 3.0;
+        Console.Print("");
+        Console.Print("ERROR: #xxx DZIWNA SPRAWA... normal vABCN NIE wskazuje na zewnatrz obiektu "
+                      "m_hConstructionObj......");
+        Console.Printf("prefab: %s", m_hConstructionObj ? m_hConstructionObj->szFileName : "");
+        Console.Printf("object_name: %s", m_hObject ? m_hObject->szName : "");
+        Console.Print(m_Params.iBodyKind == 1 ? "   BOX physics" : "   Physics Construction Taken From Prefab:");
+        Console.Printf("vA=(%lf,%lf,%lf)", a.x, a.y, a.z);
+        Console.Printf("vB=(%lf,%lf,%lf)", b.x, b.y, b.z);
+        Console.Printf("vC=(%lf,%lf,%lf)", c.x, c.y, c.z);
+        Console.Printf("vABCN=(%lf,%lf,%lf)", n.x, n.y, n.z);
+        Console.Printf("v0(srodek trojkata)=(%lf,%lf,%lf)", centroid.x, centroid.y, centroid.z);
+        Console.Printf("nr_face: %d", static_cast<int>(t));
+        Console.Print("");
+    }
+}
+
+void ERigidBodyPhysics::Release() {
+    if (!m_bUsed) return;
+    for (strSound** sound : {&m_hSound, &m_hContactSounds[0], &m_hContactSounds[1]}) {
+        if (*sound) SoundMgr.DeleteSound(*sound);
+        *sound = nullptr;
+    }
+    FreeArrays();
+    RigidBodyWorld::ReleaseFinder(this);
+    if (m_hConstructionObj) Engine.DeleteObject(m_hConstructionObj);
+    m_hConstructionObj = nullptr;
+    m_bUsed = 0;
+}
+
+void ERigidBodyPhysics::GetConstructionObject(HOBJECT* out) const {
+    if (out) *out = m_bUsed ? m_hConstructionObj : nullptr;
+}
+
+void ERigidBodyPhysics::GetObject(HOBJECT* out) const {
+    if (out) *out = m_bUsed ? m_hObject : nullptr;
+}
+
+void ERigidBodyPhysics::GetState(strRigidBodyState* out) const {
+    if (out) *out = m_State;
+}
+
+void ERigidBodyPhysics::SetState(const strRigidBodyState* state, bool recompute) {
+    if (!state) return;
+    m_State = *state;
+    if (recompute) SetNewState(&m_State);
+}
+
+void ERigidBodyPhysics::SetNewState(strRigidBodyState* s) {
+    for (int i = 0; i < 3; ++i) s->v[i] = s->P[i] / s->dMass;
+    const double length = std::sqrt(s->q[0] * s->q[0] + s->q[1] * s->q[1] + s->q[2] * s->q[2] + s->q[3] * s->q[3]);
+    if (length == 0.0)
+        Console.Print("ERROR in ERigidBodyPhysics::SetNewState(): dQLen==0 !!!");
+    else
+        for (double& c : s->q) c /= length;
+    const double x = s->q[0], y = s->q[1], z = s->q[2], w = s->q[3];
+    const double R[3][3] = {{1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * w * z, 2 * x * z + 2 * w * y},
+                            {2 * x * y + 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * w * x},
+                            {2 * x * z - 2 * w * y, 2 * y * z + 2 * w * x, 1 - 2 * x * x - 2 * y * y}};
+    std::memcpy(s->R, R, sizeof R);
+    rbmath::Rotate(s->Iinv, s->R, s->Ibodyinv);
+    rbmath::MatVec(s->Iinv, V3(s->L)).Store(s->omega);
+}
+
+void ERigidBodyPhysics::ComputeForceAndTorque(strRigidBodyState* s, double) {
+    s->force[0] = 0.0;
+    s->force[1] = s->dMass * -9.81 * 64.0;
+    s->force[2] = 0.0;
+    std::fill(s->torque, s->torque + 3, 0.0);
+}
+
+void ERigidBodyPhysics::ComputeDerivative(strRigidBodyState* s, double time, double out[13]) {
+    ComputeForceAndTorque(s, time);
+    const V3 w(s->omega), qv(s->q[0], s->q[1], s->q[2]);
+    const double qw = s->q[3];
+    const V3 dqv = 0.5 * (qw * w + rbmath::Cross(w, qv));
+    const double dqw = -0.5 * rbmath::Dot(w, qv);
+    const double values[13] = {s->v[0], s->v[1], s->v[2], dqv.x, dqv.y, dqv.z, dqw, s->force[0],
+                               s->force[1], s->force[2], s->torque[0], s->torque[1], s->torque[2]};
+    std::memcpy(out, values, sizeof values);
+}
+
+namespace {
+
+// x, q, P, L as 13 consecutive values of the state.
+double* Integrated(strRigidBodyState* s, int i) {
+    if (i < 3) return &s->x[i];
+    if (i < 7) return &s->q[i - 3];
+    if (i < 10) return &s->P[i - 7];
+    return &s->L[i - 10];
+}
+
+void EulerStep(strRigidBodyState* s, double time, double h) {
+    double d[13];
+    ERigidBodyPhysics::ComputeDerivative(s, time, d);
+    for (int i = 0; i < 13; ++i) *Integrated(s, i) += h * d[i];
+    ERigidBodyPhysics::SetNewState(s);
+}
+
+} // namespace
+
+void ERigidBodyPhysics::Integrate(double t0, double t1, strRigidBodyState* out, bool adaptive) {
+    const double h = t1 - t0;
+    if (h < 0.0 || !out) return;
+    const strRigidBodyState saved = m_State;
+    EulerStep(&m_State, t0, h / 2.0);
+    EulerStep(&m_State, t0 + h / 2.0, h / 2.0);
+    *out = m_State;
+    out->dTime = t1;
+    const strRigidBodyState halves = m_State;
+    m_State = saved;
+    EulerStep(&m_State, t0, h);
+    double error = 0.0;
+    for (int i = 0; i < 13; ++i)
+        error += *Integrated(const_cast<strRigidBodyState*>(&halves), i) - *Integrated(&m_State, i);
+    error = std::fabs(error);
+    if (adaptive && error > 0.08) {
+        const double shorter = h * std::sqrt(0.08 / error);
+        m_State = saved;
+        EulerStep(&m_State, t0, shorter);
+        *out = m_State;
+        out->dTime = t0 + shorter;
+    }
+    m_State = saved;
+}
+
+void ERigidBodyPhysics::StopMotion() {
+    std::fill(m_State.P, m_State.P + 3, 0.0);
+    std::fill(m_State.L, m_State.L + 3, 0.0);
+    SetNewState(&m_State);
+}
+
+void ERigidBodyPhysics::ApplyImpulseAtPoint(const double point[3], const double impulse[3]) {
+    if (!m_bActive || !point || !impulse) return;
+    const V3 r = V3(point) - V3(m_State.x), J(impulse);
+    (V3(m_State.P) + J).Store(m_State.P);
+    (V3(m_State.L) + rbmath::Cross(r, J)).Store(m_State.L);
+    (V3(m_State.P) / m_State.dMass).Store(m_State.v);
+    rbmath::MatVec(m_State.Iinv, V3(m_State.L)).Store(m_State.omega);
+}
+
+void ERigidBodyPhysics::ApplyImpulseAlongRay(const double from[3], const double to[3], const double impulse[3]) {
+    if (!m_bUsed || m_iNumParticles == 0 || !from || !to) return;
+    PlaceParticles(&m_State);
+    double best = 2.0, hit[3] = {0, 0, 0};
+    for (DWORD t = 0; t < m_iNumTriangles; ++t) {
+        DWORD idx[3];
+        if (!TriangleIndices(t, idx, nullptr)) continue;
+        double point[3], param = 0.0;
+        if (IntersectSegmentTriangleD(from, to, m_pParticles[idx[0]].vWorld, m_pParticles[idx[1]].vWorld,
+                                      m_pParticles[idx[2]].vWorld, point, &param) &&
+            param < best) {
+            best = param;
+            std::memcpy(hit, point, sizeof hit);
+        }
+    }
+    if (best <= 1.0) ApplyImpulseAtPoint(hit, impulse);
+}
+
+void ERigidBodyPhysics::Activate() {
+    if (!m_bUsed) return;
+    if (m_Params.bNotImportant && g_dwRigidBodiesAwake >= kNotImportantAwakeLimit) return;
+    if (!m_bActive) {
+        EngineObject.RunActionByName(m_Params.szGiveActionTo);
+        if (m_hSound) SoundMgr.PlaySound(m_hSound, false);
+        m_dSilenceTime = 0;
+        m_bSoundWaiting = 0;
+        m_iNumSteps = 0;
+        ++g_dwRigidBodiesAwake;
+    }
+    m_bActive = 1;
+    m_dAwakeTime = 0;
+    SetJointsEnabled(this, 1);
+}
+
+void ERigidBodyPhysics::KeepAwake() {
+    if (!m_bUsed) return;
+    if (m_Params.bNotImportant && g_dwRigidBodiesAwake >= kNotImportantAwakeLimit) return;
+    if (m_bActive && m_dAwakeTime < 5.0) return;
+    if (!m_bActive) {
+        m_iNumSteps = 0;
+        ++g_dwRigidBodiesAwake;
+    }
+    m_bActive = 1;
+    m_dAwakeTime = 0;
+    SetJointsEnabled(this, 1);
+}
+
+void ERigidBodyPhysics::Deactivate() {
+    if (m_bActive && g_dwRigidBodiesAwake > 0) --g_dwRigidBodiesAwake;
+    m_bActive = 0;
+    SetJointsEnabled(this, 0);
+}
+
+void ERigidBodyPhysics::DeactivateAndSettle() {
+    Deactivate();
+    if (!m_Params.bDroppedItem || !m_hObject) return;
+    ERotation orientation;
+    EEngine::GetObjectTransform(m_hObject, &orientation);
+    const D3DXVECTOR3 up = orientation.vUp, forward = orientation.vForward;
+    const bool tilted = (up.y > -0.7f && up.y < 0.7f) || forward.y < -0.7f || forward.y > 0.7f;
+    if (!tilted) return;
+    D3DXVECTOR3 heading(forward.x, 0.0f, forward.z);
+    ERotation upright(0.0f, 0.0f, 0.0f);
+    if (D3DXVec3Length(&heading) >= 0.000001f) upright.SetFromDirection(&heading);
+    D3DXVECTOR3 position;
+    EEngine::GetObjectPosition(m_hObject, &position);
+    EEngine::SetObjectPositionRotation(m_hObject, &position, &upright, false);
+    const double q[4] = {upright.qRotation.x, upright.qRotation.y, upright.qRotation.z, upright.qRotation.w};
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (length == 0.0) Console.Print("ERROR in ERigidBodyPhysics::Init(): dQLen==0 !!!");
+    for (int i = 0; i < 4; ++i) m_State.q[i] = length != 0.0 ? q[i] / length : q[i];
+    SetNewState(&m_State);
+}
+
+void ERigidBodyPhysics::UpdateEngineObjects() {
+    if (m_hConstructionObj) {
+        const D3DXVECTOR3 position(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
+        D3DXMATRIX m;
+        D3DXMatrixIdentity(&m);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) m.m[c][r] = float(m_State.R[r][c]);
+        D3DXQUATERNION q;
+        D3DXQuaternionRotationMatrix(&q, &m);
+        ERotation orientation;
+        orientation.Set(&q);
+        EEngine::SetObjectPositionRotation(m_hConstructionObj, &position, &orientation, false);
+        if (m_hObject) EEngine::SetObjectPositionRotation(m_hObject, &position, &orientation, false);
+    }
+    if (m_hSound && m_Params.bSoundOn && !SoundMgr.IsPlaying(m_hSound)) {
+        m_bSoundWaiting = 1;
+        if (m_Params.fSilenceBetweenSounds <= m_dSilenceTime) {
+            m_dSilenceTime = 0;
+            m_bSoundWaiting = 0;
+            SoundMgr.PlaySound(m_hSound, false);
+        }
+    }
+    if (m_hSound && m_dSoundPosTime > 0.15) {
+        m_dSoundPosTime = 0;
+        const D3DXVECTOR3 at(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
+        SoundMgr.SetPosition3D(m_hSound, &at);
+    }
+}
+
+void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
+    for (DWORD i = 0; i < m_iNumParticles; ++i)
+        (rbmath::MatVec(s->R, V3(m_pParticles[i].vBody)) + V3(s->x)).Store(m_pParticles[i].vWorld);
+}
+
+bool ERigidBodyPhysics::TriangleIndices(DWORD t, DWORD out[3], const char* where) {
+    for (int k = 0; k < 3; ++k) out[k] = m_pIndices[t * 3 + k];
+    const bool first = out[0] < m_iNumParticles && out[1] < m_iNumParticles;
+    const bool valid = first && out[2] < m_iNumParticles;
+    if (!valid && where)
+        Console.Printf("ERROR in ERigidBodyPhysics::%s(): %s>=m_iNumParticles", where, first ? "jP" : "iP");
+    return valid;
+}
+
+// --- Saved games: the body block, field by field at its offsets ---
+
+namespace {
+
+bool WriteDoubles(FILE* file, const double* values, int n) { return WriteBytes(file, values, DWORD(n * 8)); }
+bool ReadDoubles(FILE* file, double* values, int n) { return ReadBytes(file, values, DWORD(n * 8)); }
+
+void WriteState(FILE* file, const strRigidBodyState& s) {
+    WriteDoubles(file, &s.dTime, 1);
+    WriteDoubles(file, &s.dMass, 1);
+    WriteDoubles(file, &s.Ibody[0][0], 9);
+    WriteDoubles(file, &s.Ibodyinv[0][0], 9);
+    WriteDoubles(file, s.x, 3);
+    WriteDoubles(file, s.q, 4);
+    WriteDoubles(file, s.P, 3);
+    WriteDoubles(file, s.L, 3);
+    WriteDoubles(file, &s.R[0][0], 9);
+    WriteDoubles(file, &s.Iinv[0][0], 9);
+    WriteDoubles(file, s.v, 3);
+    WriteDoubles(file, s.omega, 3);
+    WriteDoubles(file, &s.dLinEnergyBefore, 1);
+    WriteDoubles(file, &s.dRotEnergyBefore, 1);
+    WriteDoubles(file, s.force, 3);
+    WriteDoubles(file, s.torque, 3);
+}
+
+void ReadState(FILE* file, strRigidBodyState& s) {
+    ReadDoubles(file, &s.dTime, 1);
+    ReadDoubles(file, &s.dMass, 1);
+    ReadDoubles(file, &s.Ibody[0][0], 9);
+    ReadDoubles(file, &s.Ibodyinv[0][0], 9);
+    ReadDoubles(file, s.x, 3);
+    ReadDoubles(file, s.q, 4);
+    ReadDoubles(file, s.P, 3);
+    ReadDoubles(file, s.L, 3);
+    ReadDoubles(file, &s.R[0][0], 9);
+    ReadDoubles(file, &s.Iinv[0][0], 9);
+    ReadDoubles(file, s.v, 3);
+    ReadDoubles(file, s.omega, 3);
+    ReadDoubles(file, &s.dLinEnergyBefore, 1);
+    ReadDoubles(file, &s.dRotEnergyBefore, 1);
+    ReadDoubles(file, s.force, 3);
+    ReadDoubles(file, s.torque, 3);
+}
+
+// Names read from a file end inside their fields.
+void TerminateNames(strRigidBodyPhysicsParams& p) {
+    auto end = [](auto& text) { text[sizeof text - 1] = '\0'; };
+    end(p.szJointMySocket);
+    end(p.szJointToObject);
+    end(p.szJointObjectSocket);
+    end(p.szGiveActionTo);
+    end(p.szSoundFileName);
+    end(p.szCollisionSound);
+    for (auto& name : p.aszCollisionSounds) end(name);
+    for (auto& name : p.aszDisableCollisionWith) end(name);
+    end(p.szConstructionPrefab);
+}
+
+} // namespace
+
+void WriteRigidBodyState(FILE* file, const strRigidBodyState& s) { WriteState(file, s); }
+void ReadRigidBodyState(FILE* file, strRigidBodyState& s) { ReadState(file, s); }
+
+bool ERigidBodyPhysics::Save(FILE* file) const {
+    if (!file) return false;
+    const DWORD before = g_dwSaveBytesWritten;
+    WriteBytes(file, &m_bUsed, 1);
+    WriteState(file, m_State);
+    WriteBytes(file, &m_bActive, 1);
+    WriteDoubles(file, &m_dAwakeTime, 1);
+    WriteDword(file, m_iNumSteps);
+    static_assert(sizeof(strRigidBodyPhysicsParams) == 2384);
+    WriteBytes(file, &m_Params, sizeof m_Params);
+    WriteBytes(file, &m_bSoundWaiting, 1);
+    WriteDoubles(file, &m_dSilenceTime, 1);
+    WriteDoubles(file, m_dContactVolume, 2);
+    WriteDoubles(file, &m_dSoundPosTime, 1);
+    WriteDoubles(file, &m_dContactSoundTime, 1);
+    WriteBytes(file, &m_bRagDollPart, 1);
+    WriteDoubles(file, m_vLocalMin, 3);
+    WriteDoubles(file, m_vLocalMax, 3);
+    WriteBytes(file, m_vWorldMin, 12);
+    WriteBytes(file, m_vWorldMax, 12);
+    const bool whole = WriteBytes(file, m_vScale, 12);
+    return whole && g_dwSaveBytesWritten - before == SAVED_BYTES;
+}
+
+bool ERigidBodyPhysics::Load(FILE* file) {
+    if (!file) return false;
+    RigidBodyWorld::ReleaseFinder(this);
+    m_iNumDisabled = 0;
+    m_bResolveDisabled = 1;
+    ReadBytes(file, &m_bUsed, 1);
+    ReadState(file, m_State);
+    ReadBytes(file, &m_bActive, 1);
+    ReadDoubles(file, &m_dAwakeTime, 1);
+    ReadDword(file, &m_iNumSteps);
+    ReadBytes(file, &m_Params, sizeof m_Params);
+    TerminateNames(m_Params);
+    ReadBytes(file, &m_bSoundWaiting, 1);
+    ReadDoubles(file, &m_dSilenceTime, 1);
+    ReadDoubles(file, m_dContactVolume, 2);
+    ReadDoubles(file, &m_dSoundPosTime, 1);
+    ReadDoubles(file, &m_dContactSoundTime, 1);
+    ReadBytes(file, &m_bRagDollPart, 1);
+    ReadDoubles(file, m_vLocalMin, 3);
+    ReadDoubles(file, m_vLocalMax, 3);
+    ReadBytes(file, m_vWorldMin, 12);
+    ReadBytes(file, m_vWorldMax, 12);
+    return ReadBytes(file, m_vScale, 12);
+}

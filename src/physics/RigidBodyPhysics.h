@@ -1,0 +1,201 @@
+// One simulated rigid body, in double precision: position, orientation quaternion and
+// the two momenta are integrated; rotation, world inverse inertia and the velocities are
+// derived from them. The body collides through an invisible construction object made
+// from a unit prefab (box, cylinder, sphere) or a named prefab: every mesh vertex is a
+// particle, every face a triangle of particle indices. Gravity is the only force.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "engine/MeshPhysicsParams.h"
+#include "engine/ObjectRecord.h"
+#include "physics/CollisionMgr.h"
+#include "physics/RigidBodyMath.h"
+#include "platform/win/wintypes.h"
+
+struct strSound;
+struct strFinder;
+struct strRigidBodyJoint;
+struct strRigidBodySlot;
+struct strRigidBodyParameters;
+class ERigidBodyRagDoll;
+
+constexpr double RIGID_BODY_GRAVITY = 9.81 * 64.0;
+constexpr DWORD RIGID_BODY_MAX_JOINTS_PER_BODY = 50;
+constexpr DWORD RIGID_BODY_MAX_TRIANGLES = 1000;
+constexpr DWORD RIGID_BODY_MAX_CONTACTS = 100;
+constexpr DWORD RIGID_BODY_MAX_DISABLED = 25;
+
+// The state block: 65 doubles, copied whole between the body and the simulation.
+struct strRigidBodyState {
+    double dTime;
+    double dMass;
+    double Ibody[3][3];
+    double Ibodyinv[3][3];
+    double x[3];
+    double q[4]; // vector part x, y, z, then the scalar w
+    double P[3];
+    double L[3];
+    double R[3][3]; // body to world: world = R body + x
+    double Iinv[3][3];
+    double v[3];
+    double omega[3];
+    double dLinEnergyBefore;
+    double dRotEnergyBefore;
+    double force[3];
+    double torque[3];
+};
+static_assert(sizeof(strRigidBodyState) == 520);
+
+struct strRigidBodyParticle {
+    double vWorld[3];
+    double vBody[3];
+    BYTE bContact;
+};
+
+// A world triangle cached by one body.
+struct strRigidBodyTriangle {
+    double v[3][3];
+    double vNormal[3];
+    double vMin[3], vMax[3];
+    HOBJECT hOwner;
+    DWORD dwReserved;
+    DWORD dwEdgeMarks;
+};
+
+struct strRigidBodyContact {
+    DWORD dwType; // 1 vertex/face, 2 edge/edge
+    HOBJECT hA;   // the construction object of the body that searched
+    HOBJECT hB;   // the owner of the world triangle
+    double p[3];
+    double n[3]; // from B towards A
+    double ea[3], eb[3];
+    double vrel;
+    double tangent[3];
+};
+
+struct strRigidBodyContactReport {
+    DWORD iNumContacts;
+    strRigidBodyContact Contacts[RIGID_BODY_MAX_CONTACTS];
+    // Appends a contact; the report holds RIGID_BODY_MAX_CONTACTS and refuses more.
+    strRigidBodyContact* Add();
+};
+
+class ERigidBodyPhysics {
+public:
+    static constexpr DWORD SAVED_BYTES = 3044;
+
+    ERigidBodyPhysics();
+    ~ERigidBodyPhysics();
+    ERigidBodyPhysics(const ERigidBodyPhysics&) = delete;
+    ERigidBodyPhysics& operator=(const ERigidBodyPhysics&) = delete;
+
+    bool InitConstruction(HOBJECT object);
+    void Init();
+    void Release();
+    void GetConstructionObject(HOBJECT* out) const;
+    void GetObject(HOBJECT* out) const;
+    strFinder* GetFinder() const { return m_bUsed ? m_pFinder : nullptr; }
+    void GetState(strRigidBodyState* out) const;
+    void SetState(const strRigidBodyState* state, bool recompute);
+    static void SetNewState(strRigidBodyState* state);
+    static void ComputeForceAndTorque(strRigidBodyState* state, double time);
+    static void ComputeDerivative(strRigidBodyState* state, double time, double out[13]);
+    void Integrate(double t0, double t1, strRigidBodyState* out, bool adaptive);
+    void StopMotion();
+    void ApplyImpulseAtPoint(const double point[3], const double impulse[3]);
+    void ApplyImpulseAlongRay(const double from[3], const double to[3], const double impulse[3]);
+    void Activate();
+    void KeepAwake();
+    void DeactivateAndSettle();
+    void Deactivate();
+    void SetGroup(DWORD group) { m_iGroup = group; }
+    void UpdateEngineObjects();
+    bool Save(FILE* file) const;
+    bool Load(FILE* file);
+
+    // Collision side: the world-triangle cache and the contact searches.
+    void CollectWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b, bool reset);
+    void RefreshWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b);
+    bool TestCollisions(const strRigidBodyState* a, const strRigidBodyState* b, bool verbose);
+    bool Get_First_Collision_Normal(const strRigidBodyState* state, double normal[3], bool verbose);
+    void TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
+                                       strRigidBodyContactReport* report, bool verbose);
+    void FindContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
+                      strRigidBodyContactReport* report);
+    static bool IsNearContact(bool enabled, const strRigidBodyContactReport* report, const double point[3]);
+    // Marks on every cached triangle the edges that a nearly coplanar cached triangle
+    // shares (nothing calls it and nothing reads the marks).
+    void MarkSharedEdges();
+    static bool IsSharedEdge(const double a0[3], const double a1[3], const double b0[3], const double b1[3]);
+
+    // Builds the particles and triangles from a mesh (vertices in model space, three
+    // 16-bit indices a face) scaled by dims; the inertia entry's welded map, when given,
+    // merges vertices. Used by InitConstruction and by tests that build bodies directly.
+    void BuildGeometry(const D3DXVECTOR3* vertices, DWORD numVertices, const WORD* indices, DWORD numFaces,
+                       const double dims[3], const strRigidBodyParameters* welded);
+    // Closed-form inertia of shapes 1 to 3 for extents e, or the cached unit-mass tensor.
+    void SetInertia(int shape, double mass, const double e[3], const strRigidBodyParameters* entry);
+    // Starts the body at rest at p with orientation q, awake; places the finder.
+    void InitAt(const double p[3], const double q[4]);
+
+    BYTE m_bUsed;
+    strRigidBodyPhysicsParams m_Params;
+    HOBJECT m_hObject;
+    HOBJECT m_hConstructionObj;
+    const strRigidBodyParameters* m_pInertiaEntry;
+    strRigidBodySlot* m_pSlot;
+    BYTE m_bActive;
+    double m_dAwakeTime;
+    DWORD m_iNumSteps;
+    BYTE m_bSoundWaiting;
+    double m_dSilenceTime;
+    strSound* m_hSound;
+    strSound* m_hContactSounds[2];
+    double m_dContactVolume[2];
+    double m_dSoundPosTime;
+    double m_dContactSoundTime;
+    strRigidBodyState m_State;
+    BYTE m_bRagDollPart;
+    ERigidBodyRagDoll* m_pRagDoll;
+    strRigidBodyJoint* m_pJoints[RIGID_BODY_MAX_JOINTS_PER_BODY];
+    DWORD m_iGroup;
+    float m_vScale[3];
+    DWORD m_iNumParticles;
+    strRigidBodyParticle* m_pParticles;
+    DWORD m_iNumTriangles;
+    DWORD* m_pIndices;
+    double m_vLocalMin[3], m_vLocalMax[3];
+    DWORD m_iNumTrojkaty;
+    strRigidBodyTriangle* m_pTrojkaty;
+    float m_vWorldMin[3], m_vWorldMax[3];
+    strFinder* m_pFinder;
+    BYTE m_bResolveDisabled;
+    DWORD m_iNumDisabled;
+    HOBJECT m_hDisabled[RIGID_BODY_MAX_DISABLED];
+
+private:
+    void PlaceParticles(const strRigidBodyState* state);
+    void ClearFields();
+    void FreeArrays();
+    void CheckMesh();
+    bool TriangleIndices(DWORD t, DWORD out[3], const char* where);
+    bool IsDisabledOwner(HOBJECT owner) const;
+    bool AcceptsTriangle(const strCollisionTrojkat& t) const;
+    void ResolveDisabledList();
+};
+
+// Velocity of a world point moving with the body (v + omega x (p - x)); zero without a body.
+inline rbmath::V3 BodyPointVelocity(const ERigidBodyPhysics* body, const rbmath::V3& p) {
+    if (!body) return {};
+    const strRigidBodyState& s = body->m_State;
+    return rbmath::V3(s.v) + rbmath::Cross(rbmath::V3(s.omega), p - rbmath::V3(s.x));
+}
+
+// The state block in saved games: its 65 doubles in field order (520 bytes).
+void WriteRigidBodyState(FILE* file, const strRigidBodyState& state);
+void ReadRigidBodyState(FILE* file, strRigidBodyState& state);
+
+// Awake bodies, kept by the bodies as they wake and sleep and recounted every frame.
+extern DWORD g_dwRigidBodiesAwake;

@@ -1,0 +1,252 @@
+// Collision response of the rigid-body simulation: contacts classified by their relative
+// normal velocity, colliding ones answered with impulses carrying restitution and a
+// little friction (one at a time, or together through the contact solver), the kinetic
+// energy kept from growing, and the body nudged out along the contact normals.
+#include <algorithm>
+#include <cmath>
+
+#include "physics/RigidBodyMath.h"
+#include "physics/RigidBodySimulation.h"
+#include "physics/RigidBodySolvers.h"
+#include "platform/win/random.h"
+
+using rbmath::V3;
+
+namespace {
+
+constexpr double kRestitution = 1.41;
+constexpr double kGrenadeRestitution = 1.1;
+constexpr double kSlowSeparation = 10.0;
+constexpr double kFrictionSpeed = 30.0;
+constexpr double kFriction = 0.14;
+
+struct ContactBodies {
+    ERigidBodyPhysics* a = nullptr;
+    ERigidBodyPhysics* b = nullptr;
+};
+
+ContactBodies BodiesOf(const strRigidBodyContact& c) {
+    ContactBodies bodies;
+    RigidBodySimulation.GetPhysics(c.hA, &bodies.a);
+    RigidBodySimulation.GetPhysics(c.hB, &bodies.b);
+    return bodies;
+}
+
+bool IsGrenade(const ContactBodies& bodies) {
+    return (bodies.a && bodies.a->m_Params.bGrenade) || (bodies.b && bodies.b->m_Params.bGrenade);
+}
+
+// n . ((Iinv (r x n)) x r) and 1/m of one body; zero without a body.
+double ResponseTerm(const ERigidBodyPhysics* body, const V3& r, const V3& n) {
+    if (!body) return 0.0;
+    const strRigidBodyState& s = body->m_State;
+    return 1.0 / s.dMass + rbmath::Dot(n, rbmath::Cross(rbmath::MatVec(s.Iinv, rbmath::Cross(r, n)), r));
+}
+
+// P += sign J, L += sign r x J, velocities derived again, the body kept awake.
+void PushBody(ERigidBodyPhysics* body, const V3& p, const V3& J, double sign) {
+    if (!body) return;
+    strRigidBodyState& s = body->m_State;
+    const V3 r = p - V3(s.x);
+    (V3(s.P) + sign * J).Store(s.P);
+    (V3(s.L) + sign * rbmath::Cross(r, J)).Store(s.L);
+    (V3(s.P) / s.dMass).Store(s.v);
+    rbmath::MatVec(s.Iinv, V3(s.L)).Store(s.omega);
+    body->KeepAwake();
+}
+
+// The impulse of magnitude j along n at the contact, less friction at fast contact points.
+void ApplyCollisionImpulse(const strRigidBodyContact& c, const ContactBodies& bodies, double j, const V3& n) {
+    const V3 p(c.p);
+    const V3 vpa = BodyPointVelocity(bodies.a, p), vpb = BodyPointVelocity(bodies.b, p);
+    const V3 friction = kFriction * j * V3(c.tangent);
+    if (bodies.a) PushBody(bodies.a, p, rbmath::Length(vpa) > kFrictionSpeed ? j * n - friction : j * n, 1.0);
+    if (bodies.b) PushBody(bodies.b, p, rbmath::Length(vpb) > kFrictionSpeed ? j * n - friction : j * n, -1.0);
+}
+
+} // namespace
+
+void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, DWORD) {
+    m_CollisionRaport.iNumContacts = 0;
+    m_RestingRaport.iNumContacts = 0;
+    if (!report) return;
+    for (DWORD i = 0; i < report->iNumContacts; ++i) {
+        strRigidBodyContact& c = report->Contacts[i];
+        const V3 n = rbmath::Unit(V3(c.n));
+        const ContactBodies bodies = BodiesOf(c);
+        const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
+        c.vrel = rbmath::Dot(n, d);
+        rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
+        if (c.vrel < 0.0) {
+            if (strRigidBodyContact* kept = m_CollisionRaport.Add()) *kept = c;
+        } else if (c.vrel < kSlowSeparation && !IsGrenade(bodies)) {
+            if (strRigidBodyContact* kept = m_CollisionRaport.Add()) {
+                *kept = c;
+                (-V3(c.n)).Store(kept->n);
+            }
+        }
+    }
+}
+
+void ERigidBodySimulation::ResolveCollisions() {
+    if (m_CollisionRaport.iNumContacts == 0) return;
+    m_RestingRaport.iNumContacts = 0;
+    for (DWORD i = 0; i < m_CollisionRaport.iNumContacts; ++i) {
+        const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
+        const V3 n = rbmath::Unit(V3(c.n)), p(c.p);
+        const ContactBodies bodies = BodiesOf(c);
+        const double vrel = rbmath::Dot(n, BodyPointVelocity(bodies.a, p) - BodyPointVelocity(bodies.b, p));
+        if (!(vrel < 0.0)) continue;
+        const double k = IsGrenade(bodies) ? kGrenadeRestitution : kRestitution;
+        const V3 ra = bodies.a ? p - V3(bodies.a->m_State.x) : V3();
+        const V3 rb = bodies.b ? p - V3(bodies.b->m_State.x) : V3();
+        const double denominator = ResponseTerm(bodies.a, ra, n) + ResponseTerm(bodies.b, rb, n);
+        if (denominator == 0.0) continue;
+        ApplyCollisionImpulse(c, bodies, -k * vrel / denominator, n);
+    }
+}
+
+bool ERigidBodySimulation::ResolveCollisionsQP() {
+    const DWORD m = m_CollisionRaport.iNumContacts;
+    if (m > MAX_SIMULTANEOUS_CONTACTS) return false;
+    double A[MAX_SIMULTANEOUS_CONTACTS * MAX_SIMULTANEOUS_CONTACTS] = {};
+    double b[MAX_SIMULTANEOUS_CONTACTS] = {};
+    ContactBodies bodies[MAX_SIMULTANEOUS_CONTACTS];
+    V3 normals[MAX_SIMULTANEOUS_CONTACTS];
+    for (DWORD i = 0; i < m; ++i) {
+        const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
+        bodies[i] = BodiesOf(c);
+        normals[i] = rbmath::Unit(V3(c.n));
+        const V3 p(c.p);
+        const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
+        b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
+    }
+    auto names = [this](DWORD j, HOBJECT h) {
+        const strRigidBodyContact& c = m_CollisionRaport.Contacts[j];
+        return h && (c.hA == h || c.hB == h);
+    };
+    for (DWORD i = 0; i < m; ++i) {
+        const strRigidBodyContact& ci = m_CollisionRaport.Contacts[i];
+        for (DWORD j = 0; j < m; ++j) {
+            const strRigidBodyContact& cj = m_CollisionRaport.Contacts[j];
+            double entry = 0.0;
+            if (const ERigidBodyPhysics* a = bodies[i].a; a && names(j, ci.hA)) {
+                const strRigidBodyState& s = a->m_State;
+                const V3 rAi = V3(ci.p) - V3(s.x), rAj = V3(cj.p) - V3(s.x);
+                entry += rbmath::Dot(normals[i], normals[j] / s.dMass +
+                                                     rbmath::Cross(rbmath::MatVec(s.Iinv, rbmath::Cross(rAj, normals[j])), rAi));
+            }
+            if (const ERigidBodyPhysics* bb = bodies[i].b; bb && names(j, ci.hB)) {
+                const strRigidBodyState& s = bb->m_State;
+                const V3 rBi = V3(ci.p) - V3(s.x), rBj = V3(cj.p) - V3(s.x);
+                entry -= rbmath::Dot(normals[i], -normals[j] / s.dMass +
+                                                     rbmath::Cross(rbmath::MatVec(s.Iinv, rbmath::Cross(rBj, -normals[j])), rBi));
+            }
+            A[i * m + j] = entry;
+        }
+    }
+    if (!RigidBodyQP.ComputeForces(m, A, b, 1)) return false;
+    for (DWORD i = 0; i < m; ++i) {
+        const double f = RigidBodyQP.m_f[i];
+        if (f >= 0.0) ApplyCollisionImpulse(m_CollisionRaport.Contacts[i], bodies[i], f, normals[i]);
+    }
+    return true;
+}
+
+double ERigidBodySimulation::RotationalEnergy(const strRigidBodyState* s) {
+    double I[3][3];
+    rbmath::Rotate(I, s->R, s->Ibody);
+    const V3 w(s->omega);
+    return 0.5 * rbmath::Dot(w, rbmath::MatVec(I, w));
+}
+
+void ERigidBodySimulation::ScaleAngularVelocity(strRigidBodyState* s, double factor) {
+    (V3(s->omega) * factor).Store(s->omega);
+    double I[3][3];
+    rbmath::Rotate(I, s->R, s->Ibody);
+    rbmath::MatVec(I, V3(s->omega)).Store(s->L);
+}
+
+void ERigidBodySimulation::StoreEnergy(DWORD index) {
+    strRigidBodyState& s = m_Slots[index].pBody->m_State;
+    s.dLinEnergyBefore = 0.5 * s.dMass * rbmath::Dot(V3(s.v), V3(s.v));
+    s.dRotEnergyBefore = RotationalEnergy(&s);
+}
+
+void ERigidBodySimulation::LimitEnergy(DWORD index) {
+    strRigidBodyState& s = m_Slots[index].pBody->m_State;
+    const double lin = 0.5 * s.dMass * rbmath::Dot(V3(s.v), V3(s.v)), rot = RotationalEnergy(&s);
+    const double before = s.dLinEnergyBefore + s.dRotEnergyBefore;
+    if (lin + rot <= before) return;
+    const double excess = lin + rot - before;
+    const bool linGrew = lin > s.dLinEnergyBefore, rotGrew = rot > s.dRotEnergyBefore;
+    double linTarget = lin, rotTarget = rot;
+    if (linGrew && rotGrew) {
+        linTarget = s.dLinEnergyBefore;
+        rotTarget = s.dRotEnergyBefore;
+    } else if (linGrew) {
+        linTarget = lin - excess;
+    } else if (rotGrew) {
+        rotTarget = rot - excess;
+    }
+    linTarget = std::max(linTarget, 0.0);
+    rotTarget = std::max(rotTarget, 0.0);
+    const double speed = rbmath::Length(V3(s.v));
+    if (speed > 0.0 && s.dMass > 0.0)
+        (V3(s.v) * (std::sqrt(2.0 * linTarget / s.dMass) / speed)).Store(s.v);
+    if (rot > 0.0) (V3(s.omega) * std::sqrt(rotTarget / rot)).Store(s.omega);
+}
+
+void ERigidBodySimulation::NudgeAlongNormals(DWORD index, BYTE average, double length, double fullSpeed,
+                                             double leastSpeed) {
+    if (m_Raport.iNumContacts == 0 || index >= m_iNumSlots || !m_Slots[index].pBody) return;
+    ERigidBodyPhysics* body = m_Slots[index].pBody;
+    V3 sum;
+    int count = 0;
+    for (DWORD i = 0; i < m_Raport.iNumContacts; ++i) {
+        const strRigidBodyContact& c = m_Raport.Contacts[i];
+        V3 n = rbmath::Unit(V3(c.n));
+        if (!average) n = n * length;
+        if (c.hA == body->m_hConstructionObj) {
+            sum = sum + n;
+            ++count;
+        } else if (c.hB == body->m_hConstructionObj) {
+            sum = sum - n;
+            ++count;
+        }
+    }
+    if (count == 0) return;
+    if (average) {
+        sum = sum / count * length;
+        const double speed = rbmath::Length(V3(body->m_State.v));
+        if (speed < fullSpeed) sum = sum * (speed / fullSpeed);
+        if (speed < leastSpeed) sum = V3();
+    }
+    strRigidBodyState& s = body->m_State;
+    const V3 old(s.x);
+    (old + sum).Store(s.x);
+    if (body->TestCollisions(&s, &s, false)) old.Store(s.x);
+}
+
+bool ERigidBodySimulation::RedirectAlongNormals(DWORD index) {
+    if (m_Raport.iNumContacts == 0 || index >= m_iNumSlots || !m_Slots[index].pBody) return false;
+    ERigidBodyPhysics* body = m_Slots[index].pBody;
+    V3 sum;
+    bool concerned = false;
+    for (DWORD i = 0; i < m_Raport.iNumContacts; ++i) {
+        const strRigidBodyContact& c = m_Raport.Contacts[i];
+        const double w = std::clamp(qvplat::Rand() / 32767.0, 0.0, 1.0);
+        const V3 n = rbmath::Unit(V3(c.n));
+        if (c.hA == body->m_hConstructionObj) {
+            sum = sum + w * n;
+            concerned = true;
+        } else if (c.hB == body->m_hConstructionObj) {
+            sum = sum - w * n;
+            concerned = true;
+        }
+    }
+    if (!concerned) return false;
+    strRigidBodyState& s = body->m_State;
+    (rbmath::Unit(sum) * rbmath::Length(V3(s.v))).Store(s.v);
+    return true;
+}

@@ -1,0 +1,161 @@
+#include "physics/RigidBodySolvers.h"
+
+#include <cmath>
+#include <utility>
+
+#include "app/Console.h"
+
+ERigidBodyGauss RigidBodyGauss;
+ERigidBodyQP RigidBodyQP;
+DWORD g_dwQPMaxOuterRounds = 0;
+DWORD g_dwQPMaxInnerRounds = 0;
+
+bool ERigidBodyGauss::Elimination(DWORD n) {
+    if (n == 0) return false;
+    if (n >= MAX_RIGIDBODYGAUSS_N) {
+        Console.Print("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N");
+        return false;
+    }
+    auto a = [this, n](DWORD i, DWORD j) -> double& { return m_A[i * n + j]; };
+    for (DWORD k = 0; k < n; ++k) {
+        DWORD p = k;
+        for (DWORD i = k + 1; i < n; ++i)
+            if (std::fabs(a(i, k)) > std::fabs(a(p, k))) p = i;
+        if (p != k) {
+            for (DWORD j = 0; j < n; ++j) std::swap(a(k, j), a(p, j));
+            std::swap(m_b[k], m_b[p]);
+        }
+        for (DWORD i = k + 1; i < n; ++i) {
+            if (a(k, k) == 0.0) return false;
+            const double g = a(i, k) / a(k, k);
+            a(i, k) = 0.0;
+            for (DWORD j = k + 1; j < n; ++j) a(i, j) -= g * a(k, j);
+            m_b[i] -= g * m_b[k];
+        }
+    }
+    for (DWORD i = n; i-- > 0;) {
+        if (a(i, i) == 0.0) return false;
+        double sum = m_b[i];
+        for (DWORD j = i + 1; j < n; ++j) sum -= a(i, j) * m_x[j];
+        m_x[i] = sum / a(i, i);
+    }
+    return true;
+}
+
+bool ERigidBodyQP::IsPSD() const {
+    for (DWORD i = 0; i < m_iN; ++i) {
+        if (A(i, i) < 0.0) return false;
+        for (DWORD j = 0; j < m_iN; ++j)
+            if (std::fabs(A(i, j) - A(j, i)) > 0.01) return false;
+    }
+    return true;
+}
+
+bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b, BYTE check) {
+    for (double& f : m_f) f = 0.0;
+    if (!matrix || !b) return false;
+    m_iN = n;
+    m_pA = matrix;
+    m_pB = b;
+    if (n >= MAX_RIGIDBODYGAUSS_N) return false;
+    m_bFailed = 0;
+    for (DWORD i = 0; i < n; ++i) {
+        m_f[i] = 0.0;
+        m_a[i] = b[i];
+        m_bC[i] = 0;
+        m_bNC[i] = 0;
+    }
+    if (check && !IsPSD()) {
+        m_bFailed = 1;
+        Console.Print("ERROR in ERigidBodyQP::ComputeForces()    Matrix A is NOT PSD");
+        return false;
+    }
+    bool solved = false;
+    DWORD rounds = 0;
+    while (rounds < MAX_ROUNDS) {
+        DWORD d = n;
+        for (DWORD i = 0; i < n && d == n; ++i)
+            if (!m_bC[i] && !m_bNC[i] && m_a[i] < 0.0) d = i;
+        if (d == n) {
+            solved = true;
+            break;
+        }
+        ++rounds;
+        DriveToZero(d);
+        if (m_bFailed) break;
+    }
+    if (rounds > g_dwQPMaxOuterRounds) g_dwQPMaxOuterRounds = rounds;
+    return solved;
+}
+
+void ERigidBodyQP::FDirection(DWORD d) {
+    for (DWORD i = 0; i < m_iN; ++i) m_df[i] = 0.0;
+    m_df[d] = 1.0;
+    DWORD members[MAX_RIGIDBODYGAUSS_N];
+    DWORD m = 0;
+    for (DWORD i = 0; i < m_iN; ++i)
+        if (m_bC[i]) members[m++] = i;
+    if (m == 0) return;
+    for (DWORD r = 0; r < m; ++r) {
+        for (DWORD c = 0; c < m; ++c) RigidBodyGauss.m_A[r * m + c] = A(members[r], members[c]);
+        RigidBodyGauss.m_b[r] = -A(members[r], d);
+    }
+    if (!RigidBodyGauss.Elimination(m)) {
+        m_bFailed = 1;
+        return;
+    }
+    for (DWORD k = 0; k < m; ++k) m_df[members[k]] = RigidBodyGauss.m_x[k];
+}
+
+void ERigidBodyQP::MaxStep(DWORD d) {
+    m_iStepIndex = -1;
+    bool found = false;
+    auto offer = [&](double s, DWORD index) {
+        if (!found || s < m_dStep) {
+            m_dStep = s;
+            m_iStepIndex = static_cast<INT>(index);
+            found = true;
+        }
+    };
+    if (m_da[d] > 0.0) offer(-m_a[d] / m_da[d], d);
+    for (DWORD i = 0; i < m_iN; ++i)
+        if (m_bC[i] && m_df[i] < 0.0) offer(-m_f[i] / m_df[i], i);
+    for (DWORD i = 0; i < m_iN; ++i)
+        if (m_bNC[i] && m_da[i] < 0.0) offer(-m_a[i] / m_da[i], i);
+    if (m_iStepIndex < 0) m_bFailed = 1;
+}
+
+void ERigidBodyQP::DriveToZero(DWORD d) {
+    DWORD moves = 0;
+    for (int round = 0; round < MAX_ROUNDS; ++round) {
+        FDirection(d);
+        if (m_bFailed) break;
+        for (DWORD i = 0; i < m_iN; ++i) {
+            double sum = 0.0;
+            for (DWORD j = 0; j < m_iN; ++j) sum += A(i, j) * m_df[j];
+            m_da[i] = sum;
+        }
+        m_dStep = 0.0;
+        m_iStepIndex = 0;
+        MaxStep(d);
+        if (m_bFailed) break;
+        for (DWORD i = 0; i < m_iN; ++i) {
+            m_f[i] += m_dStep * m_df[i];
+            m_a[i] += m_dStep * m_da[i];
+        }
+        const DWORD j = static_cast<DWORD>(m_iStepIndex);
+        if (m_bC[j]) {
+            m_bC[j] = 0;
+            m_bNC[j] = 1;
+            ++moves;
+        } else if (m_bNC[j]) {
+            m_bNC[j] = 0;
+            m_bC[j] = 1;
+            ++moves;
+        } else {
+            m_bC[d] = 1;
+            break;
+        }
+    }
+    if (moves > g_dwQPMaxInnerRounds) g_dwQPMaxInnerRounds = moves;
+}

@@ -1,0 +1,54 @@
+// Two small dense solvers in double precision with all their storage inside:
+// Gaussian elimination with row exchanges, and the contact problem
+// (f >= 0, a = A f + b >= 0, f_i a_i = 0) by Dantzig's pivoting in Baraff's form.
+// Both are global working storage: not re-entrant, main thread only.
+#pragma once
+
+#include "platform/win/wintypes.h"
+
+constexpr DWORD MAX_RIGIDBODYGAUSS_N = 100;
+
+class ERigidBodyGauss {
+public:
+    // Solves m_A x = m_b for n unknowns (m_A row stride n) into m_x; overwrites m_A and m_b.
+    bool Elimination(DWORD n);
+
+    double m_A[MAX_RIGIDBODYGAUSS_N * MAX_RIGIDBODYGAUSS_N];
+    double m_b[MAX_RIGIDBODYGAUSS_N];
+    double m_x[MAX_RIGIDBODYGAUSS_N];
+};
+
+class ERigidBodyQP {
+public:
+    static constexpr int MAX_ROUNDS = 30;
+
+    // A is n x n with row stride n; the forces land in m_f. With check on, a matrix with a
+    // negative diagonal entry or asymmetric beyond 0.01 is refused.
+    bool ComputeForces(DWORD n, const double* A, const double* b, BYTE check);
+    bool IsPSD() const;
+    void FDirection(DWORD d);
+    void MaxStep(DWORD d);
+    void DriveToZero(DWORD d);
+
+    DWORD m_iN;
+    const double* m_pA;
+    const double* m_pB;
+    double m_a[MAX_RIGIDBODYGAUSS_N];
+    BYTE m_bC[MAX_RIGIDBODYGAUSS_N];
+    BYTE m_bNC[MAX_RIGIDBODYGAUSS_N];
+    double m_df[MAX_RIGIDBODYGAUSS_N];
+    double m_da[MAX_RIGIDBODYGAUSS_N];
+    double m_dStep;
+    INT m_iStepIndex;
+    BYTE m_bFailed;
+    double m_f[MAX_RIGIDBODYGAUSS_N];
+
+private:
+    double A(DWORD i, DWORD j) const { return m_pA[i * m_iN + j]; }
+};
+
+extern ERigidBodyGauss RigidBodyGauss;
+extern ERigidBodyQP RigidBodyQP;
+// Largest numbers of outer and inner rounds any contact solve has run.
+extern DWORD g_dwQPMaxOuterRounds;
+extern DWORD g_dwQPMaxInnerRounds;

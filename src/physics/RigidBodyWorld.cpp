@@ -1,0 +1,46 @@
+#include "physics/RigidBodyWorld.h"
+
+#include "engine/StandInCalls.h"
+#include "physics/CollisionMgr.h"
+#include "physics/RigidBodyPhysics.h"
+
+namespace RigidBodyWorld {
+
+void PlaceFinder(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    if (body->m_pFinder)
+        CollisionMgr.MoveBoxFinder(body->m_pFinder, &boxMin, &boxMax);
+    else
+        body->m_pFinder = CollisionMgr.AddBoxFinder(&boxMin, &boxMax);
+}
+
+void ReleaseFinder(ERigidBodyPhysics* body) {
+    if (!body || !body->m_pFinder) return;
+    CollisionMgr.ReleaseFinder(body->m_pFinder);
+    body->m_pFinder = nullptr;
+}
+
+// A body whose finder could not be made (full table) gathers nothing: it skips collision.
+void GatherTriangles(ERigidBodyPhysics* body, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity) {
+    if (body->m_pFinder) CollisionMgr.CollideFinder(body->m_pFinder, count, buffer, capacity, COLLIDE_RIGID_BODY);
+}
+
+DWORD GetTouching(ERigidBodyPhysics* body, HOBJECT* out, DWORD max) {
+    if (!body->m_pFinder) return 0;
+    const DWORD touching = CollisionMgr.GetNumTouching(body->m_pFinder);
+    DWORD n = 0;
+    for (DWORD i = 0; i < touching && n < max; ++i)
+        if (HOBJECT h = CollisionMgr.GetTouchingObject(body->m_pFinder, i); h) out[n++] = h;
+    return n;
+}
+
+bool GetObjectBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
+    const strCollisionObject* record = CollisionMgr.GetRecord(h);
+    if (!record) return false;
+    *boxMin = record->vWorldMin;
+    *boxMax = record->vWorldMax;
+    return true;
+}
+
+void WakeRagDoll(HOBJECT h) { NoteStandInCall("ESkinMesh::WakeRagDoll", h ? h->szName : ""); }
+
+} // namespace RigidBodyWorld

@@ -1,0 +1,27 @@
+// What a rigid body asks of the collision manager: its box finder, the world triangles
+// in its box (mode 2 of the collision manager's gathering), the objects its finder
+// touches and an object's collision box.
+#pragma once
+
+#include "engine/ObjectRecord.h"
+#include "physics/CollisionMgr.h"
+#include "platform/d3dx9/d3dx9math.h"
+
+class ERigidBodyPhysics;
+
+namespace RigidBodyWorld {
+
+// Creates or moves the body's box finder.
+void PlaceFinder(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
+void ReleaseFinder(ERigidBodyPhysics* body);
+// Appends at most capacity - *count triangles that meet the body's finder box.
+void GatherTriangles(ERigidBodyPhysics* body, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity);
+// The objects in the body's finder's touch list, at most max; returns how many.
+DWORD GetTouching(ERigidBodyPhysics* body, HOBJECT* out, DWORD max);
+// The object's world collision box; false without one.
+bool GetObjectBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax);
+
+// Wakes the ragdoll of a skinned mesh that a woken body touches.
+void WakeRagDoll(HOBJECT h);
+
+} // namespace RigidBodyWorld

@@ -1,0 +1,94 @@
+// Rigid-body tests: the engine fixture with the unit collision prefabs, the demo crate and
+// yard in the tree, a simulation entered with a fixed seed, and helpers that place crates.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../engine/EngineFixture.h"
+#include "engine/Engine.h"
+#include "physics/RigidBodyJoints.h"
+#include "physics/RigidBodySimulation.h"
+#include "support/Locations.h"
+
+namespace qvtest {
+
+inline constexpr const char* kCrateFile = "prefabs\\props\\crate.x"; // a cube of side 32
+inline constexpr const char* kYardFile = "models\\demo\\yard.x";     // floor at y = 0
+inline constexpr double kFrame = 1.0 / 60.0;
+
+inline ERigidBodySimulation& Sim() { return RigidBodySimulation; }
+
+class RigidBodyTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        for (const char* file : {"prefabs/special/rigidbody_box.x", "prefabs/special/rigidbody_cylinder.x",
+                                 "prefabs/special/rigidbody_sphere.x", "prefabs/props/crate.x",
+                                 "models/demo/yard.x"})
+            tree.Write(file, ReadData(file));
+        RigidBodySimulation.m_pSeedSource = [] { return DWORD(1234); };
+        RigidBodySimulation.Init();
+    }
+    void TearDown() override {
+        RigidBodySimulation.Release();
+        RigidBodySimulation.m_bFixedTriangles = false;
+        RigidBodySimulation.m_iNumTriangles = 0;
+        EngineTest::TearDown();
+    }
+
+    static std::string ReadData(const std::string& relative) {
+        std::ifstream in(std::filesystem::path(QV_DATA_DIR) / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static HOBJECT Place(const char* file, const D3DXVECTOR3& at, const char* name) {
+        HOBJECT h = Add(OT_MESH, file);
+        EEngine::SetObjectPosition(h, &at, false);
+        EEngine::SetObjectName(h, name);
+        return h;
+    }
+
+    // A mesh with a body of the given kind and mass, asleep as AddPhysics leaves it.
+    static ERigidBodyPhysics* AddBody(HOBJECT h, int kind = 1, float mass = 8.0f) {
+        strRigidBodyPhysicsParams params;
+        EEngine::GetRigidBodyParams(h, &params);
+        params.iBodyKind = kind;
+        params.fMass = mass;
+        EEngine::SetRigidBodyParams(h, &params);
+        h->pRigidBody = RigidBodySimulation.AddPhysics(h);
+        return h->pRigidBody ? h->pRigidBody->pBody : nullptr;
+    }
+
+    static ERigidBodyPhysics* Crate(const D3DXVECTOR3& at, const char* name = "crate") {
+        return AddBody(Place(kCrateFile, at, name));
+    }
+
+    static DWORD SlotOf(const ERigidBodyPhysics* body) {
+        return static_cast<DWORD>(body->m_pSlot - RigidBodySimulation.m_Slots);
+    }
+
+    // Wakes a body with a zero impulse at its centre.
+    static void Wake(ERigidBodyPhysics* body) {
+        const double zero[3] = {0, 0, 0};
+        RigidBodySimulation.ApplyImpulseD(body->m_hObject, body->m_State.x, zero);
+    }
+
+    // Velocity along y set through the momentum, as the step sees it.
+    static void SetVelocity(ERigidBodyPhysics* body, double vx, double vy, double vz) {
+        strRigidBodyState& s = body->m_State;
+        s.P[0] = vx * s.dMass;
+        s.P[1] = vy * s.dMass;
+        s.P[2] = vz * s.dMass;
+        ERigidBodyPhysics::SetNewState(&s);
+    }
+
+    // No world at all: the shared triangle buffer stays as the test leaves it.
+    static void EmptyWorld() {
+        RigidBodySimulation.m_bFixedTriangles = true;
+        RigidBodySimulation.m_iNumTriangles = 0;
+    }
+};
+
+} // namespace qvtest

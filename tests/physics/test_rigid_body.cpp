@@ -1,0 +1,228 @@
+// The rigid body and its simulation on known answers: inertia, gravity, integration,
+// impulses, contact classification, nudges, sleep, the speed limits and the frame.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "RigidBodyFixture.h"
+#include "physics/RigidBodySimulation.h"
+
+using namespace qvtest;
+
+namespace {
+
+TEST(RigidBodyKnownAnswers, InertiaOfTheClosedShapes) {
+    ERigidBodyPhysics body;
+    const double box[3] = {2, 4, 6};
+    body.SetInertia(1, 12.0, box, nullptr);
+    const double boxDiag[3] = {52, 40, 20};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(body.m_State.Ibody[i][i], boxDiag[i]);
+        EXPECT_DOUBLE_EQ(body.m_State.Ibodyinv[i][i], 1.0 / boxDiag[i]);
+    }
+    const double cylinder[3] = {2, 4, 2};
+    body.SetInertia(2, 8.0, cylinder, nullptr);
+    EXPECT_DOUBLE_EQ(body.m_State.Ibody[0][0], 8.0 * (0.25 + 16.0 / 12.0));
+    EXPECT_DOUBLE_EQ(body.m_State.Ibody[1][1], 4.0);
+    EXPECT_DOUBLE_EQ(body.m_State.Ibody[2][2], 8.0 * (0.25 + 16.0 / 12.0));
+    const double sphere[3] = {2, 2, 2};
+    body.SetInertia(3, 5.0, sphere, nullptr);
+    EXPECT_DOUBLE_EQ(body.m_State.Ibody[1][1], 2.0);
+
+    strRigidBodyState state{};
+    state.dMass = 8.0;
+    ERigidBodyPhysics::ComputeForceAndTorque(&state, 0.0);
+    EXPECT_DOUBLE_EQ(state.force[1], -5022.72);
+}
+
+TEST(RigidBodyKnownAnswers, StepFromRestIsTwoHalfEulerSteps) {
+    ERigidBodyPhysics body;
+    body.m_Params.fMass = 8.0f;
+    const double e[3] = {32, 32, 32};
+    body.SetInertia(1, 8.0, e, nullptr);
+    const double p[3] = {0, 100, 0}, q[4] = {0, 0, 0, 1};
+    body.InitAt(p, q);
+
+    strRigidBodyState out{};
+    body.Integrate(0.0, 0.1, &out, false);
+    EXPECT_NEAR(out.x[1], 100.0 - 1.5696, 1e-9);
+    EXPECT_NEAR(out.v[1], -62.784, 1e-9);
+    EXPECT_DOUBLE_EQ(out.dTime, 0.1);
+    EXPECT_DOUBLE_EQ(body.m_State.x[1], 100.0); // the body's own state is kept
+
+    strRigidBodyState untouched{};
+    untouched.dTime = -7.0;
+    body.Integrate(0.2, 0.1, &untouched, false);
+    EXPECT_EQ(untouched.dTime, -7.0);
+    body.Integrate(0.1, 0.1, &out, false);
+    EXPECT_EQ(out.x[1], 100.0);
+    EXPECT_EQ(out.dTime, 0.1);
+
+    // Impulses reach awake bodies only.
+    const double at[3] = {0, 100, 0}, up[3] = {0, 80, 0};
+    body.m_bActive = 0;
+    body.ApplyImpulseAtPoint(at, up);
+    EXPECT_EQ(body.m_State.v[1], 0.0);
+    body.m_bActive = 1;
+    body.ApplyImpulseAtPoint(at, up);
+    EXPECT_DOUBLE_EQ(body.m_State.v[1], 10.0);
+}
+
+TEST(RigidBodyKnownAnswers, ContactReportRefusesTheHundredAndFirst) {
+    strRigidBodyContactReport report{};
+    for (DWORD i = 0; i < RIGID_BODY_MAX_CONTACTS; ++i) ASSERT_NE(report.Add(), nullptr);
+    EXPECT_EQ(report.Add(), nullptr);
+    EXPECT_EQ(report.iNumContacts, RIGID_BODY_MAX_CONTACTS);
+}
+
+class ResponseTest : public RigidBodyTest {
+protected:
+    void SetUp() override {
+        RigidBodyTest::SetUp();
+        EmptyWorld();
+        body = Crate(D3DXVECTOR3(0, 500, 0));
+        ASSERT_NE(body, nullptr);
+        Wake(body);
+    }
+    // One contact under the centre, normal up, on static ground.
+    void ContactBelow() {
+        Sim().m_Raport.iNumContacts = 0;
+        strRigidBodyContact* c = Sim().m_Raport.Add();
+        c->dwType = 1;
+        c->hA = body->m_hConstructionObj;
+        c->p[0] = body->m_State.x[0];
+        c->p[1] = body->m_State.x[1] - 16.0;
+        c->p[2] = body->m_State.x[2];
+        c->n[1] = 1.0;
+    }
+    ERigidBodyPhysics* body = nullptr;
+};
+
+TEST_F(ResponseTest, OneContactUnderAFallingBodySendsItUpAt41) {
+    SetVelocity(body, 0, -100, 0);
+    ContactBelow();
+    Sim().ClassifyContacts(&Sim().m_Raport, 0);
+    ASSERT_EQ(Sim().m_CollisionRaport.iNumContacts, 1u);
+    Sim().ResolveCollisions();
+    EXPECT_NEAR(body->m_State.v[1], 41.0, 1e-9);
+    EXPECT_NEAR(body->m_State.v[0], 0.0, 1e-12);
+}
+
+TEST_F(ResponseTest, ClassificationByRelativeNormalVelocity) {
+    const struct {
+        double vrel;
+        DWORD kept;
+        double normalY;
+    } cases[] = {{-3, 1, 1.0}, {0, 1, -1.0}, {9.99, 1, -1.0}, {10, 0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vrel);
+        SetVelocity(body, 0, c.vrel, 0);
+        ContactBelow();
+        Sim().ClassifyContacts(&Sim().m_Raport, 0);
+        ASSERT_EQ(Sim().m_CollisionRaport.iNumContacts, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(Sim().m_CollisionRaport.Contacts[0].n[1], c.normalY);
+        }
+        EXPECT_NEAR(Sim().m_Raport.Contacts[0].vrel, c.vrel, 1e-9);
+    }
+}
+
+TEST_F(ResponseTest, NudgeGrowsWithSpeedBetween40And60) {
+    const struct {
+        double speed, lift;
+    } cases[] = {{30, 0.0}, {50, 1.1 * 50.0 / 60.0}, {70, 1.1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        SetVelocity(body, c.speed, 0, 0);
+        ContactBelow();
+        const double before = body->m_State.x[1];
+        Sim().NudgeAlongNormals(SlotOf(body), 1, 1.1, 60.0, 40.0);
+        EXPECT_NEAR(body->m_State.x[1] - before, c.lift, 1e-9);
+    }
+}
+
+TEST_F(ResponseTest, EnergyLimitScalesVelocitiesButKeepsMomenta) {
+    SetVelocity(body, 0, -100, 0);
+    Sim().StoreEnergy(SlotOf(body));
+    body->m_State.v[1] = 150.0; // an impulse made it faster
+    Sim().LimitEnergy(SlotOf(body));
+    EXPECT_NEAR(std::fabs(body->m_State.v[1]), 100.0, 1e-9);
+    EXPECT_DOUBLE_EQ(body->m_State.P[1], -800.0);
+}
+
+TEST_F(ResponseTest, SleepRules) {
+    const DWORD slot = SlotOf(body);
+    strRigidBodySlot& s = Sim().m_Slots[slot];
+    auto check = [&](double awake, double speedSquared, double lastStep) {
+        Wake(body);
+        body->m_dAwakeTime = awake;
+        SetVelocity(body, std::sqrt(speedSquared), 0, 0);
+        for (int i = 0; i < 4; ++i) s.States[i].x[0] = (3 - i) * 0.05;
+        s.States[0].x[0] = s.States[1].x[0] + lastStep;
+        return Sim().CheckSleep(slot);
+    };
+    EXPECT_FALSE(check(10.5, 1e6, 5.0)); // awake too long, however fast
+    EXPECT_FALSE(body->m_bActive);
+    EXPECT_EQ(body->m_State.v[0], 0.0); // stopped
+    EXPECT_TRUE(check(0.8, 0.0, 0.0));
+    EXPECT_FALSE(check(2.0, 99.0, 5.0));
+    EXPECT_FALSE(check(2.0, 101.0, 0.05));
+    EXPECT_TRUE(check(2.0, 101.0, 0.1));
+}
+
+TEST_F(ResponseTest, SpeedLimitsOfDroppedItemsAndOthers) {
+    HOBJECT dropped = Place(kCrateFile, D3DXVECTOR3(500, 500, 0), "dropped");
+    strRigidBodyPhysicsParams params;
+    EEngine::GetRigidBodyParams(dropped, &params);
+    params.iBodyKind = 1;
+    params.bDroppedItem = 1;
+    EEngine::SetRigidBodyParams(dropped, &params);
+    dropped->pRigidBody = Sim().AddPhysics(dropped);
+    ERigidBodyPhysics* item = dropped->pRigidBody->pBody;
+    Wake(item);
+    SetVelocity(body, 250, 0, 0);
+    SetVelocity(item, 250, 0, 0);
+    Sim().UpdateBodies(1e-4);
+    EXPECT_NEAR(body->m_State.v[0], 250.0, 1e-9);
+    EXPECT_NEAR(item->m_State.v[0], 200.0, 1e-9);
+}
+
+TEST_F(ResponseTest, AFrameOfAQuarterSecondIsSimulatedAsATenth) {
+    const double start = body->m_State.x[1];
+    Sim().UpdateBodies(0.25);
+    EXPECT_NEAR(start - body->m_State.x[1], 1.5696, 1e-9);
+    EXPECT_EQ(Sim().m_Slots[SlotOf(body)].iLastResult, 1u);
+    EXPECT_EQ(body->m_iNumSteps, 1u); // one step for a body that meets nothing
+}
+
+TEST_F(ResponseTest, NewBodiesSleepUntilPushedAndSleepingBodiesReturnToTheirObject) {
+    ERigidBodyPhysics* other = Crate(D3DXVECTOR3(300, 500, 0), "other");
+    EXPECT_FALSE(other->m_bActive);
+    Sim().UpdateBodies(kFrame);
+    EXPECT_DOUBLE_EQ(other->m_State.x[1], 500.0);
+
+    // A script moved the world object 2 units: the impulse seats the body there first.
+    const D3DXVECTOR3 moved(300, 502, 0);
+    EEngine::SetObjectPosition(other->m_hObject, &moved, false);
+    Wake(other);
+    EXPECT_DOUBLE_EQ(other->m_State.x[1], 502.0);
+    const D3DXVECTOR3 nudged(300, 502.5, 0);
+    other->Deactivate();
+    EEngine::SetObjectPosition(other->m_hObject, &nudged, false);
+    Wake(other);
+    EXPECT_DOUBLE_EQ(other->m_State.x[1], 502.0); // half a unit is not enough
+}
+
+TEST_F(ResponseTest, TablesRefuseAndReuseSlots) {
+    ERigidBodyPhysics* bodies[10] = {body};
+    for (int i = 1; i < 10; ++i) bodies[i] = Crate(D3DXVECTOR3(float(100 * i), 500, 0), "more");
+    HOBJECT third = bodies[3]->m_hObject;
+    Sim().RemovePhysics(third->pRigidBody);
+    EXPECT_EQ(third->pRigidBody, nullptr);
+    ERigidBodyPhysics* again = Crate(D3DXVECTOR3(0, 900, 0), "again");
+    EXPECT_EQ(SlotOf(again), 3u);
+    EXPECT_EQ(Sim().m_iNumSlots, 10u);
+}
+
+} // namespace

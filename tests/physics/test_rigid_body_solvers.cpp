@@ -1,0 +1,100 @@
+// The dense solvers on known answers: elimination with row exchanges and the contact
+// problem's pivoting, its admission test and its limits.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Console.h"
+#include "physics/RigidBodySolvers.h"
+#include "support/TempTree.h"
+
+namespace {
+
+struct GaussCase {
+    const char* name;
+    std::vector<double> A, b, x;
+};
+
+TEST(RigidBodyGauss, SolvesKnownSystemsWithRowExchanges) {
+    const GaussCase cases[] = {
+        {"one unknown", {4}, {2}, {0.5}},
+        {"pivot moves the right-hand side", {0, 1, 1, 0}, {2, 3}, {3, 2}},
+        {"larger magnitude wins the pivot", {0, 1, -3, 2}, {1, 1}, {1.0 / 3.0, 1}},
+        {"three unknowns", {2, 1, -1, -3, -1, 2, -2, 1, 2}, {8, -11, -3}, {2, 3, -1}},
+    };
+    for (const GaussCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD n = static_cast<DWORD>(c.b.size());
+        std::copy(c.A.begin(), c.A.end(), RigidBodyGauss.m_A);
+        std::copy(c.b.begin(), c.b.end(), RigidBodyGauss.m_b);
+        ASSERT_TRUE(RigidBodyGauss.Elimination(n));
+        for (DWORD i = 0; i < n; ++i) EXPECT_NEAR(RigidBodyGauss.m_x[i], c.x[i], 1e-12);
+    }
+}
+
+TEST(RigidBodyGauss, RefusesSingularEmptyAndOversizedSystems) {
+    qvtest::TempTree tree;
+    RigidBodyGauss.m_A[0] = 0.0;
+    RigidBodyGauss.m_b[0] = 1.0;
+    EXPECT_FALSE(RigidBodyGauss.Elimination(1));
+    EXPECT_FALSE(RigidBodyGauss.Elimination(0));
+
+    // 99 unknowns solve (a diagonal system); 100 are refused with the message.
+    for (DWORD i = 0; i < 99; ++i) {
+        for (DWORD j = 0; j < 99; ++j) RigidBodyGauss.m_A[i * 99 + j] = i == j ? 2.0 : 0.0;
+        RigidBodyGauss.m_b[i] = double(i);
+    }
+    ASSERT_TRUE(RigidBodyGauss.Elimination(99));
+    EXPECT_DOUBLE_EQ(RigidBodyGauss.m_x[98], 49.0);
+    EXPECT_FALSE(RigidBodyGauss.Elimination(100));
+    EXPECT_NE(tree.Read("!console.txt").find("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N"),
+              std::string::npos);
+}
+
+TEST(RigidBodyQP, DrivesNegativeIndicesToZeroInTurn) {
+    struct QPCase {
+        const char* name;
+        std::vector<double> A, b, f, a;
+    };
+    const QPCase cases[] = {
+        {"nothing to do", {1, 0, 0, 1}, {0, 2}, {0, 0}, {0, 2}},
+        {"one index", {2}, {-4}, {2}, {0}},
+        {"second drive moves the first force", {2, 1, 1, 2}, {-3, -3}, {1, 1}, {0, 0}},
+        {"an index left free", {2, 0, 0, 1}, {-2, 5}, {1, 0}, {0, 5}},
+    };
+    for (const QPCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD n = static_cast<DWORD>(c.b.size());
+        ASSERT_TRUE(RigidBodyQP.ComputeForces(n, c.A.data(), c.b.data(), 1));
+        for (DWORD i = 0; i < n; ++i) {
+            EXPECT_NEAR(RigidBodyQP.m_f[i], c.f[i], 1e-12);
+            EXPECT_NEAR(RigidBodyQP.m_a[i], c.a[i], 1e-12);
+        }
+    }
+    const double any = 0.0;
+    EXPECT_TRUE(RigidBodyQP.ComputeForces(0, &any, &any, 1));
+}
+
+TEST(RigidBodyQP, AdmissionTestAndRefusals) {
+    qvtest::TempTree tree;
+    const double asymmetric[4] = {2, 1.02, 1, 2}, negative[4] = {-1, 0, 0, 1}, b[2] = {-1, -1};
+    for (const double* A : {asymmetric, negative}) {
+        EXPECT_FALSE(RigidBodyQP.ComputeForces(2, A, b, 1));
+        EXPECT_EQ(RigidBodyQP.m_bFailed, 1);
+    }
+    const std::string log = tree.Read("!console.txt");
+    EXPECT_NE(log.find("ERROR in ERigidBodyQP::ComputeForces()    Matrix A is NOT PSD"), std::string::npos);
+
+    // Without the check the asymmetric matrix is solved.
+    EXPECT_TRUE(RigidBodyQP.ComputeForces(2, asymmetric, b, 0));
+    EXPECT_FALSE(RigidBodyQP.ComputeForces(2, nullptr, b, 1));
+    EXPECT_FALSE(RigidBodyQP.ComputeForces(2, asymmetric, nullptr, 1));
+    std::vector<double> big(100 * 100, 0.0), bigB(100, -1.0);
+    EXPECT_FALSE(RigidBodyQP.ComputeForces(100, big.data(), bigB.data(), 0));
+    // A singular clamped system cannot be driven.
+    const double zero[1] = {0}, minusOne[1] = {-1};
+    EXPECT_FALSE(RigidBodyQP.ComputeForces(1, zero, minusOne, 1));
+}
+
+} // namespace
