@@ -243,7 +243,7 @@ TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
     Program qv(tree, Environment("200 key F8 down\n215 key F8 up\n240 close\n"));
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
-    ASSERT_TRUE(tree.Exists("qv_screen0000.bmp"));
+    ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();
     const std::string shot = tree.Read("qv_screen0000.bmp");
     const MeanColour wall = BmpMean(shot, 420, 250, 480, 285), floor = BmpMean(shot, 380, 500, 420, 540);
     EXPECT_GT(wall.r, 1.4 * wall.g) << wall.r << " " << wall.g << " " << wall.b << ": brick red";
