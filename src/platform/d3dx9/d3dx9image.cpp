@@ -63,7 +63,8 @@ bool PreparePngChunks(const std::vector<std::uint8_t>& bytes, std::vector<std::u
     constexpr size_t kSignature = 8, kChunkFrame = 12; // length, type, CRC
     std::vector<size_t> emptyDataChunks;
     size_t at = kSignature;
-    while (at + kChunkFrame <= bytes.size()) {
+    while (at < bytes.size()) {
+        if (at + kChunkFrame > bytes.size()) return false; // the file ends inside a chunk's frame
         const std::uint32_t length = std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
                                      std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
         const std::uint8_t* type = &bytes[at + 4];
