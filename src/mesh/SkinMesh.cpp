@@ -309,17 +309,21 @@ void ESkinMesh::FreeNodesAndMeshes() {
 
 void ESkinMesh::Destroy() {
     if (!m_bCreated) return;
+    Console.Trace("ESkinMesh::Destroy");
     if (m_pRagDoll) {
         m_pRagDoll->Release();
         delete m_pRagDoll;
         Debug.RemoveAllocation("ECharacterRagDoll");
         m_pRagDoll = nullptr;
     }
+    Console.Trace("ESkinMesh::Destroy: ragdoll released");
     Renderer.RemoveSkinMesh(this);
     ESkinMeshCollision::ReleaseInstance(&m_Collision);
     FreeNodesAndMeshes();
     DeleteAllSockets();
+    Console.Trace("ESkinMesh::Destroy: nodes, palettes and sockets freed");
     m_bCreated = 0;
     SkinMeshMgr.ReleaseSkinMesh(m_pSkinMeshBase);
     m_pSkinMeshBase = nullptr;
+    Console.Trace("exiting ESkinMesh::Destroy");
 }

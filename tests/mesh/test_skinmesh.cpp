@@ -158,7 +158,11 @@ TEST_F(SkinMeshTest, TwoSpellingsShareOneBaseUntilBothAreReleased) {
     ESkinMeshBase* base = first->skin.m_pSkinMeshBase;
     EXPECT_EQ(second->skin.m_pSkinMeshBase, base);
     EXPECT_EQ(base->m_iReferenceCount, 2u);
+    g_Settings.raporttechs = 1;
     second.reset();
+    g_Settings.raporttechs = 0;
+    EXPECT_NE(tree.Read("!techs.txt").find("ESkinMesh::Destroy\n"), std::string::npos);
+    EXPECT_NE(tree.Read("!techs.txt").find("exiting ESkinMesh::Destroy\n"), std::string::npos);
     EXPECT_EQ(base->m_iReferenceCount, 1u);
     first.reset();
     EXPECT_EQ(std::count(std::begin(SkinMeshMgr.Bases), std::end(SkinMeshMgr.Bases), nullptr), MAX_SKINMESH_BASES);
