@@ -158,6 +158,7 @@ HOBJECT EEngine::AddObject(const EObjectDesc* desc) {
     if (*range.mark < static_cast<DWORD>(slot + 1)) *range.mark = static_cast<DWORD>(slot + 1);
 
     if (IsModel(h->dwType)) {
+        Console.Trace("Before CollisionMgr.AddObject");
         CollisionMgr.AddObject(h);
         IntersectSegment.AddEngineObject(h);
     }
