@@ -590,42 +590,34 @@ namespace {
 bool WriteDoubles(FILE* file, const double* values, int n) { return WriteBytes(file, values, DWORD(n * 8)); }
 bool ReadDoubles(FILE* file, double* values, int n) { return ReadBytes(file, values, DWORD(n * 8)); }
 
+// The state's fields in their saved order, each as (first double, count); `State` is
+// const for writing.
+template <class State, class Field>
+void EachStateField(State& s, Field field) {
+    field(&s.dTime, 1);
+    field(&s.dMass, 1);
+    field(&s.Ibody[0][0], 9);
+    field(&s.Ibodyinv[0][0], 9);
+    field(s.x, 3);
+    field(s.q, 4);
+    field(s.P, 3);
+    field(s.L, 3);
+    field(&s.R[0][0], 9);
+    field(&s.Iinv[0][0], 9);
+    field(s.v, 3);
+    field(s.omega, 3);
+    field(&s.dLinEnergyBefore, 1);
+    field(&s.dRotEnergyBefore, 1);
+    field(s.force, 3);
+    field(s.torque, 3);
+}
+
 void WriteState(FILE* file, const strRigidBodyState& s) {
-    WriteDoubles(file, &s.dTime, 1);
-    WriteDoubles(file, &s.dMass, 1);
-    WriteDoubles(file, &s.Ibody[0][0], 9);
-    WriteDoubles(file, &s.Ibodyinv[0][0], 9);
-    WriteDoubles(file, s.x, 3);
-    WriteDoubles(file, s.q, 4);
-    WriteDoubles(file, s.P, 3);
-    WriteDoubles(file, s.L, 3);
-    WriteDoubles(file, &s.R[0][0], 9);
-    WriteDoubles(file, &s.Iinv[0][0], 9);
-    WriteDoubles(file, s.v, 3);
-    WriteDoubles(file, s.omega, 3);
-    WriteDoubles(file, &s.dLinEnergyBefore, 1);
-    WriteDoubles(file, &s.dRotEnergyBefore, 1);
-    WriteDoubles(file, s.force, 3);
-    WriteDoubles(file, s.torque, 3);
+    EachStateField(s, [file](const double* values, int n) { WriteDoubles(file, values, n); });
 }
 
 void ReadState(FILE* file, strRigidBodyState& s) {
-    ReadDoubles(file, &s.dTime, 1);
-    ReadDoubles(file, &s.dMass, 1);
-    ReadDoubles(file, &s.Ibody[0][0], 9);
-    ReadDoubles(file, &s.Ibodyinv[0][0], 9);
-    ReadDoubles(file, s.x, 3);
-    ReadDoubles(file, s.q, 4);
-    ReadDoubles(file, s.P, 3);
-    ReadDoubles(file, s.L, 3);
-    ReadDoubles(file, &s.R[0][0], 9);
-    ReadDoubles(file, &s.Iinv[0][0], 9);
-    ReadDoubles(file, s.v, 3);
-    ReadDoubles(file, s.omega, 3);
-    ReadDoubles(file, &s.dLinEnergyBefore, 1);
-    ReadDoubles(file, &s.dRotEnergyBefore, 1);
-    ReadDoubles(file, s.force, 3);
-    ReadDoubles(file, s.torque, 3);
+    EachStateField(s, [file](double* values, int n) { ReadDoubles(file, values, n); });
 }
 
 // Names read from a file end inside their fields.
