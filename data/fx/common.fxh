@@ -151,6 +151,10 @@ QV_VARYING vec2 qv_vTexCoord;
 QV_VARYING vec3 qv_vWorldPos;
 QV_VARYING vec3 qv_vNormal;
 QV_VARYING float qv_vDepth;
+// The tangent frame and the view-space position, for the point-light and projector passes.
+QV_VARYING vec3 qv_vTangent;
+QV_VARYING vec3 qv_vBinormal;
+QV_VARYING vec4 qv_vViewPos;
 
 // Fog amount 0 (none) .. 1 (fog colour); far <= near means no fog.
 float qv_Fog(float distance) {
@@ -209,6 +213,25 @@ void CubeDepthVS() {
 void CubeDepthSkinVS() {
     vec4 world = qv_SkinPosition(vec4(qv_Position.xyz, 1.0));
     qv_Output(world, cCubemapViewProjection * world, qv_SkinNormal(qv_Normal));
+}
+
+// Lit meshes: the tangent frame for normal maps and the view-space position that the
+// projectors' matrices take.
+void LitMeshVS() {
+    vec4 position = vec4(qv_Position.xyz, 1.0);
+    qv_vTangent = mat3(g_mWorld) * qv_Tangent;
+    qv_vBinormal = mat3(g_mWorld) * qv_Binormal;
+    qv_vViewPos = g_mWorldView * position;
+    qv_Output(g_mWorld * position, g_mWorldViewProjection * position, mat3(g_mWorld) * qv_Normal);
+}
+
+void LitSkinVS() {
+    vec4 world = qv_SkinPosition(vec4(qv_Position.xyz, 1.0));
+    mat3 bone = mat3(mWorldMatrixArray[int(qv_BlendIndices[0])]);
+    qv_vTangent = bone * qv_Tangent;
+    qv_vBinormal = bone * qv_Binormal;
+    qv_vViewPos = g_mView * world;
+    qv_Output(world, g_mProj * qv_vViewPos, qv_SkinNormal(qv_Normal));
 }
 
 // The post-processing quad: positions in target pixels, mapped by viewportScale/Bias.
@@ -271,6 +294,143 @@ void StroboFS() {
         light += g_LightDiffuse.rgb * g_LightPower * fallOff * facing;
     }
     qv_fragment(vec4(texel.rgb * light, 1.0));
+}
+
+// --- Point lights and projectors ---
+
+// The surface normal: the geometric one bent by the normal map (scaled by
+// "g_fNormalDensity", so a density of 0 leaves it flat).
+vec3 qv_SurfaceNormal(sampler2D normalMap, vec2 uv) {
+    vec3 n = normalize(qv_vNormal);
+    if (g_fNormalDensity == 0.0 || dot(qv_vTangent, qv_vTangent) < 1e-8 || dot(qv_vBinormal, qv_vBinormal) < 1e-8)
+        return n;
+    vec3 bump = texture(normalMap, uv).xyz * 2.0 - 1.0;
+    bump.xy *= g_fNormalDensity;
+    return normalize(normalize(qv_vTangent) * bump.x + normalize(qv_vBinormal) * bump.y + n * max(bump.z, 0.0));
+}
+
+// Cube shadow maps hold, per direction from the light, the distance of the nearest
+// occluder (pushed back by the tolerances) over the light's range; 1.0 means none.
+// Soft shadows average five taps a texel and a half apart.
+float qv_CubeLit(samplerCube map, vec3 fromLight, float range, bool soft) {
+    float d = length(fromLight) / max(range, 0.001);
+    if (d >= 1.0) return 1.0;
+    if (!soft) return d <= texture(map, fromLight).r ? 1.0 : 0.0;
+    vec3 axis = abs(fromLight.y) < 0.9 * length(fromLight) ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+    vec3 u = normalize(cross(fromLight, axis));
+    vec3 v = normalize(cross(fromLight, u));
+    float step = 3.0 * length(fromLight) * max(cShadowResolution.y, 1.0 / 2048.0);
+    float lit = 0.0;
+    lit += d <= texture(map, fromLight).r ? 1.0 : 0.0;
+    lit += d <= texture(map, fromLight + u * step).r ? 1.0 : 0.0;
+    lit += d <= texture(map, fromLight - u * step).r ? 1.0 : 0.0;
+    lit += d <= texture(map, fromLight + v * step).r ? 1.0 : 0.0;
+    lit += d <= texture(map, fromLight - v * step).r ? 1.0 : 0.0;
+    return lit / 5.0;
+}
+
+// Fall-off of a light of the range at the distance: linear, or squared without linear
+// scatter.
+float qv_FallOff(float distance, float range, bool linear) {
+    float f = clamp(1.0 - distance / max(range, 0.001), 0.0, 1.0);
+    return linear ? f : f * f;
+}
+
+// The light of positive light i (without its shadow) on a surface point, specular added.
+vec3 qv_PointLight(int i, vec3 position, vec3 normal, vec3 toCamera) {
+    vec3 toLight = g_vLightPos[i].xyz - position;
+    float d = length(toLight);
+    vec3 l = toLight / max(d, 0.0001);
+    float strength = g_fLightPower[i] * qv_FallOff(d, g_fLightRange[i], g_bLinearScatter[i]);
+    vec3 light = g_vLightDiffuse[i].rgb * strength * max(dot(normal, l), 0.0);
+    if (g_bDrawSpecular && dot(normal, l) > 0.0) {
+        float shine = pow(max(dot(normal, normalize(l + toCamera)), 0.0), max(g_SpecularPower, 1.0));
+        light += g_vLightDiffuse[i].rgb * strength * shine * g_SpecularCone;
+    }
+    return light;
+}
+
+// Negative lights take light away within their range, ambient included.
+float qv_MinusLights(vec3 position) {
+    float minus = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        if (!g_bUseMinusLight[i]) continue;
+        float d = distance(g_vMinusLightPos[i].xyz, position);
+        minus += g_fMinusLightPower[i] * qv_FallOff(d, g_fMinusLightRange[i], true);
+    }
+    return minus;
+}
+
+// Ambient, the three lights with their shadow maps, and the negative lights.
+vec3 qv_PointLights(vec3 position, vec3 normal, samplerCube shadow0, samplerCube shadow1, samplerCube shadow2,
+                    bool soft) {
+    vec3 toCamera = normalize(g_CameraPosition.xyz - position);
+    vec3 light = g_AmbientLightDiffuse.rgb;
+    if (g_bUseLight[0]) {
+        float lit = g_bCastShadows[0] ? qv_CubeLit(shadow0, position - g_vLightPos[0].xyz, g_fLightRange[0], soft) : 1.0;
+        light += lit * qv_PointLight(0, position, normal, toCamera);
+    }
+    if (g_bUseLight[1]) {
+        float lit = g_bCastShadows[1] ? qv_CubeLit(shadow1, position - g_vLightPos[1].xyz, g_fLightRange[1], soft) : 1.0;
+        light += lit * qv_PointLight(1, position, normal, toCamera);
+    }
+    if (g_bUseLight[2]) {
+        float lit = g_bCastShadows[2] ? qv_CubeLit(shadow2, position - g_vLightPos[2].xyz, g_fLightRange[2], soft) : 1.0;
+        light += lit * qv_PointLight(2, position, normal, toCamera);
+    }
+    return max(light + vec3(qv_MinusLights(position)), vec3(0.0));
+}
+
+// The surface colour of the lit passes: texture, detail and fog around the light.
+vec4 qv_LitColour(vec4 texel, vec3 light, vec3 extra) {
+    vec3 colour = texel.rgb * light + extra;
+    float fog = qv_Fog(distance(qv_vWorldPos, g_CameraPosition.xyz));
+    return vec4(mix(colour, g_FogColor.rgb, fog), texel.a);
+}
+
+// Where projector n's box holds the point: its uv on the projected texture and the
+// point's depth in the projector's projection; false outside the box.
+bool qv_ProjectorPoint(int n, out vec2 uv, out float depth) {
+    vec4 p = g_mViewToLightProj[n] * qv_vViewPos;
+    vec3 ndc = p.xyz / p.w;
+    uv = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
+    depth = ndc.z;
+    return all(lessThanEqual(abs(ndc.xy), vec2(1.0))) && ndc.z >= 0.0 && ndc.z <= 1.0;
+}
+
+// Projector n's light on the point: its texture (or white) times its power where the
+// surface faces it, cut by its flat shadow map.
+vec3 qv_ProjectorLight(int n, vec3 normal, sampler2D projected, sampler2D shadow) {
+    vec2 uv;
+    float depth;
+    if (!g_bUseLight[n] || !qv_ProjectorPoint(n, uv, depth)) return vec3(0.0);
+    if (bCastShadow[n] && qv_Lit(shadow, uv, depth, max(SHADOW_EPSILON[n], 0.002)) == 0.0) return vec3(0.0);
+    vec3 colour = g_bUseTexture[n] ? texture(projected, uv * vec2(g_fTextureDensityX[n], g_fTextureDensityY[n])).rgb
+                                   : vec3(1.0);
+    return colour * g_fLightPower[n] * max(dot(normal, -g_LightDir[n].xyz), 0.0);
+}
+
+// The projectors' light on the surface, written so that the pass's blending (source
+// colour times itself, plus the target) adds exactly that light.
+vec4 qv_ProjectedColour(vec4 texel, vec3 light) {
+    float fog = qv_Fog(distance(qv_vWorldPos, g_CameraPosition.xyz));
+    return vec4(sqrt(clamp(texel.rgb * light * (1.0 - fog), 0.0, 1.0)), texel.a);
+}
+
+// The cube shadow pass: the distance from the light over its range, the range read
+// back from the face's projection (far = n A / (A - 1), A = f / (f - n)), pushed back
+// by the tolerances, more on surfaces seen at a slant.
+float qv_CubeFar() {
+    float a = length(vec3(cCubemapViewProjection[0][2], cCubemapViewProjection[1][2], cCubemapViewProjection[2][2]));
+    return -cCubemapViewProjection[3][2] / max(a - 1.0, 1e-7);
+}
+
+void CubeDepthFS() {
+    vec3 fromLight = qv_vWorldPos - cLightPositionWorld.xyz;
+    float d = length(fromLight);
+    float slope = 1.0 - abs(dot(normalize(qv_vNormal), fromLight / max(d, 0.0001)));
+    float bias = (cZBias + g_fEpsilonStaly + g_fEpsilonZmienny * slope) * d / 512.0;
+    qv_fragment(vec4(min((d + bias) / max(qv_CubeFar(), 0.001), 1.0), 0.0, 0.0, 1.0));
 }
 
 void BWFS() {

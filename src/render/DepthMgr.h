@@ -1,33 +1,107 @@
-// Stand-in for the depth manager: the device hooks of the shadow targets and the pools
-// of shadow-map slots that lights and projectors take and give back.
+// The depth manager: shadows of point lights and projectors. A fixed pool of shadow
+// slots per world (up to 6 light slots, each an R32F cube map with one depth surface,
+// and up to 3 projector slots, each a 512 x 512 R32F flat map), handed to the nearest
+// shadow-casting lights and projectors by the engine and taken back when they idle; the
+// maps of occupied slots are drawn before the scene and sampled by the lighting passes.
+// It also owns the water reflection target, whose drawing belongs to the water passes.
 #pragma once
 
-#include "engine/StandInCalls.h"
-
 #include "engine/ObjectRecord.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9effect.h"
+
+struct strefekt;
 
 class EDepthMgr {
 public:
     static constexpr int LIGHT_SLOTS = 6;
     static constexpr int PROJECTOR_SLOTS = 3;
+    static constexpr int MAX_CUBE_LEVELS = 10;
+    static constexpr float LIGHT_IDLE_SECONDS = 1.0f;
+    static constexpr float PROJECTOR_IDLE_SECONDS = 5.0f;
 
-    void Update() {}
-    // The frame's shadow maps, water reflection and slot refresh; empty until the
-    // depth targets exist.
-    void RenderShadowMaps() {}
-    void RenderWaterReflection() {}
-    void RefreshShadowSlots() {}
-    void OnExitWorld() { NoteStandInCall("EDepthMgr::OnExitWorld"); }
-    void CreateDeviceObjects() { NoteStandInCall("EDepthMgr::CreateDeviceObjects"); }
-    void OnLostDevice() { NoteStandInCall("EDepthMgr::OnLostDevice"); }
-    void OnResetDevice() { NoteStandInCall("EDepthMgr::OnResetDevice"); }
-    // Gives a light, or a projector while DrawProjectors is on, the lowest free slot of
-    // its pool; with none free nothing changes.
+    EDepthMgr();
+    EDepthMgr(const EDepthMgr&) = delete;
+    EDepthMgr& operator=(const EDepthMgr&) = delete;
+
+    // World and device lifecycle.
+    void CreateDeviceObjects();
+    void OnExitWorld();
+    void OnLostDevice();
+    void OnResetDevice();
+
+    // Slots: the engine asks and gives back; idle slots time out.
     void AcquireShadowSlot(HOBJECT h);
     void ReleaseShadowSlot(HOBJECT h);
+    void Update();
+    void RefreshShadowSlots();
 
-    HOBJECT m_LightSlots[LIGHT_SLOTS] = {};
-    HOBJECT m_ProjectorSlots[PROJECTOR_SLOTS] = {};
+    // The maps of the occupied slots, before the scene.
+    void RenderShadowMaps();
+    void RenderDepthBuffer(DWORD slot);
+    void RenderFlatDepthBuffer(DWORD slot);
+    void ClearCubeMap(DWORD flags, D3DCOLOR colour, float depth, DWORD slot);
+    HRESULT SetShadowPass(DWORD face, DWORD slot);
+    void RenderMeshesToCubeFace(HOBJECT light);
+    void RenderSkinMeshesToCubeFace(HOBJECT light);
+    bool RenderMeshShadowCasters(const D3DXMATRIX* projectorView, HOBJECT projector);
+    void RenderSkinMeshShadowCasters(const D3DXMATRIX* projectorView, HOBJECT projector);
+    void Render() {}
+    void RenderWaterReflection() {}
+
+    // Keep and put back render target 0, the depth-stencil surface and the viewport
+    // around an off-screen pass.
+    void SaveRenderTarget();
+    void RestoreRenderTarget();
+
+    strefekt* m_hCubeDepth = nullptr;
+    ID3DXEffect* m_pCubeDepthEffect = nullptr;
+    float m_fNearZ = 0.1f;
+    float m_fZBias[LIGHT_SLOTS];
+    DWORD m_dwLightSlots = 0;
+    DWORD m_dwProjectorSlots = 0;
+    BYTE m_bRefreshAll = 0;
+    DWORD m_dwCubeSizeExp = 9;
+    DWORD m_dwCubeSize = 512;
+    DWORD m_dwLevel = 0;
+    IDirect3DCubeTexture9* m_pCubeTexture[LIGHT_SLOTS] = {};
+    IDirect3DSurface9* m_pCurrentSurface = nullptr;
+    IDirect3DSurface9* m_pCubeDepth[LIGHT_SLOTS] = {};
+    float m_fClearDepth = 1.0f;
+    D3DVIEWPORT9 m_Viewports[MAX_CUBE_LEVELS] = {};
+    HOBJECT m_hLightSlot[LIGHT_SLOTS] = {};
+    float m_fLightIdle[LIGHT_SLOTS] = {};
+    IDirect3DTexture9* m_pWaterTexture = nullptr; // the water passes create and draw it
+    IDirect3DSurface9* m_pWaterDepth = nullptr;
+    D3DVIEWPORT9 m_WaterViewport = {};
+    IDirect3DTexture9* m_pFlatTexture[PROJECTOR_SLOTS] = {};
+    IDirect3DSurface9* m_pFlatDepth[PROJECTOR_SLOTS] = {};
+    HOBJECT m_hProjectorSlot[PROJECTOR_SLOTS] = {};
+    float m_fProjectorIdle[PROJECTOR_SLOTS] = {};
+    IDirect3DSurface9* m_pSavedTarget = nullptr;
+    IDirect3DSurface9* m_pSavedDepth = nullptr;
+    D3DVIEWPORT9 m_SavedViewport = {};
+    DWORD m_dwFlatSize = 512;
+
+private:
+    void CountSlots();
+    void ChooseCubeSize();
+    void SetTolerances();
+    void CreateShadowTargets();
+    void ReleaseShadowTargets();
+    void CreateRenderTextures(DWORD slot);
+    void CreateFlatRenderTexture(DWORD slot);
+    void ReleaseCubeTarget(DWORD slot);
+    void ReleaseFlatTarget(DWORD slot);
+    void FillViewports();
+    void CreateWaterTarget() {}
+    void ReleaseWaterTarget() {}
+    void RenderLightSlots();
+    void RenderProjectorSlots();
 };
+
+// The view of cube face 0..5 from the origin, in Direct3D's face order (+x, -x, +y,
+// -y, +z, -z); the light's position goes to the effect separately.
+void CubeFaceViewMatrix(DWORD face, D3DXMATRIX* out);
 
 extern EDepthMgr DepthMgr;

@@ -148,8 +148,8 @@ public:
     void RenderMeshesShadowcaster(bool translucent);
     void RenderSkinmeshesShadowcaster(bool translucent);
     void RenderMeshesShadowcasterDisplace() {}
-    void RenderMeshesProjector() {}
-    void RenderSkinmeshesProjector() {}
+    void RenderMeshesProjector();
+    void RenderSkinmeshesProjector();
     void RenderSceneAmbientWaterReflection() {}
     void RenderSceneAmbientLava() {}
     void RenderSimpleMeshes() {}

@@ -2,6 +2,7 @@
 // and the strobe lights' slots.
 #include <algorithm>
 
+#include "app/Console.h"
 #include "app/D3DMain.h"
 #include "app/Debug.h"
 #include "app/Settings.h"

@@ -11,10 +11,6 @@ constexpr float kStroboMeshRange = 300.0f;
 constexpr float kStroboSkinRange = 400.0f;
 constexpr float kStroboPower = 2.0f;
 
-void Trace(const char* text) {
-    Console.Trace(text);
-}
-
 void SetStroboFrame(strefekt* record, const ERenderer& renderer, float range, int cameraBytes) {
     SetFrameParameters(record, {true, true, true, cameraBytes});
     ID3DXEffect* effect = record->pEffect;
@@ -50,7 +46,7 @@ bool StroboSkinUser(const strlistaskinmeshy* user) {
 } // namespace
 
 void ERenderer::RenderStrobo() {
-    Trace("ERenderer::RenderStrobo");
+    Console.Trace("ERenderer::RenderStrobo");
     Setup setup{.effect = "strobo", .missingMessage = "No strobo.fx found!", .technique = "Tech",
                 .endAlphaModes = false};
     strefekt* record = FindPassEffect(setup);
@@ -65,7 +61,7 @@ void ERenderer::RenderStrobo() {
         record, m_MeshTextures, StroboMeshTexture, StroboMeshUser, [&](strtexture* t) { BindTextureAndNormal(t, true); },
         [&](strlistameshy* user) { SetObjectMatrices(record, user->hObject, true); });
     RenderStates.EndPass(record->pEffect);
-    Trace("ERenderer::RenderStrobo");
+    Console.Trace("ERenderer::RenderStrobo");
 }
 
 void ERenderer::RenderStroboSkinmeshes() {
@@ -140,10 +136,4 @@ void ERenderer::RenderMeshesSkylight(bool translucent) {
     RenderLitMeshes(*this, 0, translucent, m_bSkylightTranslucentMeshes);
 }
 
-void ERenderer::RenderMeshesShadowcaster(bool translucent) {
-    RenderLitMeshes(*this, 1, translucent, m_bShadowcasterTranslucentMeshes);
-}
-
 void ERenderer::RenderSkinmeshesSkylight(bool /*translucent*/) {}
-
-void ERenderer::RenderSkinmeshesShadowcaster(bool /*translucent*/) {}

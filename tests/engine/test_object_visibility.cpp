@@ -199,6 +199,7 @@ TEST_F(VisibilityTest, ObjectsBehindABlockerAreHiddenOnceTheLevelRunsAndTheirRet
 TEST_F(VisibilityTest, TheNearestLightsAreApprovedAndTheNearestSixCastersHoldShadowSlots) {
     std::vector<HOBJECT> lights = LightsAlongTheView();
     lights.back()->dwFlags = SHOWN; // the nearest casts no shadow
+    DepthMgr.CreateDeviceObjects(); // the world's shadow slots: six for its casters
     Frame();
     EXPECT_EQ(CountApproved(lights), 30);
     for (HOBJECT h : lights) EXPECT_EQ(h->bApprovedLight, h->vPos.z <= 3000.0f) << h->vPos.z;
@@ -209,7 +210,7 @@ TEST_F(VisibilityTest, TheNearestLightsAreApprovedAndTheNearestSixCastersHoldSha
     Frame();
     EXPECT_EQ(SlotHolderDistances(lights), (std::vector<float>{50, 150, 250, 350, 450, 550}));
     EXPECT_EQ(CountApproved(lights), 30);
-    for (HOBJECT occupant : DepthMgr.m_LightSlots) EXPECT_NE(occupant, nullptr);
+    for (HOBJECT occupant : DepthMgr.m_hLightSlot) EXPECT_NE(occupant, nullptr);
 
     // Without point-light shadows slots are neither given nor taken.
     g_Settings.bPointLightShadows = false;

@@ -123,10 +123,14 @@ TEST_F(EffectTest, BaseTechniqueWritesDepthAndEndRestoresZWrite) {
     EXPECT_EQ(Rgb(pixels, kWidth * 3 / 4, kHeight / 2), 0xFF0000u);
 }
 
-// The projector pass blends ONE/ONE; a blend factor the code sets after BeginPass holds
-// for the draws until End, which restores the states from before Begin.
+// A pass that blends ONE/ONE (as the projector passes add light); a blend factor the
+// code sets after BeginPass holds for the draws until End, which restores the states
+// from before Begin.
 TEST_F(EffectTest, CodeSetStateAfterBeginPassHoldsUntilEnd) {
-    ASSERT_TRUE(Load("fx\\projector.fxc"));
+    tree.Write("fx/adding.fxc", "qvfx 1\ninclude common.fxh\nsampler 0 2D g_Texture\ntechnique RenderScene\n"
+                                "  pass P0 vs=MeshVS fs=AmbientFS ALPHABLENDENABLE=TRUE SRCBLEND=ONE DESTBLEND=ONE\n"
+                                "glsl\n");
+    ASSERT_TRUE(Load("fx\\adding.fxc"));
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

@@ -1,0 +1,218 @@
+#include "render/LitPass.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/Helpers.h"
+#include "engine/Env.h"
+#include "render/DepthMgr.h"
+
+using namespace scene_pass;
+
+namespace lit_pass {
+
+namespace {
+
+constexpr int kStages = 16;
+constexpr float kNoFogFar = 80008.0f;
+constexpr float kNoFogNear = 80000.0f;
+constexpr int kNoFogIndex = 255;
+constexpr float kBaseLevelBias = -1000.0f;
+constexpr DWORD kShadowSamplers[] = {3, 4, 5, 14};
+
+bool SetTranslucent(strefekt* record, const strtexture& t) {
+    if (t.translucent && !RenderStates.translucentMode) {
+        RenderStates.BeginTranslucent(record);
+        return true;
+    }
+    if (!t.translucent && RenderStates.translucentMode) {
+        RenderStates.EndTranslucent(record);
+        return true;
+    }
+    return false;
+}
+
+bool SetTransparent(strefekt* record, const strtexture& t) {
+    if (t.transparent && !RenderStates.transparentMode) {
+        RenderStates.BeginTransparent(record);
+        return true;
+    }
+    if (!t.transparent && RenderStates.transparentMode) {
+        RenderStates.EndTransparent(record);
+        return true;
+    }
+    return false;
+}
+
+void SetDetail(strefekt* record, const strtexture& t) {
+    ID3DXEffect* effect = record->pEffect;
+    if (t.detail && g_Settings.DrawDetail) {
+        RenderStates.SetTexture(2, t.detail->pTexture);
+        effect->SetFloat(record->g_fDetailDensity, t.detail_density);
+        effect->SetBool(record->g_bDetailAsNormal, t.detail_as_normal);
+        effect->SetBool(record->g_bDrawDetail, TRUE);
+    } else {
+        effect->SetBool(record->g_bDrawDetail, FALSE);
+        effect->SetBool(record->g_bDetailAsNormal, FALSE);
+    }
+}
+
+// The environment cube map and the rippling added-water map over it.
+void SetEnvironment(strefekt* record, const strtexture& t) {
+    ID3DXEffect* effect = record->pEffect;
+    RenderStates.SetCubeTexture(6, t.environmental->pCubeTexture);
+    if (t.add_water) {
+        RenderStates.SetTexture(7, t.add_water->pTexture);
+        const float time = Engine.fLevelTime, height = t.add_water_height, density = t.add_water_density;
+        effect->SetFloat("g_SinF", std::sin(1.125f * time) * 0.0018f * height * density);
+        effect->SetFloat("g_LevelTime", std::sin(0.65f * time) * 0.003f * density * std::sqrt(height));
+        effect->SetFloat("g_AddWaterParam", height);
+        effect->SetFloat("g_fAddWaterDensity", density);
+        effect->SetBool(record->g_bAddWater, TRUE);
+    } else {
+        effect->SetBool(record->g_bAddWater, FALSE);
+    }
+    effect->CommitChanges();
+}
+
+// Each colour layer present, with its own normal map, on stages 8 to 13.
+void SetMultitextureLayers(strefekt* record, const strtexture& t) {
+    struct Layer {
+        const strtexture* texture;
+        float density;
+        D3DXHANDLE strefekt::*densityHandle;
+    };
+    const Layer layers[] = {{t.Multitexture_R, t.Multitexture_Density_R, &strefekt::g_fMultitextureDensityR},
+                            {t.Multitexture_G, t.Multitexture_Density_G, &strefekt::g_fMultitextureDensityG},
+                            {t.Multitexture_B, t.Multitexture_Density_B, &strefekt::g_fMultitextureDensityB}};
+    DWORD stage = 8;
+    for (const Layer& layer : layers) {
+        if (layer.texture) {
+            RenderStates.SetTexture(stage, layer.texture->pTexture);
+            if (layer.texture->normal) RenderStates.SetTexture(stage + 1, layer.texture->normal->pTexture);
+            record->pEffect->SetFloat(record->*layer.densityHandle, layer.density);
+        }
+        stage += 2;
+    }
+    record->pEffect->CommitChanges();
+}
+
+} // namespace
+
+void ClearStages() {
+    IDirect3DDevice9* device = g_pD3DInterface;
+    for (DWORD stage = 0; stage < DWORD(kStages); ++stage) device->SetTexture(stage, nullptr);
+    device->SetFVF(0);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+}
+
+void SetShadowResolution(strefekt* record) {
+    const DWORD exponent = DepthMgr.m_dwCubeSizeExp - DepthMgr.m_dwLevel;
+    const float size = float(1u << (exponent & 31u));
+    const D3DXVECTOR4 resolution(size, 1.0f / size, 0.0f, 0.0f);
+    record->pEffect->SetVector(record->cShadowResolution, &resolution);
+}
+
+void SharpenShadowSamplers() {
+    DWORD bits = 0;
+    std::memcpy(&bits, &kBaseLevelBias, sizeof bits);
+    for (DWORD sampler : kShadowSamplers) g_pD3DInterface->SetSamplerState(sampler, D3DSAMP_MIPMAPLODBIAS, bits);
+}
+
+bool Remembered::ChooseTechnique(strefekt* record, const char* name) {
+    if (StrCmpI(technique_, name) == 0) return false;
+    RenderStates.SetTechnique(record->pEffect, name, true);
+    CopyStr(technique_, sizeof technique_, name);
+    return true;
+}
+
+bool Remembered::SendNoFog(strefekt* record, HOBJECT h) {
+    if (!(h->dwFlag2 & FLAG2_NO_FOG)) return false;
+    record->pEffect->SetFloat(record->g_FogFar, kNoFogFar);
+    record->pEffect->SetFloat(record->g_FogNear, kNoFogNear);
+    fog_ = kNoFogIndex;
+    return true;
+}
+
+void Remembered::SendObjectAmbientAndFog(strefekt* record, HOBJECT h, bool animatedTexture) {
+    ID3DXEffect* effect = record->pEffect;
+    if (h->iAmbientLightIdx != ambient_ || animatedTexture) {
+        effect->SetVector(record->g_AmbientLightDiffuse, &h->vAmbientColor);
+        ambient_ = animatedTexture ? -1 : h->iAmbientLightIdx;
+    }
+    if (SendNoFog(record, h) || h->iFogIdx == fog_) return;
+    effect->SetVector(record->g_FogColor, &h->vFogColor);
+    effect->SetFloat(record->g_FogFar, h->fFogFar);
+    effect->SetFloat(record->g_FogNear, h->fFogNear);
+    fog_ = h->iFogIdx;
+}
+
+void Remembered::SendEnvironmentAmbientAndFog(strefekt* record, HOBJECT h) {
+    ID3DXEffect* effect = record->pEffect;
+    if (h->iAmbientLightIdx != ambient_) {
+        float r = 0, g = 0, b = 0;
+        Environment.GetAmbientR(&r, h->iAmbientLightIdx);
+        Environment.GetAmbientG(&g, h->iAmbientLightIdx);
+        Environment.GetAmbientB(&b, h->iAmbientLightIdx);
+        const D3DXVECTOR4 ambient(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+        effect->SetVector(record->g_AmbientLightDiffuse, &ambient);
+        ambient_ = h->iAmbientLightIdx;
+    }
+    if (SendNoFog(record, h) || h->iFogIdx == fog_) return;
+    float r = 0, g = 0, b = 0, fogFar = 0, fogNear = 0;
+    Environment.GetFogR(&r, h->iFogIdx);
+    Environment.GetFogG(&g, h->iFogIdx);
+    Environment.GetFogB(&b, h->iFogIdx);
+    Environment.GetFogFar(&fogFar, h->iFogIdx);
+    Environment.GetFogNear(&fogNear, h->iFogIdx);
+    const D3DXVECTOR4 colour(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    effect->SetVector(record->g_FogColor, &colour);
+    effect->SetFloat(record->g_FogFar, fogFar);
+    effect->SetFloat(record->g_FogNear, fogNear);
+    fog_ = h->iFogIdx;
+}
+
+bool SetBlendModes(strefekt* record, const strtexture& t, BlendOrder order) {
+    if (order == BlendOrder::TransparentFirst) {
+        const bool transparent = SetTransparent(record, t);
+        return SetTranslucent(record, t) || transparent;
+    }
+    const bool translucent = SetTranslucent(record, t);
+    return SetTransparent(record, t) || translucent;
+}
+
+void SetSpecular(strefekt* record, const strtexture& t) {
+    ID3DXEffect* effect = record->pEffect;
+    if (t.specular && g_Settings.DrawSpecular) {
+        effect->SetFloat(record->g_SpecularCone, t.specularCone);
+        effect->SetFloat(record->g_SpecularPower, t.specularPower);
+        effect->SetBool(record->g_bDrawSpecular, TRUE);
+    } else {
+        effect->SetBool(record->g_bDrawSpecular, FALSE);
+    }
+}
+
+void SetTextureDensity(strefekt* record, const strtexture& t) {
+    record->pEffect->SetFloat(record->g_fTextureDensity, t.texture_density != 0.0f ? t.texture_density : 1.0f);
+}
+
+bool SetMeshTextureParameters(strefekt* record, strtexture* t, const SurfaceOptions& options) {
+    ID3DXEffect* effect = record->pEffect;
+    Renderer.BindTextureAndNormal(t, true);
+    RenderStates.SetCull(!t->two_sided);
+    effect->SetFloat(record->g_fNormalDensity, t->normal_density);
+    if (options.bumpHeight) effect->SetFloat(record->g_fBumpHeight, t->bump_height);
+    const bool blendChanged = SetBlendModes(record, *t, options.blendOrder);
+    SetSpecular(record, *t);
+    SetTextureDensity(record, *t);
+    SetDetail(record, *t);
+    if (t->environmental && g_Settings.DrawEnvironmental && (options.environmentOfMultitexture || !t->multitexture))
+        SetEnvironment(record, *t);
+    if (t->multitexture) SetMultitextureLayers(record, *t);
+    effect->SetBool(record->g_bFullyBrightINM, t->fully_bright_in_normal_mask);
+    effect->CommitChanges();
+    return blendChanged;
+}
+
+} // namespace lit_pass
