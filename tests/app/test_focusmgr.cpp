@@ -194,10 +194,10 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 // after it, each in its fixed order; a failed reset recreates nothing.
 TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     ASSERT_TRUE(StartDevice());
-    const std::vector<std::string> released = {"EDepthMgr::OnLostDevice", "ESkyProjector::ReleaseTextures",
+    const std::vector<std::string> released = {"ESkyProjector::ReleaseTextures",
                                                "EPostProcess::Release", "CPAutoMap::ReleaseResources"};
     const std::vector<std::string> recreated = {
-        "CPAutoMap::CreateResources", "EDepthMgr::OnResetDevice", "ESkyProjector::CreateAllRenderTextures",
+        "CPAutoMap::CreateResources", "ESkyProjector::CreateAllRenderTextures",
         "EPostProcess::CreateResources"};
 
     g_StandInCalls.clear();

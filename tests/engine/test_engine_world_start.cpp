@@ -40,9 +40,9 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         "CLensFlare::OnExitWorld",
         "CSaveMgr::OnExitWorld", // the game's first
         "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
-        "ELaserBeams::Release", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
+        "ELaserBeams::Release", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld",
         // entering
-        "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
+        "CPAutoMap::OnEnterWorld",
         "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
         "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first

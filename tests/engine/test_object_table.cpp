@@ -174,16 +174,15 @@ TEST_F(EngineTest, AFailedCreationLeavesTheSlotFreeAndSaysWhy) {
          "D3DXLoadMeshHierarchyFromX failed, File=models\\missing.x\nERROR: Loading Base Skin Mesh: "
          "<models\\missing.x> Failed...\nERROR in ESkinMesh::Create(): skin mesh=models\\missing.x loading "
          "error!\nmodels\\missing.x\nSkinMesh Nie Created!\n"},
-        {OT_PROJECTOR, "missing.tga", "missing.tga\nProjector Nie Created!\n"},
     };
     for (const Case& c : cases) {
         TakeConsole();
         EXPECT_EQ(Add(c.type, c.file), nullptr) << c.file;
         EXPECT_EQ(TakeConsole(), c.message);
         EXPECT_EQ(Engine.TotalObjects, 0u);
-        HOBJECT h = Add(c.type, c.type == OT_PROJECTOR ? "" : nullptr); // an empty name means "bialy.tga"
+        HOBJECT h = Add(c.type);
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(h->iSlot, c.type == OT_MESH ? 0 : c.type == OT_SKINMESH ? 4096 : 4608);
+        EXPECT_EQ(h->iSlot, c.type == OT_MESH ? 0 : 4096);
         Engine.DeleteObject(h);
     }
 }
@@ -360,7 +359,6 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
         "CDialogue::StopDialogueOfObject",
         "CFX::RemoveFX",
         "MiniGameMgr::OnObjectDeleted",
-        "EDepthMgr::ReleaseShadowSlot",
     };
     EXPECT_EQ(g_StandInCalls, expected);
     EXPECT_EQ(CollisionMgr.GetNumFinders(), finders - 1) << "its projector finder is released";

@@ -10,6 +10,7 @@
 #include "engine/Env.h"
 #include "engine/VisBlockers.h"
 #include "render/DepthMgr.h"
+#include "render/Projector.h"
 #include "render/Renderer.h"
 #include "render/SkyProjector.h"
 #include "support/MathExpect.h"
@@ -248,6 +249,7 @@ TEST_F(VisibilityTest, MeshConstantsTakeApprovedLightsAndEveryDarkeningLight) {
     mesh->iFogIdx = 2;
     Environment.SetFogFar(5000.0f, 2);
     Environment.SetFogNear(100.0f, 2);
+    DepthMgr.CreateDeviceObjects(); // the world's shadow slots
     Frame();
     SetLights(mesh, {farLit, nearLit, farDark, nearDark});
     mesh->bOccluderVisible = 1; // as the occluder's read-back leaves it
@@ -280,14 +282,14 @@ TEST_F(VisibilityTest, MeshConstantsTakeApprovedLightsAndEveryDarkeningLight) {
 
 TEST_F(VisibilityTest, EachObjectIsFirstUpdatedOnceAndNotWhileItsSectorIsHidden) {
     HOBJECT projector = Place(OT_PROJECTOR, {0, 0, 500});
+    projector->fProjectorDirectionWidth = 100.0f; // takes effect at the next recalculation
     HOBJECT mesh = Place(OT_MESH, {0, 0, 1000});
     HOBJECT hidden = Place(OT_MESH, {0, 0, 1000});
     hidden->iSectorIdx = 3;
     EngineObject.SetGroupRender(3, 1);
-    g_StandInCalls.clear();
     Frame();
     Frame();
-    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "EProjector::Recalculate"), 1);
+    EXPECT_FLOAT_EQ(static_cast<EProjector*>(projector->Object)->mProjection._11, 2.0f / 100.0f);
     EXPECT_EQ(projector->bFirstUpdated, 1);
     EXPECT_EQ(mesh->bFirstUpdated, 1);
     EXPECT_EQ(hidden->bFirstUpdated, 0);

@@ -127,7 +127,8 @@ TEST_F(EffectTest, BaseTechniqueWritesDepthAndEndRestoresZWrite) {
 // code sets after BeginPass holds for the draws until End, which restores the states
 // from before Begin.
 TEST_F(EffectTest, CodeSetStateAfterBeginPassHoldsUntilEnd) {
-    tree.Write("fx/adding.fxc", "qvfx 1\ninclude common.fxh\nsampler 0 2D g_Texture\ntechnique RenderScene\n"
+    tree.Write("fx/adding.fxc", "qvfx 1\ninclude common.fxh\nsampler 0 2D g_Texture\nparam texture tSceneColor\n"
+                                "param texture tBloomBlur\ntechnique RenderScene\n"
                                 "  pass P0 vs=MeshVS fs=AmbientFS ALPHABLENDENABLE=TRUE SRCBLEND=ONE DESTBLEND=ONE\n"
                                 "glsl\n");
     ASSERT_TRUE(Load("fx\\adding.fxc"));
