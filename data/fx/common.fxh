@@ -205,14 +205,19 @@ void SkinVS() {
     qv_Output(world, g_mProj * (g_mView * world), qv_SkinNormal(qv_Normal));
 }
 
+// The cube faces look from the origin: positions are taken relative to the light.
+vec4 qv_CubeClip(vec4 world) {
+    return cCubemapViewProjection * vec4(world.xyz - cLightPositionWorld.xyz, 1.0);
+}
+
 void CubeDepthVS() {
     vec4 world = cWorld * vec4(qv_Position.xyz, 1.0);
-    qv_Output(world, cCubemapViewProjection * world, mat3(cWorldIT) * qv_Normal);
+    qv_Output(world, qv_CubeClip(world), mat3(cWorldIT) * qv_Normal);
 }
 
 void CubeDepthSkinVS() {
     vec4 world = qv_SkinPosition(vec4(qv_Position.xyz, 1.0));
-    qv_Output(world, cCubemapViewProjection * world, qv_SkinNormal(qv_Normal));
+    qv_Output(world, qv_CubeClip(world), qv_SkinNormal(qv_Normal));
 }
 
 // Lit meshes: the tangent frame for normal maps and the view-space position that the

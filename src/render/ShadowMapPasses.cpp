@@ -179,7 +179,9 @@ HRESULT EDepthMgr::SetShadowPass(DWORD face, DWORD slot) {
     return S_OK;
 }
 
-// Meshes the light reaches, drawable and left in the scene; every depth-writing subset.
+// Meshes the light reaches, drawable and left in the scene, in view or not (so through
+// the mesh's own geometry, which the visibility pass hands the record only in view);
+// every depth-writing subset.
 void EDepthMgr::RenderMeshesToCubeFace(HOBJECT light) {
     if (!light || !m_hCubeDepth) return;
     g_pD3DInterface->SetVertexDeclaration(g_pMeshVertexDecl);
@@ -187,7 +189,7 @@ void EDepthMgr::RenderMeshesToCubeFace(HOBJECT light) {
         HOBJECT h = Engine.Slot(int(slot));
         const EMesh* mesh = MeshOf(h);
         if (!h->bUsed || !mesh || !(h->dwFlags & FLAG_RENDER) || (h->dwFlag2 & FLAG2_NO_LIGHT_SHADOW) ||
-            (h->dwFlag2 & FLAG2_NOT_IN_SCENE) || !h->pMeshGeometry || !LitBy(h, light))
+            (h->dwFlag2 & FLAG2_NOT_IN_SCENE) || !mesh->pMesh || !LitBy(h, light))
             continue;
         D3DXMATRIX world, inverse, inverseTranspose;
         mesh->GetWorldMatrix(&world);
@@ -199,7 +201,7 @@ void EDepthMgr::RenderMeshesToCubeFace(HOBJECT light) {
         m_pCubeDepthEffect->CommitChanges();
         const DWORD subsets = std::min<DWORD>(mesh->dwNumMaterials, EMesh::MAX_SUBSETS);
         for (DWORD s = 0; s < subsets; ++s)
-            if (!mesh->bBlendedSubset[s]) h->pMeshGeometry->DrawSubset(s);
+            if (!mesh->bBlendedSubset[s]) mesh->pMesh->DrawSubset(s);
     }
 }
 
@@ -290,7 +292,7 @@ bool EDepthMgr::RenderMeshShadowCasters(const D3DXMATRIX* projectorView, HOBJECT
         HOBJECT h = Engine.Slot(int(slot));
         const EMesh* mesh = MeshOf(h);
         if (!h->bUsed || (h->dwFlag2 & FLAG2_NO_PROJECTOR_SHADOW) || h->bSectorHidden || h->bBlocked || !mesh ||
-            !h->pMeshGeometry || !LitBy(h, projector))
+            !mesh->pMesh || !LitBy(h, projector))
             continue;
         D3DXMATRIX world, worldView;
         mesh->GetWorldMatrix(&world);
@@ -304,7 +306,7 @@ bool EDepthMgr::RenderMeshShadowCasters(const D3DXMATRIX* projectorView, HOBJECT
                 leftOut = true;
                 continue;
             }
-            h->pMeshGeometry->DrawSubset(s);
+            mesh->pMesh->DrawSubset(s);
         }
     }
     RenderStates.EndPass(effect);
