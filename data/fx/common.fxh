@@ -2,10 +2,11 @@ qvfx 1
 // Declarations and GLSL shared by every effect file (included, never loaded on its own).
 //
 // Contracts every effect keeps:
-// - Depth maps ("SkyDepth", "CubeDepth") hold in R32F the post-projection depth z / w
-//   (0 near, 1 far) of the nearest occluder, seen through the map's own projection.
-//   Targets are cleared to 1.0, which therefore means "no occluder"; readers compare the
-//   receiver's depth in the same projection (qv_Lit).
+// - "SkyDepth" maps hold in R32F the post-projection depth z / w (0 near, 1 far) of the
+//   nearest occluder, seen through the map's own projection; "CubeDepth" maps the
+//   occluder's distance from the light over the light's range (CubeDepthFS). Targets
+//   are cleared to 1.0, which therefore means "no occluder"; readers compare the
+//   receiver's value in the same terms (qv_Lit, qv_CubeLit).
 // - Fog: far <= near means no fog (records that never set fog keep zeros).
 // - The item buffer writes "g_fOcclusionData" unchanged into the red channel.
 

@@ -11,6 +11,7 @@
 #include "FrameFixture.h"
 #include "render/DepthMgr.h"
 #include "render/Projector.h"
+#include "support/ProbeSkin.h"
 
 namespace {
 
@@ -322,6 +323,84 @@ TEST_F(ShadowTest, AStillLampsMapIsDrawnOnceAndAProjectorsEveryFrame) {
     g_Settings.raporttechs = false;
     const std::vector<std::string> after = TraceLines();
     EXPECT_EQ(std::count(after.begin(), after.end(), std::string("RenderDepthBuffer 0")), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Skinned models: lit by a point light in their list; the projector pass draws every
+// skinned model, and one without projectors gets none of the light another took.
+TEST_F(ShadowTest, SkinnedModelsTakeTheirOwnLightsAndNoOtherModelsProjectors) {
+    // The probe turned to face the camera.
+    std::string probe = qvtest::kProbeSkinX;
+    probe.replace(probe.find("3;0,1,2;, 3;0,2,3;;"), 19, "3;0,2,1;, 3;0,3,2;;");
+    tree->Write("models/probe/probe.x", probe);
+    auto model = [](float x) {
+        EObjectDesc desc;
+        desc.dwType = OT_SKINMESH;
+        std::snprintf(desc.szFileName, sizeof desc.szFileName, "models\\probe\\probe.x");
+        desc.vPos = D3DXVECTOR3(x, -50, 200);
+        HOBJECT h = Engine.AddObject(&desc);
+        EEngine::SetObjectFlags(h, kShown, 0xFFFFFFFF);
+        return h;
+    };
+    HOBJECT plain = model(0);
+    HOBJECT lamp = Light({0, 0, 150}, 1.0f, 300);
+    HOBJECT projector = Projector({30, 0, 100}, {0, 0, 1}, "bialy.tga");
+    HOBJECT projected = model(30); // newest: drawn before the plain one
+    DepthMgr.CreateDeviceObjects();
+    Frame();
+    LitBy(plain, {lamp});
+    LitBy(projected, {lamp});
+    lamp->bLightValid = 0;
+    Frame();
+    const int litByLamp = Brightness(PixelAt({0, 0, 200}));
+    lamp->fPower = 0.0f;
+    Frame();
+    const int unlit = Brightness(PixelAt({0, 0, 200}));
+    EXPECT_GT(litByLamp, unlit + 150);
+
+    LitBy(projected, {lamp, projector});
+    Frame();
+    EXPECT_TRUE(Renderer.m_bProjectorSkinMeshes);
+    EXPECT_GT(Brightness(PixelAt({30, 0, 200})), unlit + 150) << "the projector lights its model";
+    EXPECT_EQ(Brightness(PixelAt({0, 0, 200})), unlit) << "and nothing of it reaches the other";
+}
+
+// A light's cube map is drawn within max(3 x range, 2048) of the camera, not beyond.
+TEST_F(ShadowTest, ALightsMapIsDrawnOnlyWithinItsReach) {
+    HOBJECT light = Light({0, 0, 0}, 1, 100);
+    DepthMgr.CreateDeviceObjects();
+    DepthMgr.AcquireShadowSlot(light);
+    const struct {
+        float range, distance;
+        BYTE drawn;
+    } cases[] = {{100, 2047, 1}, {100, 2048, 0}, {1000, 2999, 1}, {1000, 3000, 0}};
+    for (const auto& c : cases) {
+        light->bShown = 1;
+        light->bLightValid = 0;
+        light->fRange = c.range;
+        light->fCameraDistance = c.distance;
+        DepthMgr.RenderShadowMaps();
+        EXPECT_EQ(light->bLightValid, c.drawn) << c.range << " " << c.distance;
+    }
+    light->bShown = 0;
+    light->bLightValid = 1;
+    DepthMgr.RenderShadowMaps();
+    EXPECT_EQ(light->bLightValid, 0) << "out of view it is drawn again when back";
+}
+
+// A projector made without a texture name throws the white texture; a shadow map size
+// off the list is ignored.
+TEST_F(ShadowTest, AProjectorWithoutATextureNameThrowsWhite) {
+    HOBJECT h = Projector({0, 0, 0}, {0, 0, 1}, "");
+    const EProjector* projector = static_cast<const EProjector*>(h->Object);
+    EXPECT_STREQ(projector->szTexture, "bialy.tga");
+    ASSERT_NE(projector->pTexture, nullptr);
+    EXPECT_NE(projector->pTexture->pTexture, nullptr);
+    EEngine::SetProjectorShadowMapSize(h, 300);
+    EXPECT_EQ(projector->dwShadowMapSize, EProjector::DEFAULT_SHADOW_MAP_SIZE);
 }
 
 } // namespace
