@@ -1,11 +1,13 @@
 // The whole frame on the demo world at 1280 x 720: the engine's update and the device's
 // frame (occlusion, scene passes, present) with the camera on a fixed path around the
 // yard; the process's peak resident memory beside the bytes of the world's asset files;
-// and the occlusion test's read-back beside a bare glReadPixels of the same 256 x 256
-// floats. Run by hand under Xvfb (and under callgrind for the share of our own code).
+// the occlusion test's read-back beside a bare glReadPixels of the same 256 x 256
+// floats; and the frame with six shadow-casting lamps, moving and still. Run by hand
+// under Xvfb (and under callgrind for the share of our own code).
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "platform/d3d9/gl_device.h"
 #include "platform/win/paths.h"
 #include "platform/win/window.h"
+#include "render/DepthMgr.h"
 #include "render/RenderOccluder.h"
 
 namespace {
@@ -111,6 +114,65 @@ void BM_DemoWorldFrame(benchmark::State& state) {
     state.counters["rss_per_asset"] = PeakResidentBytes() / World().AssetBytes();
 }
 BENCHMARK(BM_DemoWorldFrame)->Unit(benchmark::kMillisecond);
+
+// Lamp i of six on a circle over the yard's middle, turned by the step.
+D3DXVECTOR3 LampAt(int lamp, int step) {
+    const float angle = 2.0f * D3DX_PI * float(lamp) / 6.0f + 0.05f * float(step);
+    return D3DXVECTOR3(250.0f * std::cos(angle), 150.0f, 250.0f * std::sin(angle));
+}
+
+// The demo frame with six shadow-casting lamps over the yard, from a still camera:
+// moving lamps redraw all six cube maps every frame, still ones draw them once.
+void BM_DemoWorldFrameSixLamps(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device or no demo world");
+        return;
+    }
+    const bool moving = state.range(0) != 0;
+    HOBJECT yard = Engine.FindObject("yard", false);
+    const DWORD savedCount = yard->dwNumLights;
+    HOBJECT savedLights[MAX_OBJECT_LIGHTS];
+    std::copy(std::begin(yard->pLights), std::end(yard->pLights), savedLights);
+    std::vector<HOBJECT> lamps;
+    for (int i = 0; i < 6; ++i) {
+        EObjectDesc desc;
+        desc.dwType = OT_LIGHT;
+        desc.vPos = LampAt(i, 0);
+        HOBJECT lamp = Engine.AddObject(&desc);
+        EEngine::SetObjectFlags(lamp, 0x11, 0xFFFFFFFF); // shown, casts shadows
+        EEngine::SetLightRange(lamp, 600.0f);
+        lamp->fPower = 0.5f;
+        lamp->vScale = D3DXVECTOR3(1, 1, 1);
+        lamps.push_back(lamp);
+        yard->pLights[i] = lamp;
+    }
+    yard->dwNumLights = 6;
+    DepthMgr.CreateDeviceObjects();
+    MainGame.dwLevelFrameCounter = 0; // lights are chosen every frame
+    PlaceCamera(0);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        if (moving)
+            for (int i = 0; i < 6; ++i) {
+                const D3DXVECTOR3 at = LampAt(i, step);
+                EEngine::SetObjectPosition(lamps[size_t(i)], &at, false);
+            }
+        Engine.fFrameTime = 0.016f;
+        Engine.Update();
+        g_D3DMain.Render();
+    }
+    glFinish();
+    int slots = 0;
+    for (HOBJECT lamp : lamps) slots += lamp->bHasShadowSlot;
+    state.counters["lamps_with_maps"] = slots;
+    for (HOBJECT lamp : lamps) Engine.DeleteObject(lamp);
+    std::copy(std::begin(savedLights), std::end(savedLights), yard->pLights);
+    yard->dwNumLights = savedCount;
+    MainGame.dwLevelFrameCounter = 300;
+    DepthMgr.CreateDeviceObjects();
+}
+BENCHMARK(BM_DemoWorldFrameSixLamps)->ArgName("moving")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The item buffer's copy to system memory and its decode, as every frame does it.
 void BM_OcclusionReadBack(benchmark::State& state) {

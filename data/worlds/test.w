@@ -1,4 +1,4 @@
-; Demo world: a yard with a door, a crate, a lift, a lamp and a spot light.
+; Demo world: a yard with a door, a crate, a lift, a lamp, a spot light and a dark corner.
 ; World keys come first: fog and ambient lines close any open object.
 use_sky_light 1
 sky_light_direction 50 30
@@ -21,6 +21,7 @@ flags 13
 object_light_control_params 1 0
 object_light_control2_light 0 lamp1
 object_light_control2_light 1 spot1
+object_light_control2_light 2 shadow_pocket
 
 mesh prefabs\special\marker.x
 pesel 1 0 2
@@ -218,7 +219,7 @@ pesel 1 0 10
 name lamp1
 ypos 240
 range 700
-diffuse 1 0.9 0.8
+diffuse 1 1 1
 flags 29
 blinking1 1 0.5 0 2 0 1 0.2
 
@@ -239,6 +240,19 @@ pesel 1 0 22001
 name guard_demo
 xpos 150
 zpos 100
+object_light_control_params 1 0
+object_light_control2_light 0 lamp1
+
+; A negative light: a pocket of darkness in a corner of the yard.
+light
+pesel 1 0 30001
+name shadow_pocket
+xpos -400
+ypos 40
+zpos 400
+range 250
+power -0.5
+flags 1
 
 ; Loose props: bodies fall, bounce and sleep (boxes, a stack, a barrel, a ball).
 mesh prefabs\props\crate.x

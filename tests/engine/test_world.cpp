@@ -47,9 +47,9 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Twenty-five world objects, ten loose props and the sky mesh; the blocker mesh became
+    // Twenty-six world objects, ten loose props and the sky mesh; the blocker mesh became
     // a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 36u);
+    EXPECT_EQ(Engine.TotalObjects, 37u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);
@@ -83,6 +83,8 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     EXPECT_EQ(physics.iBodyKind, 1);
     EXPECT_STREQ(Named("lift1")->BezierMovingParams.szStartNode, "lift_a");
     EXPECT_STREQ(Named("yard")->pLightControlParams->aszLightNames[1], "spot1");
+    EXPECT_LT(Named("shadow_pocket")->fPower, 0.0f) << "a negative light";
+    EXPECT_STREQ(guard->pLightControlParams->aszLightNames[0], "lamp1");
     EXPECT_NE(Named("lamp1")->pLightBlinkParams, nullptr);
     // A hero zone that runs once, a moving platform with its hum in sector 2, and a
     // crate riding on its socket.

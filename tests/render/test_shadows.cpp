@@ -32,6 +32,7 @@ protected:
                     qvtest::TgaFile(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false));
         Environment.SetAmbientColor(0xFF202020, 0);
         g_Settings.iShadowMapQuality = 0;
+        MainGame.dwLevelFrameCounter = 0; // lights and shadow slots are chosen every frame
     }
 
     void TearDown() override {
