@@ -407,6 +407,7 @@ int main(int argc, char** argv) {
         {"models/demo/pane.x", Pane()},
         {"models/demo/ladder.x", Ladder()},
         {"models/demo/notice_board.x", NoticeBoard()},
+        {"models/demo/step10.x", CourseBlock("Step10", "crate.tga", 10)},
         {"models/demo/step18.x", CourseBlock("Step18", "crate.tga", 18)},
         {"models/demo/step24.x", CourseBlock("Step24", "crate.tga", 24)},
         {"models/demo/ramp30.x", Ramp("Ramp30", 30)},

@@ -327,7 +327,7 @@ rigid_body_physics_joint_to_object lamp_hook
 rigid_body_physics_joint_object_socket joint_bottom
 
 ; The hero's obstacle course behind the start camera: steps of 18 and 24, ramps of 30 and
-; 50 degrees, a low ceiling, a thin wall, a corner, a hurting and a killing slab.
+; 50 degrees, a low ceiling, a thin wall, a corner, a hurting and a killing slab, a step of 10.
 mesh models\demo\step18.x
 pesel 1 0 26001
 name step18
@@ -383,3 +383,9 @@ name lava
 xpos 60
 zpos -940
 flag2 4194304
+
+mesh models\demo\step10.x
+pesel 1 0 26010
+name step10
+xpos 180
+zpos -940
