@@ -42,8 +42,8 @@ bool GetBodyBox(HOBJECT body, D3DXVECTOR3* rmin, D3DXVECTOR3* rmax) {
 EMovePlayerSlide::EMovePlayerSlide()
     : m_hFinder(nullptr), m_dwNumTriangles(0), m_pTriangles(new strCollisionTrojkat[MAX_TRIANGLES]()),
       m_vGatherMin(0.0f, 0.0f, 0.0f), m_vGatherMax(0.0f, 0.0f, 0.0f), m_vGroundNormal(0.0f, 1.0f, 0.0f),
-      m_bOnGround(1), m_bClimbing(0), m_vClimbDir(0.0f, 0.0f, 0.0f), m_fClimbLeft(0.0f), m_hLastCollision(nullptr),
-      m_bHoldsGather(false) {}
+      m_bOnGround(1), m_bClimbing(0), m_vClimbDir(0.0f, 0.0f, 0.0f), m_fClimbLeft(0.0f),
+      m_hLastCollision(nullptr), m_bHoldsGather(false) {}
 
 EMovePlayerSlide::~EMovePlayerSlide() {
     m_dwNumTriangles = 0;
@@ -162,7 +162,8 @@ bool EMovePlayerSlide::MovePlayerSlide(HOBJECT body, D3DXVECTOR3* target, BYTE* 
 
 bool EMovePlayerSlide::Unstick(D3DXVECTOR3* pos, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
     using Strategy = void (EMovePlayerSlide::*)(D3DXVECTOR3*, const D3DXVECTOR3&, const D3DXVECTOR3&);
-    for (Strategy strategy : {&EMovePlayerSlide::LiftOut, &EMovePlayerSlide::SideOut, &EMovePlayerSlide::PushOut}) {
+    for (Strategy strategy :
+         {&EMovePlayerSlide::LiftOut, &EMovePlayerSlide::SideOut, &EMovePlayerSlide::PushOut}) {
         D3DXVECTOR3 candidate = *pos;
         (this->*strategy)(&candidate, rmin, rmax);
         if (IsCandidateFree(*pos, candidate, rmin, rmax)) {
@@ -181,8 +182,8 @@ void EMovePlayerSlide::TryCorners(D3DXVECTOR3* target, const D3DXVECTOR3& wanted
     g_dwSlideBumps = 2;
     const D3DXVECTOR3 lift(0.0f, Walkable(m_vGroundNormal) ? 8.0f : 0.0f, 0.0f);
     const D3DXVECTOR3 from = *target;
-    for (const D3DXVECTOR3& side : {D3DXVECTOR3(8, 0, 0), D3DXVECTOR3(-8, 0, 0), D3DXVECTOR3(0, 0, 8),
-                                    D3DXVECTOR3(0, 0, -8)}) {
+    for (const D3DXVECTOR3& side :
+         {D3DXVECTOR3(8, 0, 0), D3DXVECTOR3(-8, 0, 0), D3DXVECTOR3(0, 0, 8), D3DXVECTOR3(0, 0, -8)}) {
         D3DXVECTOR3 q = from + side + lift;
         if (BoxHitsWorld(q, rmin, rmax)) continue;
         D3DXVECTOR3 rest = wanted - q;
@@ -196,8 +197,9 @@ void EMovePlayerSlide::TryCorners(D3DXVECTOR3* target, const D3DXVECTOR3& wanted
     g_dwSlideBumps = savedBumps;
 }
 
-void EMovePlayerSlide::SpreadLargeClimb(D3DXVECTOR3* target, const D3DXVECTOR3& start, const D3DXVECTOR3& move,
-                                        const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
+void EMovePlayerSlide::SpreadLargeClimb(D3DXVECTOR3* target, const D3DXVECTOR3& start,
+                                        const D3DXVECTOR3& move, const D3DXVECTOR3& rmin,
+                                        const D3DXVECTOR3& rmax) {
     const float moved = Length(*target - start), wanted = Length(move);
     if (!(moved > 0.0f && wanted > 0.0f && moved > wanted + 2.0f)) return;
     const D3DXVECTOR3 rise(0.0f, STEP_HEIGHT, 0.0f);
@@ -233,8 +235,8 @@ void EMovePlayerSlide::ProbeGround(const D3DXVECTOR3& target, BYTE* ground, cons
     m_bOnGround = Walkable(m_vGroundNormal);
 }
 
-void EMovePlayerSlide::HurtAndKill(const D3DXVECTOR3& target, const D3DXVECTOR3& move, const D3DXVECTOR3& rmin,
-                                   const D3DXVECTOR3& rmax) {
+void EMovePlayerSlide::HurtAndKill(const D3DXVECTOR3& target, const D3DXVECTOR3& move,
+                                   const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
     const float wanted = Length(move);
     if (!(wanted > 0.0f)) return;
     const D3DXVECTOR3 u = wanted > 1.0f ? move / wanted : move;
@@ -262,8 +264,8 @@ void EMovePlayerSlide::HurtAndKill(const D3DXVECTOR3& target, const D3DXVECTOR3&
     }
 }
 
-bool EMovePlayerSlide::PushRigidBodies(const D3DXVECTOR3& point, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax,
-                                       const D3DXVECTOR3& dir) {
+bool EMovePlayerSlide::PushRigidBodies(const D3DXVECTOR3& point, const D3DXVECTOR3& rmin,
+                                       const D3DXVECTOR3& rmax, const D3DXVECTOR3& dir) {
     const D3DXVECTOR3 boxMin = point + rmin, boxMax = point + rmax;
     Gather(boxMin, boxMax);
     const D3DXVECTOR3 impulse = dir * PUSH_IMPULSE;
@@ -272,7 +274,8 @@ bool EMovePlayerSlide::PushRigidBodies(const D3DXVECTOR3& point, const D3DXVECTO
         const strCollisionTrojkat& t = m_pTriangles[i];
         if (!t.hObject || !TriangleHitsBox(t, boxMin, boxMax)) continue;
         ERigidBodyPhysics* physics = nullptr;
-        if (!RigidBodySimulation.GetPhysics(t.hObject, &physics) || !physics->m_Params.bCollideWithHero) continue;
+        if (!RigidBodySimulation.GetPhysics(t.hObject, &physics) || !physics->m_Params.bCollideWithHero)
+            continue;
         const D3DXVECTOR3 centroid = (t.vA + t.vB + t.vC) * 0.33333f;
         RigidBodySimulation.ApplyImpulse(t.hObject, &centroid, &impulse);
         pushed = true;

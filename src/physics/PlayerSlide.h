@@ -62,8 +62,8 @@ public:
     bool BoxHitsWorld(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax);
     bool SweptBoxHitsWorld(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& rmin,
                            const D3DXVECTOR3& rmax);
-    void SweepBox(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax,
-                  BYTE wantNormal, strSweepResult* result);
+    void SweepBox(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& rmin,
+                  const D3DXVECTOR3& rmax, BYTE wantNormal, strSweepResult* result);
     bool ProbeNormal(const D3DXVECTOR3& point, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax,
                      const D3DXVECTOR3& direction, D3DXVECTOR3* normal) const;
     // Owner of the first static-mesh triangle the segment crosses; skinned meshes never count.
@@ -88,7 +88,8 @@ public:
                                    const D3DXVECTOR3 prism[8]);
 
     // Motion primitives.
-    static void ClipVelocity(const D3DXVECTOR3& in, const D3DXVECTOR3& normal, D3DXVECTOR3* out, float overbounce);
+    static void ClipVelocity(const D3DXVECTOR3& in, const D3DXVECTOR3& normal, D3DXVECTOR3* out,
+                             float overbounce);
     void SlideMove(D3DXVECTOR3* position, D3DXVECTOR3* displacement, const D3DXVECTOR3& rmin,
                    const D3DXVECTOR3& rmax);
     void LiftOut(D3DXVECTOR3* position, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax);
@@ -125,18 +126,21 @@ private:
     void GatherAfresh(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
     // Sets the gather box afresh and refills the buffer through a passing finder.
     void GatherOnce(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
-    bool TriangleHitsBox(const strCollisionTrojkat& t, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
+    bool TriangleHitsBox(const strCollisionTrojkat& t, const D3DXVECTOR3& boxMin,
+                         const D3DXVECTOR3& boxMax) const;
     // A place a stuck body may be moved to: free, and not behind a wall seen from start.
     bool IsCandidateFree(const D3DXVECTOR3& start, const D3DXVECTOR3& candidate, const D3DXVECTOR3& rmin,
                          const D3DXVECTOR3& rmax);
-    bool TrySideways(D3DXVECTOR3* position, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax, const float heights[4],
-                     int radiiPerHeight, float firstRadius, float radiusStep);
+    bool TrySideways(D3DXVECTOR3* position, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax,
+                     const float heights[4], int radiiPerHeight, float firstRadius, float radiusStep);
 
     bool Unstick(D3DXVECTOR3* pos, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax);
-    void TryCorners(D3DXVECTOR3* target, const D3DXVECTOR3& wanted, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax);
+    void TryCorners(D3DXVECTOR3* target, const D3DXVECTOR3& wanted, const D3DXVECTOR3& rmin,
+                    const D3DXVECTOR3& rmax);
     void SpreadLargeClimb(D3DXVECTOR3* target, const D3DXVECTOR3& start, const D3DXVECTOR3& move,
                           const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax);
-    void ProbeGround(const D3DXVECTOR3& target, BYTE* ground, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax);
+    void ProbeGround(const D3DXVECTOR3& target, BYTE* ground, const D3DXVECTOR3& rmin,
+                     const D3DXVECTOR3& rmax);
     void HurtAndKill(const D3DXVECTOR3& target, const D3DXVECTOR3& move, const D3DXVECTOR3& rmin,
                      const D3DXVECTOR3& rmax);
 

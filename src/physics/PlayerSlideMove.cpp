@@ -88,7 +88,8 @@ bool EMovePlayerSlide::TrySideways(D3DXVECTOR3* pos, const D3DXVECTOR3& rmin, co
     for (int h = 0; h < 4; ++h) {
         for (int ring = 0; ring < radiiPerHeight; ++ring) {
             for (const auto& dir : kSideDirections) {
-                const D3DXVECTOR3 candidate = start + D3DXVECTOR3(dir[0] * radius, heights[h], dir[1] * radius);
+                const D3DXVECTOR3 candidate =
+                    start + D3DXVECTOR3(dir[0] * radius, heights[h], dir[1] * radius);
                 if (IsCandidateFree(start, candidate, rmin, rmax)) {
                     *pos = candidate;
                     return true;

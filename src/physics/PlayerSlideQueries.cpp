@@ -27,8 +27,9 @@ bool Inside(const D3DXVECTOR3& innerMin, const D3DXVECTOR3& innerMax, const D3DX
 // The prism swept by one face of the box from box A to box B along an axis: the face's
 // corners on the box whose face lies lower along the axis first, each in the corner
 // order of its axis.
-void FacePrism(int axis, bool maxFace, const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA, const D3DXVECTOR3& minB,
-               const D3DXVECTOR3& maxB, D3DXVECTOR3 prism[8], D3DXVECTOR3* boundsMin, D3DXVECTOR3* boundsMax) {
+void FacePrism(int axis, bool maxFace, const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA,
+               const D3DXVECTOR3& minB, const D3DXVECTOR3& maxB, D3DXVECTOR3 prism[8], D3DXVECTOR3* boundsMin,
+               D3DXVECTOR3* boundsMax) {
     // (first in-face axis, second in-face axis) picks of min (0) or max (1), per corner.
     static const int kCornerPicks[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     static const int kYFacePicks[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -42,7 +43,8 @@ void FacePrism(int axis, bool maxFace, const D3DXVECTOR3& minA, const D3DXVECTOR
         const int box = (half == 0) == aFirst ? 0 : 1;
         const float level = box == 0 ? levelA : levelB;
         for (int i = 0; i < 4; ++i) {
-            const int* pick = axis == 0 ? kCornerPicks[i] : kYFacePicks[i]; // z faces order (x, y) as y faces (x, z)
+            const int* pick =
+                axis == 0 ? kCornerPicks[i] : kYFacePicks[i]; // z faces order (x, y) as y faces (x, z)
             D3DXVECTOR3& p = prism[half * 4 + i];
             p[axis] = level;
             p[u] = (*boxes[box][pick[0]])[u];
@@ -74,9 +76,11 @@ const int kPrismFaces[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}, {0, 
                                 {1, 5, 6}, {1, 2, 6}, {0, 1, 5}, {0, 5, 4}, {3, 2, 6}, {3, 6, 7}};
 
 // The prism test along one axis; `reversed` swaps the factors of the side normals.
-bool PrismHitsTriangle(int axis, bool reversed, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
-                       const D3DXVECTOR3 P[8]) {
-    auto side = [&](const D3DXVECTOR3& u, const D3DXVECTOR3& v) { return reversed ? Cross(v, u) : Cross(u, v); };
+bool PrismHitsTriangle(int axis, bool reversed, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+                       const D3DXVECTOR3& c, const D3DXVECTOR3 P[8]) {
+    auto side = [&](const D3DXVECTOR3& u, const D3DXVECTOR3& v) {
+        return reversed ? Cross(v, u) : Cross(u, v);
+    };
     const D3DXVECTOR3 points[4] = {P[0], P[1], P[3], P[0]};
     const D3DXVECTOR3 normals[4] = {side(P[3] - P[0], P[7] - P[0]), side(P[6] - P[1], P[2] - P[1]),
                                     side(P[2] - P[3], P[7] - P[3]), side(P[4] - P[0], P[1] - P[0])};
@@ -138,7 +142,8 @@ void EMovePlayerSlide::GatherOnce(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& 
     m_vGatherMax = boxMax;
     m_bHoldsGather = true;
     m_dwNumTriangles = 0;
-    CollisionMgr.CollideBox(&boxMin, &boxMax, &m_dwNumTriangles, m_pTriangles.get(), MAX_TRIANGLES, COLLIDE_HERO);
+    CollisionMgr.CollideBox(&boxMin, &boxMax, &m_dwNumTriangles, m_pTriangles.get(), MAX_TRIANGLES,
+                            COLLIDE_HERO);
 }
 
 void EMovePlayerSlide::Gather(const D3DXVECTOR3& queryMin, const D3DXVECTOR3& queryMax) {
@@ -153,7 +158,8 @@ void EMovePlayerSlide::Gather(const D3DXVECTOR3& queryMin, const D3DXVECTOR3& qu
 
 bool EMovePlayerSlide::TriangleHitsBox(const strCollisionTrojkat& t, const D3DXVECTOR3& boxMin,
                                        const D3DXVECTOR3& boxMax) const {
-    return BoxesMeet(t.vMin, t.vMax, boxMin, boxMax) && IntersectTriangleBox(&t.vA, &t.vB, &t.vC, &boxMin, &boxMax);
+    return BoxesMeet(t.vMin, t.vMax, boxMin, boxMax) &&
+           IntersectTriangleBox(&t.vA, &t.vB, &t.vC, &boxMin, &boxMax);
 }
 
 bool EMovePlayerSlide::BoxHitsWorld(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
@@ -164,8 +170,8 @@ bool EMovePlayerSlide::BoxHitsWorld(const D3DXVECTOR3& p, const D3DXVECTOR3& rmi
     return false;
 }
 
-bool EMovePlayerSlide::SweptBoxHitsWorld(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& rmin,
-                                         const D3DXVECTOR3& rmax) {
+bool EMovePlayerSlide::SweptBoxHitsWorld(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
+                                         const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
     const D3DXVECTOR3 minA = from + rmin, maxA = from + rmax, minB = to + rmin, maxB = to + rmax;
     D3DXVECTOR3 prisms[6][8], prismMin[6], prismMax[6];
     for (int face = 0; face < 6; ++face) {
@@ -290,7 +296,7 @@ bool EMovePlayerSlide::FindPenetration(const D3DXVECTOR3& p, const D3DXVECTOR3& 
             Console.Print(" ");
             Console.Printf(" # COLLISION object_name: %s", t.hObject ? t.hObject->szName : "");
             Console.Print(t.hObject && t.hObject->dwType == OT_SKINMESH ? " # COLLISION type: skinmesh"
-                                                                         : " # COLLISION type: mesh");
+                                                                        : " # COLLISION type: mesh");
             Console.Print(" ");
         }
         return true;
@@ -298,17 +304,20 @@ bool EMovePlayerSlide::FindPenetration(const D3DXVECTOR3& p, const D3DXVECTOR3& 
     return false;
 }
 
-HOBJECT EMovePlayerSlide::FindSkinMeshInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
+HOBJECT EMovePlayerSlide::FindSkinMeshInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin,
+                                            const D3DXVECTOR3& rmax) {
     const D3DXVECTOR3 boxMin = p + rmin, boxMax = p + rmax;
     Gather(boxMin, boxMax);
     for (DWORD i = 0; i < m_dwNumTriangles; ++i) {
         const strCollisionTrojkat& t = m_pTriangles[i];
-        if (t.hObject && t.hObject->dwType == OT_SKINMESH && TriangleHitsBox(t, boxMin, boxMax)) return t.hObject;
+        if (t.hObject && t.hObject->dwType == OT_SKINMESH && TriangleHitsBox(t, boxMin, boxMax))
+            return t.hObject;
     }
     return nullptr;
 }
 
-HOBJECT EMovePlayerSlide::FindCharacterInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
+HOBJECT EMovePlayerSlide::FindCharacterInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin,
+                                             const D3DXVECTOR3& rmax) {
     const D3DXVECTOR3 boxMin = p + rmin, boxMax = p + rmax;
     Gather(boxMin, boxMax);
     for (DWORD i = 0; i < m_dwNumTriangles; ++i) {
@@ -319,7 +328,8 @@ HOBJECT EMovePlayerSlide::FindCharacterInBox(const D3DXVECTOR3& p, const D3DXVEC
     return nullptr;
 }
 
-bool EMovePlayerSlide::BoxHitsUnmarkedOwner(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
+bool EMovePlayerSlide::BoxHitsUnmarkedOwner(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin,
+                                            const D3DXVECTOR3& rmax) {
     const D3DXVECTOR3 boxMin = p + rmin, boxMax = p + rmax;
     Gather(boxMin, boxMax);
     for (DWORD i = 0; i < m_dwNumTriangles; ++i) {
@@ -342,8 +352,9 @@ bool EMovePlayerSlide::IsObjectSupported(HOBJECT object) {
     return BoxHitsWorld(below, rmin, rmax);
 }
 
-bool EMovePlayerSlide::FindHighestSweepPoint(D3DXVECTOR3* point, const D3DXVECTOR3& from, const D3DXVECTOR3& to,
-                                             const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax) {
+bool EMovePlayerSlide::FindHighestSweepPoint(D3DXVECTOR3* point, const D3DXVECTOR3& from,
+                                             const D3DXVECTOR3& to, const D3DXVECTOR3& rmin,
+                                             const D3DXVECTOR3& rmax) {
     D3DXVECTOR3 sweptMin, sweptMax;
     const D3DXVECTOR3 fromMin = from + rmin, toMin = to + rmin, fromMax = from + rmax, toMax = to + rmax;
     sweptMin = MinCorner(fromMin, toMin);

@@ -17,6 +17,7 @@ constexpr DWORD kHeroCategory = 128;
 constexpr DWORD kInactiveBodyFlag2 = 0x38001040;
 constexpr float kGravity = 640.0f;       // units per second squared
 constexpr float kMaxFallSpeed = 6400.0f; // units per second
+constexpr float kSlipSpeed = 64.0f;      // off walkable ground that still holds the body
 
 HOBJECT CreateBody(const char* file) {
     const D3DXVECTOR3 away(-9999.0f, -9999.0f, -9999.0f);
@@ -29,12 +30,14 @@ HOBJECT CreateBody(const char* file) {
 
 void CPlayer::OnEnterWorld() {
     NoteStandInCall("CPlayer::OnEnterWorld");
+    if (!Engine.szCurrentWorld[0]) return; // left the world for none
     m_hHeroStanding = CreateBody("prefabs\\special\\hero.x");
     m_hHeroCrouched = CreateBody("prefabs\\special\\hero_kuca.x");
     hObject = m_hHeroStanding;
     if (m_hHeroStanding) {
         EEngine::SetObjectName(m_hHeroStanding, "hero");
-        EEngine::SetObjectFlags(m_hHeroStanding, MovePlayerSlide.FLAG_COLLIDES, MovePlayerSlide.FLAG_COLLIDES);
+        EEngine::SetObjectFlags(m_hHeroStanding, EMovePlayerSlide::FLAG_COLLIDES,
+                                EMovePlayerSlide::FLAG_COLLIDES);
     }
     if (m_hHeroCrouched) {
         EEngine::SetObjectName(m_hHeroCrouched, "___zz");
@@ -63,6 +66,8 @@ void CPlayer::Update() {
     if (!hObject || hObject != m_hHeroStanding) return;
     const float dt = Engine.fFrameTime;
     m_fFallSpeed = std::min(m_fFallSpeed + kGravity * dt, kMaxFallSpeed);
+    if (m_bGroundContact[0] || m_bGroundContact[1] || m_bGroundContact[2])
+        m_fFallSpeed = MovePlayerSlide.IsOnGround() ? 0.0f : kSlipSpeed;
     D3DXVECTOR3 target = hObject->vPos - D3DXVECTOR3(0.0f, m_fFallSpeed * dt, 0.0f);
     BYTE& ground = m_bGroundContact[m_dwContactIndex];
     m_dwContactIndex = (m_dwContactIndex + 1) % 3;
@@ -70,7 +75,6 @@ void CPlayer::Update() {
     EEngine::SetObjectPosition(hObject, &target, false);
     vPrevPos = vPos;
     vPos = target;
-    if (m_bGroundContact[0] || m_bGroundContact[1] || m_bGroundContact[2]) m_fFallSpeed = 0.0f;
 }
 
 void CPlayer::StartCountdown(HOBJECT) {

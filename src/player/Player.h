@@ -74,7 +74,7 @@ public:
 
     D3DXVECTOR3 vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     D3DXVECTOR3 vPrevPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    HOBJECT hObject = nullptr;      // the hero's model: the active collision body
+    HOBJECT hObject = nullptr;         // the hero's model: the active collision body
     HOBJECT m_hHeroStanding = nullptr; // collision body prefabs\special\hero.x
     HOBJECT m_hHeroCrouched = nullptr; // collision body prefabs\special\hero_kuca.x
     float m_fFallSpeed = 0.0f;         // downward speed, units per second

@@ -75,16 +75,17 @@ protected:
         EEngine::SetObjectPosition(body, &target, false);
         return ground;
     }
-    // Walks at a horizontal velocity under gravity, as the hero controller does.
+    // Walks at a horizontal velocity under gravity, as the hero controller does: no fall
+    // while one of the last three moves found ground (a slow one off walkable ground).
     BYTE Walk(const D3DXVECTOR3& velocity, int frames) {
         float fall = 0.0f;
-        BYTE ground = 0;
+        BYTE ground[3] = {};
         for (int i = 0; i < frames; ++i) {
             fall += 640.0f * kFrame;
-            ground = Move(velocity * kFrame - D3DXVECTOR3(0, fall * kFrame, 0));
-            if (ground) fall = 0.0f;
+            if (ground[0] || ground[1] || ground[2]) fall = MovePlayerSlide.IsOnGround() ? 0.0f : 64.0f;
+            ground[i % 3] = Move(velocity * kFrame - D3DXVECTOR3(0, fall * kFrame, 0));
         }
-        return ground;
+        return ground[(frames - 1) % 3];
     }
     bool Free(const D3DXVECTOR3& p) { return !MovePlayerSlide.BoxHitsWorld(p, box.first, box.second); }
 
@@ -111,8 +112,7 @@ TEST_F(PlayerSlideTest, TheBodyClimbsEighteenUnitsAndStopsAtTwentyFour) {
             EXPECT_NEAR(At().z, -864.0f, 1.5f);
             EXPECT_GE(At().z, -864.0f);
         }
-        // Pressed against a face the corner tries may win a little along it.
-        EXPECT_NEAR(At().x, x, 12.0f);
+        EXPECT_NEAR(At().x, x, 0.01f);
         EXPECT_EQ(MovePlayerSlide.IsOnGround(), 1);
     }
 }
@@ -127,7 +127,7 @@ TEST_F(PlayerSlideTest, WallsKeepTheAlongWallPartAndACornerItsCrease) {
 
     Place({x, kStand, -862});
     Walk({0, 0, -160}, 10); // straight into it
-    EXPECT_NEAR(At().x, x, 3.0f);
+    EXPECT_NEAR(At().x, x, 0.01f);
     EXPECT_GE(At().z, -864.0f);
 
     // Walls at x = cx - 40 and z = -992 meet in a vertical crease: pressed into the
@@ -276,7 +276,8 @@ TEST_F(PlayerSlideTest, SweepsClipsAndBoxTests) {
     EXPECT_TRUE(Free(right));
     EXPECT_TRUE(Free(left));
     EXPECT_TRUE(MovePlayerSlide.SweptBoxHitsWorld(right, left, box.first, box.second));
-    EXPECT_FALSE(MovePlayerSlide.SweptBoxHitsWorld(right, right + D3DXVECTOR3(0, 0, 20), box.first, box.second));
+    EXPECT_FALSE(
+        MovePlayerSlide.SweptBoxHitsWorld(right, right + D3DXVECTOR3(0, 0, 20), box.first, box.second));
 
     // Fractions are sixteenths; a blocked start is stuck, a free one blocked at once is not.
     for (float gap : {0.5f, 3.0f, 7.0f, 15.0f}) {
@@ -303,8 +304,9 @@ TEST_F(PlayerSlideTest, SweepsClipsAndBoxTests) {
     ASSERT_TRUE(GetModelWorldBox(guard, &gMin, &gMax));
     const D3DXVECTOR3 centre = (gMin + gMax) * 0.5f;
     EXPECT_EQ(MovePlayerSlide.FindSkinMeshInBox(centre, box.first, box.second), guard);
-    EXPECT_EQ(MovePlayerSlide.SegmentHitsWorld(centre - D3DXVECTOR3(100, 0, 0), centre + D3DXVECTOR3(100, 0, 0)),
-              nullptr);
+    EXPECT_EQ(
+        MovePlayerSlide.SegmentHitsWorld(centre - D3DXVECTOR3(100, 0, 0), centre + D3DXVECTOR3(100, 0, 0)),
+        nullptr);
 
     // Under the low ceiling the standing body does not fit, the crouching one does.
     const float cx = CellX("low_ceiling");
