@@ -12,7 +12,6 @@
 #include "physics/CollisionMgr.h"
 #include "physics/PlayerSlide.h"
 #include "platform/win/paths.h"
-#include "player/Player.h"
 
 namespace {
 
@@ -48,9 +47,9 @@ const SlideSpot& BusiestSpot() {
     if (spot.body || !UseDemoData()) return spot;
     Engine.Release();
     if (!WorldMgr.LoadWorld("worlds\\test.w")) return spot;
-    Player.OnEnterWorld();
-    if (!Player.m_hHeroStanding) return spot;
-    spot.body = Player.m_hHeroStanding;
+    const D3DXVECTOR3 away(-9999, -9999, -9999);
+    spot.body = Engine.AddMeshObject(OT_MESH, "prefabs\\special\\hero.x", 0x800, 0, &away, nullptr);
+    if (!spot.body) return spot;
     auto buffer = std::make_unique<strCollisionTrojkat[]>(EMovePlayerSlide::MAX_TRIANGLES);
     for (float x = -992; x <= 992; x += 16)
         for (float z = -992; z <= 992; z += 16) {
