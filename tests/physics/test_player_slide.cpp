@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../engine/WorldFixture.h"
+#include "PhysicsFixture.h"
 #include "app/Console.h"
 #include "app/Settings.h"
 #include "physics/PlayerSlide.h"
@@ -319,6 +320,27 @@ TEST_F(PlayerSlideTest, SweepsClipsAndBoxTests) {
     EXPECT_EQ(MovePlayerSlide.m_hLastCollision, Named("thin_wall"));
     EXPECT_FALSE(MovePlayerSlide.TestObjectMove(body, &right, &right));
     EXPECT_EQ(MovePlayerSlide.m_hLastCollision, nullptr);
+}
+
+TEST_F(PlayerSlideTest, AGatherThatFillsTheBufferSaysSoAndTheMoveGoesOn) {
+    // 6000 small floor triangles in 40 x 96 units, under the move's gather box.
+    tree.Write("meshes/grid.x", GridMeshX({{6000, "yard.tga"}}, 0.4f, 50));
+    EObjectDesc desc;
+    desc.dwType = OT_MESH;
+    desc.dwFlags = OBJECT_FLAGS_DEFAULT;
+    desc.vPos = D3DXVECTOR3(600, 0, -600);
+    std::snprintf(desc.szFileName, sizeof desc.szFileName, "meshes\\grid.x");
+    ASSERT_NE(Engine.AddObject(&desc), nullptr);
+    TakeConsole();
+    Place({620, kStand, -550});
+    bool worked = false;
+    EXPECT_EQ(Move({0, 0, 3}, &worked), 1);
+    EXPECT_TRUE(worked);
+    EXPECT_EQ(MovePlayerSlide.m_dwNumTriangles, EMovePlayerSlide::MAX_TRIANGLES);
+    EXPECT_EQ(CountLines(TakeConsole(),
+                         "*** EMovePlayerSlide::MovePlayerSlide() ---> Collision Triangles Buffer OVERFLOW!"),
+              1);
+    EXPECT_NEAR(At().z, -547.0f, 0.01f);
 }
 
 TEST_F(PlayerSlideTest, NullArgumentsAndShortMovesWorkOutNothing) {
