@@ -329,6 +329,58 @@ MeshBuilder FloorDecal(const char* name, const char* texture, float size) {
     return mesh;
 }
 
+// The hero's obstacle course stands in cells 96 wide (x) and 120 deep (z), centred on
+// their origin, on y = 0.
+
+// A block of the given height filling the cell: a step, a low slab to walk over.
+MeshBuilder CourseBlock(const char* name, const char* texture, float height) {
+    MeshBuilder mesh(name, texture);
+    mesh.AddBox({{-48, 0, -60}, {48, height, 60}}, 64.0f);
+    return mesh;
+}
+
+// A ramp filling the cell, rising towards -z at the angle (degrees): a slope, the high
+// back face, two side triangles and the bottom.
+MeshBuilder Ramp(const char* name, float degrees) {
+    MeshBuilder mesh(name, "yard.tga");
+    const float h = 120.0f * std::tan(degrees * D3DX_PI / 180.0f);
+    const D3DXVECTOR3 slope[4] = {{-48, 0, 60}, {48, 0, 60}, {48, h, -60}, {-48, h, -60}};
+    mesh.AddQuad(slope, {0, 120.0f / std::hypot(120.0f, h), h / std::hypot(120.0f, h)}, 1.0f, 1.0f);
+    const D3DXVECTOR3 back[4] = {{-48, 0, -60}, {-48, h, -60}, {48, h, -60}, {48, 0, -60}};
+    mesh.AddQuad(back, {0, 0, -1}, 1.0f, 1.0f);
+    const D3DXVECTOR3 bottom[4] = {{-48, 0, -60}, {48, 0, -60}, {48, 0, 60}, {-48, 0, 60}};
+    mesh.AddQuad(bottom, {0, -1, 0}, 1.0f, 1.0f);
+    const float uv[3][2] = {{0, 0}, {1, 0}, {1, 1}};
+    for (float x : {-48.0f, 48.0f}) {
+        // AddOutwardTriangle faces away from the origin, which lies inside the ramp's x range.
+        mesh.AddOutwardTriangle({x, 0, 60}, {x, 0, -60}, {x, h, -60}, uv);
+    }
+    return mesh;
+}
+
+// A slab 16 thick whose underside is 64 above the floor: the standing hero (118) does not
+// fit under it, the crouching one (48) does.
+MeshBuilder LowCeiling() {
+    MeshBuilder mesh("LowCeiling", "lift.tga");
+    mesh.AddBox({{-48, 64, -60}, {48, 80, 60}}, 64.0f);
+    return mesh;
+}
+
+// A wall 2 thick across x, 96 high.
+MeshBuilder ThinWall() {
+    MeshBuilder mesh("ThinWall", "wall.tga");
+    mesh.AddBox({{-1, 0, -60}, {1, 96, 60}}, 64.0f);
+    return mesh;
+}
+
+// Two walls 8 thick and 160 high meeting at the cell's -x, -z corner.
+MeshBuilder Corner() {
+    MeshBuilder mesh("Corner", "wall.tga");
+    mesh.AddBox({{-48, 0, -60}, {48, 160, -52}}, 64.0f);
+    mesh.AddBox({{-48, 0, -52}, {-40, 160, 60}}, 64.0f);
+    return mesh;
+}
+
 bool Write(const std::filesystem::path& file, const MeshBuilder& mesh) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
@@ -355,6 +407,16 @@ int main(int argc, char** argv) {
         {"models/demo/pane.x", Pane()},
         {"models/demo/ladder.x", Ladder()},
         {"models/demo/notice_board.x", NoticeBoard()},
+        {"models/demo/step10.x", CourseBlock("Step10", "crate.tga", 10)},
+        {"models/demo/step18.x", CourseBlock("Step18", "crate.tga", 18)},
+        {"models/demo/step24.x", CourseBlock("Step24", "crate.tga", 24)},
+        {"models/demo/ramp30.x", Ramp("Ramp30", 30)},
+        {"models/demo/ramp50.x", Ramp("Ramp50", 50)},
+        {"models/demo/low_ceiling.x", LowCeiling()},
+        {"models/demo/thin_wall.x", ThinWall()},
+        {"models/demo/corner.x", Corner()},
+        {"models/demo/spikes.x", CourseBlock("Spikes", "stain.tga", 4)},
+        {"models/demo/lava.x", CourseBlock("Lava", "sign.tga", 2)},
         {"models/sky/sky.x", Sky()},
         {"prefabs/props/crate.x", Crate()},
         {"prefabs/special/marker.x", Marker()},

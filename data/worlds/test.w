@@ -339,3 +339,67 @@ rigid_body_physics_joint_general 1 1.0
 rigid_body_physics_joint_my_socket joint_top
 rigid_body_physics_joint_to_object lamp_hook
 rigid_body_physics_joint_object_socket joint_bottom
+
+; The hero's obstacle course behind the start camera: steps of 18 and 24, ramps of 30 and
+; 50 degrees, a low ceiling, a thin wall, a corner, a hurting and a killing slab, a step of 10.
+mesh models\demo\step18.x
+pesel 1 0 26001
+name step18
+xpos -900
+zpos -940
+
+mesh models\demo\step24.x
+pesel 1 0 26002
+name step24
+xpos -780
+zpos -940
+
+mesh models\demo\ramp30.x
+pesel 1 0 26003
+name ramp30
+xpos -660
+zpos -940
+
+mesh models\demo\ramp50.x
+pesel 1 0 26004
+name ramp50
+xpos -540
+zpos -940
+
+mesh models\demo\low_ceiling.x
+pesel 1 0 26005
+name low_ceiling
+xpos -420
+zpos -940
+
+mesh models\demo\thin_wall.x
+pesel 1 0 26006
+name thin_wall
+xpos -300
+zpos -940
+
+mesh models\demo\corner.x
+pesel 1 0 26007
+name corner
+xpos -180
+zpos -940
+
+mesh models\demo\spikes.x
+pesel 1 0 26008
+name spikes
+xpos -60
+zpos -940
+flag2 67108864
+
+mesh models\demo\lava.x
+pesel 1 0 26009
+name lava
+xpos 60
+zpos -940
+flag2 4194304
+
+mesh models\demo\step10.x
+pesel 1 0 26010
+name step10
+xpos 180
+zpos -940

@@ -5,6 +5,13 @@
 
 CPostacMgr PostacMgr;
 
+strPostac* CPostacMgr::FindCharacterByObject(HOBJECT h) {
+    if (!h) return nullptr;
+    for (strPostac& character : m_Postacie)
+        if (character.bUsed && character.pModel == h) return &character;
+    return nullptr;
+}
+
 strPostac* CPostacMgr::FindCharacterByName(const char* name, bool livingOnly) {
     if (!name || !name[0]) return nullptr;
     for (strPostac& character : m_Postacie) {

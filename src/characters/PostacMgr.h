@@ -49,6 +49,8 @@ public:
     void Render() {}
     // The first used slot named name (A-Z folded), skipping dead ones with livingOnly.
     strPostac* FindCharacterByName(const char* name, bool livingOnly);
+    // The character whose model is the object, or null.
+    strPostac* FindCharacterByObject(HOBJECT h);
     // Switches the character to the named phase of its description.
     void SetFaza(strPostac* character, const char* phase);
     // The character dies; source is where the death came from, or null.

@@ -47,9 +47,12 @@ extern constinit PlayerState g_PlayerState;
 // and the console make (noted for tests, engine/StandInCalls.h).
 class CPlayer {
 public:
-    void OnEnterWorld() { NoteStandInCall("CPlayer::OnEnterWorld"); }
-    void OnExitWorld() { NoteStandInCall("CPlayer::OnExitWorld"); }
-    void Update() {}
+    // World entry creates the two collision bodies and stands the active one on the
+    // world's "game_start_point"; world exit deletes them.
+    void OnEnterWorld();
+    void OnExitWorld();
+    // Lets the active body fall under gravity through the hero's collide-and-slide.
+    void Update();
     void UpdateCountdown() {}
     void UpdateMouseLook() {}
     void Render() {}
@@ -71,7 +74,12 @@ public:
 
     D3DXVECTOR3 vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     D3DXVECTOR3 vPrevPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    HOBJECT hObject = nullptr;      // the hero's model
+    HOBJECT hObject = nullptr;         // the hero's model: the active collision body
+    HOBJECT m_hHeroStanding = nullptr; // collision body prefabs\special\hero.x
+    HOBJECT m_hHeroCrouched = nullptr; // collision body prefabs\special\hero_kuca.x
+    float m_fFallSpeed = 0.0f;         // downward speed, units per second
+    BYTE m_bGroundContact[3] = {};     // ground bytes of the last three moves
+    DWORD m_dwContactIndex = 0;
     HOBJECT hFloorObject = nullptr; // the object the hero stands on
     BYTE bRefreshFloor = 0;
     BYTE bTeleported = 0;

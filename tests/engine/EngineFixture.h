@@ -14,6 +14,8 @@
 #include "engine/StandInCalls.h"
 #include "game/MainGame.h"
 #include "mesh/MeshSocketsMgr.h"
+#include "physics/PlayerSlide.h"
+#include "player/Player.h"
 #include "support/ProbeMesh.h"
 #include "support/BinaBytes.h"
 #include "support/ProbeSkin.h"
@@ -47,6 +49,8 @@ protected:
     // The ambient sound's handle dies with the sound manager's records.
     void TearDown() override {
         EngineObject.StopAmbientSound();
+        MovePlayerSlide.ResetFinder(1);
+        Player.m_hHeroStanding = Player.m_hHeroCrouched = nullptr;
         Engine.Release();
         Renderer.FreeTextureDefinitions();
     }
