@@ -325,3 +325,26 @@ rigid_body_physics_joint_general 1 1.0
 rigid_body_physics_joint_my_socket joint_top
 rigid_body_physics_joint_to_object lamp_hook
 rigid_body_physics_joint_object_socket joint_bottom
+
+; A gate behind the start: two wall pieces with a doorway between them, and a laser
+; mine whose beam crosses the doorway from the west piece to the east one.
+mesh models\demo\wall.x
+pesel 1 0 33001
+name gate_west
+xpos -200
+zpos -900
+
+mesh models\demo\wall.x
+pesel 1 0 33002
+name gate_east
+xpos 200
+zpos -900
+
+mesh prefabs\props\mine.x
+pesel 1 0 33003
+name gate_mine
+xpos -64
+ypos 24
+zpos -900
+rotation_angles 0 90 0
+land_mine 1
