@@ -133,4 +133,22 @@ TEST_F(RectTest, CreateTwiceKeepsOneBufferAndSetPosBeforeCreateIsForgotten) {
     EXPECT_FLOAT_EQ(other.Right(), 10.0f);
 }
 
+// The menu's draw: the texture untinted by a black vertex colour, and the
+// states it changes put back.
+TEST_F(RectTest, RenderTextureOnlyDrawsTheTextureUntintedAndPutsItsStatesBack) {
+    quad.Create("white.tga", 0.0f, 0.0f, 320.0f, 240.0f, 0xFF000000);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    quad.RenderTextureOnly(true, false);
+    device->EndScene();
+    EXPECT_EQ(Red(BackBufferPixels(), 160, 120), 255);
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(value, DWORD(TRUE));
+    device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, DWORD(D3DTOP_MODULATE)) << "the device's default again";
+}
+
 } // namespace
