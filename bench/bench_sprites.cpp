@@ -13,6 +13,7 @@
 
 #include "app/D3DMain.h"
 #include "bench_gfx_device.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "platform/win/paths.h"
 #include "render/LaserMgr.h"
@@ -50,6 +51,11 @@ public:
         if (!g_pD3DInterface) return;
         Renderer.Init();
         Engine.fFrameTime = 0.02f;
+        const D3DXVECTOR3 origin(0, 0, 0), ahead(0, 0, 1);
+        Camera.SetPosition(&origin);
+        const ERotation view(&ahead);
+        Camera.SetTransform(&view);
+        Camera.SetupCamera();
         SpriteMgr.Init();
         records_ = std::make_unique<EObjectRecord[]>(MAX_SINGLE_SPRITES);
         for (int i = 0; i < MAX_SINGLE_SPRITES; ++i) {
