@@ -38,6 +38,8 @@ bool IsOfKind(const strSingleSprite& sprite, int kind) {
 constexpr D3DRENDERSTATETYPE kSpriteKeptStates[] = {
     D3DRS_BLENDOP,          D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ALPHATESTENABLE,
     D3DRS_ALPHAREF,         D3DRS_ALPHAFUNC,        D3DRS_ZENABLE,  D3DRS_ZWRITEENABLE};
+constexpr size_t kSpriteKeptZEnable = 7;
+static_assert(kSpriteKeptStates[kSpriteKeptZEnable] == D3DRS_ZENABLE);
 
 void SetSpriteStage0(IDirect3DDevice9* device, DWORD colorOp, DWORD colorArg2, DWORD alphaArg2) {
     device->SetTextureStageState(0, D3DTSS_COLOROP, colorOp);
@@ -302,7 +304,7 @@ void ESpriteMgr::Render() {
         device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
         device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     }
-    bool depthOn = saved[7] != 0; // the kept D3DRS_ZENABLE
+    bool depthOn = saved[kSpriteKeptZEnable] != 0;
     for (int kind = 0; kind < SPRITE_KINDS; ++kind) RenderKind(kind, depthOn);
     for (size_t i = 0; i < std::size(kSpriteKeptStates); ++i) device->SetRenderState(kSpriteKeptStates[i], saved[i]);
     RenderStates.SetCullCCW();
