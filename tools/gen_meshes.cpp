@@ -422,6 +422,7 @@ int main(int argc, char** argv) {
         {"prefabs/special/marker.x", Marker()},
         {"prefabs/special/visibility_blocker.x", VisibilityBlocker()},
         {"prefabs/props/lamp.x", Lamp()},
+        {"prefabs/props/mine.x", CentredBox("Mine", "crate.tga", 12, 8, 12)},
         {"prefabs/special/hero.x", CentredBox("Hero", "marker.tga", 32, 118, 32)},
         {"prefabs/special/hero_kuca.x", CentredBox("HeroCrouching", "marker.tga", 32, 48, 32)},
         {"prefabs/special/postac.x", CentredBox("PathProbe", "marker.tga", 40, 100, 40)},

@@ -2,7 +2,9 @@
 // banner and the window icon (misc\launcher\launcher.bmp, misc\launcher\video.bmp,
 // misc\icon.bmp), the demo textures with their flat normal maps (textures\demo\*.tga),
 // the environment cube textures\demo\env_cube.dds, and the engine's own white and the
-// projector's grid (textures\common\*.tga). Deterministic: the same bytes every run.
+// projector's grid, the console's black and the progress bar (textures\common\*.tga),
+// and the glows of laser beams and lens flares (textures\effects\*.tga).
+// Deterministic: the same bytes every run.
 //
 //   gen_textures <data folder>
 #include <stb_image_write.h>
@@ -280,6 +282,43 @@ Color NeonSign(int x, int y, int size) {
     return bar ? Color{1.0f, 0.3f, 0.7f} : Color{0, 0, 0};
 }
 
+
+// Glows drawn additively carry their shape in the colour: black adds nothing.
+float Radial(int x, int y, int size) {
+    const float cx = float(x) + 0.5f - float(size) / 2.0f, cy = float(y) + 0.5f - float(size) / 2.0f;
+    return std::sqrt(cx * cx + cy * cy) / (float(size) / 2.0f); // 0 at the centre, 1 at the edge
+}
+
+Color BlackTexel(int, int, int) {
+    return {0, 0, 0};
+}
+
+Color FlareGlow(int x, int y, int size) {
+    const float k = std::clamp(1.0f - Radial(x, y, size), 0.0f, 1.0f);
+    return {k * k, k * k * 0.95f, k * k * 0.85f};
+}
+
+Color FlareRing(int x, int y, int size) {
+    const float k = std::clamp(1.0f - std::fabs(Radial(x, y, size) - 0.75f) * 6.0f, 0.0f, 1.0f);
+    return {k * 0.7f, k * 0.9f, k};
+}
+
+Color FlareDisc(int x, int y, int size) {
+    const float k = std::clamp((1.0f - Radial(x, y, size)) * 3.0f, 0.0f, 1.0f);
+    return {k, k * 0.9f, k * 0.6f};
+}
+
+// Across the beam (u): bright at the middle, dark at both edges.
+Color LaserBeam(int x, int, int size) {
+    const float k = std::clamp(1.0f - std::fabs((float(x) + 0.5f) / float(size) * 2.0f - 1.0f), 0.0f, 1.0f);
+    return {k, k, k};
+}
+
+Color DustSpeck(int x, int y, int size) {
+    const float k = std::clamp(1.0f - Radial(x, y, size), 0.0f, 1.0f);
+    return {k, k, k};
+}
+
 using AlphaPattern = float (*)(int x, int y, int size);
 
 struct DemoTexture {
@@ -308,6 +347,13 @@ const DemoTexture kDemoTextures[] = {
     {"textures/demo", "sign", 64, NeonSign, false},
     {"textures/common", "bialy", 32, WhiteTexel, false},
     {"textures/common", "projector_grid", 64, ProjectorGrid, false},
+    {"textures/common", "czarne", 8, BlackTexel, false},
+    {"textures/common", "hud_progress_bar", 8, WhiteTexel, false},
+    {"textures/effects", "spr_laser_bialy", 16, LaserBeam, false},
+    {"textures/effects", "spr_pylek_lasera_bialy", 16, DustSpeck, false},
+    {"textures/effects", "flare_glow", 64, FlareGlow, false},
+    {"textures/effects", "flare_ring", 64, FlareRing, false},
+    {"textures/effects", "flare_disc", 64, FlareDisc, false},
 };
 
 // Each texture and its flat normal map (the normal (0, 0, 1) as 128, 128, 255).

@@ -403,3 +403,26 @@ pesel 1 0 26010
 name step10
 xpos 180
 zpos -940
+
+; A gate behind the start: two wall pieces with a doorway between them, and a laser
+; mine whose beam crosses the doorway from the west piece to the east one.
+mesh models\demo\wall.x
+pesel 1 0 33001
+name gate_west
+xpos 400
+zpos -650
+
+mesh models\demo\wall.x
+pesel 1 0 33002
+name gate_east
+xpos 800
+zpos -650
+
+mesh prefabs\props\mine.x
+pesel 1 0 33003
+name gate_mine
+xpos 536
+ypos 24
+zpos -650
+rotation_angles 0 90 0
+land_mine 1

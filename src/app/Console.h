@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/Surface.h"
+#include "render/Rect.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
@@ -153,14 +154,6 @@ private:
     void DrawLoadingScreen();
     void RenderProgressBar();
 
-    // A screen rectangle drawn in one colour: the console bar and the progress bar are
-    // drawn so until their textures can be loaded.
-    struct SolidRect {
-        bool created = false;
-        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-        D3DCOLOR color = 0;
-    };
-
     char m_History[kHistoryLines][kLineSize] = {};
     unsigned m_HistoryIndex = 0;
     char m_Lines[kKeptLines][kLineSize] = {}; // oldest first, newest last
@@ -178,11 +171,11 @@ private:
     double m_dLastLoadingRedraw = 0.0;
     bool m_bLoadingRedrawn = false;
 
-    SolidRect m_ConsoleBar;
+    ERect m_ConsoleBar; // "czarne.tga" at half alpha over the top half
     IDirect3DVertexBuffer9* m_pVConsoleBar = nullptr; // outline of the open console
     ESurface m_LoadingPicture;
     float m_fLoadingPictureOffset = 0.0f; // rows from the top of the back buffer
-    SolidRect m_ProgressBar;
+    ERect m_ProgressBar; // "hud_progress_bar.tga"
     IDirect3DVertexBuffer9* ProgressBarVB = nullptr; // outline of the progress bar
 };
 

@@ -22,9 +22,8 @@ constexpr D3DCOLOR kConsoleGreen = 0xFF80FF80;
 constexpr D3DCOLOR kVersionColor = 0x80408040;
 constexpr D3DCOLOR kProgressColor = 0xFFA6A392;
 constexpr D3DCOLOR kLoadingTitleColor = 0xFFD9D5BF;
-// The console bar is 0x80FFFFFF over the black texture "czarne.tga": half-transparent
-// black.
-constexpr D3DCOLOR kConsoleBarColor = 0x80000000;
+// Half-transparent over the black texture "czarne.tga".
+constexpr D3DCOLOR kConsoleBarColor = 0x80FFFFFF;
 constexpr const char* kVersionText = " ver 1.18, 12 I 2009.";
 
 constexpr float kOverlayLineStep = 21.0f; // layout units between overlay lines
@@ -145,14 +144,6 @@ void DrawOutline(IDirect3DVertexBuffer9* buffer) {
     g_pD3DInterface->DrawPrimitive(D3DPT_LINELIST, 0, kOutlineVertices / 2);
 }
 
-void DrawSolid(float left, float top, float right, float bottom, D3DCOLOR color) {
-    const ScreenVertex quad[4] = {{left, top, 0.0f, 1.0f, color},
-                                  {right, top, 0.0f, 1.0f, color},
-                                  {left, bottom, 0.0f, 1.0f, color},
-                                  {right, bottom, 0.0f, 1.0f, color}};
-    g_pD3DInterface->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
-}
-
 } // namespace
 
 // ---- Over the game ----
@@ -183,10 +174,10 @@ void EConsole::RenderOverlayLines() {
 void EConsole::RenderOpenConsole() {
     const float sx = g_Settings.fScaleX, sy = g_Settings.fScaleY;
     if (g_pD3DInterface) {
+        m_ConsoleBar.SaveRenderStates(false);
+        m_ConsoleBar.Render(true);
+        m_ConsoleBar.RestoreRenderStates();
         ScreenDrawStates states;
-        if (m_ConsoleBar.created)
-            DrawSolid(m_ConsoleBar.left, m_ConsoleBar.top, m_ConsoleBar.right, m_ConsoleBar.bottom,
-                      m_ConsoleBar.color);
         DrawOutline(m_pVConsoleBar);
     }
     const int step = int(kOverlayLineStep * sy);
@@ -208,17 +199,13 @@ void EConsole::RenderOpenConsole() {
 void EConsole::CreateDeviceObjects() {
     ReleaseDeviceObjects();
     const float sx = g_Settings.fScaleX, sy = g_Settings.fScaleY;
-    m_ConsoleBar = SolidRect{true,
-                             0.0f,
-                             0.0f,
-                             float(g_Settings.screenwidth),
-                             float(g_Settings.screenheight) / 2.0f,
-                             kConsoleBarColor};
+    m_ConsoleBar.Create("czarne.tga", 0.0f, 0.0f, float(g_Settings.screenwidth),
+                        float(g_Settings.screenheight) / 2.0f, kConsoleBarColor);
     m_pVConsoleBar = CreateOutline("m_pVConsoleBar", 0.0f, 0.0f, 1023.0f * sx, 383.0f * sy, kConsoleGreen);
 }
 
 void EConsole::ReleaseDeviceObjects() {
-    m_ConsoleBar.created = false;
+    m_ConsoleBar.Release();
     ReleaseOutline(&m_pVConsoleBar, "m_pVConsoleBar");
 }
 
@@ -244,13 +231,13 @@ void EConsole::CreateLoadingScreenObjects() {
     m_fLoadingPictureOffset = float(g_Settings.screenheight - height) / 2.0f;
     ProgressBarVB =
         CreateOutline("ProgressBarVB", 298.0f * sx, 718.0f * sy, 726.0f * sx, 726.0f * sy, kProgressColor);
-    m_ProgressBar = SolidRect{true, 0.0f, 0.0f, 64.0f, 64.0f, 0xFFFFFFFF};
+    m_ProgressBar.Create("hud_progress_bar.tga", 0.0f, 0.0f, 64.0f, 64.0f, 0xFFFFFFFF);
 }
 
 void EConsole::ReleaseLoadingScreenObjects() {
     m_LoadingPicture.Release();
     ReleaseOutline(&ProgressBarVB, "ProgressBarVB");
-    m_ProgressBar.created = false;
+    m_ProgressBar.Release();
 }
 
 bool EConsole::RenderLoadingScreen(int) {
@@ -280,14 +267,11 @@ void EConsole::DrawLoadingScreen() {
 void EConsole::RenderProgressBar() {
     const float sx = g_Settings.fScaleX, sy = g_Settings.fScaleY;
     float left = 300.0f * sx;
-    m_ProgressBar.left = left;
-    m_ProgressBar.top = 720.0f * sy;
-    m_ProgressBar.right = left + LoadingFraction() * 424.0f * sx;
-    m_ProgressBar.bottom = 724.0f * sy;
-    m_ProgressBar.color = kProgressColor;
+    m_ProgressBar.SetPos(left, 720.0f * sy, left + LoadingFraction() * 424.0f * sx, 724.0f * sy);
+    m_ProgressBar.SetColor(kProgressColor);
+    m_ProgressBar.SaveRenderStates(false);
+    m_ProgressBar.Render(true);
+    m_ProgressBar.RestoreRenderStates();
     ScreenDrawStates states;
-    if (m_ProgressBar.created)
-        DrawSolid(m_ProgressBar.left, m_ProgressBar.top, m_ProgressBar.right, m_ProgressBar.bottom,
-                  m_ProgressBar.color);
     DrawOutline(ProgressBarVB);
 }

@@ -16,6 +16,13 @@ constexpr int MAX_POSTACIE = 256;
 // A phase of a character description.
 struct strFaza {
     BYTE bExcluded; // characters in this phase are left alone by script-wide kills
+    BYTE bIgnoreGun;      // its weapon is not framed by the weapon aim
+    BYTE bDontLoseWeapon; // nor is it when the weapon cannot be shot out of the hand
+};
+
+// A character description.
+struct strPostacDsc {
+    BYTE bGlobalIgnoreGun; // the weapon is never framed by the weapon aim
 };
 
 // One character slot.
@@ -34,6 +41,9 @@ struct strPostac {
     float fDistToHero;
     float fDistToTarget; // to the current target point
     strFaza* pActFaza;
+    strPostacDsc* pDsc;
+    BYTE bStickMode;     // in cover mode
+    DWORD dwStickAction; // cover-mode action; 13 while throwing a grenade
     BYTE bPartner; // belongs to a partner description
     D3DXVECTOR3 vPos;
     D3DXVECTOR3 vForward;

@@ -30,6 +30,7 @@
 #include "render/AutoMap.h"
 #include "render/DepthMgr.h"
 #include "render/EffectMgr.h"
+#include "render/LaserMgr.h"
 #include "render/LensFlare.h"
 #include "render/PostProcess.h"
 #include "render/RenderOccluder.h"
@@ -126,7 +127,7 @@ bool EEngine::Update() {
     Radio.Update();
     Grass.Update();
     DeleteRequestedObjects();
-    LaserBeams.Update();
+    LaserMgr.Update();
     DepthMgr.Update();
     AutoMap.Update();
     Console.SetVariable("TotalObjects", float(TotalObjects), 0);
@@ -195,7 +196,7 @@ void EEngine::Render() {
     FX.Render();
     Console.Trace("SpriteMgr.Render()");
     SpriteMgr.Render();
-    LaserBeams.Render();
+    LaserMgr.Render();
     Rain.Render();
     if (postProcess) {
         PostProcess.EndScene();

@@ -29,6 +29,7 @@
 #include "render/AutoMap.h"
 #include "render/DepthMgr.h"
 #include "render/EffectMgr.h"
+#include "render/LaserMgr.h"
 #include "render/LensFlare.h"
 #include "render/PostProcess.h"
 #include "render/RenderOccluder.h"
@@ -119,13 +120,13 @@ void EEngine::OnExitWorld() {
     MainGame.OnExitWorld();
     if (g_pD3DInterface) g_pD3DInterface->LightEnable(0, FALSE);
     DeleteWorldObjects(true);
-    SpriteMgr.Release();
+    SpriteMgr.ReleaseAll();
     Console.ReleaseDeviceObjects();
     BezierMgr.Clear();
     VisBlockers.Clear();
     EffectMgr.OnExitWorld();
     EngineObject.OnExitWorld();
-    LaserBeams.Release();
+    LaserMgr.Release();
     if (Console.m_bVisible) Console.Close();
     Renderer.OnExitWorld();
     SoundMgr.DeleteAll();
@@ -154,13 +155,13 @@ void EEngine::OnEnterWorld() {
     Radio.Load();
     fLevelTime = 0.0f;
     dwFrameCounter = 0;
-    LaserBeams.Create();
+    LaserMgr.Init();
     EffectMgr.OnEnterWorld();
     Environment.OnEnterWorld();
     MainGame.OnEnterWorld();
     AcquireInput();
     Debug.GetFreeVideoMemory();
-    LensFlare.LoadScript();
+    LensFlare.Load();
     PaneBreaker.OnEnterWorld();
     PostProcess.Create();
     if (!g_Settings.DrawNotImportant) DeleteNotImportantObjects();

@@ -1,6 +1,8 @@
 #include "game/Panel.h"
 
 #include "engine/StandInCalls.h"
+#include "render/LensFlare.h"
+#include "render/WeaponAim.h"
 
 CPanel Panel;
 
@@ -22,4 +24,11 @@ void CPanel::ShowSubtitle(const char* text, void*) {
 
 void CPanel::SetSubtitles(const char* text, const char*, int) {
     NoteStandInCall("CPanel::SetSubtitles", text);
+}
+
+void CPanel::Render() {
+    WeaponAim.Render();
+    m_StateQuad.SaveRenderStates(false);
+    LensFlare.RenderGlare();
+    m_StateQuad.RestoreRenderStates();
 }

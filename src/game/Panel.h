@@ -5,13 +5,16 @@
 
 #include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
+#include "render/Rect.h"
 
 class CPanel {
 public:
     void OnEnterWorld() { NoteStandInCall("CPanel::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("CPanel::OnExitWorld"); }
     void Update() {}
-    void Render() {}
+    // The HUD parts built so far: the weapon-aim frames, then the lens-flare glare in
+    // the 2D block of the state quad.
+    void Render();
     void FadeIn(float seconds);
     void FadeOut(float seconds);
     void ResetEffects();
@@ -21,6 +24,7 @@ public:
     BYTE WideScreen = 0;       // letterbox bars at once (console WideScreen, scripted cameras)
     BYTE bPanoramicScreen = 0; // panoramic bars switched by object actions
     BYTE bBlackout = 0;
+    ERect m_StateQuad; // keeps the device states round the HUD's 2D drawing
 };
 
 extern CPanel Panel;

@@ -17,11 +17,13 @@ struct dsc {
     char Shoot_Sound_Enemy[8][64];
     int iShootFX;
     char Enemy_Shoot_FX[8][64];
+    unsigned char Snajper_Celownik; // a sniper scope: the weapon aim reaches farther
 };
 
-// An item a character or the hero holds; only its engine object so far.
+// An item a character or the hero holds: its engine object and description.
 struct strItem {
     HOBJECT hObject;
+    const dsc* pDsc; // its description, or null
 };
 
 class CItemMgr {

@@ -1,6 +1,7 @@
 #include "player/Stick.h"
 
 #include "engine/StandInCalls.h"
+#include "render/WeaponAim.h"
 
 CStick Stick;
 
@@ -10,5 +11,6 @@ void CStick::On(HOBJECT level) {
 
 void CStick::Off() {
     NoteStandInCall("CStick::Off");
+    WeaponAim.DisableTargetMode();
     bOn = 0;
 }

@@ -2,5 +2,4 @@
 
 EGrass Grass;
 EPaneBreaker PaneBreaker;
-ELaserBeams LaserBeams;
 ERain Rain;

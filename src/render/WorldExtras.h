@@ -1,5 +1,5 @@
-// Stand-ins for the world's extra render passes: grass, breaking panes, laser beams and
-// rain. World-start calls are noted for tests (StandInCalls.h).
+// Stand-ins for the world's extra render passes: grass, breaking panes and rain.
+// World-start calls are noted for tests (StandInCalls.h).
 #pragma once
 
 #include "engine/StandInCalls.h"
@@ -20,14 +20,6 @@ public:
     void OnEnterWorld() { NoteStandInCall("EPaneBreaker::OnEnterWorld"); }
 };
 
-class ELaserBeams {
-public:
-    void Update() {}
-    void Render() {}
-    void Release() { NoteStandInCall("ELaserBeams::Release"); }
-    void Create() { NoteStandInCall("ELaserBeams::Create"); }
-};
-
 class ERain {
 public:
     void Render() {}
@@ -35,5 +27,4 @@ public:
 
 extern EGrass Grass;
 extern EPaneBreaker PaneBreaker;
-extern ELaserBeams LaserBeams;
 extern ERain Rain;

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         g_Settings = GameSettings{};
         g_PlayerState = PlayerState{};
-        Panel = CPanel{};
+        Panel.WideScreen = Panel.bPanoramicScreen = Panel.bBlackout = 0;
         Environment = Env{};
     }
 

@@ -7,6 +7,7 @@
 #include "app/Debug.h"
 #include "app/TextMgr.h"
 #include "game/MainGame.h"
+#include "platform/d3dx9/TextureFiles.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/win/timer.h"
 
@@ -20,6 +21,14 @@ struct InkBox {
 
 class ConsoleDrawTest : public qvtest::D3DAppTest {
 protected:
+    // The console bar's and the progress bar's textures, found when the device starts.
+    void SetUp() override {
+        D3DAppTest::SetUp();
+        tree->Write("textures/czarne.tga", qvtest::TgaFile(2, 2, std::vector<std::uint32_t>(4, 0xFF000000u), false));
+        tree->Write("textures/hud_progress_bar.tga",
+                    qvtest::TgaFile(2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFFu), false));
+    }
+
     void TearDown() override {
         Console.ReleaseDeviceObjects();
         Console.EndLoadingBlock();

@@ -37,6 +37,7 @@ protected:
         tree.Write("models/hero/animations/walk.bin", OneTrackClip());
         tree.Write("models/hero/animations/talk.bin", OneTrackClip());
         tree.Write("bialy.tga", "texture");
+        tree.Write("sprites/flare.tga", "texture"); // the sprites' texture
         tree.Write("!opt/.gitignore", "*\n");
         Renderer.Init(); // the tree's texture files, as at start-up
         g_StandInCalls.clear();

@@ -364,7 +364,7 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
 
 TEST_F(AIScriptTest, KillAndDeleteEmAllSpareGhostsExclusionsAndFarCharacters) {
     LoadScript("action kill\nkill_em_all\naction remove\ndelete_them_all\n");
-    strFaza excludedPhase{1};
+    strFaza excludedPhase{1, 0, 0};
     AddCharacter(0, "near")->fDistToTarget = 100.0f;
     AddCharacter(1, "far")->fDistToTarget = 3000.0f;
     AddCharacter(2, "ghost")->bGhost = 1;

@@ -176,8 +176,8 @@ TEST_F(BehaviourTest, MineBeamIsCutAtTheWallAndOnlyWhatCrossesItSetsTheMineOff) 
     mine->fHeroDistance = 5000.0f; // the hero is far: the beam is only made
     Frame(0.05f);
     ASSERT_LT(mine->dwLaserBeam, NO_LASER_BEAM);
-    ExpectVec(LaserMgr.m_vStart[mine->dwLaserBeam], start, kTolerance);
-    ExpectVec(LaserMgr.m_vEnd[mine->dwLaserBeam], cut, kTolerance);
+    ExpectVec(LaserMgr.Laser(mine->dwLaserBeam).vStart, start, kTolerance);
+    ExpectVec(LaserMgr.Laser(mine->dwLaserBeam).vEnd, cut, kTolerance);
 
     mine->fHeroDistance = 100.0f;
     Frame(0.05f); // the wall at the end of the beam is no trigger
@@ -193,7 +193,7 @@ TEST_F(BehaviourTest, MineBeamIsCutAtTheWallAndOnlyWhatCrossesItSetsTheMineOff) 
     PlaceAt(Player.hObject, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     Frame(0.05f);
     EXPECT_TRUE(mine->bDead); // 0.1 s after it was set off
-    EXPECT_FALSE(LaserMgr.m_bUsed[mine->dwLaserBeam]);
+    EXPECT_FALSE(LaserMgr.Laser(mine->dwLaserBeam).bUsed);
     PlaceAt(Player.hObject, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f));
     Frame(0.05f); // the beam went with the mine
     EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);

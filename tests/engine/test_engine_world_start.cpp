@@ -37,16 +37,13 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
     const std::vector<std::string> expected = {
         // leaving
         "EPostProcess::ReleaseTargets", "EPaneBreaker::Clear", "EGrass::Release",
-        "CLensFlare::OnExitWorld",
         "CSaveMgr::OnExitWorld", // the game's first
-        "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
-        "ELaserBeams::Release", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld",
+        "EEffectMgr::OnExitWorld", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld",
         // entering
         "CPAutoMap::OnEnterWorld",
-        "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
-        "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
+        "ESkyProjector::Create", "EGrass::BuildOrLoad", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
-        "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
+        "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
     std::vector<std::string> hooks;
     for (const std::string& call : g_StandInCalls)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);

@@ -14,8 +14,10 @@
 #include "engine/LightParams.h"
 #include "engine/MeshPhysicsParams.h"
 #include "mesh/Mesh.h"
+#include "mesh/MeshSocketsMgr.h"
 #include "mesh/SkinMesh.h"
 #include "player/Player.h"
+#include "render/LaserMgr.h"
 #include "render/LensFlare.h"
 #include "render/Projector.h"
 #include "render/SkyProjector.h"
@@ -47,9 +49,9 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Thirty-six world objects (ten of them the hero's obstacle course), ten loose props
-    // and the sky mesh; the blocker mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 47u);
+    // Thirty-nine world objects (ten of them the hero's obstacle course, three the laser
+    // gate), ten loose props and the sky mesh; the blocker mesh became a blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 50u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);
@@ -116,6 +118,25 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
 }
 
 // level_start -> door_switch -> (1.5 s) door1 -> guard1, which sends its guard in once.
+// The gate's mine casts from its socket along its turned forward axis, across the
+// doorway, to the east piece of the gate.
+TEST_F(WorldTest, TheDemoGateMineLaysItsBeamAcrossTheDoorway) {
+    tree.CopyFrom(QV_DATA_DIR);
+    ASSERT_GT(MeshSocketsMgr.Init(), 0u);
+    ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
+    HOBJECT mine = Named("gate_mine");
+    ASSERT_NE(mine, nullptr);
+    Engine.fFrameTime = 0.02f;
+    EngineObject.Update();
+    ASSERT_LT(mine->dwLaserBeam, CLaserMgr::NO_LASER);
+    const strLaser& beam = LaserMgr.Laser(mine->dwLaserBeam);
+    EXPECT_NEAR(beam.vStart.x, 542.0f, 0.5f);
+    EXPECT_NEAR(beam.vEnd.x, 672.0f, 0.5f) << "the east piece's face";
+    EXPECT_NEAR(beam.vEnd.z, -650.0f, 0.5f);
+    LaserMgr.Clear();
+    MeshSocketsMgr.dwNumFiles = 0;
+}
+
 TEST_F(WorldTest, DemoLevelStartOpensTheDoorWhichSendsTheGuardInOnce) {
     tree.CopyFrom(QV_DATA_DIR);
     tree.Write("projector_grid.tga", "texture");

@@ -175,7 +175,7 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
         "COBE::OnEnterWorld", "CFX::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
         "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
-        "CObjective::OnEnterWorld", "CWeaponAim::OnEnterWorld", "CSaveMgr::OnEnterWorld",
+        "CObjective::OnEnterWorld", "CSaveMgr::OnEnterWorld",
         "CHeroShouts::OnEnterWorld", "CCutScene::OnEnterWorld", "CStrzelanie::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     // The level script's sound (the AI's world entry), the weapon sounds by name (no
@@ -227,7 +227,7 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
     MainGame.OnExitWorld();
 
     const std::vector<std::string> calls = {"CSaveMgr::OnExitWorld",       "CStrzelanie::OnExitWorld",
-                                            "CWeaponAim::OnExitWorld",     "CObjective::OnExitWorld",
+                                            "CObjective::OnExitWorld",
                                             "MiniGameMgr::OnExitWorld",    "CCutScene::Stop",
                                             "CHeroShouts::OnExitWorld",    "CPathMgr::OnExitWorld",
                                             "CMenu::OnExitWorld",

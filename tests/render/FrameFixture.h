@@ -55,6 +55,8 @@ protected:
         tree->Write("textures/stain.tga", SolidTga(0xFF404040));
         tree->Write("textures/sign.tga", SolidTga(0xFF808080));
         tree->Write("textures/glassbox.tga", SolidTga(0xFFFFFFFF));
+        tree->Write("textures/spr_laser_bialy.tga", SolidTga(0xFFFFFFFF));
+        tree->Write("textures/spr_pylek_lasera_bialy.tga", SolidTga(0xFFFFFFFF));
         tree->Write("scripts/textures.txt",
                     "texture fence.tga\ntransparent\n\ntexture stain.tga\nstain\n\ntexture sign.tga\nadditive\n"
                     "appear_distance 1000\n\ntexture glassbox.tga\ntransparent\n");
