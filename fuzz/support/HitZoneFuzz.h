@@ -1,5 +1,5 @@
 // Shared by the hit-zone fuzz targets: a small skeleton and a plate prefab in the
-// scratch tree, and one pass of a zone file through everything the game does with it.
+// scratch tree, and one pass of a zone file through what the game does with it.
 #pragma once
 
 #include <cstdio>
@@ -7,7 +7,6 @@
 
 #include "FuzzSupport.h"
 #include "mesh/SkinMesh.h"
-#include "mesh/SkinMeshMgr.h"
 #include "physics/IntersectSegment.h"
 #include "render/Renderer.h"
 
@@ -46,48 +45,57 @@ Mesh Plate {
 }
 )";
 
-// Writes the zone file into a model folder of its own and loads the model as the
-// engine would: the template is read (mesh zones from their prefabs), bound to the
-// instance's nodes, moved with the pose, crossed by a few segments and written back.
-inline void RunHitZoneFile(const char* folder, const char* zoneFile, const std::uint8_t* data, std::size_t size) {
-    static const bool prepared = [] {
+// A posed instance of the skeleton, made once: every input binds to its nodes.
+inline ESkinMesh& Skeleton() {
+    static ESkinMesh* skin = [] {
         const std::uint8_t* plate = reinterpret_cast<const std::uint8_t*>(kPlateX);
         WriteInput("meshes\\plate.x", plate, std::char_traits<char>::length(kPlateX));
+        const std::uint8_t* skeleton = reinterpret_cast<const std::uint8_t*>(kZoneSkeletonX);
+        WriteInput("models\\skeleton\\m.x", skeleton, std::char_traits<char>::length(kZoneSkeletonX));
         Renderer.Init();
-        return true;
-    }();
-    (void)prepared;
-    const std::string model = std::string("models\\") + folder + "\\m.x";
-    const std::uint8_t* skeleton = reinterpret_cast<const std::uint8_t*>(kZoneSkeletonX);
-    WriteInput(model.c_str(), skeleton, std::char_traits<char>::length(kZoneSkeletonX));
-    WriteInput((std::string("models\\") + folder + "\\" + zoneFile).c_str(), data, size);
-    {
-        EObjectRecord record{};
+        static EObjectRecord record{};
         record.dwType = OT_SKINMESH;
         record.bUsed = 1;
-        ESkinMesh skin;
-        record.Object = &skin;
-        skin.m_hObject = &record;
-        skin.Create(model.c_str());
-        if (skin.m_bCreated) {
-            skin.UpdateCollisions();
-            const D3DXVECTOR3 ends[][2] = {{{0, 100, -50}, {0, 100, 50}}, {{-50, 75, 0}, {50, 75, 0}},
-                                           {{0, -10, 0}, {0, 200, 0}}};
-            for (const auto& segment : ends) {
-                IntersectSegment.m_vStart = segment[0];
-                IntersectSegment.m_vEnd = segment[1];
-                IntersectSegment.m_vDir = segment[1] - segment[0];
-                IntersectSegment.m_fLength = D3DXVec3Length(&IntersectSegment.m_vDir);
-                IntersectSegment.m_vBoxMin = D3DXVECTOR3(-50, -10, -50);
-                IntersectSegment.m_vBoxMax = D3DXVECTOR3(50, 200, 50);
-                SkinMeshHit hit;
-                ESkinMeshCollision::IntersectSegment(&skin.m_Collision, &hit);
-            }
-            ESkinMeshCollision::SaveFile(&skin.m_pSkinMeshBase->HitZoneTemplate, "written.txt");
-        }
-        skin.Destroy();
+        auto* made = new ESkinMesh;
+        record.Object = made;
+        made->m_hObject = &record;
+        made->Create("models\\skeleton\\m.x");
+        made->UpdateCollisions();
+        return made;
+    }();
+    return *skin;
+}
+
+// Reads the bytes as a zone file into a template (mesh zones from their prefabs), binds
+// it to the skeleton, moves the zones with its pose, crosses them with a few segments,
+// writes the template back and frees everything.
+inline void RunHitZoneFile(const std::uint8_t* data, std::size_t size, bool oldFormat) {
+    ESkinMesh& skin = Skeleton();
+    const std::string name = WriteInput("models\\skeleton\\zones.txt", data, size);
+    static strHitZoneTemplate zones{};
+    if (oldFormat)
+        ESkinMeshCollision::LoadOldFormat(name.c_str(), &zones);
+    else
+        ESkinMeshCollision::LoadFile(name.c_str(), &zones);
+    ESkinMeshCollision state{};
+    ESkinMeshCollision::BindToNodes(skin.m_hObject, &state, &zones);
+    D3DXVECTOR3 boxMin, boxMax;
+    ESkinMeshCollision::Update(&state, &boxMin, &boxMax);
+    const D3DXVECTOR3 ends[][2] = {
+        {{0, 100, -50}, {0, 100, 50}}, {{-50, 75, 0}, {50, 75, 0}}, {{0, -10, 0}, {0, 200, 0}}};
+    for (const auto& segment : ends) {
+        IntersectSegment.m_vStart = segment[0];
+        IntersectSegment.m_vEnd = segment[1];
+        IntersectSegment.m_vDir = segment[1] - segment[0];
+        IntersectSegment.m_fLength = D3DXVec3Length(&IntersectSegment.m_vDir);
+        IntersectSegment.m_vBoxMin = D3DXVECTOR3(-50, -10, -50);
+        IntersectSegment.m_vBoxMax = D3DXVECTOR3(50, 200, 50);
+        SkinMeshHit hit;
+        ESkinMeshCollision::IntersectSegment(&state, &hit);
     }
-    SkinMeshMgr.Release();
+    ESkinMeshCollision::SaveFile(&zones, "written.txt");
+    ESkinMeshCollision::ReleaseInstance(&state);
+    ESkinMeshCollision::ReleaseTemplate(&zones);
     ClearLogs();
 }
 

@@ -4,6 +4,6 @@
 #include "HitZoneFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    qvfuzz::RunHitZoneFile("zones", "collisions.txt", data, size);
+    qvfuzz::RunHitZoneFile(data, size, false);
     return 0;
 }

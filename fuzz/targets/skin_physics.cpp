@@ -3,6 +3,6 @@
 #include "HitZoneFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    qvfuzz::RunHitZoneFile("old_zones", "physics.txt", data, size);
+    qvfuzz::RunHitZoneFile(data, size, true);
     return 0;
 }

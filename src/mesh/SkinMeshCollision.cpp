@@ -112,7 +112,8 @@ void PlaceMesh(strMeshZoneState& zone, RunningBox& box) {
 // The segment of the current query and the best crossing found so far.
 class ZoneCrossing {
 public:
-    ZoneCrossing(HOBJECT owner, SkinMeshHit* hit) : m_hOwner(owner), m_pHit(hit), m_Query(::IntersectSegment) {}
+    ZoneCrossing(HOBJECT owner, SkinMeshHit* hit)
+        : m_hOwner(owner), m_pHit(hit), m_Query(::IntersectSegment) {}
 
     bool BoxMeets(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
         return BoxesMeet(boxMin, boxMax, m_Query.m_vBoxMin, m_Query.m_vBoxMax);
@@ -133,8 +134,8 @@ public:
     void Cylinder(const strCylinderZoneState& zone) {
         const float thickness = float(zone.dThickness);
         float u = 0.0f;
-        if (DistanceSegmentSegment(&m_Query.m_vStart, &m_Query.m_vEnd, &zone.vStart, &zone.vEnd, &u, nullptr) >=
-            thickness * thickness)
+        if (DistanceSegmentSegment(&m_Query.m_vStart, &m_Query.m_vEnd, &zone.vStart, &zone.vEnd, &u,
+                                   nullptr) >= thickness * thickness)
             return;
         Offer(m_Query.m_vStart + m_Query.m_vDir * u, m_Query.m_fLength * u, zone.pElement->szStartNodeName,
               zone.pElement->szHitZoneName);
@@ -144,8 +145,8 @@ public:
         const D3DXVECTOR3* corner = &zone.pWorldVertices[t * 3];
         D3DXVECTOR3 point;
         float u = 0.0f;
-        if (!IntersectSegmentTriangleEx(&m_Query.m_vStart, &m_Query.m_vEnd, &corner[0], &corner[1], &corner[2], &point,
-                                        &u))
+        if (!IntersectSegmentTriangleEx(&m_Query.m_vStart, &m_Query.m_vEnd, &corner[0], &corner[1],
+                                        &corner[2], &point, &u))
             return;
         Offer(m_Query.m_vStart + m_Query.m_vDir * u, m_Query.m_fLength * u, zone.pElement->szTieNodeName,
               zone.pElement->szHitZoneName);
@@ -171,7 +172,8 @@ private:
 
 } // namespace
 
-void ESkinMeshCollision::BindToNodes(HOBJECT owner, ESkinMeshCollision* state, const strHitZoneTemplate* hitZones) {
+void ESkinMeshCollision::BindToNodes(HOBJECT owner, ESkinMeshCollision* state,
+                                     const strHitZoneTemplate* hitZones) {
     if (!owner || owner->dwType != OT_SKINMESH || !owner->Object || !state || !hitZones) return;
     ReleaseInstance(state);
     auto* skin = static_cast<ESkinMesh*>(owner->Object);

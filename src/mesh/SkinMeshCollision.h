@@ -57,11 +57,15 @@ struct strHitZoneSlot {
     void* pElement; // the element of the slot's kind
     DWORD dwReserved[2];
 
-    strHitZoneSphere* Sphere() const { return dwType == HITZONE_SPHERE ? static_cast<strHitZoneSphere*>(pElement) : nullptr; }
+    strHitZoneSphere* Sphere() const {
+        return dwType == HITZONE_SPHERE ? static_cast<strHitZoneSphere*>(pElement) : nullptr;
+    }
     strHitZoneCylinder* Cylinder() const {
         return dwType == HITZONE_CYLINDER ? static_cast<strHitZoneCylinder*>(pElement) : nullptr;
     }
-    strHitZoneMesh* Mesh() const { return dwType == HITZONE_MESH ? static_cast<strHitZoneMesh*>(pElement) : nullptr; }
+    strHitZoneMesh* Mesh() const {
+        return dwType == HITZONE_MESH ? static_cast<strHitZoneMesh*>(pElement) : nullptr;
+    }
 };
 
 struct strHitZoneTemplate {

@@ -54,9 +54,12 @@ void PrintLimitReached(const char* fileName) {
 
 const char* AllocationName(DWORD kind) {
     switch (kind) {
-    case HITZONE_SPHERE: return "strHitZoneSphere";
-    case HITZONE_CYLINDER: return "strHitZoneCylinder";
-    default: return "strHitZoneMesh";
+    case HITZONE_SPHERE:
+        return "strHitZoneSphere";
+    case HITZONE_CYLINDER:
+        return "strHitZoneCylinder";
+    default:
+        return "strHitZoneMesh";
     }
 }
 
@@ -103,8 +106,10 @@ void ApplyZoneLine(const strHitZoneSlot& slot, const char* keyword, ZoneLine& li
     if (IsKeywordWord(keyword, "hit_zone_name")) {
         line.Word(1, HitZoneNameOf(slot), HITZONE_NAME_SIZE);
     } else if (strHitZoneSphere* sphere = slot.Sphere()) {
-        if (IsKeywordWord(keyword, "node_name")) line.Word(1, sphere->szNodeName, sizeof sphere->szNodeName);
-        else if (IsKeywordWord(keyword, "radius")) sphere->dRadius = line.Number(1);
+        if (IsKeywordWord(keyword, "node_name"))
+            line.Word(1, sphere->szNodeName, sizeof sphere->szNodeName);
+        else if (IsKeywordWord(keyword, "radius"))
+            sphere->dRadius = line.Number(1);
     } else if (strHitZoneCylinder* cylinder = slot.Cylinder()) {
         if (IsKeywordWord(keyword, "start_node_name"))
             line.Word(1, cylinder->szStartNodeName, sizeof cylinder->szStartNodeName);
@@ -121,7 +126,8 @@ void ApplyZoneLine(const strHitZoneSlot& slot, const char* keyword, ZoneLine& li
             line.Vector(1, &mesh->vTranslation);
         } else if (IsKeywordWord(keyword, "rotation")) {
             line.Vector(1, &mesh->vRotation);
-            const ERotation rotation(mesh->vRotation.y * D3DX_PI / 180.0f, mesh->vRotation.x * D3DX_PI / 180.0f,
+            const ERotation rotation(mesh->vRotation.y * D3DX_PI / 180.0f,
+                                     mesh->vRotation.x * D3DX_PI / 180.0f,
                                      mesh->vRotation.z * D3DX_PI / 180.0f);
             mesh->mLocal = rotation.mRotation;
         }

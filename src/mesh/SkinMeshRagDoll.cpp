@@ -10,10 +10,10 @@ namespace {
 
 // The bones the ragdoll needs, in the order they are checked.
 constexpr int kRagDollBones[] = {
-    BONE_BIP01,      BONE_PELVIS,     BONE_SPINE,      BONE_SPINE1,     BONE_L_THIGH,    BONE_R_THIGH,
-    BONE_R_CALF,     BONE_R_FOOT,     BONE_R_TOE0,     BONE_R_TOE0NUB,  BONE_L_CALF,     BONE_L_FOOT,
-    BONE_L_TOE0,     BONE_L_TOE0NUB,  BONE_NECK,       BONE_HEAD,       BONE_HEADNUB,    BONE_L_CLAVICLE,
-    BONE_R_CLAVICLE, BONE_R_UPPERARM, BONE_R_FOREARM,  BONE_R_HAND,     BONE_L_UPPERARM, BONE_L_FOREARM,
+    BONE_BIP01,      BONE_PELVIS,     BONE_SPINE,     BONE_SPINE1,    BONE_L_THIGH,    BONE_R_THIGH,
+    BONE_R_CALF,     BONE_R_FOOT,     BONE_R_TOE0,    BONE_R_TOE0NUB, BONE_L_CALF,     BONE_L_FOOT,
+    BONE_L_TOE0,     BONE_L_TOE0NUB,  BONE_NECK,      BONE_HEAD,      BONE_HEADNUB,    BONE_L_CLAVICLE,
+    BONE_R_CLAVICLE, BONE_R_UPPERARM, BONE_R_FOREARM, BONE_R_HAND,    BONE_L_UPPERARM, BONE_L_FOREARM,
     BONE_L_HAND,     BONE_R_FINGER0,  BONE_L_FINGER0};
 
 constexpr float kRagDollStartFactor = 0.9f;
@@ -128,7 +128,8 @@ void ESkinMesh::RestartRagDoll() {
         const D3DXMATRIX& parent = node.iParent >= 0 ? m_pNodes[node.iParent].mCombined : m_mWorld;
         D3DXMatrixMultiply(&node.mCombined, &node.mLocal, &parent);
     }
-    for (DWORD i = 0; i < m_iNumNodes; ++i) m_pNodes[i].vPos = m_pNodes[i].vIkPos = NodeWorldPosition(m_pNodes[i]);
+    for (DWORD i = 0; i < m_iNumNodes; ++i)
+        m_pNodes[i].vPos = m_pNodes[i].vIkPos = NodeWorldPosition(m_pNodes[i]);
     m_pRagDoll->Start(kRagDollStartFactor, true);
     m_pRagDoll->Update();
     m_bRagDollStarted = 1;

@@ -403,7 +403,8 @@ void EIntersectSegment::TestCharacters(const SegmentQuery* query, SegmentHit* hi
                 continue;
             }
         }
-        if (h && h->Object) ESkinMeshCollision::IntersectSegment(&static_cast<const ESkinMesh*>(h->Object)->m_Collision, &part);
+        if (h && h->Object)
+            ESkinMeshCollision::IntersectSegment(&static_cast<const ESkinMesh*>(h->Object)->m_Collision, &part);
     }
 }
 
