@@ -13,7 +13,7 @@
 
 namespace {
 
-// The biped bone table, slot by slot; the head slot (16) falls back to "Bip01_glowa".
+// The biped bone table, slot by slot; the head slot falls back to "Bip01_glowa".
 constexpr const char* kBipedBoneNames[SKINMESH_BIPED_BONES] = {
     "Bip01", "Bip01_Pelvis", "Bip01_Spine", "Bip01_Spine1", "Bip01_Spine2", "Bip01_L_Thigh", "Bip01_R_Thigh",
     "Bip01_R_Calf", "Bip01_R_Foot", "Bip01_R_Toe0", "Bip01_R_Toe0Nub", "Bip01_L_Calf", "Bip01_L_Foot",
@@ -25,9 +25,12 @@ constexpr const char* kBipedBoneNames[SKINMESH_BIPED_BONES] = {
     "Bip01_L_Finger01", "Bip01_L_Finger02", "Bip01_L_Finger0Nub", "Bip01_L_Finger1", "Bip01_L_Finger11",
     "Bip01_L_Finger12", "Bip01_L_Finger1Nub", "Bip01_L_Finger2", "Bip01_L_Finger21", "Bip01_L_Finger22",
     "Bip01_L_Finger2Nub"};
-constexpr int kHeadSlot = 16;
 
 } // namespace
+
+const char* SkinMeshBipedBoneName(int slot) {
+    return slot >= 0 && slot < SKINMESH_BIPED_BONES ? kBipedBoneNames[slot] : "";
+}
 
 ESkinMesh::ESkinMesh() {
     std::memset(m_szSubstSource, 0, sizeof m_szSubstSource);
@@ -69,6 +72,7 @@ void ESkinMesh::Create(const char* fileName) {
     ESkinMeshCollision::BindToNodes(m_hObject, &m_Collision, &m_pSkinMeshBase->HitZoneTemplate);
     UpdateCollisions();
     FillBipedBones();
+    PrepareIkReferences();
     m_bCreated = 1;
     CopySocketsFromBase();
 
@@ -215,7 +219,7 @@ void ESkinMesh::ResetChannels() {
 
 void ESkinMesh::FillBipedBones() {
     for (int slot = 0; slot < SKINMESH_BIPED_BONES; ++slot) FindNode(kBipedBoneNames[slot], &m_pBones[slot]);
-    if (!m_pBones[kHeadSlot]) FindNode("Bip01_glowa", &m_pBones[kHeadSlot]);
+    if (!m_pBones[BONE_HEAD]) FindNode("Bip01_glowa", &m_pBones[BONE_HEAD]);
 }
 
 void ESkinMesh::StartDefaultAnimation() {

@@ -19,6 +19,40 @@ class ECharacterRagDoll;
 struct strefekt;
 
 constexpr int SKINMESH_BIPED_BONES = 50;
+
+// Slots of the biped bone table (m_pBones) that the controllers and the ragdoll use.
+enum : int {
+    BONE_BIP01 = 0,
+    BONE_PELVIS = 1,
+    BONE_SPINE = 2,
+    BONE_SPINE1 = 3,
+    BONE_L_THIGH = 5,
+    BONE_R_THIGH = 6,
+    BONE_R_CALF = 7,
+    BONE_R_FOOT = 8,
+    BONE_R_TOE0 = 9,
+    BONE_R_TOE0NUB = 10,
+    BONE_L_CALF = 11,
+    BONE_L_FOOT = 12,
+    BONE_L_TOE0 = 13,
+    BONE_L_TOE0NUB = 14,
+    BONE_NECK = 15,
+    BONE_HEAD = 16, // Bip01_Head, else Bip01_glowa
+    BONE_HEADNUB = 17,
+    BONE_L_CLAVICLE = 18,
+    BONE_R_CLAVICLE = 19,
+    BONE_R_UPPERARM = 20,
+    BONE_R_FOREARM = 21,
+    BONE_R_HAND = 22,
+    BONE_L_UPPERARM = 23,
+    BONE_L_FOREARM = 24,
+    BONE_L_HAND = 25,
+    BONE_R_FINGER0 = 26,
+    BONE_L_FINGER0 = 38,
+};
+
+// The name the biped bone table looks up for a slot.
+const char* SkinMeshBipedBoneName(int slot);
 constexpr int SKINMESH_SUBST_SLOTS = 32;
 constexpr int SKINMESH_CHANNELS = 4;
 
@@ -64,6 +98,16 @@ struct strSkinMeshNode {
     D3DXVECTOR3 vS;
     strLinkField* pLinkField;
 };
+
+// The node's world position as of the last matrix update.
+inline D3DXVECTOR3 NodeWorldPosition(const strSkinMeshNode& node) {
+    return D3DXVECTOR3(node.mCombined._41, node.mCombined._42, node.mCombined._43);
+}
+
+// The node's rest transform in its parent's space: its frame's matrix.
+inline const D3DXMATRIX& NodeRestTransform(const strSkinMeshNode& node) {
+    return node.pFrame ? node.pFrame->TransformationMatrix : node.mBind;
+}
 
 // A node that carries a mesh container, with the instance's palettes of its groups.
 struct strSkinMeshPart {
@@ -132,9 +176,32 @@ public:
     void SetLeftHandRotZ(float angle);
     void SetRightHandRotZ(float angle);
 
+    // Per-frame steps of the controllers (public for the owners and tests): the look and
+    // hand turns while alive; arm swing, fitting to the ragdoll's points, head and foot
+    // tilts in ragdoll mode. PrepareIkReferences runs once at creation.
+    void ApplySpineLook();
+    void ApplyHeadLook();
+    void ApplyHandRotations();
+    void PrepareIkReferences();
+    void AdjustArms();
+    void InverseKinematics();
+    void ApplyHeadRotX();
+    void ApplyFeetRotX();
+    // Turns the target positions of the node, its later siblings and all their
+    // descendants about the pivot.
+    void RotateNodeAroundPoint(int node, const D3DXVECTOR3& pivot, const D3DXMATRIX& rotation);
+    // The child a node is fitted to: its first child's next sibling, else its first
+    // child; -1 without children.
+    int ReferenceChild(int node) const;
+
     // --- Ragdoll bridge ---
+    // True when the model has every bone the particle ragdoll needs; else names the first
+    // missing one.
     bool MapRagDollToNodes();
-    void StartRagDoll();
+    // Hands the body to the particle ragdoll. Callers' strength, damping and flags are
+    // accepted and not used: the ragdoll always starts with 0.9 and true.
+    void StartRagDoll(float strength = 0.0f, float damping = 0.0f, bool flag = false, bool fullPhysics = false);
+    void RagDollHit(const SkinMeshHit* hit, const D3DXVECTOR3* direction);
     void RagDollPush(const D3DXVECTOR3* push);
     void WakeRagDoll();
 
@@ -233,5 +300,9 @@ private:
     void ApplyRootRotation(int channel);
     void ComputeWorldMatrices();
     void BuildPalettes();
+    void UpdateRagDoll();
+    void RestartRagDoll();
+    void DrawRagDollPose();
+    D3DXMATRIX FitToReferenceChild(int node, const D3DXMATRIX& parentWorld) const;
     void FreeNodesAndMeshes();
 };

@@ -7,7 +7,6 @@
 #include "app/Settings.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
 #include "game/MainGame.h"
 #include "mesh/SkinMesh.h"
 #include "mesh/SkinMeshMgr.h"
@@ -241,6 +240,7 @@ void ESkinMesh::Update() {
         return;
     if (m_iChannelMode[0] == SKINMESH_MODE_RAGDOLL) {
         // The particle ragdoll drives the body; without one the pose stays as it is.
+        if (m_pRagDoll) UpdateRagDoll();
         m_dRagDollTime += AnimationStep();
         return;
     }
@@ -251,63 +251,7 @@ void ESkinMesh::Update() {
         if (m_iChannelMode[c] == SKINMESH_MODE_BLEND) UpdateChannelBlend(c);
         if (m_iChannelMode[c] == SKINMESH_MODE_PLAY) SampleChannel(c);
     }
-    // Look and hand controllers come with the controllers' own work.
-}
-
-// --- Look and hand controllers: the targets are kept; turning the bones comes later ---
-
-void ESkinMesh::SetSpineRotXNow(float angle) {
-    m_SpineLook.dTargetX = m_SpineLook.dCurrentX = angle;
-}
-void ESkinMesh::SetSpineRotX(float angle) {
-    m_SpineLook.dTargetX = angle;
-}
-void ESkinMesh::SetSpineRotXSpeed(float speed) {
-    m_SpineLook.dSpeedX = speed;
-}
-void ESkinMesh::SetSpineRotY(float angle) {
-    m_SpineLook.dTargetY = angle;
-}
-void ESkinMesh::SetHeadRotX(float angle) {
-    m_HeadLook.dTargetX = angle;
-}
-void ESkinMesh::SetHeadRotXSpeed(float speed) {
-    m_HeadLook.dSpeedX = speed;
-}
-void ESkinMesh::SetHeadRotY(float angle) {
-    m_HeadLook.dTargetY = angle;
-}
-void ESkinMesh::SetHeadRotYSpeed(float speed) {
-    m_HeadLook.dSpeedY = speed;
-}
-void ESkinMesh::SetLeftHandRotY(float angle) {
-    m_dHandRotY[0] = angle;
-}
-void ESkinMesh::SetRightHandRotY(float angle) {
-    m_dHandRotY[1] = angle;
-}
-void ESkinMesh::SetLeftHandRotZ(float angle) {
-    m_dHandRotZ[0] = angle;
-}
-void ESkinMesh::SetRightHandRotZ(float angle) {
-    m_dHandRotZ[1] = angle;
-}
-
-// --- Ragdoll bridge: no model has a particle ragdoll yet ---
-
-bool ESkinMesh::MapRagDollToNodes() {
-    NoteStandInCall("ESkinMesh::MapRagDollToNodes");
-    return false;
-}
-
-void ESkinMesh::StartRagDoll() {
-    NoteStandInCall("ESkinMesh::StartRagDoll");
-}
-
-void ESkinMesh::RagDollPush(const D3DXVECTOR3*) {
-    NoteStandInCall("ESkinMesh::RagDollPush");
-}
-
-void ESkinMesh::WakeRagDoll() {
-    NoteStandInCall("ESkinMesh::WakeRagDoll");
+    ApplySpineLook();
+    ApplyHeadLook();
+    ApplyHandRotations();
 }

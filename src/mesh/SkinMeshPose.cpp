@@ -24,10 +24,6 @@ namespace {
 constexpr DWORD kHiddenInScriptedViews[] = {32, 64, 256};
 constexpr DWORD kNeverDrawnFlag3 = 1024;
 
-D3DXVECTOR3 Translation(const D3DXMATRIX& m) {
-    return D3DXVECTOR3(m._41, m._42, m._43);
-}
-
 } // namespace
 
 // --- Placement ---
@@ -109,7 +105,7 @@ bool ESkinMesh::GetNodePosition(const char* nodeName, D3DXVECTOR3* out) {
     strSkinMeshNode* node = nullptr;
     FindNode(nodeName, &node);
     if (!node) return false;
-    *out = Translation(node->mCombined);
+    *out = NodeWorldPosition(*node);
     return true;
 }
 

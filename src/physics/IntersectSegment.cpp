@@ -403,7 +403,8 @@ void EIntersectSegment::TestCharacters(const SegmentQuery* query, SegmentHit* hi
                 continue;
             }
         }
-        if (h && h->Object) IntersectSkinMeshZones(h, &part);
+        if (h && h->Object)
+            ESkinMeshCollision::IntersectSegment(&static_cast<const ESkinMesh*>(h->Object)->m_Collision, &part);
     }
 }
 
@@ -511,37 +512,4 @@ void EIntersectSegment::CheckCanSeeThruTable() {
 
 void EIntersectSegment::CheckStickMarkersTable() {
     CheckTable(m_StickMarkers, "m_StickMarkers", true);
-}
-
-// --- Hit zones ---
-
-// Until skinned meshes carry their hit zones, a model's one zone is the box that encloses
-// them ("tulow" on node "Bip01"), crossed where the segment enters it.
-void IntersectSkinMeshZones(HOBJECT h, SkinMeshHit* hit) {
-    D3DXVECTOR3 boxMin, boxMax;
-    if (!hit || !GetModelWorldBox(h, &boxMin, &boxMax)) return;
-    const EIntersectSegment& q = IntersectSegment;
-    float enter = 0.0f, leave = 1.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float s = (&q.m_vStart.x)[axis], d = (&q.m_vDir.x)[axis];
-        const float lo = (&boxMin.x)[axis], hi = (&boxMax.x)[axis];
-        if (d == 0.0f) {
-            if (s < lo || s > hi) return;
-            continue;
-        }
-        float t0 = (lo - s) / d, t1 = (hi - s) / d;
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::fmax(enter, t0);
-        leave = std::fmin(leave, t1);
-        if (enter > leave) return;
-    }
-    const float distance = enter * q.m_fLength;
-    if (hit->bHit && distance >= hit->fDistance) return;
-    hit->bHit = 1;
-    hit->hObject = h;
-    hit->vPoint = q.m_vStart + q.m_vDir * enter;
-    hit->vNormal = FacingBack(q.m_vDir, q.m_fLength);
-    hit->fDistance = distance;
-    CopyStr(hit->szZone, sizeof hit->szZone, "tulow");
-    CopyStr(hit->szNode, sizeof hit->szNode, "Bip01");
 }

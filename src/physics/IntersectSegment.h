@@ -111,7 +111,3 @@ private:
 };
 
 extern EIntersectSegment IntersectSegment;
-
-// The hit-zone test of one skinned mesh against the current segment of IntersectSegment:
-// a zone crossed nearer than the part's hit (or the first) fills the part.
-void IntersectSkinMeshZones(HOBJECT h, SkinMeshHit* hit);

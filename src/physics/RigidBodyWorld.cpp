@@ -1,6 +1,6 @@
 #include "physics/RigidBodyWorld.h"
 
-#include "engine/StandInCalls.h"
+#include "mesh/SkinMesh.h"
 #include "physics/CollisionMgr.h"
 #include "physics/RigidBodyPhysics.h"
 
@@ -41,6 +41,8 @@ bool GetObjectBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
     return true;
 }
 
-void WakeRagDoll(HOBJECT h) { NoteStandInCall("ESkinMesh::WakeRagDoll", h ? h->szName : ""); }
+void WakeRagDoll(HOBJECT h) {
+    if (h && h->dwType == OT_SKINMESH && h->Object) static_cast<ESkinMesh*>(h->Object)->WakeRagDoll();
+}
 
 } // namespace RigidBodyWorld

@@ -34,6 +34,7 @@ protected:
         tree.Write("meshes/box.x", kProbeMeshX);
         tree.Write("meshes/quad.x", kProbeQuadX);
         tree.Write("models/hero/hero.x", kProbeSkinX);
+        tree.Write("models/hero/collisions.txt", kProbeSkinZones);
         tree.Write("models/hero/animations/walk.bin", OneTrackClip());
         tree.Write("models/hero/animations/talk.bin", OneTrackClip());
         tree.Write("bialy.tga", "texture");

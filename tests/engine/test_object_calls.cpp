@@ -148,13 +148,13 @@ TEST_F(EngineTest, SkinMeshCallsReachOnlySkinMeshes) {
         if (skin) {
             EXPECT_EQ(node, D3DXVECTOR3(0.0f, 60.0f, 0.0f));
         }
-        // A skinned model's collision update moves its zone box and its entry of the
-        // segment queries with it.
+        // A skinned model's collision update moves its zone box (its capsule of radius 10)
+        // and its entry of the segment queries with it.
         const D3DXVECTOR3 away(0.0f, 0.0f, 3000.0f);
         EEngine::SetObjectPosition(h, &away, false);
         EEngine::UpdateSkinCollisions(h);
         const strIntersectEntry& entry = IntersectSegment.SkinMeshEntry(h->dwIntersectIdx);
-        EXPECT_EQ(entry.hObject == h && entry.vMin.z == 3000.0f, skin) << type;
+        EXPECT_EQ(entry.hObject == h && entry.vMin.z == 2990.0f, skin) << type;
     }
 }
 

@@ -137,8 +137,8 @@ TEST_F(EngineTest, EachTypeGetsItsRenderObjectAndRange) {
         bool isLight;
         bool registered; // with collision and segment queries
     } cases[] = {
-        // The skinned probe's radius reaches its farthest node, (10, 60, 0).
-        {OT_MESH, 40.0f, false, true},       {OT_SKINMESH, std::sqrt(3700.0f), false, true},
+        // The skinned probe's radius reaches the far corner of its hit zone's box, (10, 50, 10).
+        {OT_MESH, 40.0f, false, true},       {OT_SKINMESH, std::sqrt(2700.0f), false, true},
         {OT_PROJECTOR, 320.0f, true, false}, {OT_LIGHT, 320.0f, true, false},
         {OT_SPRITE, 320.0f, false, false},
     };
@@ -451,7 +451,8 @@ TEST_F(EngineTest, RenderObjectsAreCountedWhileTheyLive) {
     TakeConsole();
     Debug.PrintAllocations();
     // The skinned model: its base (frames and names of the probe's five frames, one mesh
-    // container with its copies) and the instance's nodes, mesh table, palette and textures.
+    // container with its copies, its hit zone) and the instance's nodes, mesh table,
+    // palette, zone state and textures.
     EXPECT_EQ(TakeConsole(), "*** Current memory allocations:\n::EMesh: 1\nEMesh: 1\nstrmesh: 1\nEMeshMgr::strmesh: "
                              "1\nm_pMeshMaterials: 2\nstrtexture: 1\nstrlistameshy: 1\nCM_dwFaces: 1\nCM_vFacesDimMax: "
                              "1\nCM_vFacesDimMin: 1\nCM_vFaceLocalNormal: 1\nCM_vFacesAABB_Max: 1\nCM_vFacesAABB_Min: "
@@ -460,7 +461,8 @@ TEST_F(EngineTest, RenderObjectsAreCountedWhileTheyLive) {
                              "1\nD3DXFRAME_DERIVED: 5\npNewName: 6\nD3DXMESHCONTAINER_DERIVED: "
                              "1\npMeshContainer->pMaterials: 1\npMeshContainer->pAdjacency: "
                              "1\npMeshContainer->pTextureNames: 1\npMeshContainer->pBoneOffsetMatrices: "
-                             "1\ntBonesIndexes: 1\nm_pNodes: 1\nm_pMeshes: 1\npBoneMatrices[iAttrib]: 1\npTextureIDs: "
+                             "1\ntBonesIndexes: 1\nstrHitZoneCylinder: 1\nm_pNodes: 1\nm_pMeshes: 1\n"
+                             "pBoneMatrices[iAttrib]: 1\nstrCylinderZoneState: 1\npTextureIDs: "
                              "1\nstrlistaskinmeshy: 1\nEProjector: 1\n");
     Engine.Release();
     Debug.PrintAllocations();

@@ -22,34 +22,15 @@
 #include "support/Locations.h"
 #include "support/MathExpect.h"
 #include "support/ProbeSkin.h"
+#include "support/SkinInstance.h"
 #include "support/TempTree.h"
 
 namespace {
 
-constexpr const char* kGuard = "models\\guard\\guard.x";
+const char* const kGuard = qvtest::kGuardModel;
 constexpr const char* kProbe = "models\\probe\\probe.x";
 
-// A skinned instance in an object record of its own, as the engine keeps one.
-struct Instance {
-    Instance() {
-        record.dwType = OT_SKINMESH;
-        record.bUsed = 1;
-        record.Object = &skin;
-        skin.m_hObject = &record;
-    }
-    ~Instance() { skin.Destroy(); }
-    bool Create(const char* file) {
-        skin.Create(file);
-        return skin.m_bCreated != 0;
-    }
-    strSkinMeshNode* Node(const char* name) {
-        strSkinMeshNode* node = nullptr;
-        skin.FindNode(name, &node);
-        return node;
-    }
-    EObjectRecord record{};
-    ESkinMesh skin;
-};
+using Instance = qvtest::SkinInstance;
 
 // A model of one frame with a skinned mesh whose bone count is given: face b of the
 // mesh follows frame "B<b>" alone. Bone names past `frames` have no frame.

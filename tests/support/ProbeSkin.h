@@ -32,4 +32,8 @@ Frame Scene_Root {
 }
 )";
 
+// Its hit zones: one capsule of radius 10 from Bip01 down to the root, named "tulow".
+inline const char* kProbeSkinZones = "cylinder tulow\nstart_node_name Bip01\nfinish_node_name Scene_Root\n"
+                                     "hit_zone_name tulow\nthickness 10\n";
+
 } // namespace qvtest
