@@ -1,6 +1,3 @@
 #include "render/WorldExtras.h"
 
-EGrass Grass;
-EPaneBreaker PaneBreaker;
 ELaserBeams LaserBeams;
-ERain Rain;
