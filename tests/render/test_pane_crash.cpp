@@ -7,6 +7,7 @@
 
 #include "engine/DeathParams.h"
 #include "engine/EngineObject.h"
+#include "render/FloorMesh.h"
 #include "render/FrameFixture.h"
 #include "render/PaneCrashMgr.h"
 
@@ -14,17 +15,6 @@ namespace qvtest {
 namespace {
 
 constexpr std::uint32_t kPaneColour = 0xFFFF2020;
-
-// A floor square at y = 0 whose faces point up (or down), with its own texture.
-std::string FloorMesh(const char* texture, int half, bool facingUp) {
-    const std::string h = std::to_string(half);
-    const std::string faces = facingUp ? " 3;0,1,2;, 3;0,2,3;;\n" : " 3;0,2,1;, 3;0,3,2;;\n";
-    return "xof 0303txt 0032\nMesh Floor {\n 4;\n -" + h + ";0;-" + h + ";, -" + h + ";0;" + h + ";, " + h + ";0;" +
-           h + ";, " + h + ";0;-" + h + ";;\n 2;\n" + faces +
-           " MeshTextureCoords { 4; 0;1;, 0;0;, 1;0;, 1;1;; }\n MeshMaterialList { 1; 2; 0,0;;\n  Material { "
-           "1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" +
-           texture + "\"; } }\n }\n}\n";
-}
 
 class PaneCrashTest : public FrameTest {
 protected:
