@@ -349,3 +349,75 @@ TEST_F(GrassTest, TuftTopsSwayWhileTheirFeetStay) {
 
 } // namespace
 } // namespace qvtest
+
+// The demo world: its lawn is planted and cached at the first entry and read back at the
+// next; its window breaks into shards over the floor; it rains.
+#include "app/Console.h"
+#include "render/Opady.h"
+#include "render/PaneCrashMgr.h"
+
+namespace qvtest {
+namespace {
+
+class DemoWorldEffectsTest : public D3DAppTest {
+protected:
+    void SetUp() override {
+        D3DAppTest::SetUp();
+        for (const char* folder : {"fx", "worlds", "models", "prefabs", "textures", "scripts"})
+            tree->CopyFrom(std::string(QV_DATA_DIR) + "/" + folder, folder);
+        tree->Write("!opt/.gitignore", "*\n");
+        ASSERT_TRUE(StartDevice());
+    }
+    void TearDown() override {
+        Engine.ProcessStartWorld("*");
+        Console.EndLoadingBlock();
+        D3DAppTest::TearDown();
+    }
+};
+
+TEST_F(DemoWorldEffectsTest, TheLawnIsCachedAtTheFirstEntryAndReadAtTheNext) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    ASSERT_NE(PlantMgr.m_pPlants, nullptr);
+    const DWORD columns = PlantMgr.m_dwColumns, rows = PlantMgr.m_dwRows;
+    EXPECT_EQ(columns, 20u);
+    EXPECT_EQ(rows, 5u);
+    const std::string cache = tree->Read("worlds/test.w.grs");
+    ASSERT_EQ(cache.size(), 32u + 48u * columns * rows);
+    int planted = 0;
+    for (size_t i = 0; i < size_t(columns) * rows; ++i) {
+        const strPlant& plant = PlantMgr.m_pPlants[i];
+        if (!plant.planted) continue;
+        ++planted;
+        EXPECT_NEAR(plant.position.y, plant.height / 2.0f, 0.01f) << "on the yard's floor";
+    }
+    EXPECT_EQ(planted, 18 * 3);
+    const auto written = std::filesystem::last_write_time(tree->Path() / "worlds/test.w.grs");
+
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    EXPECT_EQ(tree->Read("worlds/test.w.grs"), cache);
+    EXPECT_EQ(std::filesystem::last_write_time(tree->Path() / "worlds/test.w.grs"), written);
+    for (size_t i = 0; i < size_t(columns) * rows; ++i) {
+        strPlant stored;
+        std::memcpy(&stored, cache.data() + 32 + i * sizeof stored, sizeof stored);
+        EXPECT_EQ(PlantMgr.m_pPlants[i].planted, stored.planted) << i;
+        EXPECT_EQ(PlantMgr.m_pPlants[i].position, stored.position) << i;
+    }
+}
+
+TEST_F(DemoWorldEffectsTest, TheWindowBreaksOverTheFloorAndItRains) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    HOBJECT window = Engine.FindObject("window1", false);
+    ASSERT_NE(window, nullptr);
+    const D3DXVECTOR3 at = window->vPos;
+    EXPECT_TRUE(EEngine::HandleBulletHit(window, &at, &at, 100.0f, 0));
+    const CPaneCrash* pane = PaneCrashMgr.m_pPanes[0];
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->m_dwShards, 12u * 6u);
+    EXPECT_GT(pane->m_dwCollisionTriangles, 0u);
+    EXPECT_NE(pane->m_Texture, 0u);
+    Opady.Start();
+    EXPECT_TRUE(Opady.m_bEnabled);
+}
+
+} // namespace
+} // namespace qvtest
