@@ -2,14 +2,18 @@
 // frame (occlusion, scene passes, present) with the camera on a fixed path around the
 // yard; the process's peak resident memory beside the bytes of the world's asset files;
 // the occlusion test's read-back beside a bare glReadPixels of the same 256 x 256
-// floats; and the frame with six shadow-casting lamps, moving and still. Run by hand
-// under Xvfb (and under callgrind for the share of our own code).
+// floats; the frame with six shadow-casting lamps, moving and still; the world effects'
+// updates: a full grass refill beside a copy of its buffer, a pane of 2999 shards, the
+// rain. Run by hand under Xvfb (and under callgrind for the share of our own code).
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +22,7 @@
 #include "app/D3DMain.h"
 #include "app/FocusMgr.h"
 #include "app/Settings.h"
+#include "engine/DeathParams.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/MainGame.h"
@@ -25,6 +30,9 @@
 #include "platform/win/paths.h"
 #include "platform/win/window.h"
 #include "render/DepthMgr.h"
+#include "render/Opady.h"
+#include "render/PaneCrashMgr.h"
+#include "render/PlantMgr.h"
 #include "render/RenderOccluder.h"
 
 namespace {
@@ -210,5 +218,102 @@ void BM_BareReadPixels256Floats(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 256 * 256 * 4);
 }
 BENCHMARK(BM_BareReadPixels256Floats)->Unit(benchmark::kMicrosecond);
+
+// A grass cache of 128 x 128 planted cells, every tuft within full density of the
+// camera at the origin, so that a refill writes the whole window (32,768 quads).
+void WriteFullGrassCache(const char* file) {
+    std::vector<strPlant> cells(EPlantMgr::kWindowCells * EPlantMgr::kWindowCells);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        strPlant& plant = cells[i];
+        plant.position = D3DXVECTOR3(float(i % 128) * 8.0f - 512.0f, 0.0f, float(i / 128) * 8.0f - 512.0f);
+        plant.facing = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+        plant.width = 128.0f;
+        plant.height = 64.0f;
+        plant.planted = 1;
+        plant.swayWeight = 0.5f;
+    }
+    std::ofstream out(file, std::ios::binary);
+    const float box[6] = {0.0f, 0.0f, 0.0f, 6144.0f, 100.0f, 6144.0f};
+    const std::uint32_t size[2] = {EPlantMgr::kWindowCells, EPlantMgr::kWindowCells};
+    out.write(reinterpret_cast<const char*>(box), sizeof box);
+    out.write(reinterpret_cast<const char*>(size), sizeof size);
+    out.write(reinterpret_cast<const char*>(cells.data()), std::streamsize(cells.size() * sizeof(strPlant)));
+}
+
+void BM_GrassFullRefill(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device or no demo world");
+        return;
+    }
+    WriteFullGrassCache((qvplat::DataRoot() + "/worlds/full.w.grs").c_str());
+    char world[sizeof Engine.szCurrentWorld];
+    std::memcpy(world, Engine.szCurrentWorld, sizeof world);
+    std::snprintf(Engine.szCurrentWorld, sizeof Engine.szCurrentWorld, "worlds\\full.w");
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+    Camera.SetPosition(&origin);
+    PlantMgr.OnEnterWorld();
+    PlantMgr.Update();
+    for (auto _ : state) PlantMgr.FillGrassVB();
+    state.counters["quads"] = double(PlantMgr.m_dwQuadCount[0]);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(EPlantMgr::kBufferBytes));
+    std::memcpy(Engine.szCurrentWorld, world, sizeof world);
+    PlantMgr.OnEnterWorld();
+}
+BENCHMARK(BM_GrassFullRefill)->Unit(benchmark::kMillisecond);
+
+// The grass buffer's limit, 6 MB, copied once: the floor under a full refill.
+void BM_CopyGrassBufferSize(benchmark::State& state) {
+    std::vector<char> from(EPlantMgr::kBufferBytes, 1), to(EPlantMgr::kBufferBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(EPlantMgr::kBufferBytes));
+}
+BENCHMARK(BM_CopyGrassBufferSize)->Unit(benchmark::kMillisecond);
+
+// The demo window cut five times (2999 shards), its shards falling onto the yard's
+// triangles: one update moves, bounces and writes them all.
+void BM_PaneUpdate2999Shards(benchmark::State& state) {
+    HOBJECT window = World().Ready() ? Engine.FindObject("window1", false) : nullptr;
+    if (!window) {
+        state.SkipWithError("no demo window");
+        return;
+    }
+    EDeathParams death;
+    EEngine::GetDeathParams(window, &death);
+    death.PaneCrash.dwSubdivisions = 5;
+    death.PaneCrash.fLifetime = 1.0e9f;
+    EEngine::SetDeathParams(window, &death);
+    CPaneCrash pane;
+    if (!pane.Init(window)) {
+        state.SkipWithError("the window did not break");
+        return;
+    }
+    pane.Show();
+    Engine.fFrameTime = 0.016f;
+    for (auto _ : state) pane.Update();
+    state.counters["shards"] = double(pane.m_dwShards);
+    state.counters["collision_triangles"] = double(pane.m_dwCollisionTriangles);
+}
+BENCHMARK(BM_PaneUpdate2999Shards)->Unit(benchmark::kMicrosecond);
+
+// The demo world's rain: 640 particles moved and both buffers refilled.
+void BM_RainUpdate(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device or no demo world");
+        return;
+    }
+    Opady.Start();
+    if (!Opady.m_bEnabled) {
+        state.SkipWithError("no rain");
+        return;
+    }
+    g_Settings.bGameInProgress = true;
+    Engine.fFrameTime = 0.016f;
+    for (auto _ : state) Opady.Update();
+    Opady.OnExitWorld();
+}
+BENCHMARK(BM_RainUpdate)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,10 +1,10 @@
 // Writes the pictures of the data tree: the launcher's picture, the video options'
 // banner and the window icon (misc\launcher\launcher.bmp, misc\launcher\video.bmp,
 // misc\icon.bmp), the demo textures with their flat normal maps (textures\demo\*.tga),
-// the environment cube textures\demo\env_cube.dds, and the engine's own white and the
-// projector's grid, the console's black and the progress bar (textures\common\*.tga),
-// and the glows of laser beams and lens flares (textures\effects\*.tga).
-// Deterministic: the same bytes every run.
+// the rain's streak and sheet, the environment cube textures\demo\env_cube.dds, and the
+// engine's own white and the projector's grid, the console's black and the progress bar
+// (textures\common\*.tga), and the glows of laser beams and lens flares
+// (textures\effects\*.tga). Deterministic: the same bytes every run.
 //
 //   gen_textures <data folder>
 #include <stb_image_write.h>
@@ -234,6 +234,32 @@ Color GrassAtlas(int x, int y, int size) {
                 : Color{0.0f, 0.0f, 0.0f};
 }
 
+// The grass atlas keeps only its leaves: the rest is cut by the alpha test.
+float GrassAlpha(int x, int y, int size) {
+    const Color c = GrassAtlas(x, y, size);
+    return c.g > 0.0f ? 1.0f : 0.0f;
+}
+
+// A rain streak: a soft vertical line, brightest in the middle and fading to its top.
+Color RainDrop(int x, int y, int size) {
+    const float across = 1.0f - std::fabs(float(x) + 0.5f - float(size) / 2.0f) / (float(size) / 2.0f);
+    const float along = 0.3f + 0.7f * float(y) / float(size);
+    const float v = 0.6f * across * across * along;
+    return Color{v, v, v * 1.05f};
+}
+
+// A rain sheet: sparse thin streaks of different lengths on black, added faintly.
+Color RainSheet(int x, int y, int size) {
+    const std::uint32_t column = Hash(std::uint32_t(x) * 7919u);
+    if (column % 5 != 0) return Color{0, 0, 0};
+    const int start = int(column / 5 % std::uint32_t(size));
+    const int length = size / 4 + int(column / 7 % std::uint32_t(size / 2));
+    const int offset = (y - start + size) % size;
+    if (offset >= length) return Color{0, 0, 0};
+    const float v = 0.35f * (1.0f - float(offset) / float(length));
+    return Color{v, v, v * 1.05f};
+}
+
 Color WhiteTexel(int, int, int) {
     return Color{1.0f, 1.0f, 1.0f};
 }
@@ -340,7 +366,9 @@ const DemoTexture kDemoTextures[] = {
     {"textures/demo", "water", 64, WaterRipples, true},
     {"textures/demo", "glass", 64, GlassPane, true},
     {"textures/demo", "metal_env", 64, BrushedMetal, true},
-    {"textures/demo", "grass_atlas", 64, GrassAtlas, false},
+    {"textures/demo", "grass_atlas", 64, GrassAtlas, false, GrassAlpha},
+    {"textures/demo", "rain_deszcz_kropla", 32, RainDrop, false},
+    {"textures/demo", "rain_deszcz", 128, RainSheet, false},
     {"textures/demo", "wall", 64, WallBricks, true},
     {"textures/demo", "fence", 64, FenceWire, true, FenceAlpha},
     {"textures/demo", "stain", 64, OilStain, false},

@@ -426,3 +426,29 @@ ypos 24
 zpos -650
 rotation_angles 0 90 0
 land_mine 1
+
+; World effects behind the start: a lawn on the yard's tiles (their texture grows
+; grass), a window that breaks into shards bouncing on the floor, and rain.
+mesh prefabs\special\marker.x
+pesel 1 0 34001
+name grass
+xpos -480
+ypos 50
+zpos -884
+scaling_axis 960 200 240
+flags 128
+
+mesh models\demo\pane.x
+pesel 1 0 34002
+name window1
+xpos 300
+zpos -900
+flags 13
+death_params_1 1 0 0 0 0 1 1 1 1 0 10
+death_params_pane_crash_on 1
+death_params_pane_crash_params 1 1 0 2.0 1.0 1.8 1.0 0.2
+
+mesh prefabs\special\marker.x
+pesel 1 0 34003
+name Rain
+flags 128

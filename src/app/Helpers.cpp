@@ -246,6 +246,11 @@ float RandomFloat(float x) {
     return x * float(qvplat::Rand() & 0x7FFF) * (1.0f / 32768.0f);
 }
 
+float RandomSignedFloat(float magnitude) {
+    const float sign = (qvplat::Rand() & 1) ? 1.0f : -1.0f;
+    return sign * RandomFloat(magnitude);
+}
+
 DWORD LerpColor(DWORD from, DWORD to, float t) {
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     DWORD result = 0;

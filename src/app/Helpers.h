@@ -66,6 +66,8 @@ void LogToFile(const char* text, const char* fileName = nullptr);
 
 // x * (Rand() & 0x7FFF) / 32768: [0, x) for x > 0; 0 without drawing for x == 0.
 float RandomFloat(float x);
+// A random sign (an odd draw is +), then RandomFloat(magnitude): (-magnitude, magnitude).
+float RandomSignedFloat(float magnitude);
 
 // Screen position of a world point through the camera's view and projection, in the
 // current screen's pixels. Points behind the camera are not special-cased.

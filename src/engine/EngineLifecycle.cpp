@@ -32,11 +32,13 @@
 #include "render/EffectMgr.h"
 #include "render/LaserMgr.h"
 #include "render/LensFlare.h"
+#include "render/Opady.h"
+#include "render/PaneCrashMgr.h"
+#include "render/PlantMgr.h"
 #include "render/PostProcess.h"
 #include "render/RenderOccluder.h"
 #include "render/Renderer.h"
 #include "render/SpriteMgr.h"
-#include "render/WorldExtras.h"
 
 namespace {
 
@@ -122,10 +124,11 @@ bool EEngine::Update() {
     Renderer.Update();
     PostProcess.Update();
     Console.Update();
-    PaneBreaker.Update();
+    Console.Trace("Before UpdatePanes");
+    PaneCrashMgr.UpdatePanes();
     RenderOccluder.Update();
     Radio.Update();
-    Grass.Update();
+    PlantMgr.Update();
     DeleteRequestedObjects();
     LaserMgr.Update();
     DepthMgr.Update();
@@ -192,12 +195,12 @@ void EEngine::Render() {
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
     device->SetVertexDeclaration(nullptr);
-    Grass.Render();
+    PlantMgr.Render();
     FX.Render();
     Console.Trace("SpriteMgr.Render()");
     SpriteMgr.Render();
     LaserMgr.Render();
-    Rain.Render();
+    Opady.Render();
     if (postProcess) {
         PostProcess.EndScene();
         PostProcess.Render();

@@ -31,11 +31,12 @@
 #include "render/EffectMgr.h"
 #include "render/LaserMgr.h"
 #include "render/LensFlare.h"
+#include "render/PaneCrashMgr.h"
+#include "render/PlantMgr.h"
 #include "render/PostProcess.h"
 #include "render/RenderOccluder.h"
 #include "render/Renderer.h"
 #include "render/SpriteMgr.h"
-#include "render/WorldExtras.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ bool EEngine::ProcessStartWorld(const char* worldFile) {
 void EEngine::OnExitWorld() {
     PostProcess.ReleaseTargets();
     Radio.StopAll();
-    PaneBreaker.Clear();
-    Grass.Release();
+    PaneCrashMgr.Clear();
+    PlantMgr.OnExitWorld();
     RenderOccluder.ReleaseTarget();
     LensFlare.OnExitWorld();
     Debug.OnExitWorld();
@@ -150,7 +151,7 @@ void EEngine::OnEnterWorld() {
     EngineObject.OnEnterWorld();
     Console.Trace("SpriteMgr.Init();");
     SpriteMgr.Init();
-    Grass.BuildOrLoad();
+    PlantMgr.OnEnterWorld();
     Console.CreateDeviceObjects();
     Radio.Load();
     fLevelTime = 0.0f;
@@ -162,7 +163,7 @@ void EEngine::OnEnterWorld() {
     AcquireInput();
     Debug.GetFreeVideoMemory();
     LensFlare.Load();
-    PaneBreaker.OnEnterWorld();
+    PaneCrashMgr.Clear();
     PostProcess.Create();
     if (!g_Settings.DrawNotImportant) DeleteNotImportantObjects();
 }

@@ -39,24 +39,24 @@ static_assert(offsetof(EShakeParams, fAmplitude0) == 4);
 static_assert(offsetof(EShakeParams, fRange) == 28);
 static_assert(offsetof(EShakeParams, fDuration) == 32);
 
-// How an object breaks as a glass pane; the pane breaker gives the values meaning.
+// How an object breaks into flying shards when it dies (render/PaneCrashMgr).
 struct EPaneCrashParams {
     DWORD bOn = 0; // the world file stores a byte into the first byte
-    INT iParam0 = 0;
-    BYTE bSwitch0 = 1;
+    DWORD dwSubdivisions = 0; // rounds of subdivision, each turning a triangle into six
+    BYTE bNoCollision = 1;    // shards pass through the world
     BYTE abPadding0[3] = {};
-    float fParam0 = 1.8f;
-    float fParam1 = 1.0f;
-    INT iParam1 = 8;
-    INT iParam2 = 24;
-    BYTE bSwitch1 = 1;
+    float fThickness = 1.8f; // depth of each shard prism
+    float fSpeed = 1.0f;     // factor on the random start speed
+    INT iSpinMin = 8;        // start spin range, radians per second
+    INT iSpinMax = 24;
+    BYTE bSwitch1 = 1; // kept, unused
     BYTE abPadding1[3] = {};
-    float fParam2 = 1.0f;
-    float fParam3 = 0.2f;
-    float fParam4 = 1.2f;
+    float fParam2 = 1.0f; // kept, unused
+    float fParam3 = 0.2f; // kept, unused
+    float fLifetime = 1.2f; // seconds from the break until the shards vanish
 };
 static_assert(sizeof(EPaneCrashParams) == 44);
-static_assert(offsetof(EPaneCrashParams, bSwitch0) == 8);
-static_assert(offsetof(EPaneCrashParams, iParam1) == 20);
+static_assert(offsetof(EPaneCrashParams, bNoCollision) == 8);
+static_assert(offsetof(EPaneCrashParams, iSpinMin) == 20);
 static_assert(offsetof(EPaneCrashParams, bSwitch1) == 28);
-static_assert(offsetof(EPaneCrashParams, fParam4) == 40);
+static_assert(offsetof(EPaneCrashParams, fLifetime) == 40);

@@ -15,12 +15,12 @@
 #include "player/Player.h"
 #include "render/AutoMap.h"
 #include "render/DepthMgr.h"
+#include "render/PaneCrashMgr.h"
 #include "render/PostProcess.h"
 #include "render/RenderOccluder.h"
 #include "render/RenderStates.h"
 #include "render/Renderer.h"
 #include "render/SkyProjector.h"
-#include "render/WorldExtras.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ void ERenderer::RenderSceneFull() {
     if (g_Settings.PrintPolygonCount) ZeroPolygonStats();
 
     Trace("RenderSceneBase");
-    PaneBreaker.Render();
+    PaneCrashMgr.Render();
     if (RenderSceneBase()) {
         Trace("RenderSceneBaseT");
         RenderSceneBaseT();

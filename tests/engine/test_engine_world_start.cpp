@@ -36,14 +36,14 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
 
     const std::vector<std::string> expected = {
         // leaving
-        "EPostProcess::ReleaseTargets", "EPaneBreaker::Clear", "EGrass::Release",
+        "EPostProcess::ReleaseTargets",
         "CSaveMgr::OnExitWorld", // the game's first
         "EEffectMgr::OnExitWorld", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld",
         // entering
         "CPAutoMap::OnEnterWorld",
-        "ESkyProjector::Create", "EGrass::BuildOrLoad", "EEffectMgr::OnEnterWorld",
+        "ESkyProjector::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
-        "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
+        "EPostProcess::Create"};
     std::vector<std::string> hooks;
     for (const std::string& call : g_StandInCalls)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);

@@ -50,8 +50,9 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
     // Thirty-nine world objects (ten of them the hero's obstacle course, three the laser
-    // gate), ten loose props and the sky mesh; the blocker mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 50u);
+    // gate), ten loose props, the lawn, the window, the rain and the sky mesh; the blocker
+    // mesh became a blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 53u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);

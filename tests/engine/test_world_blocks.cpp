@@ -36,7 +36,7 @@ TEST(BlockDefaults, ConstructedBlocksHoldTheirDefaultsAtTheirOffsets) {
     EXPECT_EQ(death.bHurtByBullets, 1);
     EXPECT_EQ(death.bDeathFlag6, 1);
     EXPECT_FLOAT_EQ(death.fHP, 1.0f);
-    EXPECT_EQ(death.PaneCrash.iParam2, 24);
+    EXPECT_EQ(death.PaneCrash.iSpinMax, 24);
     EXPECT_FLOAT_EQ(death.PaneCrash.fParam3, 0.2f);
     EXPECT_EQ(death.PaneCrash.bSwitch1, 1);
 }
@@ -96,12 +96,12 @@ TEST_F(WorldTest, BlockSwitchesComeFirstAndEachValueFormIsKept) {
     EXPECT_FLOAT_EQ(death.afDeath6Values[2], 0.125f);
     EXPECT_STREQ(death.aszTeleportObjectsHere[9], "last");
     EXPECT_EQ(death.PaneCrash.bOn, 1u);
-    EXPECT_EQ(death.PaneCrash.iParam0, 7);
+    EXPECT_EQ(death.PaneCrash.dwSubdivisions, 7u);
     EXPECT_EQ(death.PaneCrash.bSwitch1, 0);
-    EXPECT_EQ(death.PaneCrash.bSwitch0, 1);
-    EXPECT_FLOAT_EQ(death.PaneCrash.fParam4, 2.5f);
+    EXPECT_EQ(death.PaneCrash.bNoCollision, 1);
+    EXPECT_FLOAT_EQ(death.PaneCrash.fLifetime, 2.5f);
     EXPECT_FLOAT_EQ(death.PaneCrash.fParam3, 6.5f);
-    EXPECT_EQ(death.PaneCrash.iParam2, 12);
+    EXPECT_EQ(death.PaneCrash.iSpinMax, 12);
     EXPECT_STREQ(death.szHitGroundAnimName, "ground_anim");
     EXPECT_EQ(death.bRemoveJointsWhenDead, 0);
     EXPECT_FLOAT_EQ(values->fHP, 3.0f);

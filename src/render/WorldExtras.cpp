@@ -1,5 +1,0 @@
-#include "render/WorldExtras.h"
-
-EGrass Grass;
-EPaneBreaker PaneBreaker;
-ERain Rain;
