@@ -475,6 +475,27 @@ bool ERigidBodyPhysics::IsSharedEdge(const double a0[3], const double a1[3], con
     return (same(a0, b0) && same(a1, b1)) || (same(a0, b1) && same(a1, b0));
 }
 
+void ERigidBodyPhysics::ClosestApproachD(const double a0[3], const double a1[3], const double b0[3],
+                                         const double b1[3], double atA[3], double atB[3]) {
+    const V3 start = V3(a0) - V3(b0), relative = (V3(a1) - V3(a0)) - (V3(b1) - V3(b0));
+    const double lengthSq = rbmath::Dot(relative, relative);
+    double t;
+    if (lengthSq < 1e-8)
+        t = rbmath::Length(start) <= rbmath::Length(V3(a1) - V3(b1)) ? 0.0 : 1.0;
+    else
+        t = std::clamp(-rbmath::Dot(start, relative) / lengthSq, 0.0, 1.0);
+    (V3(a0) + (V3(a1) - V3(a0)) * t).Store(atA);
+    (V3(b0) + (V3(b1) - V3(b0)) * t).Store(atB);
+}
+
+double ERigidBodyPhysics::ClosestApproachDistanceD(const double a0[3], const double a1[3], const double b0[3],
+                                                  const double b1[3], double midpoint[3]) {
+    double atA[3], atB[3];
+    ClosestApproachD(a0, a1, b0, b1, atA, atB);
+    if (midpoint) ((V3(atA) + V3(atB)) * 0.5).Store(midpoint);
+    return rbmath::Length(V3(atA) - V3(atB));
+}
+
 void ERigidBodyPhysics::MarkSharedEdges() {
     for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
         strRigidBodyTriangle& t = m_pTrojkaty[i];
