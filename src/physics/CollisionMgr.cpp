@@ -145,8 +145,9 @@ void ECollisionMgr::AddObject(HOBJECT h) {
     const auto* mesh = static_cast<const EMesh*>(h->Object);
     if (!mesh->pMesh || mesh->pMesh->GetNumFaces() == 0 || mesh->pMesh->GetNumVertices() == 0) return;
     if (RecordOf(h)) RemoveObject(h); // a second registration rebuilds the record
-    DWORD index = 1;
+    DWORD index = m_dwFirstFreeRecord;
     while (index < MAX_OBJECTS_IN_COLLISION_MGR && m_Objects[index].bUsed) ++index;
+    m_dwFirstFreeRecord = index;
     if (index == MAX_OBJECTS_IN_COLLISION_MGR) {
         Console.Print(" ");
         Console.Print("ERROR in CollisionMgr: MAX_OBJECTS_IN_COLLISION_MGR exceeded!");
@@ -263,6 +264,7 @@ void ECollisionMgr::FreeRecord(strCollisionObject* record) {
     FreeArray(record->CM_vVerticesWorld, "CM_vVerticesWorld");
     FreeArray(record->pBoxes, "pBoxes");
     std::memset(static_cast<void*>(record), 0, sizeof *record);
+    m_dwFirstFreeRecord = std::min(m_dwFirstFreeRecord, DWORD(record - m_Objects));
 }
 
 void ECollisionMgr::RemoveObject(HOBJECT h) {
@@ -712,10 +714,11 @@ bool ECollisionMgr::InTouchList(const strFinder* finder, HOBJECT h) {
     return false;
 }
 
-// A refused entry leaves the list short; the finder's next move rebuilds it.
+// The callers know the object is not in the list yet. A refused entry leaves the list
+// short; the finder's next move rebuilds it.
 void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     ObjectTouches* touches = TouchesOf(h);
-    if (!finder || !touches || InTouchList(finder, h)) return;
+    if (!finder || !touches) return;
     strFinderTouch* touch = AllocTouch();
     if (!touch) {
         finder->bTouchListShort = 1;

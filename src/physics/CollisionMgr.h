@@ -227,6 +227,7 @@ private:
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
     strFinder* m_pFinderList = nullptr;
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
+    DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
 };
 
 extern ECollisionMgr CollisionMgr;
