@@ -190,6 +190,11 @@ private:
     void FreeArrays();
     void CheckMesh();
     bool TriangleIndices(DWORD t, DWORD out[3], const char* where);
+    // The two crossing searches of the penetration test, on the placed particles: the first
+    // cached triangle that an edge of the body crosses, and the first cached triangle with an
+    // edge that crosses a body triangle (that triangle's index in *face). Null when none.
+    const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where);
+    const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face);
     bool IsDisabledOwner(HOBJECT owner) const;
     bool AcceptsTriangle(const strCollisionTrojkat& t) const;
     void ResolveDisabledList();
