@@ -1,8 +1,11 @@
-// One rigid-body frame (1/60 s) on a pile of 50 and of 200 crates (one and two layers)
-// resting and colliding on the yard floor, beside Bullet on the same scene in metres (64 units make one metre).
-// Both piles are settled for a third of a second first; every timed frame starts from that state.
+// One rigid-body frame (1/60 s) on a pile of 50 and of 200 crates resting and colliding on
+// the yard floor, beside Bullet on the same scene in metres (64 units make one metre). A
+// spread pile (layers of 10 x 10, 40 units apart) keeps every finder's touch list within the
+// collision manager's table; a dense one (layers of 5 x 5, 2 units apart) outgrows it.
+// Every pile is settled for a third of a second first; every timed frame starts from that state.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,22 +26,21 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kSettleFrames = 20;
-constexpr float kSide = 32.0f;  // crate side in units
-constexpr float kGap = 40.0f;   // between neighbours at the start
-constexpr int kRowLength = 10;  // crates along x and z in one layer
+constexpr float kSide = 32.0f; // crate side in units
 
-// Crate i of the pile: 10 x 10 per layer, layers stacked. The spacing keeps every body's
-// finder within the collision manager's touch table (15,000 entries for all finders).
-void PilePosition(int i, float* x, float* y, float* z) {
-    const int layer = i / (kRowLength * kRowLength), inLayer = i % (kRowLength * kRowLength);
-    *x = (inLayer % kRowLength) * (kSide + kGap) + (layer % 2) * 4.0f;
-    *z = (inLayer / kRowLength) * (kSide + kGap);
-    *y = kSide / 2 + layer * (kSide + kGap);
+// Crate i of the pile, layers stacked; gap between neighbours at the start.
+void PilePosition(int i, bool dense, float* x, float* y, float* z) {
+    const int row = dense ? 5 : 10;
+    const float gap = dense ? 2.0f : 40.0f;
+    const int layer = i / (row * row), inLayer = i % (row * row);
+    *x = float(inLayer % row) * (kSide + gap) + float(layer % 2) * 4.0f;
+    *z = float(inLayer / row) * (kSide + gap);
+    *y = kSide / 2 + float(layer) * (kSide + gap);
 }
 
 class RigidBodyPile {
 public:
-    explicit RigidBodyPile(int count) {
+    RigidBodyPile(int count, bool dense) {
         root_ = std::filesystem::temp_directory_path() / ("qvbench-rigid-" + std::to_string(::getpid()));
         const std::filesystem::path data(QV_BENCH_DATA_DIR);
         for (const char* file : {"prefabs/special/rigidbody_box.x", "prefabs/props/crate.x", "models/demo/yard.x"}) {
@@ -50,7 +52,7 @@ public:
         Add("models\\demo\\yard.x", 0, 0, 0, false);
         for (int i = 0; i < count; ++i) {
             float x, y, z;
-            PilePosition(i, &x, &y, &z);
+            PilePosition(i, dense, &x, &y, &z);
             Add("prefabs\\props\\crate.x", x, y, z, true);
         }
         for (int frame = 0; frame < kSettleFrames; ++frame) RigidBodySimulation.UpdateBodies(kFrame);
@@ -102,7 +104,7 @@ private:
 };
 
 void BM_RigidBodyFrame(benchmark::State& state) {
-    RigidBodyPile pile(static_cast<int>(state.range(0)));
+    RigidBodyPile pile(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         pile.Restore();
@@ -110,14 +112,25 @@ void BM_RigidBodyFrame(benchmark::State& state) {
         RigidBodySimulation.UpdateBodies(kFrame);
     }
     state.counters["awake"] = RigidBodySimulation.m_iNumActive;
+    double lowest = 1e9; // a crate's centre under 16 would be sinking into the floor
+    for (DWORD i = 0; i < RigidBodySimulation.m_iNumSlots; ++i)
+        if (const ERigidBodyPhysics* body = RigidBodySimulation.m_Slots[i].pBody)
+            lowest = std::min(lowest, body->m_State.x[1]);
+    state.counters["lowest"] = lowest;
 }
-BENCHMARK(BM_RigidBodyFrame)->Arg(50)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RigidBodyFrame)
+    ->ArgNames({"crates", "dense"})
+    ->Args({50, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_BULLET
 // The same pile in Bullet: crates of 0.5 m, mass 8, on a static ground plane.
 class BulletPile {
 public:
-    explicit BulletPile(int count)
+    BulletPile(int count, bool dense)
         : dispatcher_(&configuration_), world_(&dispatcher_, &broadphase_, &solver_, &configuration_),
           box_(btVector3(0.25, 0.25, 0.25)), ground_(btVector3(0, 1, 0), 0) {
         world_.setGravity(btVector3(0, -9.81, 0));
@@ -127,7 +140,7 @@ public:
         box_.calculateLocalInertia(8.0, inertia);
         for (int i = 0; i < count; ++i) {
             float x, y, z;
-            PilePosition(i, &x, &y, &z);
+            PilePosition(i, dense, &x, &y, &z);
             auto motion = std::make_unique<btDefaultMotionState>(
                 btTransform(btQuaternion::getIdentity(), btVector3(x / 64.0, y / 64.0, z / 64.0)));
             auto body = std::make_unique<btRigidBody>(8.0, motion.get(), &box_, inertia);
@@ -173,7 +186,7 @@ private:
 };
 
 void BM_BulletFrame(benchmark::State& state) {
-    BulletPile pile(static_cast<int>(state.range(0)));
+    BulletPile pile(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         pile.Restore();
@@ -181,7 +194,13 @@ void BM_BulletFrame(benchmark::State& state) {
         pile.Step();
     }
 }
-BENCHMARK(BM_BulletFrame)->Arg(50)->Arg(200)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletFrame)
+    ->ArgNames({"crates", "dense"})
+    ->Args({50, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

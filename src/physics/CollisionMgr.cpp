@@ -125,6 +125,7 @@ ECollisionMgr::ECollisionMgr() {
     }
     std::memset(static_cast<void*>(m_tTouchTable), 0, sizeof m_tTouchTable);
     std::memset(static_cast<void*>(m_Objects), 0, sizeof m_Objects);
+    std::memset(static_cast<void*>(m_ObjectTouches), 0, sizeof m_ObjectTouches);
 }
 
 // --- Records ---
@@ -144,8 +145,9 @@ void ECollisionMgr::AddObject(HOBJECT h) {
     const auto* mesh = static_cast<const EMesh*>(h->Object);
     if (!mesh->pMesh || mesh->pMesh->GetNumFaces() == 0 || mesh->pMesh->GetNumVertices() == 0) return;
     if (RecordOf(h)) RemoveObject(h); // a second registration rebuilds the record
-    DWORD index = 1;
+    DWORD index = m_dwFirstFreeRecord;
     while (index < MAX_OBJECTS_IN_COLLISION_MGR && m_Objects[index].bUsed) ++index;
+    m_dwFirstFreeRecord = index;
     if (index == MAX_OBJECTS_IN_COLLISION_MGR) {
         Console.Print(" ");
         Console.Print("ERROR in CollisionMgr: MAX_OBJECTS_IN_COLLISION_MGR exceeded!");
@@ -262,11 +264,12 @@ void ECollisionMgr::FreeRecord(strCollisionObject* record) {
     FreeArray(record->CM_vVerticesWorld, "CM_vVerticesWorld");
     FreeArray(record->pBoxes, "pBoxes");
     std::memset(static_cast<void*>(record), 0, sizeof *record);
+    m_dwFirstFreeRecord = std::min(m_dwFirstFreeRecord, DWORD(record - m_Objects));
 }
 
 void ECollisionMgr::RemoveObject(HOBJECT h) {
     if (!h) return;
-    for (strFinder* finder = m_pFinderList; finder; finder = finder->pNext) UnlinkTouch(finder, h);
+    ClearObjectTouches(h);
     if (strCollisionObject* record = RecordOf(h)) FreeRecord(record);
     h->dwCollisionIdx = 0;
 }
@@ -617,10 +620,11 @@ HOBJECT ECollisionMgr::GetTouchingObject(const strFinder* finder, DWORD n) const
 void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     // A new finder has no touch box yet (both corners zero); a built one is never flat.
     const bool hasTouchBox = finder->vTouchMin != finder->vTouchMax;
-    if (hasTouchBox && PointInBox(finder->vBoxMin, finder->vTouchMin, finder->vTouchMax) &&
+    if (hasTouchBox && !finder->bTouchListShort && PointInBox(finder->vBoxMin, finder->vTouchMin, finder->vTouchMax) &&
         PointInBox(finder->vBoxMax, finder->vTouchMin, finder->vTouchMax))
         return;
     ClearTouches(finder);
+    finder->bTouchListShort = 0;
     const D3DXVECTOR3 margin(TOUCH_MARGIN, TOUCH_MARGIN, TOUCH_MARGIN);
     finder->vTouchMin = finder->vBoxMin - margin;
     finder->vTouchMax = finder->vBoxMax + margin;
@@ -628,78 +632,126 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
         const HOBJECT h = Engine.Slot(i);
         if (!h->bUsed || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) continue;
         D3DXVECTOR3 boxMin, boxMax;
-        if (GetModelWorldBox(h, &boxMin, &boxMax) && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
-            LinkTouch(finder, h);
+        if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
+        // Linked by a box the object's own refresh has not seen: its next refresh looks again.
+        ObjectTouches& touches = m_ObjectTouches[i];
+        if (touches.bBoxKnown && (boxMin != touches.vBoxMin || boxMax != touches.vBoxMax)) touches.bBoxKnown = false;
+        if (BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax)) LinkTouch(finder, h);
     }
 }
 
+// An object whose box is the one of its last refresh is in exactly the lists whose touch
+// boxes it meets: finders rebuilt since then tested that same box.
 void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     if (!h || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) return;
+    ObjectTouches* touches = TouchesOf(h);
+    if (!touches) return;
     D3DXVECTOR3 boxMin, boxMax;
     const bool hasBox = GetModelWorldBox(h, &boxMin, &boxMax);
-    for (strFinder* finder = m_pFinderList; finder; finder = finder->pNext) {
+    if (hasBox && touches->bBoxKnown && boxMin == touches->vBoxMin && boxMax == touches->vBoxMax) return;
+    touches->bBoxKnown = hasBox;
+    touches->vBoxMin = boxMin;
+    touches->vBoxMax = boxMax;
+    const DWORD stamp = ++m_dwTouchStamp;
+    for (strFinderTouch* touch = touches->pFirst; touch;) {
+        strFinderTouch* next = touch->pNextOfObject;
+        strFinder* finder = touch->pFinder;
         if (hasBox && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
-            LinkTouch(finder, h);
+            finder->dwTouchStamp = stamp; // stays where it is
         else
-            UnlinkTouch(finder, h);
+            UnlinkTouch(touch);
+        touch = next;
     }
+    if (!hasBox) return;
+    for (strFinder* finder = m_pFinderList; finder; finder = finder->pNext)
+        if (finder->dwTouchStamp != stamp && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
+            LinkTouch(finder, h);
 }
 
+ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {
+    const std::ptrdiff_t index = h - Engine.Slot(0);
+    return index >= 0 && index < MAX_OBJECTS ? &m_ObjectTouches[index] : nullptr;
+}
+
+// The first free entry; the message once until the table has room again.
 strFinderTouch* ECollisionMgr::AllocTouch() {
-    DWORD slot = 0;
+    DWORD slot = m_dwFirstFreeTouch;
     while (slot < m_iMaxTouch && m_tTouchTable[slot].bUsed) ++slot;
     if (slot == m_iMaxTouch) {
         if (m_iMaxTouch >= MAX_TOUCHES) {
-            Console.Print("CRITICAL ERROR in ECollisionMgr:: Touch Table Size Exceeded!");
+            if (!m_bTouchOverflowReported)
+                Console.Print("CRITICAL ERROR in ECollisionMgr:: Touch Table Size Exceeded!");
+            m_bTouchOverflowReported = true;
+            m_dwFirstFreeTouch = slot;
             return nullptr;
         }
         ++m_iMaxTouch;
     }
+    m_dwFirstFreeTouch = slot + 1;
+    ++m_dwTouchesInUse;
     m_tTouchTable[slot].bUsed = 1;
     return &m_tTouchTable[slot];
 }
 
 void ECollisionMgr::FreeTouch(strFinderTouch* touch) {
     const DWORD slot = DWORD(touch - m_tTouchTable);
-    touch->bUsed = 0;
-    touch->hObject = nullptr;
-    touch->pNext = nullptr;
+    std::memset(static_cast<void*>(touch), 0, sizeof *touch);
+    --m_dwTouchesInUse;
+    if (m_dwTouchesInUse < MAX_TOUCHES / 10 * 9) m_bTouchOverflowReported = false;
+    m_dwFirstFreeTouch = std::min(m_dwFirstFreeTouch, slot);
     if (slot + 1 != m_iMaxTouch) return;
     while (m_iMaxTouch > 0 && !m_tTouchTable[m_iMaxTouch - 1].bUsed) --m_iMaxTouch;
 }
 
+// Walks the finder's list and the object's chain side by side: an entry is in both or in
+// neither, so the shorter one decides.
 bool ECollisionMgr::InTouchList(const strFinder* finder, HOBJECT h) {
-    for (const strFinderTouch* t = finder->pTouching; t; t = t->pNext)
-        if (t->hObject == h) return true;
+    const ObjectTouches* touches = TouchesOf(h);
+    const strFinderTouch* inFinder = finder->pTouching;
+    const strFinderTouch* ofObject = touches ? touches->pFirst : nullptr;
+    for (; inFinder && ofObject; inFinder = inFinder->pNext, ofObject = ofObject->pNextOfObject)
+        if (inFinder->hObject == h || ofObject->pFinder == finder) return true;
     return false;
 }
 
+// The callers know the object is not in the list yet. A refused entry leaves the list
+// short; the finder's next move rebuilds it.
 void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
-    if (!finder || !h || InTouchList(finder, h)) return;
+    ObjectTouches* touches = TouchesOf(h);
+    if (!finder || !touches) return;
     strFinderTouch* touch = AllocTouch();
-    if (!touch) return;
+    if (!touch) {
+        finder->bTouchListShort = 1;
+        return;
+    }
     touch->hObject = h;
+    touch->pFinder = finder;
     touch->pNext = finder->pTouching;
+    if (finder->pTouching) finder->pTouching->pPrev = touch;
     finder->pTouching = touch;
+    touch->pNextOfObject = touches->pFirst;
+    if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
+    touches->pFirst = touch;
 }
 
-void ECollisionMgr::UnlinkTouch(strFinder* finder, HOBJECT h) {
-    for (strFinderTouch** link = &finder->pTouching; *link;) {
-        strFinderTouch* touch = *link;
-        if (touch->hObject != h) {
-            link = &touch->pNext;
-            continue;
-        }
-        *link = touch->pNext;
-        FreeTouch(touch);
-    }
+void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
+    (touch->pPrev ? touch->pPrev->pNext : touch->pFinder->pTouching) = touch->pNext;
+    if (touch->pNext) touch->pNext->pPrev = touch->pPrev;
+    ObjectTouches* touches = TouchesOf(touch->hObject);
+    (touch->pPrevOfObject ? touch->pPrevOfObject->pNextOfObject : touches->pFirst) = touch->pNextOfObject;
+    if (touch->pNextOfObject) touch->pNextOfObject->pPrevOfObject = touch->pPrevOfObject;
+    FreeTouch(touch);
 }
 
 void ECollisionMgr::ClearTouches(strFinder* finder) {
-    while (strFinderTouch* touch = finder->pTouching) {
-        finder->pTouching = touch->pNext;
-        FreeTouch(touch);
-    }
+    while (strFinderTouch* touch = finder->pTouching) UnlinkTouch(touch);
+}
+
+void ECollisionMgr::ClearObjectTouches(HOBJECT h) {
+    ObjectTouches* touches = TouchesOf(h);
+    if (!touches) return;
+    while (strFinderTouch* touch = touches->pFirst) UnlinkTouch(touch);
+    touches->bBoxKnown = false;
 }
 
 void ECollisionMgr::RenderFinder(const strFinder* finder) const {

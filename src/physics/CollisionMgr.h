@@ -50,10 +50,19 @@ struct strCollisionTrojkat {
     HOBJECT hObject;
 };
 
+struct strFinder;
+
+// One entry of a touch list. Besides its place in the finder's list (newest first) each
+// entry sits in the chain of its object's entries, so that an object finds, moves and
+// drops its own entries without walking every finder's list.
 struct strFinderTouch {
     BYTE bUsed;
     HOBJECT hObject;
     strFinderTouch* pNext;
+    strFinderTouch* pPrev;
+    strFinder* pFinder;
+    strFinderTouch* pNextOfObject;
+    strFinderTouch* pPrevOfObject;
 };
 
 struct strFrustumTriangle {
@@ -96,6 +105,8 @@ struct strFinder {
     D3DXVECTOR3 vTouchMin, vTouchMax;
     strFinderTouch* pTouching;
     strFinder* pNext;
+    DWORD dwTouchStamp;    // the manager's scratch mark while it refreshes one object
+    BYTE bTouchListShort;  // an entry was refused (full table): the next move rebuilds the list
 };
 
 class ECollisionMgr {
@@ -186,21 +197,37 @@ private:
     static void SetProjectorFields(strFinder* finder, const D3DXVECTOR3* position, const ERotation* orientation,
                                    float range, float angle);
     static void BuildProjectorFrustum(strFinder* finder);
+    // An object's touch entries in every finder's list, and the world box it had when
+    // they were last brought up to date (while bBoxKnown).
+    struct ObjectTouches {
+        strFinderTouch* pFirst;
+        D3DXVECTOR3 vBoxMin, vBoxMax;
+        bool bBoxKnown;
+    };
+
     void RefreshFinderTouches(strFinder* finder);
     strFinderTouch* AllocTouch();
     void FreeTouch(strFinderTouch* touch);
     void LinkTouch(strFinder* finder, HOBJECT h);
-    void UnlinkTouch(strFinder* finder, HOBJECT h);
+    void UnlinkTouch(strFinderTouch* touch);
     void ClearTouches(strFinder* finder);
-    static bool InTouchList(const strFinder* finder, HOBJECT h);
+    void ClearObjectTouches(HOBJECT h);
+    ObjectTouches* TouchesOf(HOBJECT h);
+    bool InTouchList(const strFinder* finder, HOBJECT h);
     bool FaceIsCandidate(const strFinder* finder, const strCollisionObject* record, DWORD face) const;
 
     DWORD m_dwNumFinders = 0;
     FinderSlot m_Finders[MAX_FINDERS];
     DWORD m_iMaxTouch = 0;
+    DWORD m_dwFirstFreeTouch = 0; // no entry below it is free
+    DWORD m_dwTouchesInUse = 0;
+    bool m_bTouchOverflowReported = false;
+    DWORD m_dwTouchStamp = 0;
     strFinderTouch m_tTouchTable[MAX_TOUCHES];
+    ObjectTouches m_ObjectTouches[MAX_OBJECTS];
     strFinder* m_pFinderList = nullptr;
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
+    DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
 };
 
 extern ECollisionMgr CollisionMgr;

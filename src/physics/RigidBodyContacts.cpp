@@ -182,36 +182,14 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
         for (DWORD s = 0; s < RigidBodySimulation.m_iNumSlots; ++s)
             if (RigidBodySimulation.m_Slots[s].pBody == body) Console.Printf(withBody, static_cast<int>(s));
     };
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
-        DWORD idx[3];
-        if (!TriangleIndices(f, idx, "TestCollisions")) continue;
-        for (int e = 0; e < 3; ++e) {
-            const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const Box edge = BoxOf({p0, p1});
-            for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
-                const strRigidBodyTriangle& t = m_pTrojkaty[i];
-                if (!Overlap(edge, t) || !Crosses(p0, p1, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) continue;
-                report(t, "IsCollision(): kolizja z fizyka body: %d");
-                return true;
-            }
-        }
+    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions")) {
+        report(*t, "IsCollision(): kolizja z fizyka body: %d");
+        return true;
     }
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
-        DWORD idx[3];
-        if (!TriangleIndices(f, idx, "TestCollisions")) continue;
-        const double* a0 = m_pParticles[idx[0]].vWorld;
-        const double* a1 = m_pParticles[idx[1]].vWorld;
-        const double* a2 = m_pParticles[idx[2]].vWorld;
-        const Box face = BoxOf({V3(a0), V3(a1), V3(a2)});
-        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
-            const strRigidBodyTriangle& t = m_pTrojkaty[i];
-            if (!Overlap(face, t)) continue;
-            for (int e = 0; e < 3; ++e) {
-                if (!Crosses(V3(t.v[e]), V3(t.v[(e + 1) % 3]), a0, a1, a2, nullptr, nullptr)) continue;
-                report(t, "IsCollision(): KOLIZJA z fizyka body: %d");
-                return true;
-            }
-        }
+    DWORD face = 0;
+    if (const strRigidBodyTriangle* t = FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", &face)) {
+        report(*t, "IsCollision(): KOLIZJA z fizyka body: %d");
+        return true;
     }
     return false;
 }
@@ -221,42 +199,62 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
     if (verbose) Console.Print("Get_First_Collision_Normal START");
     RefreshWorldTriangles(state, state);
     PlaceParticles(state);
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
-        DWORD idx[3];
-        if (!TriangleIndices(f, idx, "Get_First_Collision_Normal")) continue;
-        for (int e = 0; e < 3; ++e) {
-            const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const Box edge = BoxOf({p0, p1});
-            for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
-                const strRigidBodyTriangle& t = m_pTrojkaty[i];
-                if (!Overlap(edge, t) || !Crosses(p0, p1, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) continue;
-                std::memcpy(normal, t.vNormal, sizeof t.vNormal);
-                return true;
-            }
-        }
+    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("Get_First_Collision_Normal")) {
+        std::memcpy(normal, t->vNormal, sizeof t->vNormal);
+        return true;
     }
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+    DWORD face = 0;
+    if (FirstTriangleWhoseEdgeCrossesAFace("Get_First_Collision_Normal", &face)) {
         DWORD idx[3];
-        if (!TriangleIndices(f, idx, "Get_First_Collision_Normal")) continue;
+        TriangleIndices(face, idx, "Get_First_Collision_Normal");
         const V3 a(m_pParticles[idx[0]].vWorld), b(m_pParticles[idx[1]].vWorld), c(m_pParticles[idx[2]].vWorld);
-        const Box face = BoxOf({a, b, c});
-        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
-            const strRigidBodyTriangle& t = m_pTrojkaty[i];
-            if (!Overlap(face, t)) continue;
-            for (int e = 0; e < 3; ++e) {
-                if (!Crosses(V3(t.v[e]), V3(t.v[(e + 1) % 3]), m_pParticles[idx[0]].vWorld,
-                             m_pParticles[idx[1]].vWorld, m_pParticles[idx[2]].vWorld, nullptr, nullptr))
-                    continue;
-                (-rbmath::Unit(rbmath::Cross(a - c, b - c))).Store(normal);
-                return true;
-            }
-        }
+        (-rbmath::Unit(rbmath::Cross(a - c, b - c))).Store(normal);
+        return true;
     }
     if (verbose) {
         Console.Print("Get_First_Collision_Normal left.....");
         Console.Print("");
     }
     return false;
+}
+
+// Body triangles in order, each edge against the cached triangles in order.
+const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where) {
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, where)) continue;
+        for (int e = 0; e < 3; ++e) {
+            const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
+            const Box edge = BoxOf({p0, p1});
+            for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+                const strRigidBodyTriangle& t = m_pTrojkaty[i];
+                if (Overlap(edge, t) && Crosses(p0, p1, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return &t;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Body triangles in order, each against the edges of the cached triangles whose boxes meet it.
+const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
+    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+        DWORD idx[3];
+        if (!TriangleIndices(f, idx, where)) continue;
+        const double* a0 = m_pParticles[idx[0]].vWorld;
+        const double* a1 = m_pParticles[idx[1]].vWorld;
+        const double* a2 = m_pParticles[idx[2]].vWorld;
+        const Box box = BoxOf({V3(a0), V3(a1), V3(a2)});
+        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+            const strRigidBodyTriangle& t = m_pTrojkaty[i];
+            if (!Overlap(box, t)) continue;
+            for (int e = 0; e < 3; ++e) {
+                if (!Crosses(V3(t.v[e]), V3(t.v[(e + 1) % 3]), a0, a1, a2, nullptr, nullptr)) continue;
+                *face = f;
+                return &t;
+            }
+        }
+    }
+    return nullptr;
 }
 
 bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactReport* report, const double point[3]) {
@@ -473,6 +471,27 @@ bool ERigidBodyPhysics::IsSharedEdge(const double a0[3], const double a1[3], con
     constexpr double kSame = 0.00001;
     auto same = [](const double* p, const double* q) { return rbmath::Length(V3(p) - V3(q)) < kSame; };
     return (same(a0, b0) && same(a1, b1)) || (same(a0, b1) && same(a1, b0));
+}
+
+void ERigidBodyPhysics::ClosestApproachD(const double a0[3], const double a1[3], const double b0[3],
+                                         const double b1[3], double atA[3], double atB[3]) {
+    const V3 start = V3(a0) - V3(b0), relative = (V3(a1) - V3(a0)) - (V3(b1) - V3(b0));
+    const double lengthSq = rbmath::Dot(relative, relative);
+    double t;
+    if (lengthSq < 1e-8)
+        t = rbmath::Length(start) <= rbmath::Length(V3(a1) - V3(b1)) ? 0.0 : 1.0;
+    else
+        t = std::clamp(-rbmath::Dot(start, relative) / lengthSq, 0.0, 1.0);
+    (V3(a0) + (V3(a1) - V3(a0)) * t).Store(atA);
+    (V3(b0) + (V3(b1) - V3(b0)) * t).Store(atB);
+}
+
+double ERigidBodyPhysics::ClosestApproachDistanceD(const double a0[3], const double a1[3], const double b0[3],
+                                                  const double b1[3], double midpoint[3]) {
+    double atA[3], atB[3];
+    ClosestApproachD(a0, a1, b0, b1, atA, atB);
+    if (midpoint) ((V3(atA) + V3(atB)) * 0.5).Store(midpoint);
+    return rbmath::Length(V3(atA) - V3(atB));
 }
 
 void ERigidBodyPhysics::MarkSharedEdges() {

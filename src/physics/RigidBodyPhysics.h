@@ -129,6 +129,15 @@ public:
     // shares (nothing calls it and nothing reads the marks).
     void MarkSharedEdges();
     static bool IsSharedEdge(const double a0[3], const double a1[3], const double b0[3], const double b1[3]);
+    // Two points moving linearly, a from a0 to a1 and b from b0 to b1, over the same unit
+    // interval: where they are when closest. A relative motion shorter than 1e-4 compares
+    // the two ends only. The distances of a point to a segment or a triangle are the
+    // collision manager's (ECollisionMgr::PointSegmentDistanceD, PointTriangleDistanceD).
+    static void ClosestApproachD(const double a0[3], const double a1[3], const double b0[3], const double b1[3],
+                                 double atA[3], double atB[3]);
+    // Their distance at the closest approach, and the midpoint between them then.
+    static double ClosestApproachDistanceD(const double a0[3], const double a1[3], const double b0[3],
+                                           const double b1[3], double midpoint[3]);
 
     // Builds the particles and triangles from a mesh (vertices in model space, three
     // 16-bit indices a face) scaled by dims; the inertia entry's welded map, when given,
@@ -181,6 +190,11 @@ private:
     void FreeArrays();
     void CheckMesh();
     bool TriangleIndices(DWORD t, DWORD out[3], const char* where);
+    // The two crossing searches of the penetration test, on the placed particles: the first
+    // cached triangle that an edge of the body crosses, and the first cached triangle with an
+    // edge that crosses a body triangle (that triangle's index in *face). Null when none.
+    const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where);
+    const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face);
     bool IsDisabledOwner(HOBJECT owner) const;
     bool AcceptsTriangle(const strCollisionTrojkat& t) const;
     void ResolveDisabledList();

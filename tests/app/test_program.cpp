@@ -252,6 +252,24 @@ TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
     EXPECT_LE(std::abs(floor.r - floor.g), 4) << floor.r << " " << floor.g << ": grey";
 }
 
+// The demo crate that level_start kicks awake, placed 134 units above the floor in the
+// camera's view, has fallen onto the floor by the F8 screenshot: its brown fills the patch
+// of floor under it, which without the kick shows the grey tiles.
+TEST_F(ProgramTest, TheKickedDemoCrateFallsOntoTheFloor) {
+    std::string world = tree.Read("worlds/test.w");
+    const std::string placed = "name crate_kicked\nxpos 300\nypos 200\nzpos -100\n";
+    const size_t at = world.find(placed);
+    ASSERT_NE(at, std::string::npos) << "the demo world's kicked crate moved";
+    world.replace(at, placed.size(), "name crate_kicked\nxpos -60\nypos 150\nzpos -450\n");
+    tree.Write("worlds/test.w", world);
+    Program qv(tree, Environment("150 key F8 down\n152 key F8 up\n170 close\n"));
+    ExpectCleanEnd(qv.Wait());
+    EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
+    ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();
+    const MeanColour floor = BmpMean(tree.Read("qv_screen0000.bmp"), 255, 470, 300, 525);
+    EXPECT_GT(floor.r, 1.8 * floor.b) << floor.r << " " << floor.g << " " << floor.b << ": the crate's brown";
+}
+
 // The demo's skinned guard loads with its model folder, plays its default clip and
 // gives back every counted allocation when the world ends.
 TEST_F(ProgramTest, TheDemoGuardLoadsAndItsCountersBalance) {

@@ -123,6 +123,47 @@ TEST_F(FinderTest, FullTablesRefuseWithTheirMessageAndNeverHandOutALiveSlot) {
     EXPECT_EQ(CollisionMgr.GetMaxTouch(), 0u) << "every entry of these lists freed";
 }
 
+TEST_F(FinderTest, RefusedEntriesAreReportedOnceAndTheShortListIsRebuiltAtTheNextMove) {
+    for (int i = 0; i < 16; ++i) Mesh(qvtest::kMeshFile, {float(i) * 10.0f, 0, 0});
+    const D3DXVECTOR3 lo(-10, -10, -10), hi(200, 10, 10);
+    std::vector<strFinder*> hogs;
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / 16; ++i) hogs.push_back(Box(lo, hi)); // 8 entries left
+    TakeConsole();
+    strFinder* late = Box(lo, hi);
+    strFinder* later = Box(lo, hi);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(late), 8u);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(later), 0u);
+    const std::string console = TakeConsole();
+    const std::string message = "CRITICAL ERROR in ECollisionMgr:: Touch Table Size Exceeded!";
+    EXPECT_NE(console.find(message), std::string::npos);
+    EXPECT_EQ(console.find(message), console.rfind(message)) << "one report for the whole shortage";
+    for (int i = 0; i < 4; ++i) CollisionMgr.ReleaseFinder(hogs[i]);
+    const D3DXVECTOR3 nudgedLo(-9, -10, -10), nudgedHi(201, 10, 10); // well inside the touch box
+    CollisionMgr.MoveBoxFinder(late, &nudgedLo, &nudgedHi);
+    CollisionMgr.MoveBoxFinder(later, &nudgedLo, &nudgedHi);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(late), 16u);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(later), 16u);
+    CollisionMgr.MoveBoxFinder(late, &lo, &hi);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(late), 16u) << "a full list is kept";
+    for (int i = 4; i < int(hogs.size()); ++i) CollisionMgr.ReleaseFinder(hogs[i]);
+    finders.erase(finders.begin(), finders.begin() + hogs.size());
+}
+
+TEST_F(FinderTest, AnObjectMovedUnseenAcrossARebuildIsRelinkedByItsNextUpdate) {
+    HOBJECT h = Mesh(qvtest::kMeshFile, {0, 0, 0});
+    strFinder* f = Box({-10, -10, -10}, {10, 10, 10});
+    ASSERT_EQ(Touching(f), (std::vector<HOBJECT>{h}));
+    auto* mesh = static_cast<EMesh*>(h->Object);
+    const D3DXVECTOR3 offset(5000, 0, 0);
+    mesh->vWorldMin += offset, mesh->vWorldMax += offset; // away without telling anyone
+    const D3DXVECTOR3 lo(-110, -10, -10), hi(-90, 10, 10);
+    CollisionMgr.MoveBoxFinder(f, &lo, &hi); // rebuilt while the object is away
+    EXPECT_TRUE(Touching(f).empty());
+    mesh->vWorldMin -= offset, mesh->vWorldMax -= offset; // back to the box of its last update
+    CollisionMgr.UpdateObject(h);
+    EXPECT_EQ(Touching(f), (std::vector<HOBJECT>{h}));
+}
+
 TEST_F(FinderTest, ProjectorFrustumIsFourSidesAndAPointedCap) {
     strFinder* p = Projector({0, 0, 0}, {0, 0, 1}, 100.0f, 1.5707964f);
     EXPECT_EQ(p->dwType, DWORD(FINDER_PROJECTOR));

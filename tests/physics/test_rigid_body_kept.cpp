@@ -83,3 +83,28 @@ TEST_F(KeptTest, SimultaneousJointSolveRemovesTheVelocityAlongTheAxis) {
 }
 
 } // namespace
+
+TEST(RigidBodyKeptHelpers, ClosestApproachOfTwoMovingPoints) {
+    const struct {
+        const char* name;
+        double a0[3], a1[3], b0[3], b1[3];
+        double distance, midpoint[3];
+    } cases[] = {
+        {"crossing paths meet halfway", {-10, 0, 0}, {10, 0, 0}, {0, -10, 0}, {0, 10, 0}, 0.0, {0, 0, 0}},
+        {"parallel paths keep their offset", {0, 0, 0}, {10, 0, 0}, {0, 4, 0}, {10, 4, 0}, 4.0, {0, 2, 0}},
+        {"closest past the end is held at the end", {0, 0, 0}, {1, 0, 0}, {10, 3, 0}, {9, 3, 0}, 8.544, {5, 1.5, 0}},
+        {"receding from the start", {0, 0, 0}, {-5, 0, 0}, {2, 0, 0}, {7, 0, 0}, 2.0, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double mid[3];
+        EXPECT_NEAR(ERigidBodyPhysics::ClosestApproachDistanceD(c.a0, c.a1, c.b0, c.b1, mid), c.distance, 1e-3);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(mid[i], c.midpoint[i], 1e-9) << i;
+    }
+    // A relative motion below 1e-4: the nearer of the two ends, the first when equal.
+    const double a0[3] = {0, 0, 0}, a1[3] = {5, 0, 0}, b0[3] = {0, 3, 0}, b1[3] = {5, 3.00001, 0};
+    double atA[3], atB[3];
+    ERigidBodyPhysics::ClosestApproachD(a0, a1, b0, b1, atA, atB);
+    EXPECT_EQ(atA[0], 0.0);
+    EXPECT_EQ(atB[1], 3.0);
+}

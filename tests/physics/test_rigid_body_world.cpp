@@ -75,6 +75,30 @@ TEST_F(FallTest, StackedCratesSettle) {
     EXPECT_NEAR(low->m_State.x[1], 16.0, 2.0);
 }
 
+// 100 crates 2 units apart: their finders want more touch entries than the collision
+// manager's table holds. The shortage is reported, not every frame, and the crates that
+// rest on the floor stay on it.
+TEST_F(FallTest, ADensePileOutgrowsTheTouchTableAndStillRestsOnTheFloor) {
+    TakeConsole();
+    std::vector<ERigidBodyPhysics*> crates;
+    for (int i = 0; i < 100; ++i) {
+        const int layer = i / 25, at = i % 25;
+        crates.push_back(Crate(D3DXVECTOR3(float(at % 5) * 34.0f, 16.0f + float(layer) * 34.0f,
+                                           float(at / 5) * 34.0f)));
+        Wake(crates.back());
+    }
+    for (int frame = 0; frame < 30; ++frame) Sim().UpdateBodies(kFrame);
+    const std::string console = TakeConsole();
+    size_t reports = 0;
+    for (size_t at = console.find("Touch Table Size Exceeded!"); at != std::string::npos;
+         at = console.find("Touch Table Size Exceeded!", at + 1))
+        ++reports;
+    EXPECT_GE(reports, 1u);
+    EXPECT_LT(reports, 10u) << "reported per shortage, not per refused entry";
+    for (size_t i = 0; i < 25; ++i) EXPECT_GE(crates[i]->m_State.x[1], 16.0 - 2.0) << i;
+    for (const ERigidBodyPhysics* crate : crates) EXPECT_GE(crate->m_State.x[1], 14.0);
+}
+
 TEST_F(FallTest, FramesAllocateNothingAndRemovedBodiesFreeTheirBlocks) {
     HOBJECT warm = Place(kCrateFile, D3DXVECTOR3(500, 16, 0), "warm"); // loads the prefab and its inertia
     AddBody(warm);
