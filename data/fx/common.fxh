@@ -58,6 +58,10 @@ param float4 g_SkyLightDiffuse[4]
 param bool g_UseSkyLight
 param bool g_bUseSkyLight
 param bool g_bUseSkyLightX[4]
+// Features of the sky-light techniques' digits: sky maps read, colour layers, environment.
+param bool g_bSkyShadows
+param bool g_bMultitexture
+param bool g_bEnvironmental
 param float SHADOW_EPSILON[4]
 param float SMAP_SIZE[4]
 param float SMAP_SIZE1[4]
@@ -151,6 +155,10 @@ QV_VARYING vec2 qv_vTexCoord;
 QV_VARYING vec3 qv_vWorldPos;
 QV_VARYING vec3 qv_vNormal;
 QV_VARYING float qv_vDepth;
+// Sky-lit surfaces: the tangent frame in world space and the position in view space.
+QV_VARYING vec3 qv_vTangent;
+QV_VARYING vec3 qv_vBinormal;
+QV_VARYING vec3 qv_vViewPos;
 
 // Fog amount 0 (none) .. 1 (fog colour); far <= near means no fog.
 float qv_Fog(float distance) {
@@ -209,6 +217,26 @@ void CubeDepthVS() {
 void CubeDepthSkinVS() {
     vec4 world = qv_SkinPosition(vec4(qv_Position.xyz, 1.0));
     qv_Output(world, cCubemapViewProjection * world, qv_SkinNormal(qv_Normal));
+}
+
+// Sky-lit meshes and skinned meshes: the tangent frame and the view-space position
+// besides the usual outputs.
+void SkyMeshVS() {
+    vec4 position = vec4(qv_Position.xyz, 1.0);
+    qv_vTangent = mat3(g_mWorld) * qv_Tangent;
+    qv_vBinormal = mat3(g_mWorld) * qv_Binormal;
+    qv_vViewPos = (g_mWorldView * position).xyz;
+    qv_Output(g_mWorld * position, g_mWorldViewProjection * position, mat3(g_mWorld) * qv_Normal);
+}
+
+void SkySkinVS() {
+    vec4 world = qv_SkinPosition(vec4(qv_Position.xyz, 1.0));
+    vec4 view = g_mView * world;
+    mat3 bone = mat3(mWorldMatrixArray[int(qv_BlendIndices[0])]);
+    qv_vTangent = bone * qv_Tangent;
+    qv_vBinormal = bone * qv_Binormal;
+    qv_vViewPos = view.xyz;
+    qv_Output(world, g_mProj * view, qv_SkinNormal(qv_Normal));
 }
 
 // The post-processing quad: positions in target pixels, mapped by viewportScale/Bias.

@@ -136,14 +136,8 @@ void RenderLitMeshes(ERenderer& renderer, BYTE lightClass, bool translucent, BYT
 
 } // namespace
 
-void ERenderer::RenderMeshesSkylight(bool translucent) {
-    RenderLitMeshes(*this, 0, translucent, m_bSkylightTranslucentMeshes);
-}
-
 void ERenderer::RenderMeshesShadowcaster(bool translucent) {
     RenderLitMeshes(*this, 1, translucent, m_bShadowcasterTranslucentMeshes);
 }
-
-void ERenderer::RenderSkinmeshesSkylight(bool /*translucent*/) {}
 
 void ERenderer::RenderSkinmeshesShadowcaster(bool /*translucent*/) {}

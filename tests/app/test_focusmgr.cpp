@@ -194,11 +194,10 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 // after it, each in its fixed order; a failed reset recreates nothing.
 TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     ASSERT_TRUE(StartDevice());
-    const std::vector<std::string> released = {"EDepthMgr::OnLostDevice", "ESkyProjector::ReleaseTextures",
-                                               "EPostProcess::Release", "CPAutoMap::ReleaseResources"};
+    const std::vector<std::string> released = {"EDepthMgr::OnLostDevice", "EPostProcess::Release",
+                                               "CPAutoMap::ReleaseResources"};
     const std::vector<std::string> recreated = {
-        "CPAutoMap::CreateResources", "EDepthMgr::OnResetDevice", "ESkyProjector::CreateAllRenderTextures",
-        "EPostProcess::CreateResources"};
+        "CPAutoMap::CreateResources", "EDepthMgr::OnResetDevice", "EPostProcess::CreateResources"};
 
     g_StandInCalls.clear();
     qvplat::test::SetWindowFocus(false);

@@ -7,6 +7,7 @@
 #include "WorldFixture.h"
 #include "app/Console.h"
 #include "physics/RigidBodySimulation.h"
+#include "render/SkyProjector.h"
 
 using namespace qvtest;
 
@@ -40,10 +41,10 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         "CLensFlare::OnExitWorld",
         "CSaveMgr::OnExitWorld", // the game's first
         "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
-        "ELaserBeams::Release", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
+        "ELaserBeams::Release", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
         // entering
         "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
-        "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
+        "ESpriteMgr::Init", "EGrass::BuildOrLoad",
         "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
         "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
@@ -51,6 +52,7 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
     for (const std::string& call : g_StandInCalls)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);
     EXPECT_EQ(hooks, expected);
+    EXPECT_EQ(SkyProjector.m_bCreated, 1);
     EXPECT_TRUE(RigidBodySimulation.m_bInitialised);
     EXPECT_STREQ(Engine.szCurrentWorld, "worlds\\test.w");
     EXPECT_EQ(Engine.bLevelStarted, 0);

@@ -4,6 +4,7 @@
 // back from the back buffer.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ protected:
 
     void SetUp() override {
         D3DAppTest::SetUp();
+        savedSky.Save();
+        // No sunlight unless a test asks for it: surfaces show texture x ambient.
+        Environment.SetSkyLightColor(0, 0);
         tree->CopyFrom(std::string(QV_DATA_DIR) + "/fx", "fx");
         tree->Write("bialy.tga", SolidTga(0xFFFFFFFF));
         tree->Write("textures/wall.tga", SolidTga(kWallColour));
@@ -90,6 +94,7 @@ protected:
         EngineObject.OnExitWorld();
         MainGame.dwFramesSinceLoad = 0;
         MainGame.dwLevelFrameCounter = 0;
+        savedSky.Restore();
         D3DAppTest::TearDown();
     }
 
@@ -140,6 +145,26 @@ protected:
     static int Brightness(std::uint32_t rgb) { return Channel(rgb, 16) + Channel(rgb, 8) + Channel(rgb, 0); }
 
     IDirect3DDevice9* device = nullptr;
+
+    // The environment's sky lights, put back after each test.
+    struct SkyLights {
+        DWORD colour[Env::kSkyLights];
+        float power[Env::kSkyLights];
+        D3DXVECTOR3 direction[Env::kSkyLights];
+        BYTE on[Env::kSkyLights];
+        void Save() {
+            std::copy(std::begin(Environment.dwSkyLightColor), std::end(Environment.dwSkyLightColor), colour);
+            std::copy(std::begin(Environment.fSkyLightPower), std::end(Environment.fSkyLightPower), power);
+            std::copy(std::begin(Environment.vSkyLightDirection), std::end(Environment.vSkyLightDirection), direction);
+            std::copy(std::begin(Environment.bSkyLightUse), std::end(Environment.bSkyLightUse), on);
+        }
+        void Restore() const {
+            std::copy(std::begin(colour), std::end(colour), Environment.dwSkyLightColor);
+            std::copy(std::begin(power), std::end(power), Environment.fSkyLightPower);
+            std::copy(std::begin(direction), std::end(direction), Environment.vSkyLightDirection);
+            std::copy(std::begin(on), std::end(on), Environment.bSkyLightUse);
+        }
+    } savedSky;
 };
 
 } // namespace qvtest
