@@ -59,15 +59,19 @@ protected:
         tree->Write("textures/stain.tga", SolidTga(0xFF404040));
         tree->Write("textures/sign.tga", SolidTga(0xFF808080));
         tree->Write("textures/glassbox.tga", SolidTga(0xFFFFFFFF));
+        tree->Write("textures/glass.tga", SolidTga(0x80FF0000)); // red, half see-through
+        tree->Write("textures/floor.tga", SolidTga(0xFFFFFFFF));
+        tree->Write("textures/floor_normal.tga", SolidTga(0xFF8080FF));
         tree->Write("scripts/textures.txt",
                     "texture fence.tga\ntransparent\n\ntexture stain.tga\nstain\n\ntexture sign.tga\nadditive\n"
-                    "appear_distance 1000\n\ntexture glassbox.tga\ntransparent\n");
+                    "appear_distance 1000\n\ntexture glassbox.tga\ntransparent\n\ntexture glass.tga\ntranslucent\n");
         tree->Write("meshes/wall.x", QuadMesh("wall.tga", 40));
         tree->Write("meshes/far.x", QuadMesh("far.tga", 400));
         tree->Write("meshes/white.x", QuadMesh("white.tga", 400));
         tree->Write("meshes/fence.x", QuadMesh("fence.tga", 40));
         tree->Write("meshes/stain.x", QuadMesh("stain.tga", 20));
         tree->Write("meshes/sign.x", QuadMesh("sign.tga", 20));
+        tree->Write("meshes/glass.x", QuadMesh("glass.tga", 20));
         tree->Write("meshes/box.x", kProbeMeshX);
         std::string glassBox = kProbeMeshX;
         glassBox.replace(glassBox.find("bialy.tga"), 9, "glassbox.tga");
