@@ -47,9 +47,9 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Twenty-five world objects, ten loose props and the sky mesh; the blocker mesh became
+    // Twenty-seven world objects, ten loose props and the sky mesh; the blocker mesh became
     // a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 36u);
+    EXPECT_EQ(Engine.TotalObjects, 38u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);
