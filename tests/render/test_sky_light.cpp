@@ -12,6 +12,8 @@
 #include "FrameFixture.h"
 #include "app/FocusMgr.h"
 #include "engine/DeathParams.h"
+#include "player/Stick.h"
+#include "support/ProbeSkin.h"
 #include "render/SkyProjector.h"
 
 namespace {
@@ -293,6 +295,37 @@ TEST_F(SkyLightTest, CastersGoToTheirSlots) {
     Renderer.RenderSkyDepth(0);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(SkyProjector.m_bRendered[0], 0);
+}
+
+// A skinned model casts into slot 3 every frame; with a translucent texture only in
+// cover mode.
+TEST_F(SkyLightTest, TranslucentSkinTexturesCastOnlyInCoverMode) {
+    tree->Write("models/probe/probe.x", qvtest::kProbeSkinX);
+    EObjectDesc desc;
+    desc.dwType = OT_SKINMESH;
+    std::snprintf(desc.szFileName, sizeof desc.szFileName, "%s", "models\\probe\\probe.x");
+    desc.vPos = D3DXVECTOR3(0, kFloorY, 300);
+    static HOBJECT model;
+    model = Engine.AddObject(&desc);
+    ASSERT_TRUE(model && model->Object);
+    EEngine::SetObjectFlags(model, 1, 0xFFFFFFFF);
+    static int casts;
+    g_pSkyCasterTrace = [](HOBJECT h, DWORD) { casts += h == model; };
+    strtexture* skin = Renderer.FindTexture("bialy.tga");
+    ASSERT_NE(skin, nullptr);
+    const struct {
+        BYTE translucent, cover;
+        bool casts;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {1, 1, true}};
+    for (const auto& c : cases) {
+        skin->translucent = c.translucent;
+        Stick.bOn = c.cover;
+        casts = 0;
+        UpdateAndPreRender();
+        EXPECT_EQ(casts > 0, c.casts) << int(c.translucent) << int(c.cover);
+    }
+    skin->translucent = 0;
+    Stick.bOn = 0;
 }
 
 // World-file sizes are held to 16 .. the largest texture; shadow quality 2 makes slot 3
