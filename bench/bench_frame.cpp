@@ -34,6 +34,8 @@
 #include "render/PaneCrashMgr.h"
 #include "render/PlantMgr.h"
 #include "render/RenderOccluder.h"
+#include "render/Renderer.h"
+#include "render/SkyProjector.h"
 
 namespace {
 
@@ -317,3 +319,46 @@ void BM_RainUpdate(benchmark::State& state) {
 BENCHMARK(BM_RainUpdate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The demo world's frame with the sun's shadow maps off (0) and on (1): the static slot
+// is drawn again only when the camera has moved 1024 units, the detailed slot every
+// frame.
+void BM_DemoWorldFrameSunShadows(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device or no demo world");
+        return;
+    }
+    const GameSettings saved = g_Settings;
+    g_Settings.DrawShadows = g_Settings.DrawAnimatedShadows = state.range(0) != 0;
+    int step = 0;
+    for (auto _ : state) {
+        PlaceCamera(step++);
+        Engine.fFrameTime = 0.016f;
+        Engine.Update();
+        g_D3DMain.Render();
+        glFinish();
+    }
+    g_Settings = saved;
+}
+BENCHMARK(BM_DemoWorldFrameSunShadows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One redraw of sky slot 0 over the demo world: every static mesh of the table cast into
+// the slot's map, seen or not.
+void BM_SkySlotZeroRedraw(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device or no demo world");
+        return;
+    }
+    const GameSettings saved = g_Settings;
+    g_Settings.DrawShadows = true;
+    PlaceCamera(0);
+    Engine.fFrameTime = 0.016f;
+    Engine.Update();
+    for (auto _ : state) {
+        SkyProjector.m_bRendered[0] = 0;
+        Renderer.RenderSkyDepth(0);
+        glFinish();
+    }
+    g_Settings = saved;
+}
+BENCHMARK(BM_SkySlotZeroRedraw)->Unit(benchmark::kMillisecond);

@@ -59,6 +59,10 @@ param float4 g_SkyLightDiffuse[4]
 param bool g_UseSkyLight
 param bool g_bUseSkyLight
 param bool g_bUseSkyLightX[4]
+// Features of the sky-light techniques' digits: sky maps read, colour layers, environment.
+param bool g_bSkyShadows
+param bool g_bMultitexture
+param bool g_bEnvironmental
 param float SHADOW_EPSILON[4]
 param float SMAP_SIZE[4]
 param float SMAP_SIZE1[4]
@@ -152,7 +156,7 @@ QV_VARYING vec2 qv_vTexCoord;
 QV_VARYING vec3 qv_vWorldPos;
 QV_VARYING vec3 qv_vNormal;
 QV_VARYING float qv_vDepth;
-// The tangent frame and the view-space position, for the point-light and projector passes.
+// The tangent frame and the view-space position, for the lit passes (sky light, point lights, projectors).
 QV_VARYING vec3 qv_vTangent;
 QV_VARYING vec3 qv_vBinormal;
 QV_VARYING vec4 qv_vViewPos;

@@ -452,3 +452,22 @@ mesh prefabs\special\marker.x
 pesel 1 0 34003
 name Rain
 flags 128
+
+; Sunlight: a terrace lit by the sky alone (it lists no lights, and nothing collides
+; with it), with a static crate on it; the static lamp hook and the hanging lamp above
+; lay their sun shadows on it, through the static and the detailed sky slots.
+mesh models\demo\yard.x
+pesel 1 0 29001
+name sun_terrace
+xpos -100
+ypos 1
+zpos 60
+flags 9
+scaling_axis 0.12 0.1 0.12
+
+mesh prefabs\props\crate.x
+pesel 1 0 29002
+name sun_crate
+xpos -60
+ypos 17
+zpos 100

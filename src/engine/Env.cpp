@@ -178,11 +178,15 @@ void Env::SetBloomParams(float cone, float power) {
 }
 
 void Env::SetSkyProjectorParams(int slot, int a, int b, int c, float d) {
-    SkyProjector.SetSlotParams(slot, a, b, c, d);
+    SkyProjector.SetSlotParams(DWORD(slot), DWORD(a), DWORD(b), DWORD(c), d);
 }
 
 void Env::GetSkyProjectorParams(int slot, int* a, int* b, int* c, float* d) const {
-    SkyProjector.GetSlotParams(slot, a, b, c, d);
+    DWORD size = 0, extent = 0, depth = 0;
+    SkyProjector.GetSlotParams(slot, &size, &extent, &depth, d);
+    if (a) *a = int(size);
+    if (b) *b = int(extent);
+    if (c) *c = int(depth);
 }
 
 void Env::CreateSkyMesh(const char* fileName) {

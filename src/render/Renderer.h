@@ -154,7 +154,14 @@ public:
     void RenderSceneAmbientLava() {}
     void RenderSimpleMeshes() {}
     void RenderSimpleSkinmeshes() {}
-    void RenderSkyDepth(int /*slot*/) {}
+
+    // Sky shadow maps: one sky slot drawn when its matrices changed since its last
+    // drawing; static meshes into slots 0-2, skinned meshes and movable meshes near the
+    // camera into slot 3.
+    void RenderSkyDepth(DWORD slot);
+    void RenderSkyProjectorSceneShadow(const D3DXMATRIX* lightView);
+    void RenderSkyProjectorSkinmeshShadow(const D3DXMATRIX* lightView);
+    void RenderSkyProjectorSceneDetailedShadow(const D3DXMATRIX* lightView);
 
     float m_fFrameTime = 0.0f;
     D3DXVECTOR3 m_vStroboPos[kStroboSlots] = {};

@@ -194,11 +194,8 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 // after it, each in its fixed order; a failed reset recreates nothing.
 TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     ASSERT_TRUE(StartDevice());
-    const std::vector<std::string> released = {"ESkyProjector::ReleaseTextures",
-                                               "EPostProcess::Release", "CPAutoMap::ReleaseResources"};
-    const std::vector<std::string> recreated = {
-        "CPAutoMap::CreateResources", "ESkyProjector::CreateAllRenderTextures",
-        "EPostProcess::CreateResources"};
+    const std::vector<std::string> released = {"EPostProcess::Release", "CPAutoMap::ReleaseResources"};
+    const std::vector<std::string> recreated = {"CPAutoMap::CreateResources", "EPostProcess::CreateResources"};
 
     g_StandInCalls.clear();
     qvplat::test::SetWindowFocus(false);

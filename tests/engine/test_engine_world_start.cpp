@@ -7,6 +7,7 @@
 #include "WorldFixture.h"
 #include "app/Console.h"
 #include "physics/RigidBodySimulation.h"
+#include "render/SkyProjector.h"
 
 using namespace qvtest;
 
@@ -38,16 +39,17 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         // leaving
         "EPostProcess::ReleaseTargets",
         "CSaveMgr::OnExitWorld", // the game's first
-        "EEffectMgr::OnExitWorld", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld",
+        "EEffectMgr::OnExitWorld", "CPAutoMap::OnExitWorld",
         // entering
         "CPAutoMap::OnEnterWorld",
-        "ESkyProjector::Create", "EEffectMgr::OnEnterWorld",
+        "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
         "EPostProcess::Create"};
     std::vector<std::string> hooks;
     for (const std::string& call : g_StandInCalls)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);
     EXPECT_EQ(hooks, expected);
+    EXPECT_EQ(SkyProjector.m_bCreated, 1);
     EXPECT_TRUE(RigidBodySimulation.m_bInitialised);
     EXPECT_STREQ(Engine.szCurrentWorld, "worlds\\test.w");
     EXPECT_EQ(Engine.bLevelStarted, 0);

@@ -49,10 +49,10 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Thirty-nine world objects (ten of them the hero's obstacle course, three the laser
-    // gate), ten loose props, the lawn, the window, the rain and the sky mesh; the blocker
-    // mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 53u);
+    // Forty-one world objects (ten of them the hero's obstacle course, three the laser
+    // gate, two the sun terrace), ten loose props, the lawn, the window, the rain and the
+    // sky mesh; the blocker mesh became a blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 55u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);
@@ -107,7 +107,7 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     EXPECT_EQ(Environment.dwAmbientColor[0], 3158064u);
     EXPECT_EQ(Environment.dwSkyLightColor[0], 16777215u);
     EXPECT_FLOAT_EQ(Environment.fSkyLightPower[0], 1.2f);
-    EXPECT_EQ(SkyProjector.m_Slots[0].b, 2048);
+    EXPECT_EQ(SkyProjector.m_dwExtent[0], 2048u);
     EXPECT_FLOAT_EQ(Camera.fFarZ, 12000.0f);
     EXPECT_STREQ(LensFlare.m_szScriptPath, "scripts\\lensflare\\sun.txt");
     ASSERT_NE(Environment.hSkyMesh, nullptr);
@@ -378,7 +378,7 @@ TEST_F(WorldTest, WorldKeysReachTheEnvironmentAndSettings) {
     EXPECT_EQ(Camera.dwBackgroundColor, 0xFFFFFFFFu);
     EXPECT_TRUE(Environment.bSkyLightUse[1]);
     EXPECT_FLOAT_EQ(Environment.fSkyLightPower[2], 0.75f);
-    EXPECT_FLOAT_EQ(SkyProjector.m_Slots[1].d, 4.5f);
+    EXPECT_FLOAT_EQ(SkyProjector.m_fEpsilon[1], 4.5f);
     ExpectVector(Environment.vSkyLightDirection[1], 1.0f, 0.0f, 0.0f);
     ExpectVector(Environment.vSkyLightDirection[0], 0.0f, 0.0f, 1.0f);
     EXPECT_NEAR(Environment.vLensFlareDirection.z, -1.0f, 1e-6f);

@@ -4,6 +4,7 @@
 // back from the back buffer.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ protected:
 
     void SetUp() override {
         D3DAppTest::SetUp();
+        savedSky.Save();
+        // No sunlight unless a test asks for it: surfaces show texture x ambient.
+        Environment.SetSkyLightColor(0, 0);
         tree->CopyFrom(std::string(QV_DATA_DIR) + "/fx", "fx");
         tree->Write("bialy.tga", SolidTga(0xFFFFFFFF));
         tree->Write("textures/wall.tga", SolidTga(kWallColour));
@@ -57,15 +61,19 @@ protected:
         tree->Write("textures/glassbox.tga", SolidTga(0xFFFFFFFF));
         tree->Write("textures/spr_laser_bialy.tga", SolidTga(0xFFFFFFFF));
         tree->Write("textures/spr_pylek_lasera_bialy.tga", SolidTga(0xFFFFFFFF));
+        tree->Write("textures/glass.tga", SolidTga(0x80FF0000)); // red, half see-through
+        tree->Write("textures/floor.tga", SolidTga(0xFFFFFFFF));
+        tree->Write("textures/floor_normal.tga", SolidTga(0xFF8080FF));
         tree->Write("scripts/textures.txt",
                     "texture fence.tga\ntransparent\n\ntexture stain.tga\nstain\n\ntexture sign.tga\nadditive\n"
-                    "appear_distance 1000\n\ntexture glassbox.tga\ntransparent\n");
+                    "appear_distance 1000\n\ntexture glassbox.tga\ntransparent\n\ntexture glass.tga\ntranslucent\n");
         tree->Write("meshes/wall.x", QuadMesh("wall.tga", 40));
         tree->Write("meshes/far.x", QuadMesh("far.tga", 400));
         tree->Write("meshes/white.x", QuadMesh("white.tga", 400));
         tree->Write("meshes/fence.x", QuadMesh("fence.tga", 40));
         tree->Write("meshes/stain.x", QuadMesh("stain.tga", 20));
         tree->Write("meshes/sign.x", QuadMesh("sign.tga", 20));
+        tree->Write("meshes/glass.x", QuadMesh("glass.tga", 20));
         tree->Write("meshes/box.x", kProbeMeshX);
         std::string glassBox = kProbeMeshX;
         glassBox.replace(glassBox.find("bialy.tga"), 9, "glassbox.tga");
@@ -92,6 +100,7 @@ protected:
         EngineObject.OnExitWorld();
         MainGame.dwFramesSinceLoad = 0;
         MainGame.dwLevelFrameCounter = 0;
+        savedSky.Restore();
         D3DAppTest::TearDown();
     }
 
@@ -142,6 +151,26 @@ protected:
     static int Brightness(std::uint32_t rgb) { return Channel(rgb, 16) + Channel(rgb, 8) + Channel(rgb, 0); }
 
     IDirect3DDevice9* device = nullptr;
+
+    // The environment's sky lights, put back after each test.
+    struct SkyLights {
+        DWORD colour[Env::kSkyLights];
+        float power[Env::kSkyLights];
+        D3DXVECTOR3 direction[Env::kSkyLights];
+        BYTE on[Env::kSkyLights];
+        void Save() {
+            std::copy(std::begin(Environment.dwSkyLightColor), std::end(Environment.dwSkyLightColor), colour);
+            std::copy(std::begin(Environment.fSkyLightPower), std::end(Environment.fSkyLightPower), power);
+            std::copy(std::begin(Environment.vSkyLightDirection), std::end(Environment.vSkyLightDirection), direction);
+            std::copy(std::begin(Environment.bSkyLightUse), std::end(Environment.bSkyLightUse), on);
+        }
+        void Restore() const {
+            std::copy(std::begin(colour), std::end(colour), Environment.dwSkyLightColor);
+            std::copy(std::begin(power), std::end(power), Environment.fSkyLightPower);
+            std::copy(std::begin(direction), std::end(direction), Environment.vSkyLightDirection);
+            std::copy(std::begin(on), std::end(on), Environment.bSkyLightUse);
+        }
+    } savedSky;
 };
 
 } // namespace qvtest
