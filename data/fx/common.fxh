@@ -151,6 +151,7 @@ QV_VARYING vec2 qv_vTexCoord;
 QV_VARYING vec3 qv_vWorldPos;
 QV_VARYING vec3 qv_vNormal;
 QV_VARYING float qv_vDepth;
+QV_VARYING float qv_vViewZ; // distance along the view, for depth of field
 
 // Fog amount 0 (none) .. 1 (fog colour); far <= near means no fog.
 float qv_Fog(float distance) {
@@ -188,6 +189,7 @@ void qv_Output(vec4 world, vec4 clip, vec3 normal) {
     qv_vWorldPos = world.xyz;
     qv_vNormal = normal;
     qv_vDepth = clip.z / clip.w;
+    qv_vViewZ = clip.w;
     gl_Position = qv_position(clip);
 }
 
@@ -209,13 +211,6 @@ void CubeDepthVS() {
 void CubeDepthSkinVS() {
     vec4 world = qv_SkinPosition(vec4(qv_Position.xyz, 1.0));
     qv_Output(world, cCubemapViewProjection * world, qv_SkinNormal(qv_Normal));
-}
-
-// The post-processing quad: positions in target pixels, mapped by viewportScale/Bias.
-void PostVS() {
-    qv_vTexCoord = qv_TexCoord;
-    qv_vDepth = 0.0;
-    gl_Position = qv_position(vec4(qv_Position.xy * viewportScale + viewportBias, 0.0, 1.0));
 }
 #endif
 
@@ -273,10 +268,10 @@ void StroboFS() {
     qv_fragment(vec4(texel.rgb * light, 1.0));
 }
 
+// The black-and-white mask: white (alpha 1) where an object stays in colour, else the
+// mask's tint (alpha 0).
 void BWFS() {
-    vec4 colour = texture(g_Texture, qv_vTexCoord);
-    float grey = dot(colour.rgb, vec3(0.299, 0.587, 0.114));
-    qv_fragment(vec4(mix(vec3(grey), colour.rgb, g_BWColor.rgb), 1.0));
+    qv_fragment(g_BWColor);
 }
 
 void OcclusionFS() {
@@ -287,24 +282,9 @@ void DepthFS() {
     qv_fragment(vec4(qv_vDepth, 0.0, 0.0, 1.0));
 }
 
-void CopyFS() {
-    qv_fragment(texture(tSceneColor, qv_vTexCoord));
-}
-
-void DownFilterFS() {
-    qv_fragment(texture(tSceneColor, qv_vTexCoord));
-}
-
-void BloomFS() {
-    qv_fragment(texture(tSceneColor, qv_vTexCoord) * g_fBloomPower);
-}
-
-void CombineFS() {
-    qv_fragment(texture(tSceneColor, qv_vTexCoord) + texture(tBloomBlur, qv_vTexCoord));
-}
-
-void MotionBlurFS() {
-    qv_fragment(mix(texture(tSceneColor, qv_vTexCoord), texture(tBloomBlur, qv_vTexCoord),
-                    clamp(fMotionBlurCoef, 0.0, 1.0)));
+// Depth of field's blur amount (0 in focus .. 1) and the distance along the view.
+void FocusDepthFS() {
+    float blur = clamp(abs(qv_vViewZ - g_FocalDist) * g_FocalRange, 0.0, 1.0);
+    qv_fragment(vec4(blur, qv_vViewZ, 0.0, 1.0));
 }
 #endif

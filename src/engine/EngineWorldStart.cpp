@@ -105,7 +105,8 @@ bool EEngine::ProcessStartWorld(const char* worldFile) {
 }
 
 void EEngine::OnExitWorld() {
-    PostProcess.ReleaseTargets();
+    PostProcess.Release();
+    PostProcess.Destroy();
     Radio.StopAll();
     PaneBreaker.Clear();
     Grass.Release();
@@ -130,7 +131,7 @@ void EEngine::OnExitWorld() {
     Renderer.OnExitWorld();
     SoundMgr.DeleteAll();
     SoundMgr.FreeSoundCache();
-    AutoMap.OnExitWorld();
+    AutoMap.ReleaseResources();
     DepthMgr.OnExitWorld();
     RigidBodySimulation.Release();
     Camera.OnExitWorld();
@@ -143,7 +144,7 @@ void EEngine::OnEnterWorld() {
     RigidBodySimulation.Init();
     ResolvePendingLinks();
     DepthMgr.CreateDeviceObjects();
-    AutoMap.OnEnterWorld();
+    AutoMap.CreateResources();
     RenderOccluder.CreateTarget();
     Renderer.OnEnterWorld();
     EngineObject.OnEnterWorld();

@@ -10,6 +10,7 @@
 #include "game/Menu.h"
 #include "engine/StandInCalls.h"
 #include "platform/win/window.h"
+#include "render/AutoMap.h"
 #include "render/RenderOccluder.h"
 
 namespace {
@@ -194,11 +195,8 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 // after it, each in its fixed order; a failed reset recreates nothing.
 TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     ASSERT_TRUE(StartDevice());
-    const std::vector<std::string> released = {"EDepthMgr::OnLostDevice", "ESkyProjector::ReleaseTextures",
-                                               "EPostProcess::Release", "CPAutoMap::ReleaseResources"};
-    const std::vector<std::string> recreated = {
-        "CPAutoMap::CreateResources", "EDepthMgr::OnResetDevice", "ESkyProjector::CreateAllRenderTextures",
-        "EPostProcess::CreateResources"};
+    const std::vector<std::string> released = {"EDepthMgr::OnLostDevice", "ESkyProjector::ReleaseTextures"};
+    const std::vector<std::string> recreated = {"EDepthMgr::OnResetDevice", "ESkyProjector::CreateAllRenderTextures"};
 
     g_StandInCalls.clear();
     qvplat::test::SetWindowFocus(false);
@@ -211,6 +209,7 @@ TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     EXPECT_FALSE(Check());
     EXPECT_EQ(g_StandInCalls, released) << "a failed reset recreates nothing";
     EXPECT_EQ(RenderOccluder.m_pTarget, nullptr);
+    EXPECT_EQ(AutoMap.pTex, nullptr);
 
     g_StandInCalls.clear();
     EXPECT_FALSE(Check());
@@ -219,5 +218,6 @@ TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     EXPECT_EQ(g_StandInCalls, expected);
     EXPECT_NE(RenderOccluder.m_pTarget, nullptr) << "the item buffer is made again after the reset";
     EXPECT_NE(RenderOccluder.m_pCalculateSurface, nullptr);
+    EXPECT_NE(AutoMap.pTex, nullptr) << "the automap is made again after the reset";
     EXPECT_TRUE(Check());
 }

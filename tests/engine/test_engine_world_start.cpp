@@ -36,17 +36,17 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
 
     const std::vector<std::string> expected = {
         // leaving
-        "EPostProcess::ReleaseTargets", "EPaneBreaker::Clear", "EGrass::Release",
+        "EPaneBreaker::Clear", "EGrass::Release",
         "CLensFlare::OnExitWorld",
         "CSaveMgr::OnExitWorld", // the game's first
         "ESpriteMgr::Release", "EEffectMgr::OnExitWorld",
-        "ELaserBeams::Release", "ESkyProjector::Destroy", "CPAutoMap::OnExitWorld", "EDepthMgr::OnExitWorld",
+        "ELaserBeams::Release", "ESkyProjector::Destroy", "EDepthMgr::OnExitWorld",
         // entering
-        "EDepthMgr::CreateDeviceObjects", "CPAutoMap::OnEnterWorld",
+        "EDepthMgr::CreateDeviceObjects",
         "ESkyProjector::Create", "ESpriteMgr::Init", "EGrass::BuildOrLoad",
         "ELaserBeams::Create", "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld", // the game's first
-        "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld", "EPostProcess::Create"};
+        "CLensFlare::LoadScript", "EPaneBreaker::OnEnterWorld"};
     std::vector<std::string> hooks;
     for (const std::string& call : g_StandInCalls)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);
