@@ -51,18 +51,17 @@ bool Made(HRESULT result, const void* object, const char* message, int index = -
 
 bool MakeTarget(UINT width, UINT height, D3DFORMAT format, IDirect3DTexture9** texture, IDirect3DSurface9** surface,
                 const char* textureMessage, const char* surfaceMessage, int index = -1) {
-    IDirect3DDevice9* device = g_pD3DInterface;
-    if (!Made(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, texture,
-                                    nullptr),
-              *texture, textureMessage, index))
-        return false;
-    return Made((*texture)->GetSurfaceLevel(0, surface), *surface, surfaceMessage);
+    const HRESULT made =
+        g_pD3DInterface->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, texture, nullptr);
+    if (!Made(made, *texture, textureMessage, index)) return false;
+    const HRESULT taken = (*texture)->GetSurfaceLevel(0, surface);
+    return Made(taken, *surface, surfaceMessage);
 }
 
 bool MakeDepth(UINT width, UINT height, IDirect3DSurface9** surface, const char* message) {
-    return Made(g_pD3DInterface->CreateDepthStencilSurface(width, height, TargetDepthFormat(), D3DMULTISAMPLE_NONE,
-                                                           0, TRUE, surface, nullptr),
-                *surface, message);
+    const HRESULT made = g_pD3DInterface->CreateDepthStencilSurface(width, height, TargetDepthFormat(),
+                                                                    D3DMULTISAMPLE_NONE, 0, TRUE, surface, nullptr);
+    return Made(made, *surface, message);
 }
 
 // Saves render target 0 (and the depth-stencil surface when asked) and sets the given.

@@ -72,10 +72,11 @@ void EPostProcess::Render() {
     if (!MainTex) CreateResources();
     if (!MotionBlurTex || g_Settings.WireFrame || !m_pEffect) return;
     IDirect3DDevice9* device = Device();
-    device->SetVertexDeclaration(m_pDecl);
+    // FVF 0 first: here setting an FVF replaces the declaration.
+    device->SetFVF(0);
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
-    device->SetFVF(0);
+    device->SetVertexDeclaration(m_pDecl);
     device->GetRenderTarget(0, &m_pSavedTarget);
     RenderBloom();
     if (g_Settings.bDepthOfField) {

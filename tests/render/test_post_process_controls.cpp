@@ -24,6 +24,7 @@ class PostProcessControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PostProcess = EPostProcess();
+        savedFarZ = Camera.GetFarZ();
         for (int i = 0; i < 10; ++i) {
             HOBJECT h = Engine.Slot(kFirstSlot + i);
             ZeroRecord(h);
@@ -39,6 +40,7 @@ protected:
         Bronie.m_pActBron = nullptr;
         Bronie.m_dwState = 0;
         Engine.fFrameTime = 0.0f;
+        Camera.SetFarZ(savedFarZ);
     }
     static HOBJECT Object(int i) { return Engine.Slot(kFirstSlot + i); }
 
@@ -61,6 +63,7 @@ protected:
     }
 
     qvtest::TempTree tree;
+    float savedFarZ = 0.0f;
 };
 
 TEST_F(PostProcessControlsTest, TheBlackAndWhiteListAndSwitches) {
