@@ -11,7 +11,7 @@ farz 12000
 lensflare_script scripts\lensflare\sun.txt
 lens_flare_direction 50 30
 sky_mesh models\sky\sky.x
-bloom_params 0.4 1.5
+bloom_params 4 0.5
 ambient_occlusion_depth 12
 ambient_occlusion_intensity 1.5
 player_data_main_hero 0
