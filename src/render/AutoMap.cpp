@@ -1,6 +1,6 @@
 #include "render/AutoMap.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "app/Console.h"
 #include "app/D3DMain.h"

@@ -156,24 +156,24 @@ void EPostProcess::LookUpHandles() {
     ID3DXEffect* e = m_pEffect;
     auto param = [e](const char* name) { return e->GetParameterByName(nullptr, name); };
     auto technique = [e](const char* name) { return e->GetTechniqueByName(name); };
-    h.g_fBloomCone = param("g_fBloomCone");
-    h.g_fBloomPower = param("g_fBloomPower");
-    h.DownFilter = technique("DownFilter");
-    h.tSceneColor = param("tSceneColor");
-    h.tBW = param("tBW");
-    h.BloomHorizontal = technique("BloomHorizontal");
-    h.BloomVertical = technique("BloomVertical");
-    h.Combine = technique("Combine");
-    h.tBloomBlur = param("tBloomBlur");
-    h.MotionBlur = technique("MotionBlur");
-    h.fMotionBlurCoef = param("fMotionBlurCoef");
-    h.ToScreen = technique("ToScreen");
-    h.FilterDoF = technique("FilterDoF");
-    h.tBlurDepth = param("tBlurDepth");
-    h.maxCoC = param("maxCoC");
-    h.viewportScale = param("viewportScale");
-    h.viewportBias = param("viewportBias");
-    h.filterTaps = param("filterTaps");
+    m_Handles.g_fBloomCone = param("g_fBloomCone");
+    m_Handles.g_fBloomPower = param("g_fBloomPower");
+    m_Handles.DownFilter = technique("DownFilter");
+    m_Handles.tSceneColor = param("tSceneColor");
+    m_Handles.tBW = param("tBW");
+    m_Handles.BloomHorizontal = technique("BloomHorizontal");
+    m_Handles.BloomVertical = technique("BloomVertical");
+    m_Handles.Combine = technique("Combine");
+    m_Handles.tBloomBlur = param("tBloomBlur");
+    m_Handles.MotionBlur = technique("MotionBlur");
+    m_Handles.fMotionBlurCoef = param("fMotionBlurCoef");
+    m_Handles.ToScreen = technique("ToScreen");
+    m_Handles.FilterDoF = technique("FilterDoF");
+    m_Handles.tBlurDepth = param("tBlurDepth");
+    m_Handles.maxCoC = param("maxCoC");
+    m_Handles.viewportScale = param("viewportScale");
+    m_Handles.viewportBias = param("viewportBias");
+    m_Handles.filterTaps = param("filterTaps");
 }
 
 void EPostProcess::FillScreenQuad() {
@@ -197,10 +197,10 @@ void EPostProcess::CreateResources() {
     D3DXVECTOR4 taps[kFilterTaps];
     for (int i = 0; i < kFilterTaps; ++i)
         taps[i] = D3DXVECTOR4(kFilterTapPoints[i][0] / width, kFilterTapPoints[i][1] / height, 0.0f, 0.0f);
-    m_pEffect->SetVectorArray(h.filterTaps, taps, kFilterTaps);
+    m_pEffect->SetVectorArray(m_Handles.filterTaps, taps, kFilterTaps);
     const D3DXVECTOR4 scale(2.0f / width, -2.0f / height, 1.0f, 1.0f), bias(-1.0f, 1.0f, 0.0f, 0.0f);
-    m_pEffect->SetVector(h.viewportScale, &scale);
-    m_pEffect->SetVector(h.viewportBias, &bias);
+    m_pEffect->SetVector(m_Handles.viewportScale, &scale);
+    m_pEffect->SetVector(m_Handles.viewportBias, &bias);
     FillScreenQuad();
     Debug.BeginVideoMemoryMeasure(kVideoMemoryCategory);
     CreateTargets();
@@ -208,24 +208,24 @@ void EPostProcess::CreateResources() {
 }
 
 bool EPostProcess::CreateTargets() {
-    const UINT w = m_nWidth, h2 = m_nHeight, halfW = w / 2, halfH = h2 / 2;
-    return MakeTarget(w, h2, D3DFMT_A8R8G8B8, &MainTex, &MainSurf, "PostProcess: Failed creating MainTex",
+    const UINT w = m_nWidth, h = m_nHeight, halfW = w / 2, halfH = h / 2;
+    return MakeTarget(w, h, D3DFMT_A8R8G8B8, &MainTex, &MainSurf, "PostProcess: Failed creating MainTex",
                       "PostProcess: Failed creating MainSurf") &&
            MakeTarget(halfW, halfH, D3DFMT_A8R8G8B8, &BWTex, &BWSurf, "PostProcess: Failed creating BWTex",
                       "PostProcess: Failed creating BWSurf") &&
            MakeDepth(halfW, halfH, &m_pBWDepth, "Failed to create BW Depth Stencil") &&
-           MakeTarget(w, h2, D3DFMT_G16R16F, &DepthTex, &DepthSurf, "PostProcess: Failed creating DepthTex",
+           MakeTarget(w, h, D3DFMT_G16R16F, &DepthTex, &DepthSurf, "PostProcess: Failed creating DepthTex",
                       "PostProcess: Failed creating DepthSurf") &&
            MakeTarget(halfW, halfH, D3DFMT_A16B16G16R16F, &AODepthTex, &AODepthSurf,
                       "PostProcess: Failed creating AODepthTex", "PostProcess: Failed creating AODepthSurf") &&
            MakeDepth(halfW, halfH, &m_pAODepth, "Failed to create AO Depth Stencil") &&
-           MakeTarget(w, h2, D3DFMT_A8R8G8B8, &TargetTex, &TargetSurf, "PostProcess: Failed creating TargetTex",
+           MakeTarget(w, h, D3DFMT_A8R8G8B8, &TargetTex, &TargetSurf, "PostProcess: Failed creating TargetTex",
                       "PostProcess: Failed creating TargetSurf") &&
            MakeTarget(halfW, halfH, D3DFMT_A8R8G8B8, &BloomTex[0], &BloomSurf[0],
                       "PostProcess: Failed creating BloomTex", "PostProcess: Failed creating BloomSurf", 0) &&
            MakeTarget(halfW, halfH, D3DFMT_A8R8G8B8, &BloomTex[1], &BloomSurf[1],
                       "PostProcess: Failed creating BloomTex", "PostProcess: Failed creating BloomSurf", 1) &&
-           MakeTarget(w, h2, D3DFMT_A8R8G8B8, &BloomTex2, &BloomSurf2, "PostProcess: Failed creating BloomTex2",
+           MakeTarget(w, h, D3DFMT_A8R8G8B8, &BloomTex2, &BloomSurf2, "PostProcess: Failed creating BloomTex2",
                       "PostProcess: Failed creating BloomSurf2") &&
            MakeTarget(halfW, halfH, D3DFMT_A8R8G8B8, &MotionBlurTex, &MotionBlurSurf,
                       "PostProcess: Failed creating MotionBlurTex", "PostProcess: Failed creating MotionBlurSurf");

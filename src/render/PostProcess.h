@@ -88,7 +88,7 @@ public:
         D3DXHANDLE g_fBloomCone, g_fBloomPower, DownFilter, tSceneColor, tBW, BloomHorizontal, BloomVertical,
             Combine, tBloomBlur, MotionBlur, fMotionBlurCoef, ToScreen, FilterDoF, tBlurDepth, maxCoC,
             viewportScale, viewportBias, filterTaps;
-    } h{};
+    } m_Handles{};
 
     IDirect3DSurface9* MainSurf = nullptr;
     IDirect3DTexture9* MainTex = nullptr;

@@ -80,10 +80,10 @@ void EPostProcess::Render() {
     device->GetRenderTarget(0, &m_pSavedTarget);
     RenderBloom();
     if (g_Settings.bDepthOfField) {
-        BeginStep(BloomSurf2, h.FilterDoF);
-        m_pEffect->SetTexture(h.tSceneColor, TargetTex);
-        m_pEffect->SetTexture(h.tBlurDepth, DepthTex);
-        m_pEffect->SetFloat(h.maxCoC, m_fCoCSize * 0.5f);
+        BeginStep(BloomSurf2, m_Handles.FilterDoF);
+        m_pEffect->SetTexture(m_Handles.tSceneColor, TargetTex);
+        m_pEffect->SetTexture(m_Handles.tBlurDepth, DepthTex);
+        m_pEffect->SetFloat(m_Handles.maxCoC, m_fCoCSize * 0.5f);
         DrawPasses(m_pEffect, m_ScreenQuad, sizeof(PostVertex));
         if (m_bMotionBlur) {
             RenderMotionBlur();
@@ -100,34 +100,34 @@ void EPostProcess::Render() {
 }
 
 void EPostProcess::RenderBloom() {
-    BeginStep(BloomSurf[1], h.DownFilter);
-    m_pEffect->SetFloat(h.g_fBloomCone, m_fBloomCone);
-    m_pEffect->SetFloat(h.g_fBloomPower, m_fBloomPower);
-    m_pEffect->SetTexture(h.tSceneColor, MainTex);
+    BeginStep(BloomSurf[1], m_Handles.DownFilter);
+    m_pEffect->SetFloat(m_Handles.g_fBloomCone, m_fBloomCone);
+    m_pEffect->SetFloat(m_Handles.g_fBloomPower, m_fBloomPower);
+    m_pEffect->SetTexture(m_Handles.tSceneColor, MainTex);
     DrawPasses(m_pEffect, m_ScreenQuad, sizeof(PostVertex));
 
-    BeginStep(BloomSurf[0], h.BloomHorizontal);
-    m_pEffect->SetTexture(h.tSceneColor, BloomTex[1]);
+    BeginStep(BloomSurf[0], m_Handles.BloomHorizontal);
+    m_pEffect->SetTexture(m_Handles.tSceneColor, BloomTex[1]);
     DrawPasses(m_pEffect, m_ScreenQuad, sizeof(PostVertex));
 
-    BeginStep(BloomSurf[1], h.BloomVertical);
-    m_pEffect->SetTexture(h.tSceneColor, BloomTex[0]);
+    BeginStep(BloomSurf[1], m_Handles.BloomVertical);
+    m_pEffect->SetTexture(m_Handles.tSceneColor, BloomTex[0]);
     DrawPasses(m_pEffect, m_ScreenQuad, sizeof(PostVertex));
 
-    BeginStep(TargetSurf, h.Combine);
-    m_pEffect->SetTexture(h.tSceneColor, MainTex);
-    m_pEffect->SetTexture(h.tBloomBlur, BloomTex[1]);
+    BeginStep(TargetSurf, m_Handles.Combine);
+    m_pEffect->SetTexture(m_Handles.tSceneColor, MainTex);
+    m_pEffect->SetTexture(m_Handles.tBloomBlur, BloomTex[1]);
     DrawPasses(m_pEffect, m_ScreenQuad, sizeof(PostVertex));
 }
 
 void EPostProcess::RenderMotionBlur() {
     if (m_bHistoryValid) {
-        BeginStep(TargetSurf, h.MotionBlur);
-        m_pEffect->SetTexture(h.tSceneColor, BloomTex2);
-        m_pEffect->SetTexture(h.tBloomBlur, MotionBlurTex);
+        BeginStep(TargetSurf, m_Handles.MotionBlur);
+        m_pEffect->SetTexture(m_Handles.tSceneColor, BloomTex2);
+        m_pEffect->SetTexture(m_Handles.tBloomBlur, MotionBlurTex);
         const float coef = m_fBlurTime > 0.0f ? m_fBlurTime * kMotionBlurScale
                                               : g_Settings.fMouseSensitivity * kMotionBlurScale;
-        m_pEffect->SetFloat(h.fMotionBlurCoef, coef);
+        m_pEffect->SetFloat(m_Handles.fMotionBlurCoef, coef);
         m_fBlurTime -= Engine.fFrameTime * kBlurTimeFade;
         if (m_fBlurTime < 0.0f) m_fBlurTime = 0.0f;
         DrawPasses(m_pEffect, m_ScreenQuad, sizeof(PostVertex));
@@ -172,11 +172,11 @@ void EPostProcess::RenderToScreen() {
     device->SetVertexShader(nullptr);
     device->SetVertexDeclaration(g_pMeshVertexDecl);
     FillToScreenQuad();
-    m_pEffect->SetTechnique(h.ToScreen);
+    m_pEffect->SetTechnique(m_Handles.ToScreen);
     UINT passes = 0;
     m_pEffect->Begin(&passes, 0);
-    m_pEffect->SetTexture(h.tSceneColor, TargetTex);
-    if (m_bBW) m_pEffect->SetTexture(h.tBW, BWTex);
+    m_pEffect->SetTexture(m_Handles.tSceneColor, TargetTex);
+    if (m_bBW) m_pEffect->SetTexture(m_Handles.tBW, BWTex);
     m_pEffect->SetBool("g_bBW", m_bBW ? TRUE : FALSE);
     m_pEffect->SetFloat("g_fBW", ColourAmount());
     m_pEffect->SetFloat("g_fRed", m_fRedFlash * 0.5f);

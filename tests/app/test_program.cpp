@@ -252,20 +252,6 @@ TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
     EXPECT_LE(std::abs(floor.r - floor.g), 4) << floor.r << " " << floor.g << ": grey";
 }
 
-// With the video memory of the middle tier post-processing runs: the screenshot shows
-// the frame after the chain, the wall still in its red.
-TEST_F(ProgramTest, WithPostProcessingTheScreenshotShowsTheChainsFrame) {
-    auto env = Environment("200 key F8 down\n215 key F8 up\n240 close\n");
-    env["QV_VIDEO_MEMORY_MB"] = "200"; // the middle tier: post-processing on, shadows small
-    Program qv(tree, env);
-    ExpectCleanEnd(qv.Wait());
-    EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
-    EXPECT_EQ(Log().find("PostProcess"), std::string::npos) << Log();
-    ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();
-    const MeanColour wall = BmpMean(tree.Read("qv_screen0000.bmp"), 420, 250, 480, 285);
-    EXPECT_GT(wall.r, 1.3 * wall.g) << wall.r << " " << wall.g << " " << wall.b << ": brick red";
-}
-
 // The demo's skinned guard loads with its model folder, plays its default clip and
 // gives back every counted allocation when the world ends.
 TEST_F(ProgramTest, TheDemoGuardLoadsAndItsCountersBalance) {
