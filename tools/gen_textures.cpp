@@ -2,9 +2,9 @@
 // banner and the window icon (misc\launcher\launcher.bmp, misc\launcher\video.bmp,
 // misc\icon.bmp), the demo textures with their flat normal maps (textures\demo\*.tga),
 // the rain's streak and sheet, the environment cube textures\demo\env_cube.dds, and the
-// engine's own white and the projector's grid, the console's black and the progress bar
-// (textures\common\*.tga), and the glows of laser beams and lens flares
-// (textures\effects\*.tga). Deterministic: the same bytes every run.
+// engine's own white, the projector's grid, post-processing's noise, the console's black
+// and the progress bar (textures\common\*.tga), and the glows of laser beams and lens
+// flares (textures\effects\*.tga). Deterministic: the same bytes every run.
 //
 //   gen_textures <data folder>
 #include <stb_image_write.h>
@@ -264,6 +264,14 @@ Color WhiteTexel(int, int, int) {
     return Color{1.0f, 1.0f, 1.0f};
 }
 
+// The noise texture post-processing registers: grey values from a hash of the texel.
+Color PostNoise(int x, int y, int) {
+    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    const float v = float((h ^ (h >> 16)) & 0xFF) / 255.0f;
+    return Color{v, v, v};
+}
+
 // The texture the demo world's projector casts: a grid of light on black.
 Color ProjectorGrid(int x, int y, int size) {
     const int cell = size / 8;
@@ -382,6 +390,7 @@ const DemoTexture kDemoTextures[] = {
     {"textures/effects", "flare_glow", 64, FlareGlow, false},
     {"textures/effects", "flare_ring", 64, FlareRing, false},
     {"textures/effects", "flare_disc", 64, FlareDisc, false},
+    {"textures/common", "pp_noise", 64, PostNoise, false},
 };
 
 // Each texture and its flat normal map (the normal (0, 0, 1) as 128, 128, 255).

@@ -160,6 +160,7 @@ QV_VARYING float qv_vDepth;
 QV_VARYING vec3 qv_vTangent;
 QV_VARYING vec3 qv_vBinormal;
 QV_VARYING vec4 qv_vViewPos;
+QV_VARYING float qv_vViewZ; // distance along the view, for depth of field
 
 // Fog amount 0 (none) .. 1 (fog colour); far <= near means no fog.
 float qv_Fog(float distance) {
@@ -197,6 +198,7 @@ void qv_Output(vec4 world, vec4 clip, vec3 normal) {
     qv_vWorldPos = world.xyz;
     qv_vNormal = normal;
     qv_vDepth = clip.z / clip.w;
+    qv_vViewZ = clip.w;
     gl_Position = qv_position(clip);
 }
 
@@ -242,13 +244,6 @@ void LitSkinVS() {
     qv_vBinormal = bone * qv_Binormal;
     qv_vViewPos = g_mView * world;
     qv_Output(world, g_mProj * qv_vViewPos, qv_SkinNormal(qv_Normal));
-}
-
-// The post-processing quad: positions in target pixels, mapped by viewportScale/Bias.
-void PostVS() {
-    qv_vTexCoord = qv_TexCoord;
-    qv_vDepth = 0.0;
-    gl_Position = qv_position(vec4(qv_Position.xy * viewportScale + viewportBias, 0.0, 1.0));
 }
 #endif
 
@@ -443,10 +438,10 @@ void CubeDepthFS() {
     qv_fragment(vec4(min((d + bias) / max(qv_CubeFar(), 0.001), 1.0), 0.0, 0.0, 1.0));
 }
 
+// The black-and-white mask: white (alpha 1) where an object stays in colour, else the
+// mask's tint (alpha 0).
 void BWFS() {
-    vec4 colour = texture(g_Texture, qv_vTexCoord);
-    float grey = dot(colour.rgb, vec3(0.299, 0.587, 0.114));
-    qv_fragment(vec4(mix(vec3(grey), colour.rgb, g_BWColor.rgb), 1.0));
+    qv_fragment(g_BWColor);
 }
 
 void OcclusionFS() {
@@ -457,24 +452,9 @@ void DepthFS() {
     qv_fragment(vec4(qv_vDepth, 0.0, 0.0, 1.0));
 }
 
-void CopyFS() {
-    qv_fragment(texture(tSceneColor, qv_vTexCoord));
-}
-
-void DownFilterFS() {
-    qv_fragment(texture(tSceneColor, qv_vTexCoord));
-}
-
-void BloomFS() {
-    qv_fragment(texture(tSceneColor, qv_vTexCoord) * g_fBloomPower);
-}
-
-void CombineFS() {
-    qv_fragment(texture(tSceneColor, qv_vTexCoord) + texture(tBloomBlur, qv_vTexCoord));
-}
-
-void MotionBlurFS() {
-    qv_fragment(mix(texture(tSceneColor, qv_vTexCoord), texture(tBloomBlur, qv_vTexCoord),
-                    clamp(fMotionBlurCoef, 0.0, 1.0)));
+// Depth of field's blur amount (0 in focus .. 1) and the distance along the view.
+void FocusDepthFS() {
+    float blur = clamp(abs(qv_vViewZ - g_FocalDist) * g_FocalRange, 0.0, 1.0);
+    qv_fragment(vec4(blur, qv_vViewZ, 0.0, 1.0));
 }
 #endif

@@ -11,7 +11,9 @@ farz 12000
 lensflare_script scripts\lensflare\sun.txt
 lens_flare_direction 50 30
 sky_mesh models\sky\sky.x
-bloom_params 0.4 1.5
+bloom_params 4 0.5
+ambient_occlusion_depth 12
+ambient_occlusion_intensity 1.5
 player_data_main_hero 0
 
 mesh models\demo\yard.x
@@ -471,3 +473,22 @@ name sun_crate
 xpos -60
 ypos 17
 zpos 100
+
+; A black-and-white corner: walking into it greys the picture but for its crate.
+mesh prefabs\props\crate.x
+pesel 1 0 32001
+name bw_crate
+xpos -650
+ypos 16
+zpos -650
+
+mesh prefabs\special\marker.x
+pesel 1 0 32002
+name bw_corner
+xpos -600
+zpos -600
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_player_move_and_view_turn_on_bw_postprocess 1
+action_player_move_and_view_add_object_to_bw_postprocess bw_crate

@@ -105,6 +105,7 @@ public:
     void UpdateVisibility();
     void UpdateLightVisibility(HOBJECT light);
     void UpdateObjectVisibility(HOBJECT model);
+    void MarkSeenOnMap(HOBJECT mesh);
     // Approves the lights nearest the camera and gives shadow slots to the nearest.
     void UpdateShadowSlots();
     void UpdateCameraHeightFlag(HOBJECT h);

@@ -107,7 +107,8 @@ bool EEngine::ProcessStartWorld(const char* worldFile) {
 }
 
 void EEngine::OnExitWorld() {
-    PostProcess.ReleaseTargets();
+    PostProcess.Release();
+    PostProcess.Destroy();
     Radio.StopAll();
     PaneCrashMgr.Clear();
     PlantMgr.OnExitWorld();
@@ -132,7 +133,7 @@ void EEngine::OnExitWorld() {
     Renderer.OnExitWorld();
     SoundMgr.DeleteAll();
     SoundMgr.FreeSoundCache();
-    AutoMap.OnExitWorld();
+    AutoMap.ReleaseResources();
     DepthMgr.OnExitWorld();
     RigidBodySimulation.Release();
     Camera.OnExitWorld();
@@ -145,7 +146,7 @@ void EEngine::OnEnterWorld() {
     RigidBodySimulation.Init();
     ResolvePendingLinks();
     DepthMgr.CreateDeviceObjects();
-    AutoMap.OnEnterWorld();
+    AutoMap.CreateResources();
     RenderOccluder.CreateTarget();
     Renderer.OnEnterWorld();
     EngineObject.OnEnterWorld();

@@ -9,6 +9,7 @@
 #include "engine/StandInCalls.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "render/PostProcess.h"
 #include "render/SkyProjector.h"
 
 Env Environment;
@@ -173,8 +174,8 @@ void Env::SetSkyLightColorB(int index, float value) {
 }
 
 void Env::SetBloomParams(float cone, float power) {
-    fBloomCone = cone;
-    fBloomPower = power;
+    PostProcess.m_fBloomCone = cone;
+    PostProcess.m_fBloomPower = power;
 }
 
 void Env::SetSkyProjectorParams(int slot, int a, int b, int c, float d) {

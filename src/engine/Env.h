@@ -84,8 +84,6 @@ public:
     HOBJECT hSkyMesh = nullptr;
     D3DXVECTOR3 vLensFlareDirection = ENV_DEFAULT_DIRECTION;
     BYTE bSkyLightUse[kSkyLights] = {1, 0, 0};
-    float fBloomCone = 0.0f; // as handed to the post-process bloom
-    float fBloomPower = 0.0f;
 };
 
 extern Env Environment;

@@ -103,6 +103,7 @@ struct EObjectRecord {
     BYTE bKeepShadowSlot;
     BYTE bStickMarkerOff;
     BYTE bShown;
+    BYTE bSeenOnMap; // the camera came near it in this level: the automap draws it (not saved)
     BYTE bOccluderVisible;
     BYTE bSubsetVisible[256]; // mesh subsets the occlusion test saw this frame
     BYTE bPolygonsCounted;    // the statistics counted the object's faces this frame

@@ -38,6 +38,9 @@ constexpr DWORD FLAG2_CLEARED_WHEN_SEEN = 0x4000;
 constexpr DWORD FLAG2_NO_BLOCKER_TEST = 0x8000;
 constexpr DWORD FLAG2_NO_SKY_SHADOW = 1u << 28;
 constexpr DWORD FLAG2_ONLY_WITH_SHADOWS = 1u << 30;
+constexpr float kMapMinRadius = 64.0f;  // smaller meshes never join the automap
+constexpr float kMapReach = 2000.0f;    // how near the camera a mesh's surface must come
+constexpr float kMapHeightBand = 256.0f; // around the camera's height
 constexpr DWORD FLAG3_DEAD_CHARACTER = 16;
 constexpr DWORD NOT_IMPORTANT_FLAGS = 0xC0;
 constexpr DWORD NOT_IMPORTANT_FLAG2 = 0x18011000;
@@ -239,9 +242,21 @@ void EEngineObject::UpdateVisibility() {
             else
                 h->fCameraDistance = Distance(Camera.vPos, h->vPos);
             MarkNeededPasses(h);
+            MarkSeenOnMap(h);
         }
         if (!h->bFirstUpdated) FirstUpdateObject(h);
     }
+}
+
+// Large meshes near the camera and around its height join the automap for the rest of
+// the level.
+void EEngineObject::MarkSeenOnMap(HOBJECT h) {
+    if (h->dwType != OT_MESH || h->bSeenOnMap) return;
+    if (h->fRange < kMapMinRadius || h->fCameraDistance - h->fRange > kMapReach) return;
+    if (h->dwFlags & (FLAG_OUT_OF_QUERIES | FLAG_NO_CAMERA_HEIGHT)) return;
+    const float cameraY = Camera.vPos.y;
+    if (h->vPos.y + h->fRange < cameraY - kMapHeightBand || h->vPos.y - h->fRange > cameraY + kMapHeightBand) return;
+    h->bSeenOnMap = 1;
 }
 
 void EEngineObject::UpdateLightVisibility(HOBJECT h) {

@@ -70,12 +70,12 @@ void StickAndScreenSteps(HOBJECT h, const EActionParams& a) {
     }
     if (a.bFadeIn) Panel.FadeIn(a.fFadeInTime);
     if (a.bFadeOut) Panel.FadeOut(a.fFadeOutTime);
-    if (a.bMotionBlurOn) PostProcess.bMotionBlur = 1;
-    if (a.bMotionBlurOff) PostProcess.bMotionBlur = 0;
+    if (a.bMotionBlurOn) PostProcess.m_bScriptedMotionBlur = 1;
+    if (a.bMotionBlurOff) PostProcess.m_bScriptedMotionBlur = 0;
     if (a.bMouseInertiaOn) Player.SetMouseInertia(a.fMouseInertia);
     if (a.bMouseInertiaOff) Player.SetMouseInertia(0.0f);
-    if (a.bMonochromaticOn) PostProcess.bMonochrome = 1;
-    if (a.bMonochromaticOff) PostProcess.bMonochrome = 0;
+    if (a.bMonochromaticOn) PostProcess.m_bMonochrome = 1;
+    if (a.bMonochromaticOff) PostProcess.m_bMonochrome = 0;
     if (a.bForbidHeroStick) {
         if (Stick.bOn) Stick.Off();
         g_PlayerState.m_bStickAllowed = 0;
@@ -98,10 +98,10 @@ void StickAndScreenSteps(HOBJECT h, const EActionParams& a) {
 
 void BlackAndWhiteSteps(const EActionParams& a) {
     if (a.bBWPostprocessOn) {
-        if (!PostProcess.bBW) PostProcess.ClearBWObjects();
-        PostProcess.SetBW(1);
+        if (!PostProcess.ScriptedBWRunning()) PostProcess.ClearBWObjects();
+        PostProcess.SetBW(true);
     }
-    if (a.bBWPostprocessOff) PostProcess.ClearBW(1);
+    if (a.bBWPostprocessOff) PostProcess.ClearBW(true);
     if (Has(a.szBWPostprocessObject)) PostProcess.AddBWObject(Find(a.szBWPostprocessObject));
     if (Has(a.szBWPostprocessCharacter)) {
         strPostac* character = PostacMgr.FindCharacterByName(a.szBWPostprocessCharacter, false);

@@ -264,8 +264,8 @@ void WriteWorldKeys(FILE* file) {
         std::fprintf(file, "global_ambient_light%d %u\n", i, Environment.dwAmbientColor[i]);
     std::fprintf(file, "background_color %u\n", Camera.dwBackgroundColor);
     std::fprintf(file, "farz %f\n", Camera.fFarZ);
-    std::fprintf(file, "ambient_occlusion_depth %f\n", PostProcess.fAODepth);
-    std::fprintf(file, "ambient_occlusion_intensity %f\n", PostProcess.fAOIntensity);
+    std::fprintf(file, "ambient_occlusion_depth %f\n", PostProcess.m_fAODepth);
+    std::fprintf(file, "ambient_occlusion_intensity %f\n", PostProcess.GetAOIntensity());
     if (LensFlare.m_szScriptPath[0]) std::fprintf(file, "lensflare_script %s\n", LensFlare.m_szScriptPath);
     WriteDirection(file, "lens_flare_direction", Environment.vLensFlareDirection);
     std::fprintf(file, "use_sky_light %d\n", g_Settings.UseSkyLight ? 1 : 0);
@@ -273,6 +273,6 @@ void WriteWorldKeys(FILE* file) {
     for (int i = Env::kSkyLights - 1; i >= 0; --i) WriteSkyLight(file, i);
     std::fprintf(file, "skinmesh_skylight_coef %f\n", g_Settings.SkinmeshLightCoef);
     std::fprintf(file, "skinmesh_ambient_coef %f\n", g_Settings.fSkinmeshAmbientCoef);
-    std::fprintf(file, "bloom_params %f %f\n", Environment.fBloomCone, Environment.fBloomPower);
+    std::fprintf(file, "bloom_params %f %f\n", PostProcess.m_fBloomCone, PostProcess.m_fBloomPower);
     std::fprintf(file, "player_data_main_hero %d\n", g_PlayerState.m_bHero ? 1 : 0);
 }

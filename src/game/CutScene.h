@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/StandInCalls.h"
+#include "platform/win/wintypes.h"
 
 class CCutScene {
 public:
@@ -19,6 +20,7 @@ public:
     double RunningTime() const { return 0.0; }
 
     bool bStandInRunning = false; // what IsRunning answers until scenes exist (tests set it)
+    BYTE bBlackWhite = 0;         // the current phase's "black_white" switch
 };
 
 extern CCutScene CutScene;

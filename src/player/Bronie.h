@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/StandInCalls.h"
+#include "platform/win/wintypes.h"
 
 struct strItem; // an item of the item manager
 
@@ -24,6 +25,7 @@ public:
     void PlayIdleAnim() { NoteStandInCall("CBronie::PlayIdleAnim"); }
 
     strItem* m_pActBron = nullptr; // the weapon in hand or null
+    DWORD m_dwState = 0;           // the weapon's state (1: aiming through the sights)
 };
 
 extern CBronie Bronie;

@@ -86,6 +86,9 @@ public:
     int iStance = 0;
     float fFallStartHeight = 0.0f;
     BYTE bCountdownOn = 0; // the on-screen countdown runs
+    float fFloorHeight = 0.0f;        // height of the floor under the hero
+    float fTimeSinceBulletHit = 1.0f; // seconds since a bullet last hit the hero
+    float fTimeSinceExplosion = 5.0f; // seconds since an explosion last hurt the hero
 };
 
 extern CPlayer Player;

@@ -13,6 +13,8 @@ public:
 
     BYTE bOn = 0;
     HOBJECT hBody = nullptr; // the stick body's model
+    DWORD dwState = 0;       // the body's state (12: aiming from cover)
+    D3DXVECTOR3 vCameraPoint = D3DXVECTOR3(0.0f, 0.0f, 0.0f); // kept by the camera update
 };
 
 extern CStick Stick;

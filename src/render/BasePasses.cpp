@@ -27,7 +27,7 @@ bool OpaqueSkinTexture(const strtexture& t) {
 }
 
 void SetBWColour(strefekt* record, HOBJECT h) {
-    record->pEffect->SetVector("g_BWColor", PostProcess.IsBWObject(h) ? &kInColour : &PostProcess.vBWColor);
+    record->pEffect->SetVector("g_BWColor", PostProcess.IsBWObject(h) ? &kInColour : &PostProcess.m_BWColor);
 }
 
 void SetFarZ(strefekt* record) {

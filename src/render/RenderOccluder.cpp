@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "render/DeviceObjects.h"
 #include "render/ScenePass.h"
 
 using namespace scene_pass;
@@ -15,15 +16,6 @@ namespace {
 constexpr DWORD kClearColour = 0x00000000; // stores 0.0: no item
 constexpr DWORD kRecordLimit = MAX_OBJECTS;
 constexpr float kConvertible = 9.0e18f; // below 2^63
-
-template <class T> void ReleaseAndNull(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
-D3DFORMAT OccluderDepthFormat() {
-    return g_Settings.iDepthStencilFormat ? D3DFORMAT(g_Settings.iDepthStencilFormat) : D3DFMT_D24S8;
-}
 
 void ResetMarks(HOBJECT h) {
     h->bOccluderVisible = 0;
@@ -53,7 +45,7 @@ void ERenderOccluder::CreateTarget() {
         Console.Print("Unable to create R32F depth map for render occluder");
         return;
     }
-    if (FAILED(device->CreateDepthStencilSurface(kSize, kSize, OccluderDepthFormat(), D3DMULTISAMPLE_NONE, 0, TRUE,
+    if (FAILED(device->CreateDepthStencilSurface(kSize, kSize, TargetDepthFormat(), D3DMULTISAMPLE_NONE, 0, TRUE,
                                                  &m_pDepthStencil, nullptr))) {
         Console.Print("Unable to create depth/stencil surface for render occluder");
         return;

@@ -195,7 +195,7 @@ void ERenderer::RenderSceneFull() {
             RenderSkinmeshesAODepth();
             PostProcess.EndAODepthTarget();
         }
-        if (PostProcess.bBW) {
+        if (PostProcess.m_bBW) {
             PostProcess.BeginBWTarget();
             SetMeshStreamState();
             RenderSceneBW();

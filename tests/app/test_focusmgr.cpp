@@ -10,6 +10,7 @@
 #include "game/Menu.h"
 #include "engine/StandInCalls.h"
 #include "platform/win/window.h"
+#include "render/AutoMap.h"
 #include "render/RenderOccluder.h"
 
 namespace {
@@ -194,8 +195,6 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 // after it, each in its fixed order; a failed reset recreates nothing.
 TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     ASSERT_TRUE(StartDevice());
-    const std::vector<std::string> released = {"EPostProcess::Release", "CPAutoMap::ReleaseResources"};
-    const std::vector<std::string> recreated = {"CPAutoMap::CreateResources", "EPostProcess::CreateResources"};
 
     g_StandInCalls.clear();
     qvplat::test::SetWindowFocus(false);
@@ -206,15 +205,15 @@ TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     qvplat::test::SetWindowFocus(true);
     qvplat::test::FailNext("Reset", 1, E_OUTOFMEMORY);
     EXPECT_FALSE(Check());
-    EXPECT_EQ(g_StandInCalls, released) << "a failed reset recreates nothing";
+    EXPECT_TRUE(g_StandInCalls.empty());
     EXPECT_EQ(RenderOccluder.m_pTarget, nullptr);
+    EXPECT_EQ(AutoMap.pTex, nullptr) << "a failed reset recreates nothing";
 
     g_StandInCalls.clear();
     EXPECT_FALSE(Check());
-    std::vector<std::string> expected = released;
-    expected.insert(expected.end(), recreated.begin(), recreated.end());
-    EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_TRUE(g_StandInCalls.empty()) << "every owner's resources are real: nothing is noted";
     EXPECT_NE(RenderOccluder.m_pTarget, nullptr) << "the item buffer is made again after the reset";
     EXPECT_NE(RenderOccluder.m_pCalculateSurface, nullptr);
+    EXPECT_NE(AutoMap.pTex, nullptr) << "the automap is made again after the reset";
     EXPECT_TRUE(Check());
 }

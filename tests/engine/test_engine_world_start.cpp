@@ -37,14 +37,11 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
 
     const std::vector<std::string> expected = {
         // leaving
-        "EPostProcess::ReleaseTargets",
         "CSaveMgr::OnExitWorld", // the game's first
-        "EEffectMgr::OnExitWorld", "CPAutoMap::OnExitWorld",
+        "EEffectMgr::OnExitWorld",
         // entering
-        "CPAutoMap::OnEnterWorld",
         "EEffectMgr::OnEnterWorld",
-        "CSecurityRespawner::OnEnterWorld", // the game's first
-        "EPostProcess::Create"};
+        "CSecurityRespawner::OnEnterWorld"}; // the game's first
     std::vector<std::string> hooks;
     for (const std::string& call : g_StandInCalls)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);

@@ -19,6 +19,7 @@
 #include "player/Player.h"
 #include "render/LaserMgr.h"
 #include "render/LensFlare.h"
+#include "render/PostProcess.h"
 #include "render/Projector.h"
 #include "render/SkyProjector.h"
 
@@ -49,10 +50,10 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Forty-one world objects (ten of them the hero's obstacle course, three the laser
-    // gate, two the sun terrace), ten loose props, the lawn, the window, the rain and the
-    // sky mesh; the blocker mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 55u);
+    // Forty-three world objects (ten of them the hero's obstacle course, three the laser
+    // gate, two the sun terrace, two the black-and-white corner), ten loose props, the
+    // lawn, the window, the rain and the sky mesh; the blocker mesh became a blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 57u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);
@@ -369,7 +370,8 @@ TEST_F(WorldTest, WorldKeysReachTheEnvironmentAndSettings) {
                  "background_color 4294967295\nskylight_use 1 1\nskylight_power 2 0.75\n"
                  "skylight_projector 1 1 2 3 4.5\nskylight_direction 1 0 90\nsky_light_direction 0 0\n"
                  "lens_flare_direction 0 180\nuse_sky_light 0\nskinmesh_skylight_coef 0.5\n"
-                 "skinmesh_ambient_coef 0.25\nambient_occlusion_depth 3\nbloom_params 0.5 2\n"
+                 "skinmesh_ambient_coef 0.25\nambient_occlusion_depth 3\nambient_occlusion_intensity 1.5\n"
+                 "bloom_params 0.5 2\n"
                  "player_data_main_hero 7\n"));
     EXPECT_EQ(Environment.dwFogColor[1], 16711680u);
     EXPECT_FLOAT_EQ(Environment.fFogNear[1], 90.0f);
@@ -386,6 +388,10 @@ TEST_F(WorldTest, WorldKeysReachTheEnvironmentAndSettings) {
     EXPECT_FLOAT_EQ(g_Settings.SkinmeshLightCoef, 0.5f);
     EXPECT_FLOAT_EQ(g_Settings.fSkinmeshAmbientCoef, 0.25f);
     EXPECT_EQ(g_PlayerState.m_bHero, 1);
+    EXPECT_FLOAT_EQ(PostProcess.m_fAODepth, 3.0f);
+    EXPECT_FLOAT_EQ(PostProcess.m_fAOIntensity, 1500.0f); // kept times 1000
+    EXPECT_FLOAT_EQ(PostProcess.m_fBloomCone, 0.5f);
+    EXPECT_FLOAT_EQ(PostProcess.m_fBloomPower, 2.0f);
     float value = 0.0f;
     EXPECT_FALSE(Console.GetVariable("FogG", &value)); // from fog colour 0 only
     EXPECT_TRUE(Console.GetVariable("LensFlareRotation", &value));

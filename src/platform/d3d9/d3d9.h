@@ -289,7 +289,8 @@ namespace test {
 enum class DeviceState { Ok, Lost, NotReset };
 void SetDeviceState(DeviceState state);
 DeviceState GetDeviceState();
-// The next `count` calls of `call` ("CreateDevice", "Reset") fail with `code`.
+// The next `count` calls of `call` ("CreateDevice", "Reset", "CreateTexture") fail with
+// `code`.
 void FailNext(const char* call, int count, HRESULT code);
 // Forgets injected faults and re-reads QV_FAULTS.
 void ResetFaults();

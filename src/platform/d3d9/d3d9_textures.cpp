@@ -282,6 +282,8 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
     *texture = nullptr;
     if (!info || info->depth || width == 0 || height == 0) return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    HRESULT fault = D3D_OK;
+    if (qvd3d::TakeFault("CreateTexture", fault)) return fault;
     *texture = new qvd3d::Texture(qvd3d::AsDevice(this), width, height, levels, usage, info, pool);
     return D3D_OK;
 }
