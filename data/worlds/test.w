@@ -429,14 +429,14 @@ zpos -650
 rotation_angles 0 90 0
 land_mine 1
 
-; World effects behind the start: a lawn on the yard's tiles (their texture grows
-; grass), a window that breaks into shards bouncing on the floor, and rain.
+; World effects: a lawn on the yard's tiles at its far end (their texture grows grass),
+; and behind the start a window that breaks into shards bouncing on the floor, and rain.
 mesh prefabs\special\marker.x
 pesel 1 0 34001
 name grass
 xpos -480
 ypos 50
-zpos -884
+zpos 880
 scaling_axis 960 200 240
 flags 128
 
@@ -470,9 +470,9 @@ scaling_axis 0.12 0.1 0.12
 mesh prefabs\props\crate.x
 pesel 1 0 29002
 name sun_crate
-xpos -60
+xpos -100
 ypos 17
-zpos 100
+zpos 140
 
 ; A black-and-white corner: walking into it greys the picture but for its crate.
 mesh prefabs\props\crate.x

@@ -37,10 +37,6 @@ ESkinMesh* SkinOf(HOBJECT h) {
     return h->dwType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->Object) : nullptr;
 }
 
-EProjector* ProjectorOf(HOBJECT h) {
-    return h->dwType == OT_PROJECTOR ? static_cast<EProjector*>(h->Object) : nullptr;
-}
-
 bool IsLightType(DWORD type) {
     return type == OT_LIGHT || type == OT_PROJECTOR;
 }

@@ -103,10 +103,6 @@ bool IsLightType(HOBJECT h) {
     return h->dwType == OT_LIGHT || h->dwType == OT_PROJECTOR;
 }
 
-EProjector* ProjectorOf(HOBJECT h) {
-    return h->dwType == OT_PROJECTOR ? static_cast<EProjector*>(h->Object) : nullptr;
-}
-
 // --- Keys for the current record ---
 
 void KeyPesel(const WorldLine& line, WorldLoadState& state) {

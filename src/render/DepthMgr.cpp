@@ -13,6 +13,7 @@
 #include "app/Settings.h"
 #include "engine/Engine.h"
 #include "engine/EngineObjectCommon.h"
+#include "render/DeviceObjects.h"
 #include "render/EffectMgr.h"
 
 EDepthMgr DepthMgr;
@@ -20,15 +21,6 @@ EDepthMgr DepthMgr;
 namespace {
 
 constexpr float kZBias = 4.5f;
-
-template <class T> void ReleaseAndNull(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
-D3DFORMAT FlatDepthFormat() {
-    return g_Settings.iDepthStencilFormat ? D3DFORMAT(g_Settings.iDepthStencilFormat) : D3DFMT_D24S8;
-}
 
 bool CastsShadows(HOBJECT h) {
     return h->dwFlags & engine_object::FLAG_CASTS_SHADOWS;
@@ -173,7 +165,7 @@ void EDepthMgr::CreateFlatRenderTexture(DWORD slot) {
         return;
     }
     ReleaseAndNull(m_pFlatDepth[slot]);
-    if (FAILED(device->CreateDepthStencilSurface(m_dwFlatSize, m_dwFlatSize, FlatDepthFormat(), D3DMULTISAMPLE_NONE,
+    if (FAILED(device->CreateDepthStencilSurface(m_dwFlatSize, m_dwFlatSize, TargetDepthFormat(), D3DMULTISAMPLE_NONE,
                                                  0, TRUE, &m_pFlatDepth[slot], nullptr))) {
         m_pFlatDepth[slot] = nullptr;
         Console.Print("Unable to create depth/stencil surface");

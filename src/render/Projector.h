@@ -32,3 +32,11 @@ public:
     float fConeCos = 0.0f;                                   // cosine of half the cone
     D3DXVECTOR3 vRotationAngles = D3DXVECTOR3(0.0f, 0.0f, 0.0f); // as the world file gave them, degrees
 };
+
+// The projector an object carries, or null when the object is no projector.
+inline EProjector* ProjectorOf(HOBJECT h) {
+    return h && h->dwType == OT_PROJECTOR ? static_cast<EProjector*>(h->Object) : nullptr;
+}
+
+// A projector's flat shadow-map tolerance per unit of its surface distance.
+inline constexpr float kProjectorShadowEpsilonScale = 0.0037f;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kProjectors = 3;
 constexpr DWORD kProjectedTextureStages[kProjectors] = {6, 7, 14};
-constexpr float kShadowEpsilonScale = 0.0037f;
 
 // The per-projector arrays of one draw; elements past the count stay zero.
 struct ProjectorArrays {
@@ -38,10 +37,6 @@ struct ProjectorArrays {
     }
 };
 
-EProjector* ProjectorOf(HOBJECT h) {
-    return h && h->dwType == OT_PROJECTOR ? static_cast<EProjector*>(h->Object) : nullptr;
-}
-
 void SetMagnification(DWORD sampler, DWORD filter) {
     g_pD3DInterface->SetSamplerState(sampler, D3DSAMP_MAGFILTER, filter);
 }
@@ -55,7 +50,7 @@ void TakeProjector(ProjectorArrays& arrays, HOBJECT p, const D3DXMATRIX& viewInv
     arrays.mapSizeInverse[n] = size != 0.0f ? 1.0f / size : 1.0f;
     arrays.densityX[n] = p->fProjectorTextureDensityX;
     arrays.densityY[n] = p->fProjectorTextureDensityY;
-    arrays.shadowEpsilon[n] = p->fSurfaceDistance * kShadowEpsilonScale;
+    arrays.shadowEpsilon[n] = p->fSurfaceDistance * kProjectorShadowEpsilonScale;
     D3DXMATRIX toProjectorView;
     D3DXMatrixMultiply(&toProjectorView, &viewInverse, &projector->mView);
     D3DXMatrixMultiply(&arrays.viewToLight[n], &toProjectorView, &projector->mProjection);

@@ -19,7 +19,6 @@ constexpr DWORD FLAG2_NO_PROJECTOR_SHADOW = 0x10000000;
 constexpr D3DCOLOR kNoOccluder = 0xFFFFFFFF; // reads 1.0: nothing in front
 constexpr float kNearDistance = 2048.0f;
 constexpr float kRangeFactor = 3.0f;
-constexpr float kShadowEpsilonScale = 0.0037f;
 constexpr int kFaces = 6;
 
 void TraceNumber(const char* text, DWORD number) {
@@ -32,10 +31,6 @@ void TraceNumber(const char* text, DWORD number) {
 bool LitBy(HOBJECT h, HOBJECT light) {
     const auto lights = engine_object::LightsOf(h);
     return std::find(lights.begin(), lights.end(), light) != lights.end();
-}
-
-EProjector* ProjectorOf(HOBJECT h) {
-    return h && h->dwType == OT_PROJECTOR ? static_cast<EProjector*>(h->Object) : nullptr;
 }
 
 // The occupant of a slot, or null once it no longer is a live light source (the slot
@@ -258,7 +253,7 @@ void EDepthMgr::RenderFlatDepthBuffer(DWORD slot) {
         const float size = float(m_dwFlatSize);
         effect->SetFloat(record->SMAP_SIZE, size);
         effect->SetFloat(record->SMAP_SIZE1, 1.0f / size);
-        effect->SetFloat(record->SHADOW_EPSILON, h->fSurfaceDistance * kShadowEpsilonScale);
+        effect->SetFloat(record->SHADOW_EPSILON, h->fSurfaceDistance * kProjectorShadowEpsilonScale);
         device->SetDepthStencilSurface(m_pFlatDepth[slot]);
         IDirect3DSurface9* surface = nullptr;
         if (SUCCEEDED(m_pFlatTexture[slot]->GetSurfaceLevel(0, &surface))) {

@@ -12,6 +12,7 @@
 #include "game/CutScene.h"
 #include "player/OBE.h"
 #include "player/Stick.h"
+#include "render/DeviceObjects.h"
 
 ESkyProjector SkyProjector;
 
@@ -36,11 +37,6 @@ void SkyTrace(const char* text) {
     Console.Trace(text);
 }
 
-template <class T> void ReleaseSkyObject(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
 DWORD SlotIndex(DWORD slot) {
     return std::min<DWORD>(slot, ESkyProjector::DETAILED_SLOT);
 }
@@ -50,10 +46,6 @@ DWORD MaxTextureEdge() {
     if (!g_pD3DInterface || FAILED(g_pD3DInterface->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0)
         return kUnknownMaxSize;
     return caps.MaxTextureWidth;
-}
-
-D3DFORMAT DepthFormat() {
-    return g_Settings.iDepthStencilFormat ? D3DFORMAT(g_Settings.iDepthStencilFormat) : D3DFMT_D24S8;
 }
 
 // Slot 3's edge and bias factor by the shadow quality.
@@ -175,7 +167,7 @@ void ESkyProjector::CreateRenderTextures(DWORD slot) {
     if (!device) return;
     SkyTrace("ESkyProjector::CreateRenderTextures ");
     Debug.BeginVideoMemoryMeasure(EDebug::kVideoMemoryRenderTargets);
-    ReleaseSkyObject(m_pShadowTexture[i]);
+    ReleaseAndNull(m_pShadowTexture[i]);
     DWORD edge = m_dwSize[i];
     if (i == DETAILED_SLOT) {
         edge = DetailedEdge(&m_fEpsilon[i]);
@@ -190,13 +182,13 @@ void ESkyProjector::CreateRenderTextures(DWORD slot) {
         SkyTrace("ESkyProjector::CreateRenderTextures exit 1");
         return;
     }
-    ReleaseSkyObject(m_pShadowDepth[i]);
-    if (FAILED(device->CreateDepthStencilSurface(edge, edge, DepthFormat(), D3DMULTISAMPLE_NONE, 0, TRUE,
+    ReleaseAndNull(m_pShadowDepth[i]);
+    if (FAILED(device->CreateDepthStencilSurface(edge, edge, TargetDepthFormat(), D3DMULTISAMPLE_NONE, 0, TRUE,
                                                  &m_pShadowDepth[i], nullptr)))
         Console.Print("Sky CreateRenderTextures 2 failed");
     if (!m_pShadowDepth[i]) {
         Console.Print("Sky Shadow depth not created");
-        ReleaseSkyObject(m_pShadowTexture[i]);
+        ReleaseAndNull(m_pShadowTexture[i]);
         Debug.EndVideoMemoryMeasure();
         SkyTrace("ESkyProjector::CreateRenderTextures exit 2");
         return;
@@ -217,8 +209,8 @@ void ESkyProjector::CreateAllRenderTextures() {
 void ESkyProjector::ReleaseTextures() {
     Debug.BeginVideoMemoryMeasure(EDebug::kVideoMemoryRenderTargets);
     for (int i = 0; i < SLOTS; ++i) {
-        ReleaseSkyObject(m_pShadowDepth[i]);
-        ReleaseSkyObject(m_pShadowTexture[i]);
+        ReleaseAndNull(m_pShadowDepth[i]);
+        ReleaseAndNull(m_pShadowTexture[i]);
     }
     Debug.EndVideoMemoryMeasure();
 }
@@ -231,7 +223,7 @@ void ESkyProjector::SetRenderTarget(DWORD slot) {
     if (!m_pShadowTexture[i] || !m_pShadowDepth[i]) CreateRenderTextures(i);
     if (!m_pShadowTexture[i] || !m_pShadowDepth[i]) return;
     device->GetViewport(&m_OldViewport);
-    ReleaseSkyObject(m_pOldRenderTarget);
+    ReleaseAndNull(m_pOldRenderTarget);
     device->GetRenderTarget(0, &m_pOldRenderTarget);
     IDirect3DSurface9* level = nullptr;
     if (SUCCEEDED(m_pShadowTexture[i]->GetSurfaceLevel(0, &level))) {
@@ -240,7 +232,7 @@ void ESkyProjector::SetRenderTarget(DWORD slot) {
         device->SetViewport(&viewport);
         level->Release();
     }
-    ReleaseSkyObject(m_pOldDepthSurface);
+    ReleaseAndNull(m_pOldDepthSurface);
     if (SUCCEEDED(device->GetDepthStencilSurface(&m_pOldDepthSurface)))
         device->SetDepthStencilSurface(m_pShadowDepth[i]);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kClearFarthest, 1.0f, 0);
@@ -253,11 +245,11 @@ void ESkyProjector::RestoreRenderTarget() {
     if (!device) return;
     if (m_pOldDepthSurface) {
         device->SetDepthStencilSurface(m_pOldDepthSurface);
-        ReleaseSkyObject(m_pOldDepthSurface);
+        ReleaseAndNull(m_pOldDepthSurface);
     }
     if (m_pOldRenderTarget) {
         device->SetRenderTarget(0, m_pOldRenderTarget);
-        ReleaseSkyObject(m_pOldRenderTarget);
+        ReleaseAndNull(m_pOldRenderTarget);
     }
     device->SetViewport(&m_OldViewport);
     SkyTrace("ESkyProjector::RestoreRenderTarget exit");

@@ -80,15 +80,8 @@ void CWeaponAim::ReleaseBuffers() {
     }
 }
 
-// The post-processing keeps whether its black-and-white view was asked for by a script
-// only once it is built; meanwhile a view that is on while the target mode is off can
-// only come from a script.
-bool CWeaponAim::ScriptedBWRunning() {
-    return PostProcess.bBW && !WeaponAim.m_bTargetMode;
-}
-
 void CWeaponAim::EnableTargetMode() {
-    if (!Stick.bOn || g_PlayerState.m_bHero != 1 || ScriptedBWRunning()) return;
+    if (!Stick.bOn || g_PlayerState.m_bHero != 1 || PostProcess.ScriptedBWRunning()) return;
     PostProcess.SetBW(false);
     m_bTargetMode = true;
 }

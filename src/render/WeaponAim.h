@@ -59,7 +59,6 @@ public:
     DWORD m_dwSelected = NO_FRAME;
 
 private:
-    static bool ScriptedBWRunning();
     void CollectTargets();
     bool CanSeeWeapon(const strPostac& character, float range) const;
     void AddFrame(strPostac* character);

@@ -39,7 +39,8 @@ protected:
         Stick.bOn = 0;
         g_PlayerState = PlayerState{};
         g_Settings.GlobalTimeSpeed = 1.0f;
-        PostProcess.bBW = 0;
+        PostProcess.m_bBW = 0;
+        PostProcess.m_bBWScripted = 0;
         FrameTest::TearDown();
     }
 
@@ -151,17 +152,17 @@ TEST_F(WeaponAimTest, TheCentreSelectsAndSlowsTheGameUntilTheModeEnds) {
 
     WeaponAim.DisableTargetMode();
     EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
-    EXPECT_EQ(PostProcess.bBW, 0) << "the black-and-white view ends with the mode";
+    EXPECT_EQ(PostProcess.m_bBW, 0) << "the black-and-white view ends with the mode";
     EXPECT_EQ(WeaponAim.GetTargetObject(), &guard) << "outside the mode without the chance";
 }
 
 TEST_F(WeaponAimTest, TargetModeNeedsCoverModeHeroZeroAndNoScriptedBlackAndWhite) {
     const std::function<void()> refusals[] = {[] { Stick.bOn = 0; }, [] { g_PlayerState.m_bHero = 0; },
-                                              [] { PostProcess.bBW = 1; }};
+                                              [] { PostProcess.m_bBW = PostProcess.m_bBWScripted = 1; }};
     for (size_t i = 0; i < std::size(refusals); ++i) {
         Stick.bOn = 1;
         g_PlayerState.m_bHero = 1;
-        PostProcess.bBW = 0;
+        PostProcess.m_bBW = PostProcess.m_bBWScripted = 0;
         refusals[i]();
         WeaponAim.EnableTargetMode();
         EXPECT_FALSE(WeaponAim.m_bTargetMode) << i;
