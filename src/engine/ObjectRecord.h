@@ -27,7 +27,7 @@ struct strRigidBodySlot;
 struct strSingleSprite;
 struct strPath;
 struct strPathNode;
-struct ID3DXMesh;
+class ID3DXMesh;
 
 // Object types (the record's dwType). No other code is created.
 enum : DWORD {
