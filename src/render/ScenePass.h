@@ -108,6 +108,24 @@ inline strefekt* BeginScenePass(const Setup& setup, const FrameParams& frame) {
     return record;
 }
 
+// The skinned casters' pass into a shadow map: skin vertices, depth test and writes on,
+// "SkyDepth" with "RenderSkinMeshShadow". Null when the effect is missing.
+inline strefekt* BeginSkinDepthPass() {
+    IDirect3DDevice9* device = g_pD3DInterface;
+    device->SetFVF(0);
+    device->SetVertexDeclaration(g_pSkinMeshVertexDecl);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    strefekt* record = EffectMgr.FindEffect("SkyDepth");
+    if (!record) {
+        Console.Print("No skinnedmesh depth effect!");
+        return nullptr;
+    }
+    if (!record->pEffect) return nullptr;
+    RenderStates.SetTechnique(record->pEffect, "RenderSkinMeshShadow", true);
+    return record;
+}
+
 inline EMesh* MeshOf(HOBJECT h) {
     return h && h->dwType == OT_MESH ? static_cast<EMesh*>(h->Object) : nullptr;
 }

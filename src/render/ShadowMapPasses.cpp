@@ -312,18 +312,8 @@ bool EDepthMgr::RenderMeshShadowCasters(const D3DXMATRIX* projectorView, HOBJECT
 
 void EDepthMgr::RenderSkinMeshShadowCasters(const D3DXMATRIX*, HOBJECT projector) {
     if (!g_Settings.DrawAnimatedShadows) return;
-    IDirect3DDevice9* device = g_pD3DInterface;
-    device->SetFVF(0);
-    device->SetVertexDeclaration(g_pSkinMeshVertexDecl);
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    strefekt* record = EffectMgr.FindEffect("SkyDepth");
-    if (!record) {
-        Console.Print("No skinnedmesh depth effect!");
-        return;
-    }
-    if (!record->pEffect) return;
-    RenderStates.SetTechnique(record->pEffect, "RenderSkinMeshShadow", true);
+    strefekt* record = BeginSkinDepthPass();
+    if (!record) return;
     for (int i = 0; i < ERenderer::kDrawListSlots && Renderer.m_SkinMeshTextures[i]; ++i) {
         const strtexture* texture = Renderer.m_SkinMeshTextures[i];
         if (texture->transparent || texture->additive || texture->stain || texture->translucent) continue;

@@ -127,18 +127,8 @@ void ERenderer::RenderSkyProjectorSceneShadow(const D3DXMATRIX* lightView) {
 
 // The view and projection stay as RenderSkyDepth set them on the effect.
 void ERenderer::RenderSkyProjectorSkinmeshShadow(const D3DXMATRIX* /*lightView*/) {
-    IDirect3DDevice9* device = g_pD3DInterface;
-    device->SetFVF(0);
-    device->SetVertexDeclaration(g_pSkinMeshVertexDecl);
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    strefekt* record = EffectMgr.FindEffect("SkyDepth");
-    if (!record) {
-        Console.Print("No skinnedmesh depth effect!");
-        return;
-    }
-    if (!record->pEffect) return;
-    RenderStates.SetTechnique(record->pEffect, "RenderSkinMeshShadow", true);
+    strefekt* record = BeginSkinDepthPass();
+    if (!record) return;
     for (int i = 0; i < kDrawListSlots && m_SkinMeshTextures[i]; ++i) {
         strtexture* texture = m_SkinMeshTextures[i];
         if (!SkinTextureCasts(*texture)) continue;
