@@ -161,8 +161,12 @@ bool EPlantMgr::LoadGrs() {
     ReadVector(file, &extents);
     ReadDword(file, &columns);
     ReadDword(file, &rows);
+    // The cell count is checked against the bytes after the header, never multiplied
+    // out, so that huge counts cannot wrap round to the file's length.
     const std::uint64_t cells = std::uint64_t(columns) * rows;
-    const bool fits = !g_bSaveReadError && length >= 0 && std::uint64_t(length) == kHeaderBytes + cells * sizeof(strPlant);
+    const std::uint64_t body = length >= long(kHeaderBytes) ? std::uint64_t(length) - kHeaderBytes : 0;
+    const bool fits = !g_bSaveReadError && length >= long(kHeaderBytes) && body % sizeof(strPlant) == 0 &&
+                      cells == body / sizeof(strPlant) && body <= 0xFFFFFFFFu;
     strPlant* plants = nullptr;
     if (fits && cells > 0) {
         plants = new (std::nothrow) strPlant[cells]();
