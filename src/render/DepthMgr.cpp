@@ -64,26 +64,27 @@ void EDepthMgr::CreateDeviceObjects() {
     }
     SetTolerances();
     CreateShadowTargets();
-    CreateWaterTarget();
+    CreateWaterTexture();
     std::fill_n(m_hLightSlot, LIGHT_SLOTS, nullptr);
     std::fill_n(m_hProjectorSlot, PROJECTOR_SLOTS, nullptr);
 }
 
 void EDepthMgr::OnExitWorld() {
-    ReleaseWaterTarget();
+    m_bNoWaterReported = m_bSimplestSetFailedReported = 0;
+    ReleaseWaterTexture();
     ReleaseShadowTargets();
 }
 
 void EDepthMgr::OnLostDevice() {
     ReleaseShadowTargets();
-    ReleaseWaterTarget();
+    ReleaseWaterTexture();
 }
 
 // Targets come back only for a world that had them: without the effect none were made.
 void EDepthMgr::OnResetDevice() {
     if (!m_pCubeDepthEffect) return;
     CreateShadowTargets();
-    CreateWaterTarget();
+    CreateWaterTexture();
     m_bRefreshAll = 1;
 }
 
@@ -182,6 +183,43 @@ void EDepthMgr::ReleaseFlatTarget(DWORD slot) {
     if (slot >= DWORD(PROJECTOR_SLOTS)) return;
     ReleaseAndNull(m_pFlatDepth[slot]);
     ReleaseAndNull(m_pFlatTexture[slot]);
+}
+
+DWORD EDepthMgr::WaterTextureSize(int quality) {
+    switch (quality) {
+    case 0:
+        return 1024;
+    case 1:
+        return 512;
+    default:
+        return 128;
+    }
+}
+
+// A colour target in the back buffer's format with a full chain, of which only level 0
+// is drawn, and its own depth surface.
+void EDepthMgr::CreateWaterTexture() {
+    IDirect3DDevice9* device = g_pD3DInterface;
+    ReleaseAndNull(m_pWaterTexture);
+    const DWORD size = WaterTextureSize(g_Settings.iWaterQuality);
+    m_WaterViewport = D3DVIEWPORT9{0, 0, size, size, 0.0f, 1.0f};
+    if (!device || FAILED(device->CreateTexture(size, size, 0, D3DUSAGE_RENDERTARGET, g_PresentParams.BackBufferFormat,
+                                                D3DPOOL_DEFAULT, &m_pWaterTexture, nullptr))) {
+        m_pWaterTexture = nullptr;
+        Console.Print("Unable to create water texture");
+        return;
+    }
+    ReleaseAndNull(m_pWaterDepth);
+    if (FAILED(device->CreateDepthStencilSurface(size, size, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                 &m_pWaterDepth, nullptr))) {
+        m_pWaterDepth = nullptr;
+        Console.Print("Unable to create depth/stencil watersurface");
+    }
+}
+
+void EDepthMgr::ReleaseWaterTexture() {
+    ReleaseAndNull(m_pWaterDepth);
+    ReleaseAndNull(m_pWaterTexture);
 }
 
 void EDepthMgr::FillViewports() {

@@ -3,7 +3,7 @@
 // and up to 3 projector slots, each a 512 x 512 R32F flat map), handed to the nearest
 // shadow-casting lights and projectors by the engine and taken back when they idle; the
 // maps of occupied slots are drawn before the scene and sampled by the lighting passes.
-// It also owns the water reflection target, whose drawing belongs to the water passes.
+// It also owns the water reflection target and draws the mirrored world into it.
 #pragma once
 
 #include "engine/ObjectRecord.h"
@@ -47,7 +47,16 @@ public:
     bool RenderMeshShadowCasters(const D3DXMATRIX* projectorView, HOBJECT projector);
     void RenderSkinMeshShadowCasters(const D3DXMATRIX* projectorView, HOBJECT projector);
     void Render() {}
-    void RenderWaterReflection() {}
+
+    // The water reflection, before the scene: the world mirrored in the horizontal plane
+    // of the object named "water", drawn cheaply into the water target.
+    void RenderWaterReflection();
+    void RenderSimplestScene(const D3DXMATRIX* view, const D3DXMATRIX* projection);
+    // A null matrix means the camera's own.
+    void RenderSimplestMesh(const D3DXMATRIX* view, const D3DXMATRIX* projection);
+    void RenderSimplestSkinmesh(const D3DXMATRIX* view, const D3DXMATRIX* projection);
+    // The water target's size by water quality: 0 gives 1024, 1 gives 512, else 128.
+    static DWORD WaterTextureSize(int quality);
 
     // Keep and put back render target 0, the depth-stencil surface and the viewport
     // around an off-screen pass.
@@ -71,9 +80,12 @@ public:
     D3DVIEWPORT9 m_Viewports[MAX_CUBE_LEVELS] = {};
     HOBJECT m_hLightSlot[LIGHT_SLOTS] = {};
     float m_fLightIdle[LIGHT_SLOTS] = {};
-    IDirect3DTexture9* m_pWaterTexture = nullptr; // the water passes create and draw it
+    IDirect3DTexture9* m_pWaterTexture = nullptr; // the reflection, level 0 drawn
     IDirect3DSurface9* m_pWaterDepth = nullptr;
     D3DVIEWPORT9 m_WaterViewport = {};
+    D3DXMATRIX m_mWaterView;               // the mirrored view of the last reflection
+    BYTE m_bNoWaterReported = 0;           // "No water object!" once per world
+    BYTE m_bSimplestSetFailedReported = 0; // "Set failed" of the simplest passes, once per world
     IDirect3DTexture9* m_pFlatTexture[PROJECTOR_SLOTS] = {};
     IDirect3DSurface9* m_pFlatDepth[PROJECTOR_SLOTS] = {};
     HOBJECT m_hProjectorSlot[PROJECTOR_SLOTS] = {};
@@ -94,8 +106,9 @@ private:
     void ReleaseCubeTarget(DWORD slot);
     void ReleaseFlatTarget(DWORD slot);
     void FillViewports();
-    void CreateWaterTarget() {}
-    void ReleaseWaterTarget() {}
+    void CreateWaterTexture();
+    void ReleaseWaterTexture();
+    void SendSimplestSkyLights(strefekt* record);
     void RenderLightSlots();
     void RenderProjectorSlots();
 };

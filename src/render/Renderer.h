@@ -150,8 +150,8 @@ public:
     void RenderMeshesShadowcasterDisplace() {}
     void RenderMeshesProjector();
     void RenderSkinmeshesProjector();
-    void RenderSceneAmbientWaterReflection() {}
-    void RenderSceneAmbientLava() {}
+    void RenderSceneAmbientWaterReflection();
+    void RenderSceneAmbientLava();
     void RenderSimpleMeshes() {}
     void RenderSimpleSkinmeshes() {}
 
