@@ -320,12 +320,14 @@ MeshBuilder Panel(const char* name, const char* texture, float width, float heig
     return mesh;
 }
 
-// A decal lying on the floor, facing up, centred on its origin.
-MeshBuilder FloorDecal(const char* name, const char* texture, float size) {
+// A decal lying on the floor, facing up, centred on its origin: width along x, depth
+// along z (square when no depth is given); the texture repeats along the longer side.
+MeshBuilder FloorDecal(const char* name, const char* texture, float width, float depth = 0.0f) {
     MeshBuilder mesh(name, texture);
-    const float h = size / 2;
-    const D3DXVECTOR3 quad[4] = {{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}};
-    mesh.AddQuad(quad, {0, 1, 0}, 1.0f, 1.0f);
+    if (depth <= 0.0f) depth = width;
+    const float w = width / 2, d = depth / 2, tile = std::min(width, depth);
+    const D3DXVECTOR3 quad[4] = {{-w, 0, -d}, {-w, 0, d}, {w, 0, d}, {w, 0, -d}};
+    mesh.AddQuad(quad, {0, 1, 0}, width / tile, depth / tile);
     return mesh;
 }
 
@@ -404,6 +406,8 @@ int main(int argc, char** argv) {
         {"models/demo/fence.x", Panel("Fence", "fence.tga", 192, 96, 3, 1.5f)},
         {"models/demo/sign.x", Panel("Sign", "sign.tga", 96, 48, 1, 1)},
         {"models/demo/stain.x", FloorDecal("Stain", "stain.tga", 96)},
+        {"models/demo/pool.x", FloorDecal("Pool", "water.tga", 192)},
+        {"models/demo/magma_strip.x", FloorDecal("MagmaStrip", "magma.tga", 240, 60)},
         {"models/demo/pane.x", Pane()},
         {"models/demo/ladder.x", Ladder()},
         {"models/demo/notice_board.x", NoticeBoard()},

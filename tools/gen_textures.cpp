@@ -214,6 +214,27 @@ Color WaterRipples(int x, int y, int size) {
     return Mix(Color{0.10f, 0.25f, 0.38f}, Color{0.22f, 0.42f, 0.55f}, ripple);
 }
 
+// The water's normal map: the ripples' slopes, so the surface shimmers as they drift.
+Color WaterRippleNormals(int x, int y, int size) {
+    const float u = float(x) / float(size), v = float(y) / float(size), pi2 = 6.2831853f;
+    const float dx = 0.35f * std::cos((u + 0.3f * std::sin(v * pi2)) * pi2 * 4.0f);
+    const float dy = 0.20f * std::sin(v * pi2 * 3.0f + u * pi2);
+    const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
+    return Color{0.5f + 0.5f * dx / length, 0.5f + 0.5f * dy / length, 0.5f + 0.5f / length};
+}
+
+// Lava: a dark cooled crust, and the glowing map that drifts over it.
+Color MagmaCrust(int x, int y, int size) {
+    const float grain = float(Hash(std::uint32_t(y * size + x)) % 64) / 255.0f;
+    return Color{0.18f + grain, 0.08f + grain * 0.5f, 0.05f};
+}
+
+Color MagmaGlow(int x, int y, int size) {
+    const float u = float(x) / float(size), v = float(y) / float(size), pi2 = 6.2831853f;
+    const float vein = 0.5f + 0.5f * std::sin((u * 3.0f + 0.4f * std::sin(v * pi2 * 2.0f)) * pi2);
+    return Mix(Color{0.25f, 0.03f, 0.0f}, Color{1.0f, 0.62f, 0.12f}, vein * vein);
+}
+
 Color GlassPane(int x, int y, int size) {
     const bool frame = x < 2 || y < 2 || x >= size - 2 || y >= size - 2;
     return frame ? Color{0.30f, 0.32f, 0.35f} : Mix(Color{0.70f, 0.82f, 0.88f}, Color{0.9f, 0.95f, 1.0f},
@@ -362,6 +383,7 @@ struct DemoTexture {
     Pattern pattern;
     bool normalMap;               // lit surfaces get a flat normal map beside them
     AlphaPattern alpha = nullptr; // alpha-tested surfaces carry their holes in alpha
+    Pattern normals = nullptr;    // a shaped normal map in place of the flat one
 };
 
 const DemoTexture kDemoTextures[] = {
@@ -371,7 +393,9 @@ const DemoTexture kDemoTextures[] = {
     {"textures/demo", "marker", 32, MarkerChecker, true},
     {"textures/demo", "lift", 64, LiftStripes, true},
     {"textures/demo", "sky", 128, SkyClouds, true},
-    {"textures/demo", "water", 64, WaterRipples, true},
+    {"textures/demo", "water", 64, WaterRipples, true, nullptr, WaterRippleNormals},
+    {"textures/demo", "magma", 64, MagmaCrust, true},
+    {"textures/demo", "magma_glow", 64, MagmaGlow, false},
     {"textures/demo", "glass", 64, GlassPane, true},
     {"textures/demo", "metal_env", 64, BrushedMetal, true},
     {"textures/demo", "grass_atlas", 64, GrassAtlas, false, GrassAlpha},
@@ -393,7 +417,8 @@ const DemoTexture kDemoTextures[] = {
     {"textures/common", "pp_noise", 64, PostNoise, false},
 };
 
-// Each texture and its flat normal map (the normal (0, 0, 1) as 128, 128, 255).
+// Each texture and its normal map: flat (the normal (0, 0, 1) as 128, 128, 255) unless
+// the texture shapes its own.
 bool WriteDemoTextures(const std::filesystem::path& data) {
     for (const DemoTexture& texture : kDemoTextures) {
         const std::filesystem::path folder = data / texture.folder;
@@ -404,7 +429,9 @@ bool WriteDemoTextures(const std::filesystem::path& data) {
                 if (texture.alpha) colour.SetAlpha(x, y, texture.alpha(x, y, texture.size));
             }
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) normal.Set(x, y, Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
+            for (int x = 0; x < 32; ++x)
+                normal.Set(x, y, texture.normals ? texture.normals(x, y, 32)
+                                                 : Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
         const std::string name = texture.name;
         if (!colour.SaveTga(folder / (name + ".tga"))) return false;
         if (texture.normalMap && !normal.SaveTga(folder / (name + "_normal.tga"))) return false;

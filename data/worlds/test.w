@@ -492,3 +492,19 @@ action_general_opt 1 1
 action_general_2 1 1
 action_player_move_and_view_turn_on_bw_postprocess 1
 action_player_move_and_view_add_object_to_bw_postprocess bw_crate
+
+; A pool at the yard's east corner that mirrors the world above it (the object named
+; water sets the mirror's height), and beside it a strip of drifting lava.
+mesh models\demo\pool.x
+pesel 1 0 31001
+name water
+xpos 800
+ypos 2
+zpos 800
+
+mesh models\demo\magma_strip.x
+pesel 1 0 31002
+name magma_strip
+xpos 800
+ypos 1
+zpos 560
