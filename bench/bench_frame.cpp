@@ -4,7 +4,8 @@
 // the occlusion test's read-back beside a bare glReadPixels of the same 256 x 256
 // floats; the frame with six shadow-casting lamps, moving and still; the world effects'
 // updates: a full grass refill beside a copy of its buffer, a pane of 2999 shards, the
-// rain. Run by hand under Xvfb (and under callgrind for the share of our own code).
+// rain; the frame at the pool with the water reflection at each size and off. Run by
+// hand under Xvfb (and under callgrind for the share of our own code).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -362,3 +363,36 @@ void BM_SkySlotZeroRedraw(benchmark::State& state) {
     g_Settings = saved;
 }
 BENCHMARK(BM_SkySlotZeroRedraw)->Unit(benchmark::kMillisecond);
+
+// The demo world's frame looking at the pool from a circle around it, with the water
+// reflection off (0), at 512 texels (1) and at 128 texels (2).
+void BM_DemoWorldFrameWaterReflection(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device or no demo world");
+        return;
+    }
+    const GameSettings saved = g_Settings;
+    g_Settings.bWaterReflection = state.range(0) != 0;
+    g_Settings.iWaterQuality = int(state.range(0));
+    DepthMgr.OnLostDevice();
+    DepthMgr.OnResetDevice();
+    const D3DXVECTOR3 pool(800.0f, 2.0f, 800.0f);
+    int step = 0;
+    for (auto _ : state) {
+        const float angle = 0.5f * D3DX_PI * float(step++ % kPathSteps) / float(kPathSteps) + 0.75f * D3DX_PI;
+        const D3DXVECTOR3 eye = pool + D3DXVECTOR3(400.0f * std::sin(angle), 150.0f, -400.0f * std::cos(angle));
+        const D3DXVECTOR3 ahead = pool - eye;
+        const ERotation view(&ahead);
+        Camera.SetPosition(&eye);
+        Camera.SetTransform(&view);
+        Engine.fFrameTime = 0.016f;
+        Engine.Update();
+        g_D3DMain.Render();
+        glFinish();
+    }
+    g_Settings = saved;
+    DepthMgr.OnLostDevice();
+    DepthMgr.OnResetDevice();
+}
+BENCHMARK(BM_DemoWorldFrameWaterReflection)->ArgName("reflection")->Arg(0)->Arg(1)->Arg(2)->Unit(
+    benchmark::kMillisecond);
