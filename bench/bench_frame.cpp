@@ -4,8 +4,9 @@
 // the occlusion test's read-back beside a bare glReadPixels of the same 256 x 256
 // floats; the frame with six shadow-casting lamps, moving and still; the world effects'
 // updates: a full grass refill beside a copy of its buffer, a pane of 2999 shards, the
-// rain; the frame at the pool with the water reflection at each size and off. Run by
-// hand under Xvfb (and under callgrind for the share of our own code).
+// rain; the frame at the pool with the water reflection at each size and off; the frame
+// through the lighting path and through the simple path. Run by hand under Xvfb (and
+// under callgrind for the share of our own code).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -396,3 +397,25 @@ void BM_DemoWorldFrameWaterReflection(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoWorldFrameWaterReflection)->ArgName("reflection")->Arg(0)->Arg(1)->Arg(2)->Unit(
     benchmark::kMillisecond);
+
+// The demo world's frame through the full lighting path (0) and the simple path (1),
+// shadows on: the simple path draws no shadow map and lights each surface in one pass.
+void BM_DemoWorldFrameSimpleShading(benchmark::State& state) {
+    if (!World().Ready()) {
+        state.SkipWithError("no device or no demo world");
+        return;
+    }
+    const GameSettings saved = g_Settings;
+    g_Settings.DrawShadows = g_Settings.DrawAnimatedShadows = true;
+    g_Settings.SimpleShading = state.range(0) != 0;
+    int step = 0;
+    for (auto _ : state) {
+        PlaceCamera(step++);
+        Engine.fFrameTime = 0.016f;
+        Engine.Update();
+        g_D3DMain.Render();
+        glFinish();
+    }
+    g_Settings = saved;
+}
+BENCHMARK(BM_DemoWorldFrameSimpleShading)->ArgName("simple")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

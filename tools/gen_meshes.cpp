@@ -375,6 +375,13 @@ MeshBuilder ThinWall() {
     return mesh;
 }
 
+// A wall 8 thick, 96 long along z and 128 high, its stone texture once across each face.
+MeshBuilder ReliefWall() {
+    MeshBuilder mesh("ReliefWall", "relief.tga");
+    mesh.AddBox({{-4, 0, -48}, {4, 128, 48}}, 128.0f);
+    return mesh;
+}
+
 // Two walls 8 thick and 160 high meeting at the cell's -x, -z corner.
 MeshBuilder Corner() {
     MeshBuilder mesh("Corner", "wall.tga");
@@ -419,6 +426,7 @@ int main(int argc, char** argv) {
         {"models/demo/low_ceiling.x", LowCeiling()},
         {"models/demo/thin_wall.x", ThinWall()},
         {"models/demo/corner.x", Corner()},
+        {"models/demo/relief_wall.x", ReliefWall()},
         {"models/demo/spikes.x", CourseBlock("Spikes", "stain.tga", 4)},
         {"models/demo/lava.x", CourseBlock("Lava", "sign.tga", 2)},
         {"models/sky/sky.x", Sky()},

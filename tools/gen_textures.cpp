@@ -1,10 +1,11 @@
 // Writes the pictures of the data tree: the launcher's picture, the video options'
 // banner and the window icon (misc\launcher\launcher.bmp, misc\launcher\video.bmp,
 // misc\icon.bmp), the demo textures with their flat normal maps (textures\demo\*.tga),
-// the rain's streak and sheet, the environment cube textures\demo\env_cube.dds, and the
-// engine's own white, the projector's grid, post-processing's noise, the console's black
-// and the progress bar (textures\common\*.tga), and the glows of laser beams and lens
-// flares (textures\effects\*.tga). Deterministic: the same bytes every run.
+// the relief wall's height map, the rain's streak and sheet, the environment cube
+// textures\demo\env_cube.dds, and the engine's own white, the projector's grid,
+// post-processing's noise, the console's black and the progress bar
+// (textures\common\*.tga), and the glows of laser beams and lens flares
+// (textures\effects\*.tga). Deterministic: the same bytes every run.
 //
 //   gen_textures <data folder>
 #include <stb_image_write.h>
@@ -310,6 +311,24 @@ Color WallBricks(int x, int y, int size) {
     return Mix(Color{0.58f, 0.25f, 0.18f}, Color{0.70f, 0.35f, 0.22f}, shade * 6.0f + float(y) / float(size) * 0.1f);
 }
 
+// Stone blocks of 32 x 32 texels, grey with a warm cast, joints dark between them.
+Color StoneBlocks(int x, int y, int) {
+    const int row = y / 32, shifted = x + (row % 2) * 16;
+    if (y % 32 < 3 || shifted % 32 < 3) return Color{0.25f, 0.24f, 0.22f};
+    const float shade = float(Hash(std::uint32_t(row * 16 + shifted / 32)) % 64) / 255.0f;
+    return Mix(Color{0.55f, 0.52f, 0.47f}, Color{0.72f, 0.68f, 0.60f}, shade * 4.0f);
+}
+
+// The blocks' height for the displacement pass (grey, 0.5 = the wall's plane): each
+// block bulges towards its middle, the joints are sunk.
+Color StoneHeight(int x, int y, int) {
+    const int row = y / 32, shifted = x + (row % 2) * 16;
+    if (y % 32 < 3 || shifted % 32 < 3) return Color{0.1f, 0.1f, 0.1f};
+    const float u = float(shifted % 32) / 32.0f - 0.5f, v = float(y % 32) / 32.0f - 0.5f;
+    const float h = 1.0f - 1.6f * std::max(std::fabs(u), std::fabs(v));
+    return Color{h, h, h};
+}
+
 // A chain-link fence: diagonal wires of metal; the holes are cut by the alpha channel.
 Color FenceWire(int, int, int) {
     return Color{0.55f, 0.58f, 0.60f};
@@ -405,6 +424,8 @@ const DemoTexture kDemoTextures[] = {
     {"textures/demo", "fence", 64, FenceWire, true, FenceAlpha},
     {"textures/demo", "stain", 64, OilStain, false},
     {"textures/demo", "sign", 64, NeonSign, false},
+    {"textures/demo", "relief", 64, StoneBlocks, true},
+    {"textures/demo", "relief_height", 64, StoneHeight, false},
     {"textures/common", "bialy", 32, WhiteTexel, false},
     {"textures/common", "projector_grid", 64, ProjectorGrid, false},
     {"textures/common", "czarne", 8, BlackTexel, false},

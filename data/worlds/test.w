@@ -256,6 +256,15 @@ range 250
 power -0.5
 flags 1
 
+; A stone wall in the lamp's light, its blocks raised by a displace map (DrawDisplace).
+mesh models\demo\relief_wall.x
+pesel 1 0 31501
+name relief_wall
+xpos -300
+zpos -300
+object_light_control_params 1 0
+object_light_control2_light 0 lamp1
+
 ; Loose props: bodies fall, bounce and sleep (boxes, a stack, a barrel, a ball).
 mesh prefabs\props\crate.x
 pesel 1 0 27001

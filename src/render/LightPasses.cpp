@@ -15,7 +15,7 @@ using namespace scene_pass;
 
 namespace {
 
-constexpr int kObjectLights = 3;
+using lit_pass::kObjectLights;
 constexpr float kBackLightPitch = 3.6128316f; // 1.15 pi about the camera's right vector
 constexpr float kBackLightYaw = 3.9269910f;   // then 1.25 pi about the world's up axis
 const D3DXVECTOR4 kBackLightDiffuse(0.3f, 0.2f, 0.1f, 0.0f);
@@ -24,16 +24,6 @@ const D3DXVECTOR4 kBackLightDiffuse(0.3f, 0.2f, 0.1f, 0.0f);
 void TechniqueName(char (&name)[32], std::initializer_list<int> digits) {
     int used = std::snprintf(name, sizeof name, "RenderScene");
     for (int digit : digits) used += std::snprintf(name + used, sizeof name - size_t(used), "%d", digit);
-}
-
-// The frame's parameters of both light passes.
-void SetLightFrame(strefekt* record, bool withShadowResolution) {
-    ID3DXEffect* effect = record->pEffect;
-    effect->SetBool(record->g_bFullyBrightINM, FALSE);
-    SetFrameParameters(record, {true, true, true, 16});
-    effect->SetBool(record->g_bDrawDetail, FALSE);
-    effect->SetBool(record->g_bDetailAsNormal, FALSE);
-    if (withShadowResolution) lit_pass::SetShadowResolution(record);
 }
 
 // --- Static meshes ---
@@ -51,82 +41,33 @@ bool MeshLightTexture(const strtexture& t, bool translucent, ERenderer& renderer
     return !t.water && !t.lava && !t.additive && !(t.transparent && !g_Settings.DrawTransparent) && !t.stain;
 }
 
-bool MeshLightUser(const strlistameshy* user) {
-    HOBJECT h = user->hObject;
-    return h && user->pMesh && h->bShown && h->bOccluderVisible && user->subset < EMesh::MAX_SUBSETS &&
-           h->bSubsetVisible[user->subset] && h->bNeedsLightPass && !(h->dwFlag2 & FLAG2_NOT_IN_SCENE) &&
-           h->pMeshGeometry;
-}
-
-// The cube maps of the set's shadow-casting lights, then its lights and negative lights;
-// both counts are clamped to 3 and the clamp kept.
-void SetLightSet(strefekt* record, EObjectLightSet& set) {
-    ID3DXEffect* effect = record->pEffect;
-    for (int i = 0; i < kObjectLights; ++i)
-        if (set.litUse[i] && set.litCastShadows[i] && set.litShadowSlot[i] < DWORD(EDepthMgr::LIGHT_SLOTS))
-            RenderStates.SetCubeTexture(DWORD(3 + i), DepthMgr.m_pCubeTexture[set.litShadowSlot[i]]);
-    set.litCount = std::min(set.litCount, kObjectLights);
-    effect->SetBoolArray(record->g_bUseLight, set.litUse, kObjectLights);
-    if (set.litCount > 0) {
-        const UINT count = UINT(set.litCount);
-        effect->SetVector(record->g_fLightPower, &set.litPower);
-        effect->SetVector(record->g_fLightRange, &set.litRange);
-        effect->SetVectorArray(record->g_vLightDiffuse, set.litDiffuse, count);
-        effect->SetVectorArray(record->g_vLightPos, set.litPos, count);
-        effect->SetBoolArray(record->g_bCastShadows, set.litCastShadows, count);
-        effect->SetBoolArray(record->g_bLinearScatter, set.litLinearScatter, count);
-    }
-    set.minusCount = std::min(set.minusCount, kObjectLights);
-    effect->SetBoolArray(record->g_bUseMinusLight, set.minusUse, kObjectLights);
-    if (set.minusCount > 0) {
-        const UINT count = UINT(set.minusCount);
-        effect->SetFloatArray(record->g_fMinusLightPower, set.minusPower, count);
-        effect->SetFloatArray(record->g_fMinusLightRange, set.minusRange, count);
-        effect->SetVectorArray(record->g_vMinusLightPos, set.minusPos, count);
-    }
-}
-
 // --- Skinned meshes ---
-
-// The lights a skinned object takes from its list, as the static meshes' set holds them.
-struct SkinLights {
-    BOOL use[kObjectLights] = {};
-    BOOL castShadows[kObjectLights] = {};
-    D3DXVECTOR4 pos[kObjectLights] = {};
-    D3DXVECTOR4 diffuse[kObjectLights] = {};
-    D3DXVECTOR4 range{0, 0, 0, 0}, power{0, 0, 0, 0};
-    int count = 0;
-    BOOL minusUse[kObjectLights] = {};
-    D3DXVECTOR4 minusPos[kObjectLights] = {};
-    float minusRange[kObjectLights] = {}, minusPower[kObjectLights] = {};
-    int minusCount = 0;
-};
 
 bool SkinCountsLight(HOBJECT light) {
     return light && light->bUsed && light->dwType == OT_LIGHT && light->bLightFlag && light->bShown &&
            light->bApprovedLight;
 }
 
-// The list is read in order until three positive lights are taken; shadow maps of the
-// taken lights are bound as they are met.
-SkinLights ChooseSkinLights(strefekt* record, HOBJECT h) {
-    SkinLights lights;
+// The list is read in order until three positive lights are taken, into a set as the
+// static meshes' is prepared; shadow maps of the taken lights are bound as they are met.
+EObjectLightSet ChooseSkinLights(strefekt* record, HOBJECT h) {
+    EObjectLightSet lights{};
     for (HOBJECT light : engine_object::LightsOf(h)) {
-        if (lights.count >= kObjectLights) break;
+        if (lights.litCount >= kObjectLights) break;
         if (!SkinCountsLight(light)) continue;
         const D3DXVECTOR4 position(light->vPos, 0.0f);
         if (light->fPower > 0.0f) {
-            const int i = lights.count++;
-            lights.use[i] = TRUE;
-            lights.pos[i] = position;
-            lights.range[i] = light->fRange;
-            lights.power[i] = light->fPower;
-            lights.diffuse[i] = D3DXVECTOR4(light->vScale, 0.0f);
+            const int i = lights.litCount++;
+            lights.litUse[i] = TRUE;
+            lights.litPos[i] = position;
+            lights.litRange[i] = light->fRange;
+            lights.litPower[i] = light->fPower;
+            lights.litDiffuse[i] = D3DXVECTOR4(light->vScale, 0.0f);
             light->bLightUsedThisFrame = 1;
             if (!g_Settings.DrawAnimatedShadows || !g_Settings.DrawShadows ||
                 !(light->dwFlags & engine_object::FLAG_CASTS_SHADOWS) || !light->bHasShadowSlot)
                 continue;
-            lights.castShadows[i] = TRUE;
+            lights.litCastShadows[i] = TRUE;
             if (DWORD(light->iLightShadowSlot) >= DWORD(EDepthMgr::LIGHT_SLOTS)) {
                 Console.Print("Bad depth buffer!");
                 continue;
@@ -142,26 +83,6 @@ SkinLights ChooseSkinLights(strefekt* record, HOBJECT h) {
         }
     }
     return lights;
-}
-
-void SetSkinLights(strefekt* record, const SkinLights& lights) {
-    ID3DXEffect* effect = record->pEffect;
-    effect->SetBoolArray(record->g_bUseLight, lights.use, kObjectLights);
-    if (lights.count > 0) {
-        const UINT count = UINT(lights.count);
-        effect->SetVector(record->g_fLightPower, &lights.power);
-        effect->SetVector(record->g_fLightRange, &lights.range);
-        effect->SetVectorArray(record->g_vLightDiffuse, lights.diffuse, count);
-        effect->SetVectorArray(record->g_vLightPos, lights.pos, count);
-        effect->SetBoolArray(record->g_bCastShadows, lights.castShadows, count);
-    }
-    effect->SetBoolArray(record->g_bUseMinusLight, lights.minusUse, kObjectLights);
-    if (lights.minusCount > 0) {
-        const UINT count = UINT(lights.minusCount);
-        effect->SetFloatArray(record->g_fMinusLightPower, lights.minusPower, count);
-        effect->SetFloatArray(record->g_fMinusLightRange, lights.minusRange, count);
-        effect->SetVectorArray(record->g_vMinusLightPos, lights.minusPos, count);
-    }
 }
 
 // A dim light from behind and above the camera, so skinned models keep their shape on
@@ -222,7 +143,7 @@ void ERenderer::RenderMeshesShadowcaster(bool translucent) {
     strefekt* record = BeginScenePass(setup, {false, false, false, 0});
     if (!record) return;
     RenderStates.SetCullCCW();
-    SetLightFrame(record, true);
+    lit_pass::SetLitFrame(record, true);
     lit_pass::Remembered remembered;
     const strtexture* current = nullptr;
     const lit_pass::SurfaceOptions surface{true, false, lit_pass::BlendOrder::TranslucentFirst};
@@ -237,13 +158,13 @@ void ERenderer::RenderMeshesShadowcaster(bool translucent) {
             remembered.ChooseTechnique(record, name);
             return true;
         },
-        MeshLightUser, [&](strtexture* t) { lit_pass::SetMeshTextureParameters(record, t, surface); },
+        lit_pass::ShadowcasterMeshUser, [&](strtexture* t) { lit_pass::SetMeshTextureParameters(record, t, surface); },
         [&](strlistameshy* user) {
             HOBJECT h = user->hObject;
             SetObjectMatrices(record, h, true);
             record->pEffect->SetValue(record->g_CameraModel, &h->vCameraModel, sizeof h->vCameraModel);
             remembered.SendObjectAmbientAndFog(record, h, current->animated);
-            SetLightSet(record, h->LightSet);
+            lit_pass::SetObjectLightSet(record, h->LightSet);
             CountDrawCall(user->pMesh, user->subset);
             CountPolygons(h);
         });
@@ -263,7 +184,7 @@ void ERenderer::RenderSkinmeshesShadowcaster(bool translucent) {
     if (!record) return;
     Console.Trace("ERenderer::RenderSkinmeshesShadowcaster");
     ID3DXEffect* effect = record->pEffect;
-    SetLightFrame(record, false);
+    lit_pass::SetLitFrame(record, false);
     const BOOL none[kObjectLights] = {};
     effect->SetBoolArray(record->g_bUseLight, none, kObjectLights);
     SetBackLight(effect);
@@ -295,7 +216,7 @@ void ERenderer::RenderSkinmeshesShadowcaster(bool translucent) {
         [&](strlistaskinmeshy* user) {
             HOBJECT h = user->pSkinMesh->m_hObject;
             remembered.SendEnvironmentAmbientAndFog(record, h);
-            SetSkinLights(record, ChooseSkinLights(record, h));
+            lit_pass::SendLightSet(record, ChooseSkinLights(record, h));
             effect->SetBool(record->g_bBoss1, FALSE);
             effect->SetFloat(record->g_fFresnelCoef, (h->dwFlags & lit_pass::FLAG_NO_FRESNEL) ? 0.0f : 1.0f);
         });

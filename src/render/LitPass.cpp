@@ -1,5 +1,6 @@
 #include "render/LitPass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,19 +43,6 @@ bool SetTransparent(strefekt* record, const strtexture& t) {
         return true;
     }
     return false;
-}
-
-void SetDetail(strefekt* record, const strtexture& t) {
-    ID3DXEffect* effect = record->pEffect;
-    if (t.detail && g_Settings.DrawDetail) {
-        RenderStates.SetTexture(2, t.detail->pTexture);
-        effect->SetFloat(record->g_fDetailDensity, t.detail_density);
-        effect->SetBool(record->g_bDetailAsNormal, t.detail_as_normal);
-        effect->SetBool(record->g_bDrawDetail, TRUE);
-    } else {
-        effect->SetBool(record->g_bDrawDetail, FALSE);
-        effect->SetBool(record->g_bDetailAsNormal, FALSE);
-    }
 }
 
 // The environment cube map and the rippling added-water map over it.
@@ -107,6 +95,28 @@ void ClearStages() {
     device->SetPixelShader(nullptr);
 }
 
+void SetDetail(strefekt* record, const strtexture& t) {
+    ID3DXEffect* effect = record->pEffect;
+    if (t.detail && g_Settings.DrawDetail) {
+        RenderStates.SetTexture(2, t.detail->pTexture);
+        effect->SetFloat(record->g_fDetailDensity, t.detail_density);
+        effect->SetBool(record->g_bDetailAsNormal, t.detail_as_normal);
+        effect->SetBool(record->g_bDrawDetail, TRUE);
+    } else {
+        effect->SetBool(record->g_bDrawDetail, FALSE);
+        effect->SetBool(record->g_bDetailAsNormal, FALSE);
+    }
+}
+
+void SetLitFrame(strefekt* record, bool withShadowResolution) {
+    ID3DXEffect* effect = record->pEffect;
+    effect->SetBool(record->g_bFullyBrightINM, FALSE);
+    SetFrameParameters(record, {true, true, true, 16});
+    effect->SetBool(record->g_bDrawDetail, FALSE);
+    effect->SetBool(record->g_bDetailAsNormal, FALSE);
+    if (withShadowResolution) SetShadowResolution(record);
+}
+
 void SetShadowResolution(strefekt* record) {
     const DWORD exponent = DepthMgr.m_dwCubeSizeExp - DepthMgr.m_dwLevel;
     const float size = float(1u << (exponent & 31u));
@@ -120,9 +130,9 @@ void SharpenShadowSamplers() {
     for (DWORD sampler : kShadowSamplers) g_pD3DInterface->SetSamplerState(sampler, D3DSAMP_MIPMAPLODBIAS, bits);
 }
 
-bool Remembered::ChooseTechnique(strefekt* record, const char* name) {
+bool Remembered::ChooseTechnique(strefekt* record, const char* name, bool resetState) {
     if (StrCmpI(technique_, name) == 0) return false;
-    RenderStates.SetTechnique(record->pEffect, name, true);
+    RenderStates.SetTechnique(record->pEffect, name, resetState);
     CopyStr(technique_, sizeof technique_, name);
     return true;
 }
@@ -135,30 +145,30 @@ bool Remembered::SendNoFog(strefekt* record, HOBJECT h) {
     return true;
 }
 
-void Remembered::SendObjectAmbientAndFog(strefekt* record, HOBJECT h, bool animatedTexture) {
-    ID3DXEffect* effect = record->pEffect;
-    if (h->iAmbientLightIdx != ambient_ || animatedTexture) {
-        effect->SetVector(record->g_AmbientLightDiffuse, &h->vAmbientColor);
-        ambient_ = animatedTexture ? -1 : h->iAmbientLightIdx;
-    }
+D3DXVECTOR4 EnvironmentAmbient(int index) {
+    float r = 0, g = 0, b = 0;
+    Environment.GetAmbientR(&r, index);
+    Environment.GetAmbientG(&g, index);
+    Environment.GetAmbientB(&b, index);
+    return D3DXVECTOR4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+}
+
+void Remembered::SendAmbient(strefekt* record, int index, bool animatedTexture, const D3DXVECTOR4& colour) {
+    if (index == ambient_ && !animatedTexture) return;
+    record->pEffect->SetVector(record->g_AmbientLightDiffuse, &colour);
+    ambient_ = animatedTexture ? -1 : index;
+}
+
+void Remembered::SendObjectFog(strefekt* record, HOBJECT h) {
     if (SendNoFog(record, h) || h->iFogIdx == fog_) return;
+    ID3DXEffect* effect = record->pEffect;
     effect->SetVector(record->g_FogColor, &h->vFogColor);
     effect->SetFloat(record->g_FogFar, h->fFogFar);
     effect->SetFloat(record->g_FogNear, h->fFogNear);
     fog_ = h->iFogIdx;
 }
 
-void Remembered::SendEnvironmentAmbientAndFog(strefekt* record, HOBJECT h) {
-    ID3DXEffect* effect = record->pEffect;
-    if (h->iAmbientLightIdx != ambient_) {
-        float r = 0, g = 0, b = 0;
-        Environment.GetAmbientR(&r, h->iAmbientLightIdx);
-        Environment.GetAmbientG(&g, h->iAmbientLightIdx);
-        Environment.GetAmbientB(&b, h->iAmbientLightIdx);
-        const D3DXVECTOR4 ambient(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-        effect->SetVector(record->g_AmbientLightDiffuse, &ambient);
-        ambient_ = h->iAmbientLightIdx;
-    }
+void Remembered::SendEnvironmentFog(strefekt* record, HOBJECT h) {
     if (SendNoFog(record, h) || h->iFogIdx == fog_) return;
     float r = 0, g = 0, b = 0, fogFar = 0, fogNear = 0;
     Environment.GetFogR(&r, h->iFogIdx);
@@ -167,10 +177,21 @@ void Remembered::SendEnvironmentAmbientAndFog(strefekt* record, HOBJECT h) {
     Environment.GetFogFar(&fogFar, h->iFogIdx);
     Environment.GetFogNear(&fogNear, h->iFogIdx);
     const D3DXVECTOR4 colour(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    ID3DXEffect* effect = record->pEffect;
     effect->SetVector(record->g_FogColor, &colour);
     effect->SetFloat(record->g_FogFar, fogFar);
     effect->SetFloat(record->g_FogNear, fogNear);
     fog_ = h->iFogIdx;
+}
+
+void Remembered::SendObjectAmbientAndFog(strefekt* record, HOBJECT h, bool animatedTexture) {
+    SendAmbient(record, h->iAmbientLightIdx, animatedTexture, h->vAmbientColor);
+    SendObjectFog(record, h);
+}
+
+void Remembered::SendEnvironmentAmbientAndFog(strefekt* record, HOBJECT h) {
+    if (h->iAmbientLightIdx != ambient_) SendAmbient(record, h->iAmbientLightIdx, false, EnvironmentAmbient(h->iAmbientLightIdx));
+    SendEnvironmentFog(record, h);
 }
 
 bool SetBlendModes(strefekt* record, const strtexture& t, BlendOrder order) {
@@ -213,6 +234,36 @@ bool SetMeshTextureParameters(strefekt* record, strtexture* t, const SurfaceOpti
     effect->SetBool(record->g_bFullyBrightINM, t->fully_bright_in_normal_mask);
     effect->CommitChanges();
     return blendChanged;
+}
+
+void SendLightSet(strefekt* record, const EObjectLightSet& set) {
+    ID3DXEffect* effect = record->pEffect;
+    effect->SetBoolArray(record->g_bUseLight, set.litUse, kObjectLights);
+    if (set.litCount > 0) {
+        const UINT count = UINT(std::min(set.litCount, kObjectLights));
+        effect->SetVector(record->g_fLightPower, &set.litPower);
+        effect->SetVector(record->g_fLightRange, &set.litRange);
+        effect->SetVectorArray(record->g_vLightDiffuse, set.litDiffuse, count);
+        effect->SetVectorArray(record->g_vLightPos, set.litPos, count);
+        effect->SetBoolArray(record->g_bCastShadows, set.litCastShadows, count);
+        effect->SetBoolArray(record->g_bLinearScatter, set.litLinearScatter, count);
+    }
+    effect->SetBoolArray(record->g_bUseMinusLight, set.minusUse, kObjectLights);
+    if (set.minusCount > 0) {
+        const UINT count = UINT(std::min(set.minusCount, kObjectLights));
+        effect->SetFloatArray(record->g_fMinusLightPower, set.minusPower, count);
+        effect->SetFloatArray(record->g_fMinusLightRange, set.minusRange, count);
+        effect->SetVectorArray(record->g_vMinusLightPos, set.minusPos, count);
+    }
+}
+
+void SetObjectLightSet(strefekt* record, EObjectLightSet& set) {
+    for (int i = 0; i < kObjectLights; ++i)
+        if (set.litUse[i] && set.litCastShadows[i] && set.litShadowSlot[i] < DWORD(EDepthMgr::LIGHT_SLOTS))
+            RenderStates.SetCubeTexture(DWORD(3 + i), DepthMgr.m_pCubeTexture[set.litShadowSlot[i]]);
+    set.litCount = std::min(set.litCount, kObjectLights);
+    set.minusCount = std::min(set.minusCount, kObjectLights);
+    SendLightSet(record, set);
 }
 
 } // namespace lit_pass

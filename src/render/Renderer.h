@@ -147,13 +147,14 @@ public:
     void RenderSkinmeshesSkylight(bool translucent);
     void RenderMeshesShadowcaster(bool translucent);
     void RenderSkinmeshesShadowcaster(bool translucent);
-    void RenderMeshesShadowcasterDisplace() {}
+    void RenderMeshesShadowcasterDisplace();
     void RenderMeshesProjector();
     void RenderSkinmeshesProjector();
     void RenderSceneAmbientWaterReflection();
     void RenderSceneAmbientLava();
-    void RenderSimpleMeshes() {}
-    void RenderSimpleSkinmeshes() {}
+    // The simple lighting path; null matrices mean the camera's.
+    void RenderSimpleMeshes(const D3DXMATRIX* view = nullptr, const D3DXMATRIX* projection = nullptr);
+    void RenderSimpleSkinmeshes(const D3DXMATRIX* view = nullptr, const D3DXMATRIX* projection = nullptr);
 
     // Sky shadow maps: one sky slot drawn when its matrices changed since its last
     // drawing; static meshes into slots 0-2, skinned meshes and movable meshes near the

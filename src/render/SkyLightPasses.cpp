@@ -10,6 +10,7 @@
 #include "player/Player.h"
 #include "player/Stick.h"
 #include "render/ScenePass.h"
+#include "render/SkyLightValues.h"
 #include "render/SkyProjector.h"
 
 using namespace scene_pass;
@@ -88,7 +89,12 @@ void SendCascades(strefekt* record, float colourCoefficient) {
     effect->SetMatrixArray("g_mViewToLightProj", viewToLight, kSlots);
     effect->SetVectorArray(record->g_SkyLightDir, direction, kSlots);
     effect->SetVectorArray(record->g_SkyLightDiffuse, diffuse, kSlots);
-    if (FAILED(effect->SetBoolArray("g_bUseSkyLightX", use, kSlots)) && !SkyProjector.m_bSetFailedReported) {
+    SendSkyLightUse(record, use);
+}
+
+void SendSkyLightUse(strefekt* record, const BOOL (&use)[kSkyLightEntries]) {
+    if (FAILED(record->pEffect->SetBoolArray("g_bUseSkyLightX", use, kSkyLightEntries)) &&
+        !SkyProjector.m_bSetFailedReported) {
         // Once per world: the log would otherwise grow every frame.
         Console.Print("Set failed");
         SkyProjector.m_bSetFailedReported = 1;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -284,6 +285,23 @@ TEST_F(ProgramTest, TheDemoGuardLoadsAndItsCountersBalance) {
                                 "pMeshContainer", "tBonesIndexes", "m_pNodes", "m_pMeshes", "pBoneMatrices",
                                 "pTextureIDs", "strSkinMesh", "strAnimDesc", "strLinkField", "tNodeAnim"})
         EXPECT_EQ(log.find(std::string("Remove ") + counter), std::string::npos) << counter;
+}
+
+// With SimpleShading the demo world's meshes and its guard are drawn by the simple passes
+// alone: the trace names no pass of the lighting path and no shadow map.
+TEST_F(ProgramTest, SimpleShadingDrawsTheDemoWorldWithTheSimplePassesOnly) {
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "SimpleShading 1\nraporttechs 1\n");
+    Program qv(tree, Environment("60 close\n"));
+    ExpectCleanEnd(qv.Wait());
+    std::map<std::string, int> passes;
+    std::istringstream trace(tree.Read("!techs.txt"));
+    for (std::string line; std::getline(trace, line);) ++passes[line];
+    EXPECT_GT(passes["Before RenderSimpleMeshes"], 0);
+    EXPECT_GT(passes["RenderSimpleSkinmeshes"], 0) << "the guard";
+    for (const char* lighting : {"RenderMeshesSkylight", "RenderSkinmeshesSkylight", "RenderMeshesShadowcaster",
+                                 "RenderSkinmeshesShadowcaster", "RenderMeshesShadowcasterDisplace",
+                                 "ERenderer::RenderSkyProjectorSceneShadow", "EDepthMgr::RenderMeshShadowCasters"})
+        EXPECT_EQ(passes[lighting], 0) << lighting;
 }
 
 // A broken effect file is reported and skipped; the shipped effects load and the game
