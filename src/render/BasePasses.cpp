@@ -10,8 +10,6 @@ using namespace scene_pass;
 namespace {
 
 constexpr BYTE kNoFogIndex = 255;
-constexpr float kNoFogFar = 80008.0f;
-constexpr float kNoFogNear = 80000.0f;
 const D3DXVECTOR4 kInColour(1.0f, 1.0f, 1.0f, 1.0f);
 
 const FrameParams kViewAndProjection{};

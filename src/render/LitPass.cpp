@@ -15,10 +15,7 @@ namespace lit_pass {
 namespace {
 
 constexpr int kStages = 16;
-constexpr float kNoFogFar = 80008.0f;
-constexpr float kNoFogNear = 80000.0f;
 constexpr int kNoFogIndex = 255;
-constexpr float kBaseLevelBias = -1000.0f;
 constexpr DWORD kShadowSamplers[] = {3, 4, 5, 14};
 
 bool SetTranslucent(strefekt* record, const strtexture& t) {

@@ -25,6 +25,23 @@ namespace scene_pass {
 constexpr DWORD FLAG_RENDER = 0x1;
 constexpr DWORD FLAG2_NOT_IN_SCENE = 0x4000;
 constexpr DWORD FLAG2_NO_FOG = 0x40000;
+constexpr DWORD FLAG2_NO_SKY_LIGHT = 0x8;
+
+// Texture stages the passes bind: the detail map, the environment cube; every stage is
+// cleared after a pass.
+constexpr DWORD kDetailStage = 2;
+constexpr DWORD kEnvironmentStage = 6;
+constexpr DWORD kDeviceStages = 16;
+// Point lights one lit surface takes.
+constexpr int kPointLights = 3;
+// Nothing sent yet within a pass: no ambient index, no fog index.
+constexpr int kNoAmbientIndex = -1;
+constexpr int kUnsentFog = 255;
+// Fog pushed beyond the world: a surface that takes no fog.
+constexpr float kNoFogFar = 80008.0f;
+constexpr float kNoFogNear = 80000.0f;
+// The texture LOD bias that keeps samplers at their base level.
+constexpr float kBaseLevelBias = -1000.0f;
 
 // Tests watch the scene's draws through this: called before every subset a scene pass
 // draws, with the object (a skinned mesh's owner) and the subset.

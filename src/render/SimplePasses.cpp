@@ -14,9 +14,6 @@ using namespace scene_pass;
 
 namespace {
 
-constexpr DWORD FLAG2_NO_SKY_LIGHT = 0x8;
-constexpr DWORD kDetailStage = 2;
-constexpr DWORD kEnvironmentStage = 6;
 
 // The four sky-light entries; the fourth reads sky light 0.
 void SendSimpleSkyLights(strefekt* record) {

@@ -17,14 +17,7 @@ namespace {
 
 constexpr D3DCOLOR kWaterClearColour = 0xFF808080;
 constexpr int kSkyLightEntries = 4; // index 3 repeats sky light 0
-constexpr int kPointLights = 3;
 constexpr float kMirroredDistance = 10000.0f; // beyond an object's radius
-constexpr float kNoFogFar = 80008.0f;
-constexpr float kNoFogNear = 80000.0f;
-constexpr int kNoAmbientIndex = -1;
-constexpr int kUnsentFog = 255;
-constexpr DWORD FLAG2_NO_SKY_LIGHT = 0x8;
-constexpr DWORD kDeviceStages = 16;
 
 // Surfaces the mirrored world leaves out.
 bool SimplestMeshSkipped(const strtexture& t) {

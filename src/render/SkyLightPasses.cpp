@@ -21,20 +21,11 @@ constexpr DWORD kSlots = ESkyProjector::SLOTS;
 constexpr DWORD kDetailedSlot = ESkyProjector::DETAILED_SLOT;
 constexpr DWORD kFirstSkyStage = 3; // stages 3-5: slots 0-2
 constexpr DWORD kDetailedSkyStage = 14;
-constexpr DWORD kEnvironmentStage = 6;
 constexpr DWORD kAddWaterStage = 7;
-constexpr DWORD kDetailStage = 2;
-constexpr DWORD kDeviceStages = 16;
 constexpr float kEpsilonScale = 0.0037f;
-constexpr int kNoAmbientIndex = -1;
-constexpr int kUnsentFog = 255;
 constexpr int kNoVariant = -1;
-constexpr float kFogOffFar = 80008.0f;
-constexpr float kFogOffNear = 80000.0f;
-constexpr DWORD FLAG2_NO_SKY_LIGHT = 0x8;
 constexpr DWORD FLAG_NO_FRESNEL = 0x80000;
 constexpr DWORD FLAG_LIGHT_CASTS_SHADOWS = 0x10;
-constexpr int kPointLights = 3;
 constexpr float kAmbientTilt = 0.6283185f;   // pi / 5
 constexpr float kAmbientSpread = 1.7278761f; // 0.55 pi
 
@@ -150,8 +141,8 @@ public:
     template <class FogValues> void Fog(HOBJECT h, int index, FogValues fog) {
         ID3DXEffect* effect = record_->pEffect;
         if (h->dwFlag2 & FLAG2_NO_FOG) {
-            effect->SetFloat(record_->g_FogFar, kFogOffFar);
-            effect->SetFloat(record_->g_FogNear, kFogOffNear);
+            effect->SetFloat(record_->g_FogFar, kNoFogFar);
+            effect->SetFloat(record_->g_FogNear, kNoFogNear);
             fog_ = kUnsentFog;
             return;
         }

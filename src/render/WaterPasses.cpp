@@ -14,12 +14,8 @@ using namespace scene_pass;
 
 namespace {
 
-constexpr float kNoFogFar = 80008.0f;
-constexpr float kNoFogNear = 80000.0f;
-constexpr float kBaseLevelBias = -1000.0f; // always the finest mip level
 constexpr DWORD kNormalStage = 1;
 constexpr DWORD kReflectionStage = 3;
-constexpr DWORD kEnvironmentStage = 6;
 constexpr DWORD kLavaStage = 8;
 
 void SetLodBias(DWORD sampler, float bias) {
