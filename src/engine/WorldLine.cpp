@@ -25,33 +25,26 @@ WorldLine::WorldLine(const char* line) {
     m_szKey[0] = '\0';
     if (!line) line = "";
 
-    // Words: one pass copies the line with every blank turned into a terminator and
-    // notes where the words start and end.
-    constexpr size_t MAX_CHARS = sizeof(m_szWords) - 1;
-    size_t length = 0, wordStart = 0, lastWordEnd = 0;
-    bool inWord = false, wordStored = false;
-    const auto endWord = [&](size_t end) {
-        if (!inWord) return;
-        if (wordStored) m_WordLength[m_iWords - 1] = end - wordStart;
-        lastWordEnd = end;
-        inWord = false;
-    };
-    for (; length < MAX_CHARS && line[length]; ++length) {
-        const char c = line[length];
-        if (c == ' ') {
-            m_szWords[length] = '\0';
-            endWord(length);
-            continue;
-        }
-        m_szWords[length] = c;
-        if (inWord) continue;
-        inWord = true;
-        wordStart = length;
-        wordStored = m_iWords < MAX_WORDS;
-        if (wordStored) m_pWord[m_iWords++] = m_szWords + length;
-    }
+    // Words: the line copied with every run of blanks ended by a terminator; each word
+    // found with one memchr and measured as it is found.
+    const size_t length = strnlen(line, sizeof(m_szWords) - 1);
+    std::memcpy(m_szWords, line, length);
     m_szWords[length] = '\0';
-    endWord(length);
+    char* p = m_szWords;
+    char* const end = m_szWords + length;
+    size_t lastWordEnd = 0;
+    while (p < end) {
+        while (p < end && *p == ' ') *p++ = '\0';
+        if (p == end) break;
+        char* const word = p;
+        char* const blank = static_cast<char*>(std::memchr(p, ' ', static_cast<size_t>(end - p)));
+        p = blank ? blank : end;
+        if (m_iWords < MAX_WORDS) {
+            m_pWord[m_iWords] = word;
+            m_WordLength[m_iWords++] = static_cast<size_t>(p - word);
+        }
+        lastWordEnd = static_cast<size_t>(p - m_szWords);
+    }
     if (m_iWords == 0) return;
 
     // Rest: after the keyword and its blanks, up to the end of the last word.
