@@ -509,7 +509,9 @@ void ReadBlockKey(const BlockKey& key, const WorldLine& line, BYTE* block) {
         ReadIndexed(key, line, block);
         return;
     }
-    for (int i = 0; i < MAX_BLOCK_VALUES; ++i) ReadValue(key, key.values[i], line, i + 1, block);
+    // A key's values end at the first None.
+    for (int i = 0; i < MAX_BLOCK_VALUES && key.values[i].kind != Kind::None; ++i)
+        ReadValue(key, key.values[i], line, i + 1, block);
 }
 
 void TerminateBlockTexts(std::span<const BlockKey> keys, BYTE* block) {

@@ -2,10 +2,10 @@
 // its rest, each a terminated text, and the numbers read from them.
 #pragma once
 
-#include <deque>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/win/wintypes.h"
 
@@ -36,8 +36,15 @@ public:
 private:
     char m_szWords[3101];
     char m_szRest[3101];
+    // Word n as a view: its end is known, so numbers are read without measuring it.
+    std::string_view WordView(int n) const {
+        return n >= 0 && n < m_iWords ? std::string_view(m_pWord[n], m_WordLength[n]) : std::string_view();
+    }
+
     const char* m_pWord[MAX_WORDS];
+    size_t m_WordLength[MAX_WORDS];
     int m_iWords = 0;
+    size_t m_RestLength = 0;
     char m_szKey[MAX_KEY_CHARS + 1];
     std::string_view m_FoldedKey;
 };
@@ -45,23 +52,30 @@ private:
 // The leading decimal integer of the text (optional sign), read as 64 bits and kept
 // as its low 32 bits, so that values printed unsigned read back the same; 0 when the
 // text holds none.
-DWORD TextToInt(const char* text);
+DWORD TextToInt(std::string_view text);
 // The leading decimal real of the text, independent of the locale; 0 when none.
-float TextToFloat(const char* text);
+float TextToFloat(std::string_view text);
 
-// A table of keywords, matched with A-Z folded.
+// A table of keywords, matched with A-Z folded: open addressing on a hash of the
+// folded text, built once, so a lookup costs one hash and usually one compare.
 class KeywordIndex {
 public:
-    KeywordIndex() = default;
-    KeywordIndex(KeywordIndex&&) = default; // the stored keys keep their place
-    KeywordIndex(const KeywordIndex&) = delete;
-    KeywordIndex& operator=(const KeywordIndex&) = delete;
-
+    // A keyword already in the table keeps its first id.
     void Add(const char* keyword, int id);
     // -1 when no keyword matches.
     int Find(std::string_view foldedKey) const;
 
 private:
-    std::deque<std::string> m_Keys; // folded; the map's views point here
-    std::unordered_map<std::string_view, int> m_Ids;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t length = 0;
+        std::uint32_t offset = 0; // of the folded keyword in m_Text
+        int id = -1;              // -1: empty
+    };
+    static std::uint32_t Hash(std::string_view text);
+    void Place(const Slot& entry);
+
+    std::string m_Text; // the folded keywords, one after another
+    std::vector<Slot> m_Entries;
+    std::vector<Slot> m_Slots; // a power of two, at most half used
 };

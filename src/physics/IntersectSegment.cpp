@@ -1,5 +1,6 @@
 #include "physics/IntersectSegment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -52,25 +53,28 @@ void strIntersectTable<N>::Free(DWORD slot) {
     Entries[slot].bUsed = 0;
     Entries[slot].hObject = nullptr;
     while (dwMax > 0 && !Entries[dwMax - 1].bUsed) --dwMax;
-}
-
-template <DWORD N>
-void strIntersectTable<N>::FreeAll(HOBJECT h) {
-    for (DWORD i = 0; i < dwMax; ++i)
-        if (Entries[i].bUsed && Entries[i].hObject == h) Entries[i].bUsed = 0, Entries[i].hObject = nullptr;
-    while (dwMax > 0 && !Entries[dwMax - 1].bUsed) --dwMax;
+    dwFirstFree = std::min({dwFirstFree, slot, dwMax});
 }
 
 template <DWORD N>
 DWORD strIntersectTable<N>::FreeSlot(DWORD from) const {
-    for (DWORD i = from; i < dwMax; ++i)
+    for (DWORD i = std::max(from, dwFirstFree); i < dwMax; ++i)
         if (!Entries[i].bUsed) return i;
     return dwMax;
 }
 
 template <DWORD N>
+void strIntersectTable<N>::Taken(DWORD slot) {
+    if (slot == dwMax) ++dwMax;
+    if (slot != dwFirstFree) return;
+    do ++dwFirstFree;
+    while (dwFirstFree < dwMax && Entries[dwFirstFree].bUsed);
+}
+
+template <DWORD N>
 void strIntersectTable<N>::Clear() {
     dwMax = 0;
+    dwFirstFree = 0;
     for (strIntersectEntry& e : Entries) e = strIntersectEntry{};
 }
 
@@ -112,19 +116,19 @@ void EIntersectSegment::AddEngineObject(HOBJECT h) {
 void EIntersectSegment::AddObject(HOBJECT h) {
     if (!IsMeshEntryObject(h)) return;
     if (IsStickMarker(h)) {
-        m_StickMarkers.FreeAll(h);
+        m_StickMarkers.FreeIfHolds(h->dwStickMarkerIdx, h);
         const DWORD slot = m_StickMarkers.FreeSlot(0);
         if (slot >= MAX_INTERSECT_SEGMENT_OBJECTS) {
             Console.Print("ERROR: EIntersectSegment::AddObject() ---> m_Max_StickMarkers>=MAX_INTERSECT_SEGMENT_OBJECTS");
             return;
         }
         FillMeshEntry(&m_StickMarkers.Entries[slot], h);
-        if (slot == m_StickMarkers.dwMax) ++m_StickMarkers.dwMax;
+        m_StickMarkers.Taken(slot);
         h->dwStickMarkerIdx = slot;
         return;
     }
-    m_IntersectObjects.FreeAll(h);
-    m_CanSeeThruObjects.FreeAll(h);
+    m_IntersectObjects.FreeIfHolds(h->dwIntersectIdx, h);
+    m_CanSeeThruObjects.FreeIfHolds(h->dwCanSeeThruIdx, h);
     if (!Registrable(h)) return;
     if (m_IntersectObjects.dwMax >= MAX_INTERSECT_SEGMENT_OBJECTS) {
         Console.Print("ERROR: EIntersectSegment::AddObject() ---> m_Max_Intersect>=MAX_INTERSECT_SEGMENT_OBJECTS");
@@ -137,7 +141,7 @@ void EIntersectSegment::AddObject(HOBJECT h) {
     const auto enter = [h](ObjectTable& table, DWORD* index) {
         const DWORD slot = table.FreeSlot(0);
         FillMeshEntry(&table.Entries[slot], h);
-        if (slot == table.dwMax) ++table.dwMax;
+        table.Taken(slot);
         *index = slot;
     };
     if (!(h->dwFlags & FLAGS_NOINTERSECT)) enter(m_IntersectObjects, &h->dwIntersectIdx);
@@ -152,15 +156,15 @@ void EIntersectSegment::AddSkinMesh(HOBJECT h) {
         return;
     }
     FillSkinEntry(&m_SkinMeshes.Entries[slot], h);
-    if (slot == m_SkinMeshes.dwMax) ++m_SkinMeshes.dwMax;
+    m_SkinMeshes.Taken(slot);
     h->dwIntersectIdx = slot;
 }
 
 void EIntersectSegment::RemoveObject(HOBJECT h) {
     if (!h) return;
-    if (m_IntersectObjects.Holds(h->dwIntersectIdx, h)) m_IntersectObjects.Free(h->dwIntersectIdx);
-    if (m_CanSeeThruObjects.Holds(h->dwCanSeeThruIdx, h)) m_CanSeeThruObjects.Free(h->dwCanSeeThruIdx);
-    if (IsStickMarker(h) && m_StickMarkers.Holds(h->dwStickMarkerIdx, h)) m_StickMarkers.Free(h->dwStickMarkerIdx);
+    m_IntersectObjects.FreeIfHolds(h->dwIntersectIdx, h);
+    m_CanSeeThruObjects.FreeIfHolds(h->dwCanSeeThruIdx, h);
+    if (IsStickMarker(h)) m_StickMarkers.FreeIfHolds(h->dwStickMarkerIdx, h);
     if (h->dwType == OT_SKINMESH && m_SkinMeshes.Holds(h->dwIntersectIdx, h)) {
         m_SkinMeshes.Free(h->dwIntersectIdx);
         h->dwIntersectIdx = 0;
@@ -193,16 +197,13 @@ bool EIntersectSegment::RefreshMeshEntry(ObjectTable& table, DWORD EObjectRecord
 void EIntersectSegment::UpdateObject(HOBJECT h) {
     if (!IsMeshEntryObject(h) || IsStickMarker(h)) return;
     const bool noIntersect = h->dwFlags & FLAGS_NOINTERSECT, seeThrough = h->dwFlag2 & FLAG2_CAN_SEE_THRU;
-    const auto leave = [h](ObjectTable& table, DWORD index) {
-        if (table.Holds(index, h)) table.Free(index);
-    };
     if ((h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS) || (noIntersect && seeThrough)) {
-        leave(m_IntersectObjects, h->dwIntersectIdx);
-        leave(m_CanSeeThruObjects, h->dwCanSeeThruIdx);
+        m_IntersectObjects.FreeIfHolds(h->dwIntersectIdx, h);
+        m_CanSeeThruObjects.FreeIfHolds(h->dwCanSeeThruIdx, h);
         return;
     }
-    if (noIntersect) leave(m_IntersectObjects, h->dwIntersectIdx);
-    if (seeThrough) leave(m_CanSeeThruObjects, h->dwCanSeeThruIdx);
+    if (noIntersect) m_IntersectObjects.FreeIfHolds(h->dwIntersectIdx, h);
+    if (seeThrough) m_CanSeeThruObjects.FreeIfHolds(h->dwCanSeeThruIdx, h);
     const char* message = "ERROR: EIntersectSegment::UpdateObject() BLAD W TABLICY OBIEKTOW!";
     if (!noIntersect && !RefreshMeshEntry(m_IntersectObjects, &EObjectRecord::dwIntersectIdx, h, message)) return;
     if (!seeThrough) RefreshMeshEntry(m_CanSeeThruObjects, &EObjectRecord::dwCanSeeThruIdx, h, message);

@@ -33,16 +33,23 @@ constexpr DWORD MAX_INTERSECT_SEGMENT_SKIN_MESHES = 1024;
 
 template <DWORD N>
 struct strIntersectTable {
-    DWORD dwMax = 0; // highest used slot + 1
+    DWORD dwMax = 0;       // highest used slot + 1
+    DWORD dwFirstFree = 0; // every slot below it is used, so searches for a free one start here
     strIntersectEntry Entries[N] = {};
 
     bool Holds(DWORD slot, HOBJECT h) const { return slot < dwMax && Entries[slot].bUsed && Entries[slot].hObject == h; }
     // Frees the slot and drops the used length past the unused slots below it.
     void Free(DWORD slot);
-    // Frees every slot holding the object.
-    void FreeAll(HOBJECT h);
+    // Frees the slot when it holds the object (an object is only ever at the slot its
+    // record names).
+    void FreeIfHolds(DWORD slot, HOBJECT h) {
+        if (Holds(slot, h)) Free(slot);
+    }
     // The first unused slot from `from` below the used length, else the used length.
     DWORD FreeSlot(DWORD from) const;
+    // Books a slot FreeSlot gave once its entry is filled: the used length and the
+    // free-slot cursor move past it.
+    void Taken(DWORD slot);
     void Clear();
 };
 

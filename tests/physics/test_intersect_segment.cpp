@@ -265,6 +265,31 @@ TEST_F(IntersectTest, TablesReuseFreedSlotsTrimTheirEndAndRebuildPacked) {
     EXPECT_EQ(IntersectSegment.GetMaxSkinMeshes(), 1u);
 }
 
+TEST_F(IntersectTest, HolesAreFilledLowestFirstAndAnObjectIsEnteredOnce) {
+    HOBJECT m[5];
+    for (int i = 0; i < 5; ++i) m[i] = Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0});
+    Engine.DeleteObject(m[3]);
+    Engine.DeleteObject(m[1]);
+    const DWORD expected[] = {1, 3, 5};
+    for (DWORD slot : expected) EXPECT_EQ(Mesh(qvtest::kMeshFile, {0, 0, 900})->dwIntersectIdx, slot);
+
+    // Leaving a table and coming back by flag changes, and moves, keep one entry each.
+    EEngine::SetObjectFlags(m[2], FLAGS_NOINTERSECT, FLAGS_NOINTERSECT);
+    EEngine::SetObjectFlag2(m[2], FLAG2_CAN_SEE_THRU, FLAG2_CAN_SEE_THRU);
+    EEngine::SetObjectFlags(m[2], 0, FLAGS_NOINTERSECT);
+    EEngine::SetObjectFlag2(m[2], 0, FLAG2_CAN_SEE_THRU);
+    const D3DXVECTOR3 moved{250, 0, 0};
+    EEngine::SetObjectPosition(m[2], &moved, false);
+    const auto entries = [&](DWORD max, const strIntersectEntry& (EIntersectSegment::*entry)(DWORD) const) {
+        int n = 0;
+        for (DWORD i = 0; i < max; ++i) n += (IntersectSegment.*entry)(i).bUsed && (IntersectSegment.*entry)(i).hObject == m[2];
+        return n;
+    };
+    EXPECT_EQ(entries(IntersectSegment.GetMaxIntersect(), &EIntersectSegment::IntersectEntry), 1);
+    EXPECT_EQ(entries(IntersectSegment.GetMaxCanSeeThru(), &EIntersectSegment::CanSeeThruEntry), 1);
+    EXPECT_EQ(IntersectSegment.GetMaxIntersect(), 6u);
+}
+
 TEST_F(IntersectTest, TheFilteredCastReportsWhatItHitAndWhere) {
     Mesh(qvtest::kQuadFile, {0, 0, 100});
     HOBJECT guard = Character({0, 0, 300});
