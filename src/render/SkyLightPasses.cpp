@@ -9,6 +9,7 @@
 #include "engine/Env.h"
 #include "player/Player.h"
 #include "player/Stick.h"
+#include "render/Projector.h"
 #include "render/ScenePass.h"
 #include "render/SkyProjector.h"
 
@@ -24,7 +25,6 @@ constexpr DWORD kEnvironmentStage = 6;
 constexpr DWORD kAddWaterStage = 7;
 constexpr DWORD kDetailStage = 2;
 constexpr DWORD kDeviceStages = 16;
-constexpr float kEpsilonScale = 0.0037f;
 constexpr int kNoAmbientIndex = -1;
 constexpr int kUnsentFog = 255;
 constexpr int kNoVariant = -1;
@@ -74,7 +74,7 @@ void SendCascades(strefekt* record, float colourCoefficient) {
         SkyProjector.GetSlotParams(int(i), &slotSize, nullptr, nullptr, &bias);
         size[i] = float(slotSize);
         inverseSize[i] = slotSize ? 1.0f / size[i] : 1.0f;
-        epsilon[i] = bias * kEpsilonScale;
+        epsilon[i] = bias * kProjectorShadowEpsilonScale;
         D3DXMATRIX toLightView;
         D3DXMatrixMultiply(&toLightView, &inverseView, &SkyProjector.m_mView[i]);
         D3DXMatrixMultiply(&viewToLight[i], &toLightView, &SkyProjector.m_mProj[i]);
