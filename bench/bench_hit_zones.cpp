@@ -8,11 +8,7 @@
 //
 // Fitting: InverseKinematics of one guard fed the nodes of its running pose, beside the
 // same guard's plain UpdateCollisions (node matrices, palettes, zones).
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,68 +16,36 @@
 
 #include "app/Geometry.h"
 #include "app/Helpers.h"
-#include "engine/Engine.h"
-#include "mesh/SkinMesh.h"
-#include "mesh/SkinMeshMgr.h"
+#include "bench_setups.h"
 #include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
-#include "platform/win/paths.h"
 
 namespace {
 
 constexpr int kGuards = 32;
 constexpr int kShots = 4096;
 
-struct Guard {
-    EObjectRecord record{};
-    ESkinMesh skin;
-};
-
 struct Shot {
     D3DXVECTOR3 from, to;
-};
-
-// A fixed sequence, so every run and both loops see the same shots.
-class Lcg {
-public:
-    float Next(float lo, float hi) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return lo + (hi - lo) * float(state_ >> 8) / float(1u << 24);
-    }
-
-private:
-    std::uint32_t state_ = 25u;
 };
 
 // 32 running guards on a grid 60 apart, each at its own moment of the clip, and shots
 // among them: across the crowd, or short ones (at most 40 long, as probes and close
 // shots are).
-class Crowd {
+class Crowd : public bench::DemoGuards {
 public:
-    explicit Crowd(bool shortShots = false) {
-        root_ = std::filesystem::temp_directory_path() / ("qvbench-zones-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_ / "models");
-        std::filesystem::copy(std::filesystem::path(QV_BENCH_DATA_DIR) / "models/guard",
-                              root_ / "models/guard", std::filesystem::copy_options::recursive);
-        qvplat::SetDataRoot(root_.string());
-        Engine.fFrameTime = 1.0f / 60.0f;
+    explicit Crowd(bool shortShots = false) : DemoGuards(kGuards) {
         for (int i = 0; i < kGuards; ++i) {
-            auto guard = std::make_unique<Guard>();
-            guard->record.dwType = OT_SKINMESH;
-            guard->record.bUsed = 1;
-            guard->record.Object = &guard->skin;
-            guard->skin.m_hObject = &guard->record;
-            guard->skin.Create("models\\guard\\guard.x");
+            ESkinMesh& skin = guards[size_t(i)]->skin;
             const D3DXVECTOR3 at(float(i % 8) * 60.0f, 0.0f, float(i / 8) * 60.0f);
             const ERotation facing(0.4f * float(i), 0.0f, 0.0f);
-            guard->skin.SetPosition(&at);
-            guard->skin.SetRotation(&facing);
-            guard->skin.SetAnimation("biegnie", true, 0.0, 1.0);
-            for (int frame = 0; frame <= i; ++frame) guard->skin.Update();
-            guard->skin.UpdateCollisions();
-            guards.push_back(std::move(guard));
+            skin.SetPosition(&at);
+            skin.SetRotation(&facing);
+            skin.SetAnimation("biegnie", true, 0.0, 1.0);
+            for (int frame = 0; frame <= i; ++frame) skin.Update();
+            skin.UpdateCollisions();
         }
-        Lcg random;
+        bench::FixedRandom random(25u);
         shots.resize(kShots);
         for (Shot& s : shots) {
             s.from = D3DXVECTOR3(random.Next(-100.0f, 520.0f), random.Next(0.0f, 130.0f),
@@ -93,17 +57,7 @@ public:
             s.to = s.from + way * (random.Next(0.0f, 40.0f) / std::max(D3DXVec3Length(&way), 1.0f));
         }
     }
-    ~Crowd() {
-        guards.clear();
-        SkinMeshMgr.Release();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    std::vector<std::unique_ptr<Guard>> guards;
     std::vector<Shot> shots;
-
-private:
-    std::filesystem::path root_;
 };
 
 // The current segment as the segment-query manager holds it during a query.

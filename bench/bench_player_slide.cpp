@@ -1,17 +1,16 @@
 // One frame's move of the standing hero body at the demo world's busiest free spot (the
 // most triangles in a move's gather box), beside the gather alone at the same box.
 // Run from the checkout's root, or with QV_BENCH_DATA naming the data tree.
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include <benchmark/benchmark.h>
+
+#include "bench_setups.h"
 
 #include "engine/Engine.h"
 #include "engine/WorldMgr.h"
 #include "physics/CollisionMgr.h"
 #include "physics/PlayerSlide.h"
-#include "platform/win/paths.h"
 
 namespace {
 
@@ -25,14 +24,6 @@ struct SlideSpot {
     DWORD triangles = 0;
 };
 
-bool UseDemoData() {
-    const char* root = std::getenv("QV_BENCH_DATA");
-    const std::filesystem::path data = std::filesystem::absolute(root ? root : "data");
-    if (!std::filesystem::exists(data / "worlds" / "test.w")) return false;
-    qvplat::SetDataRoot(data.string());
-    return true;
-}
-
 // The gather box of a move from `at` by kStep, as the slide widens it.
 void GatherBox(const SlideSpot& spot, const D3DXVECTOR3& at, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
     D3DXVECTOR3 rmin, rmax;
@@ -44,7 +35,7 @@ void GatherBox(const SlideSpot& spot, const D3DXVECTOR3& at, D3DXVECTOR3* boxMin
 
 const SlideSpot& BusiestSpot() {
     static SlideSpot spot;
-    if (spot.body || !UseDemoData()) return spot;
+    if (spot.body || !bench::UseDemoData()) return spot;
     Engine.Release();
     if (!WorldMgr.LoadWorld("worlds\\test.w")) return spot;
     const D3DXVECTOR3 away(-9999, -9999, -9999);

@@ -3,19 +3,17 @@
 // the same fixed-seed segments. Before timing, both must give the same nearest hits.
 // Run from the checkout's root, or with QV_BENCH_DATA naming the data tree.
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "app/Geometry.h"
+#include "bench_setups.h"
 #include "engine/Engine.h"
 #include "engine/WorldMgr.h"
 #include "mesh/Mesh.h"
 #include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
-#include "platform/win/paths.h"
 
 namespace {
 
@@ -31,18 +29,6 @@ struct WorldTriangle {
     HOBJECT owner;
 };
 
-// A fixed sequence, so every run and both loops see the same segments.
-class Lcg {
-public:
-    float Next(float lo, float hi) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return lo + (hi - lo) * float(state_ >> 8) / float(1u << 24);
-    }
-
-private:
-    std::uint32_t state_ = 24u;
-};
-
 struct BenchWorld {
     std::vector<Segment> segments;
     std::vector<WorldTriangle> triangles;
@@ -50,16 +36,8 @@ struct BenchWorld {
     bool ready = false;
 };
 
-bool UseDemoData() {
-    const char* root = std::getenv("QV_BENCH_DATA");
-    const std::filesystem::path data = std::filesystem::absolute(root ? root : "data");
-    if (!std::filesystem::exists(data / "worlds" / "test.w")) return false;
-    qvplat::SetDataRoot(data.string());
-    return true;
-}
-
 std::vector<Segment> MakeSegments(float half, float height, float reach) {
-    Lcg random;
+    bench::FixedRandom random(24u);
     std::vector<Segment> segments(kSegments);
     for (Segment& s : segments) {
         s.from = D3DXVECTOR3(random.Next(-half, half), random.Next(8.0f, height), random.Next(-half, half));
@@ -131,7 +109,7 @@ void Prepare(BenchWorld* world, float half, float height, float reach) {
 
 const BenchWorld& DemoWorld() {
     static BenchWorld world;
-    if (!world.ready && UseDemoData()) {
+    if (!world.ready && bench::UseDemoData()) {
         Engine.Release();
         WorldMgr.LoadWorld("worlds\\test.w");
         // The brute-force peer knows only triangles: the characters leave.
@@ -145,11 +123,11 @@ const BenchWorld& DemoWorld() {
 // Crates, signs, ladders and panes on a 45 x 45 grid 100 apart, each turned and scaled.
 const BenchWorld& GeneratedWorld() {
     static BenchWorld world;
-    if (!world.ready && UseDemoData()) {
+    if (!world.ready && bench::UseDemoData()) {
         Engine.Release();
         const char* files[] = {"prefabs\\props\\crate.x", "models\\demo\\notice_board.x", "models\\demo\\ladder.x",
                                "models\\demo\\pane.x"};
-        Lcg random;
+        bench::FixedRandom random(24u);
         for (int i = 0; i < kGeneratedMeshes; ++i) {
             const D3DXVECTOR3 at(float(i % 45) * 100.0f - 2250.0f, random.Next(0.0f, 64.0f),
                                  float(i / 45) * 100.0f - 2250.0f);

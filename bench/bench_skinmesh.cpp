@@ -2,60 +2,23 @@
 // its 31 nodes) and UpdateCollisions (node world matrices and palettes), beside a bare
 // loop of the same work (per node a key slerp, two lerps, a transformation and a
 // product; per bone a palette product), the floor. The ratio is the instance's overhead.
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "engine/Engine.h"
-#include "mesh/SkinMesh.h"
-#include "mesh/SkinMeshMgr.h"
-#include "platform/win/paths.h"
+#include "bench_setups.h"
 
 namespace {
 
 constexpr int kGuards = 50;
 
-struct Guard {
-    EObjectRecord record{};
-    ESkinMesh skin;
-};
-
-// A data root with the demo guard and fifty instances of it playing the run clip.
-class GuardCrowd {
+// The demo guards playing the run clip, each a little faster than the one before.
+class GuardCrowd : public bench::DemoGuards {
 public:
-    GuardCrowd() {
-        root_ = std::filesystem::temp_directory_path() / ("qvbench-skin-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_ / "models");
-        std::filesystem::copy(std::filesystem::path(QV_BENCH_DATA_DIR) / "models/guard", root_ / "models/guard",
-                              std::filesystem::copy_options::recursive);
-        qvplat::SetDataRoot(root_.string());
-        Engine.fFrameTime = 1.0f / 60.0f;
-        for (int i = 0; i < kGuards; ++i) {
-            auto guard = std::make_unique<Guard>();
-            guard->record.dwType = OT_SKINMESH;
-            guard->record.bUsed = 1;
-            guard->record.Object = &guard->skin;
-            guard->skin.m_hObject = &guard->record;
-            guard->skin.Create("models\\guard\\guard.x");
-            guard->skin.SetAnimation("biegnie", true, 0.0, 1.0 + 0.01 * i);
-            guards.push_back(std::move(guard));
-        }
+    GuardCrowd() : DemoGuards(kGuards) {
+        for (size_t i = 0; i < guards.size(); ++i)
+            guards[i]->skin.SetAnimation("biegnie", true, 0.0, 1.0 + 0.01 * double(i));
     }
-    ~GuardCrowd() {
-        guards.clear();
-        SkinMeshMgr.Release();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    std::vector<std::unique_ptr<Guard>> guards;
-
-private:
-    std::filesystem::path root_;
 };
 
 } // namespace
@@ -91,8 +54,10 @@ static void BM_SkinMeshBareFloor(benchmark::State& state) {
                 D3DXQuaternionSlerp(&q, &a, &b, w);
                 const D3DXVECTOR3 t = t0 + (t1 - t0) * w, s = one + (one - one) * w;
                 D3DXMatrixTransformation(&local[n], nullptr, nullptr, &s, nullptr, &q, &t);
-                if (n == 0) combined[0] = local[0];
-                else D3DXMatrixMultiply(&combined[n], &local[n], &combined[n - 1]);
+                if (n == 0)
+                    combined[0] = local[0];
+                else
+                    D3DXMatrixMultiply(&combined[n], &local[n], &combined[n - 1]);
             }
             for (int k = 0; k < kBones; ++k) D3DXMatrixMultiply(&palette[k], &offsets[k], &combined[k + 1]);
         }

@@ -11,9 +11,12 @@ cmake --build --preset asan
 build_seconds=$((SECONDS - build_start))
 
 export LIBGL_ALWAYS_SOFTWARE=1
-# No shader cache: tests write nothing to ~/.cache, and LeakSanitizer's scan crashes
-# now and then beside the cache's writer thread.
-export MESA_SHADER_CACHE_DISABLE=true
+# Mesa's shader cache, inside the build tree and emptied first: the first test to compile
+# an effect stores it, later test processes load it instead of compiling it again, and
+# nothing from an earlier run or from ~/.cache changes this run's results.
+export MESA_SHADER_CACHE_DIR="$PWD/build/asan/mesa-shader-cache"
+rm -rf "$MESA_SHADER_CACHE_DIR"
+unset MESA_SHADER_CACHE_DISABLE
 # llvmpipe renders on the calling thread: LeakSanitizer's end-of-process scan crashes
 # now and then while the rasteriser's worker threads are parked.
 export LP_NUM_THREADS=0

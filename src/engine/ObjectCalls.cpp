@@ -313,7 +313,7 @@ void EEngine::SetObjectFlags(HOBJECT h, DWORD value, DWORD mask) {
     if (!h) return;
     const DWORD old = h->dwFlags;
     h->dwFlags = MaskedWord(old, value, mask);
-    h->bShown = (h->dwFlags & OBJECT_FLAG_SHOWN) ? 1 : 0;
+    h->bShown = IsDrawable(*h) ? 1 : 0;
     const bool becameCollidable = !(old & OBJECT_FLAG_COLLIDABLE) && (h->dwFlags & OBJECT_FLAG_COLLIDABLE);
     if (EMesh* mesh = MeshOf(h); mesh && becameCollidable) mesh->UpdateWorldMatrix();
     if (h->dwType == OT_SPRITE) SpriteMgr.SetSpriteFlags(h, h->dwFlags);

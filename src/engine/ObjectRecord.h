@@ -57,6 +57,7 @@ constexpr size_t OBJECT_FILE_NAME_SIZE = 130;
 // Bits of the flag words that the engine itself tests.
 constexpr DWORD OBJECT_FLAG_SHOWN = 0x1;
 constexpr DWORD OBJECT_FLAG_COLLIDABLE = 0x4;
+constexpr DWORD OBJECT_FLAG_DEAD = 0x80; // also out of segment queries
 constexpr DWORD OBJECT_FLAGS_DEFAULT = 13;
 constexpr DWORD OBJECT_FLAG3_INVISIBLE_IN_GAME = 0x20000;
 constexpr DWORD OBJECT_FLAG3_INVISIBLE_IN_EDITOR = 0x80000;
@@ -265,6 +266,13 @@ struct EObjectRecord {
     D3DXVECTOR3 vLaserEnd;
     DWORD ContainerPESEL[3];
 };
+
+// Whether the object may be drawn: its shown bit, except that a static mesh with bit 0x80
+// has died (death sets the bit, and a mesh put in its place clears it) and stays hidden.
+// Other kinds keep their shown bit: a dead model plays its death animation.
+inline bool IsDrawable(const EObjectRecord& h) {
+    return (h.dwFlags & OBJECT_FLAG_SHOWN) && !(h.dwType == OT_MESH && (h.dwFlags & OBJECT_FLAG_DEAD));
+}
 
 // Makes a record free: every byte zero, padding included.
 void ZeroRecord(EObjectRecord* record);

@@ -329,7 +329,7 @@ void EEngineObject::UpdateObjectVisibility(HOBJECT h) {
     }
     h->bBlocked = 0;
     h->bShown =
-        (h->dwFlags & OBJECT_FLAG_SHOWN) && ((h->dwFlag2 & FLAG2_FAR_VIEW) || ModelInView(h, d, pViewFinder));
+        IsDrawable(*h) && ((h->dwFlag2 & FLAG2_FAR_VIEW) || ModelInView(h, d, pViewFinder));
 }
 
 void EEngineObject::UpdateCameraHeightFlag(HOBJECT h) {

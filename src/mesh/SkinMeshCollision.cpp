@@ -115,8 +115,15 @@ public:
     ZoneCrossing(HOBJECT owner, SkinMeshHit* hit)
         : m_hOwner(owner), m_pHit(hit), m_Query(::IntersectSegment) {}
 
+    // The zone's box against the segment's, bounds included, written out here so that the
+    // test stays cheaper than the exact tests it spares: out at the first axis that
+    // separates them.
     bool BoxMeets(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
-        return BoxesMeet(boxMin, boxMax, m_Query.m_vBoxMin, m_Query.m_vBoxMax);
+        const D3DXVECTOR3& lo = m_Query.m_vBoxMin;
+        const D3DXVECTOR3& hi = m_Query.m_vBoxMax;
+        if (!(boxMin.x <= hi.x && lo.x <= boxMax.x)) return false;
+        if (!(boxMin.y <= hi.y && lo.y <= boxMax.y)) return false;
+        return boxMin.z <= hi.z && lo.z <= boxMax.z;
     }
 
     void Sphere(const strSphereZoneState& zone) {

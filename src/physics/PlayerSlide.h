@@ -128,6 +128,9 @@ private:
     void GatherOnce(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
     bool TriangleHitsBox(const strCollisionTrojkat& t, const D3DXVECTOR3& boxMin,
                          const D3DXVECTOR3& boxMax) const;
+    // Owner of the first gathered triangle inside the box whose owner the test accepts.
+    HOBJECT FirstOwnerInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin, const D3DXVECTOR3& rmax,
+                            bool (*accepts)(HOBJECT owner));
     // A place a stuck body may be moved to: free, and not behind a wall seen from start.
     bool IsCandidateFree(const D3DXVECTOR3& start, const D3DXVECTOR3& candidate, const D3DXVECTOR3& rmin,
                          const D3DXVECTOR3& rmax);

@@ -304,39 +304,32 @@ bool EMovePlayerSlide::FindPenetration(const D3DXVECTOR3& p, const D3DXVECTOR3& 
     return false;
 }
 
-HOBJECT EMovePlayerSlide::FindSkinMeshInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin,
-                                            const D3DXVECTOR3& rmax) {
+HOBJECT EMovePlayerSlide::FirstOwnerInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin,
+                                          const D3DXVECTOR3& rmax, bool (*accepts)(HOBJECT owner)) {
     const D3DXVECTOR3 boxMin = p + rmin, boxMax = p + rmax;
     Gather(boxMin, boxMax);
     for (DWORD i = 0; i < m_dwNumTriangles; ++i) {
         const strCollisionTrojkat& t = m_pTriangles[i];
-        if (t.hObject && t.hObject->dwType == OT_SKINMESH && TriangleHitsBox(t, boxMin, boxMax))
-            return t.hObject;
+        if (t.hObject && accepts(t.hObject) && TriangleHitsBox(t, boxMin, boxMax)) return t.hObject;
     }
     return nullptr;
+}
+
+HOBJECT EMovePlayerSlide::FindSkinMeshInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin,
+                                            const D3DXVECTOR3& rmax) {
+    return FirstOwnerInBox(p, rmin, rmax, [](HOBJECT owner) { return owner->dwType == OT_SKINMESH; });
 }
 
 HOBJECT EMovePlayerSlide::FindCharacterInBox(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin,
                                              const D3DXVECTOR3& rmax) {
-    const D3DXVECTOR3 boxMin = p + rmin, boxMax = p + rmax;
-    Gather(boxMin, boxMax);
-    for (DWORD i = 0; i < m_dwNumTriangles; ++i) {
-        const strCollisionTrojkat& t = m_pTriangles[i];
-        if (!t.hObject || !t.hObject->bUsed || !TriangleHitsBox(t, boxMin, boxMax)) continue;
-        if (PostacMgr.FindCharacterByObject(t.hObject)) return t.hObject;
-    }
-    return nullptr;
+    return FirstOwnerInBox(p, rmin, rmax, [](HOBJECT owner) {
+        return owner->bUsed && PostacMgr.FindCharacterByObject(owner) != nullptr;
+    });
 }
 
 bool EMovePlayerSlide::BoxHitsUnmarkedOwner(const D3DXVECTOR3& p, const D3DXVECTOR3& rmin,
                                             const D3DXVECTOR3& rmax) {
-    const D3DXVECTOR3 boxMin = p + rmin, boxMax = p + rmax;
-    Gather(boxMin, boxMax);
-    for (DWORD i = 0; i < m_dwNumTriangles; ++i) {
-        const strCollisionTrojkat& t = m_pTriangles[i];
-        if (t.hObject && !t.hObject->bUsed && TriangleHitsBox(t, boxMin, boxMax)) return true;
-    }
-    return false;
+    return FirstOwnerInBox(p, rmin, rmax, [](HOBJECT owner) { return !owner->bUsed; }) != nullptr;
 }
 
 bool EMovePlayerSlide::IsObjectSupported(HOBJECT object) {

@@ -38,5 +38,6 @@ inline EProjector* ProjectorOf(HOBJECT h) {
     return h && h->dwType == OT_PROJECTOR ? static_cast<EProjector*>(h->Object) : nullptr;
 }
 
-// A projector's flat shadow-map tolerance per unit of its surface distance.
+// Flat shadow-map tolerance per unit of depth bias: a projector's surface distance, or
+// the bias factor of a sky projector's slot.
 inline constexpr float kProjectorShadowEpsilonScale = 0.0037f;

@@ -9,6 +9,7 @@
 #include "engine/Env.h"
 #include "player/Player.h"
 #include "player/Stick.h"
+#include "render/Projector.h"
 #include "render/ScenePass.h"
 #include "render/SkyLightValues.h"
 #include "render/SkyProjector.h"
@@ -22,7 +23,6 @@ constexpr DWORD kDetailedSlot = ESkyProjector::DETAILED_SLOT;
 constexpr DWORD kFirstSkyStage = 3; // stages 3-5: slots 0-2
 constexpr DWORD kDetailedSkyStage = 14;
 constexpr DWORD kAddWaterStage = 7;
-constexpr float kEpsilonScale = 0.0037f;
 constexpr int kNoVariant = -1;
 constexpr DWORD FLAG_NO_FRESNEL = 0x80000;
 constexpr DWORD FLAG_LIGHT_CASTS_SHADOWS = 0x10;
@@ -66,7 +66,7 @@ void SendCascades(strefekt* record, float colourCoefficient) {
         SkyProjector.GetSlotParams(int(i), &slotSize, nullptr, nullptr, &bias);
         size[i] = float(slotSize);
         inverseSize[i] = slotSize ? 1.0f / size[i] : 1.0f;
-        epsilon[i] = bias * kEpsilonScale;
+        epsilon[i] = bias * kProjectorShadowEpsilonScale;
         D3DXMATRIX toLightView;
         D3DXMatrixMultiply(&toLightView, &inverseView, &SkyProjector.m_mView[i]);
         D3DXMatrixMultiply(&viewToLight[i], &toLightView, &SkyProjector.m_mProj[i]);

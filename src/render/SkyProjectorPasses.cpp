@@ -2,6 +2,7 @@
 // "SkyDepth". Static meshes cast into slots 0-2; skinned meshes and the movable meshes
 // near the camera cast into the detailed slot 3.
 #include "player/Stick.h"
+#include "render/Projector.h"
 #include "render/ScenePass.h"
 #include "render/SkyProjector.h"
 
@@ -10,7 +11,6 @@ using namespace scene_pass;
 namespace {
 
 constexpr DWORD FLAG2_NO_SKY_SHADOW = 0x10000000;
-constexpr float kSkyDepthEpsilonScale = 0.0037f;
 
 strefekt* SkyDepthEffect() {
     strefekt* record = EffectMgr.FindEffect("SkyDepth");
@@ -41,7 +41,7 @@ void SetSlotParameters(strefekt* record, DWORD slot) {
     SkyProjector.GetSlotParams(int(slot), &size, nullptr, nullptr, &bias);
     effect->SetFloat(record->SMAP_SIZE, float(size));
     effect->SetFloat(record->SMAP_SIZE1, 1.0f / float(size));
-    effect->SetFloat(record->SHADOW_EPSILON, bias * kSkyDepthEpsilonScale);
+    effect->SetFloat(record->SHADOW_EPSILON, bias * kProjectorShadowEpsilonScale);
 }
 
 // The mesh slots' casters, each subset that `castsSubset` accepts drawn in the light's

@@ -209,11 +209,13 @@ TEST_F(EngineTest, FlagWordsChangeOnlyTheMaskedBits) {
         DWORD value;
         DWORD mask;
         DWORD expected;
+        BYTE shown;
     } cases[] = {
-        {0, 1, 0xFFFFFFFE},                   // hide: bit 0 only
-        {0x1, 0x1, 0xFFFFFFFF},               // show again
-        {0x12345678, 0xFFFFFFFF, 0x12345678}, // a full mask replaces the word
-        {0xFFFF0000, 0x00FF00FF, 0x12FF5600},
+        {0, 1, 0xFFFFFFFE, 0},                   // hide: bit 0 only
+        {0x1, 0x1, 0xFFFFFFFF, 0},               // bit 0 back, but 0x80 keeps a dead mesh hidden
+        {0x12345678, 0xFFFFFFFF, 0x12345678, 0}, // a full mask replaces the word
+        {0xFFFF0000, 0x00FF00FF, 0x12FF5600, 0},
+        {0x1, 0x81, 0x12FF5601, 1}, // shown, and not dead
     };
     for (const Case& c : cases) {
         EEngine::SetObjectFlags(mesh, c.value, c.mask);
@@ -226,7 +228,7 @@ TEST_F(EngineTest, FlagWordsChangeOnlyTheMaskedBits) {
         EXPECT_EQ(flags, c.expected);
         EXPECT_EQ(flag2, c.expected);
         EXPECT_EQ(flag3, c.expected);
-        EXPECT_EQ(mesh->bShown, c.expected & 1);
+        EXPECT_EQ(mesh->bShown, c.shown);
     }
 }
 

@@ -119,6 +119,20 @@ TEST_F(PaneCrashTest, ShardsAreDrawnFallAndVanishWhenTheLifetimeEnds) {
     EXPECT_EQ(PanePixels(), 0);
 }
 
+// The dead pane itself is hidden and leaves the frame's draw list: only its shards are drawn.
+TEST_F(PaneCrashTest, ADeadPaneIsHiddenAndLeavesTheDrawList) {
+    HOBJECT h = Pane(0, 0, 300);
+    Frame();
+    ASSERT_TRUE(h->bShown);
+    EngineObject.HandleDeath(h, nullptr, nullptr);
+    ASSERT_NE(PaneCrashMgr.m_pPanes[0], nullptr);
+    const strtexture* texture = Renderer.m_pTextures[PaneCrashMgr.m_pPanes[0]->m_Texture];
+    ASSERT_NE(texture, nullptr);
+    Frame();
+    EXPECT_FALSE(h->bShown);
+    EXPECT_EQ(texture->inMeshList, 0);
+}
+
 TEST_F(PaneCrashTest, AnUpFacingTriangleKeepsFifteenPercentOfTheSpeedAndSlowShardsRest) {
     Floor("meshes\\floor_up.x", -100.0f);
     CPaneCrash* pane = PaneCrashMgr.Start(Pane(0, 0, 300, 0, true));

@@ -1,0 +1,86 @@
+// Set-ups that several benchmarks share: a fixed random sequence, the demo data tree as
+// data root, and a crowd of demo guards in a scratch data root.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "mesh/SkinMesh.h"
+#include "mesh/SkinMeshMgr.h"
+#include "platform/win/paths.h"
+
+namespace bench {
+
+// A fixed sequence, so every run and every compared loop see the same values.
+class FixedRandom {
+public:
+    explicit FixedRandom(std::uint32_t seed) : state_(seed) {}
+    float Next(float lo, float hi) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(state_ >> 8) / float(1u << 24);
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// Makes the demo data tree the data root: QV_BENCH_DATA, or "data" below the folder the
+// benchmark runs in. False when it holds no demo world.
+inline bool UseDemoData() {
+    const char* root = std::getenv("QV_BENCH_DATA");
+    const std::filesystem::path data = std::filesystem::absolute(root ? root : "data");
+    if (!std::filesystem::exists(data / "worlds" / "test.w")) return false;
+    qvplat::SetDataRoot(data.string());
+    return true;
+}
+
+struct DemoGuard {
+    EObjectRecord record{};
+    ESkinMesh skin;
+};
+
+// A scratch data root holding a copy of the demo guard, and that many live instances of
+// it at the origin, not yet animated. The frame time is a 60th of a second.
+class DemoGuards {
+public:
+    explicit DemoGuards(int count) {
+        root_ = std::filesystem::temp_directory_path() / ("qvbench-guards-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_ / "models");
+        std::filesystem::copy(std::filesystem::path(QV_BENCH_DATA_DIR) / "models/guard",
+                              root_ / "models/guard", std::filesystem::copy_options::recursive);
+        qvplat::SetDataRoot(root_.string());
+        Engine.fFrameTime = 1.0f / 60.0f;
+        for (int i = 0; i < count; ++i) {
+            auto guard = std::make_unique<DemoGuard>();
+            guard->record.dwType = OT_SKINMESH;
+            guard->record.bUsed = 1;
+            guard->record.Object = &guard->skin;
+            guard->skin.m_hObject = &guard->record;
+            guard->skin.Create("models\\guard\\guard.x");
+            guards.push_back(std::move(guard));
+        }
+    }
+    ~DemoGuards() {
+        guards.clear();
+        SkinMeshMgr.Release();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    DemoGuards(const DemoGuards&) = delete;
+    DemoGuards& operator=(const DemoGuards&) = delete;
+
+    std::vector<std::unique_ptr<DemoGuard>> guards;
+
+private:
+    std::filesystem::path root_;
+};
+
+} // namespace bench
