@@ -187,7 +187,8 @@ void Remembered::SendObjectAmbientAndFog(strefekt* record, HOBJECT h, bool anima
 }
 
 void Remembered::SendEnvironmentAmbientAndFog(strefekt* record, HOBJECT h) {
-    if (h->iAmbientLightIdx != ambient_) SendAmbient(record, h->iAmbientLightIdx, false, EnvironmentAmbient(h->iAmbientLightIdx));
+    if (h->iAmbientLightIdx != ambient_)
+        SendAmbient(record, h->iAmbientLightIdx, false, EnvironmentAmbient(h->iAmbientLightIdx));
     SendEnvironmentFog(record, h);
 }
 

@@ -22,8 +22,8 @@ void SetLitFrame(strefekt* record, bool withShadowResolution);
 inline bool ShadowcasterMeshUser(const strlistameshy* user) {
     HOBJECT h = user->hObject;
     return h && user->pMesh && h->bShown && h->bOccluderVisible && user->subset < EMesh::MAX_SUBSETS &&
-           h->bSubsetVisible[user->subset] && h->bNeedsLightPass && !(h->dwFlag2 & scene_pass::FLAG2_NOT_IN_SCENE) &&
-           h->pMeshGeometry;
+           h->bSubsetVisible[user->subset] && h->bNeedsLightPass &&
+           !(h->dwFlag2 & scene_pass::FLAG2_NOT_IN_SCENE) && h->pMeshGeometry;
 }
 
 // "cShadowResolution" = (S, 1 / S, 0, 0), S the face size of the cube shadow maps.

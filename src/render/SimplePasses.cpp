@@ -70,7 +70,8 @@ EObjectLightSet ChooseSimpleLights(HOBJECT h) {
 
 // Per object: the sky-light switch and the point lights.
 void SendSimpleObjectLights(strefekt* record, HOBJECT h) {
-    if (g_Settings.UseSkyLight) record->pEffect->SetBool(record->g_bUseSkyLight, !(h->dwFlag2 & FLAG2_NO_SKY_LIGHT));
+    if (g_Settings.UseSkyLight)
+        record->pEffect->SetBool(record->g_bUseSkyLight, !(h->dwFlag2 & FLAG2_NO_SKY_LIGHT));
     lit_pass::SendLightSet(record, ChooseSimpleLights(h));
 }
 
@@ -178,11 +179,11 @@ void ERenderer::RenderSimpleMeshes(const D3DXMATRIX* view, const D3DXMATRIX* pro
         [&](strlistameshy* user) {
             HOBJECT h = user->hObject;
             SetObjectMatrices(record, h, true);
+            // An animated texture sends each object's own ambient, others the environment's.
             const int ambient = h->iAmbientLightIdx;
-            if (current->animated)
-                remembered.SendAmbient(record, ambient, true, h->vAmbientColor);
-            else
-                remembered.SendAmbient(record, ambient, false, lit_pass::EnvironmentAmbient(ambient));
+            const bool animated = current->animated;
+            remembered.SendAmbient(record, ambient, animated,
+                                   animated ? h->vAmbientColor : lit_pass::EnvironmentAmbient(ambient));
             remembered.SendObjectFog(record, h);
             SendSimpleObjectLights(record, h);
             CountDrawCall(user->pMesh, user->subset);

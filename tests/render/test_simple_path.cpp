@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -76,7 +77,8 @@ ID3DXEffect* g_LightsOf = nullptr; // the effect whose light values the draws re
 void RecordDraw(HOBJECT h, DWORD) {
     Draw draw{h, RenderStates.hTechnique, {}, {}, nullptr};
     if (g_LightsOf) {
-        g_LightsOf->GetValue(g_LightsOf->GetParameterByName(nullptr, "g_bUseLight"), draw.use, sizeof draw.use);
+        g_LightsOf->GetValue(g_LightsOf->GetParameterByName(nullptr, "g_bUseLight"), draw.use,
+                             sizeof draw.use);
         g_LightsOf->GetVectorArray("g_vLightPos", draw.position, 3);
     }
     g_pD3DInterface->GetTexture(6, &draw.stage6);
@@ -92,7 +94,8 @@ bool IsTechniqueOf(ID3DXEffect* effect, D3DXHANDLE technique) {
 
 std::vector<Draw> DrawsOf(HOBJECT h) {
     std::vector<Draw> found;
-    std::copy_if(g_Draws.begin(), g_Draws.end(), std::back_inserter(found), [h](const Draw& d) { return d.object == h; });
+    std::copy_if(g_Draws.begin(), g_Draws.end(), std::back_inserter(found),
+                 [h](const Draw& d) { return d.object == h; });
     return found;
 }
 
@@ -149,7 +152,8 @@ TEST_F(LitPathTest, TheSimplePathChoosesTechniquesByFeatureAndSendsThreeApproved
         Frame();
         const auto drawnWith = [](HOBJECT h, D3DXHANDLE technique) {
             const std::vector<Draw> draws = DrawsOf(h);
-            return std::any_of(draws.begin(), draws.end(), [&](const Draw& d) { return d.technique == technique; });
+            return std::any_of(draws.begin(), draws.end(),
+                               [&](const Draw& d) { return d.technique == technique; });
         };
         EXPECT_TRUE(drawnWith(wall, simpleMesh->GetTechniqueByName(f.meshTechnique)));
         EXPECT_TRUE(drawnWith(model, simpleSkin->GetTechniqueByName(f.skinTechnique)));
@@ -170,7 +174,8 @@ TEST_F(LitPathTest, TheSimplePathChoosesTechniquesByFeatureAndSendsThreeApproved
         RenderOnly();
         const D3DXHANDLE plain = simpleMesh->GetTechniqueByName("RenderScene");
         const std::vector<Draw> draws = DrawsOf(wall);
-        const auto simple = std::find_if(draws.begin(), draws.end(), [&](const Draw& d) { return d.technique == plain; });
+        const auto simple =
+            std::find_if(draws.begin(), draws.end(), [&](const Draw& d) { return d.technique == plain; });
         ASSERT_NE(simple, draws.end());
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(simple->use[i]);
