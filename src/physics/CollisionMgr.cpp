@@ -281,12 +281,29 @@ void ECollisionMgr::UpdateObject(HOBJECT h) {
 }
 
 // The boxes follow every move; the per-face world data only while the object collides
-// and keeps its physics, and once from the first world matrix.
+// and keeps its physics, and once from the first world matrix. Data already of the
+// object's matrix (bit for bit) is not computed again.
 void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     strCollisionObject* record = RecordOf(h);
     if (!record || !h->Object) return;
     D3DXMATRIX world;
     static_cast<const EMesh*>(h->Object)->GetWorldMatrix(&world);
+    const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
+    const bool faces = maintained || always;
+    const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
+    if (sameMatrix && (record->bFacesCurrent || !faces)) return;
+    if (!sameMatrix) {
+        record->mWorld = world;
+        record->bWorldKnown = 1;
+        record->bFacesCurrent = 0;
+        UpdateWorldBoxes(record, world);
+    }
+    if (!faces) return;
+    UpdateWorldFaces(record, world);
+    record->bFacesCurrent = 1;
+}
+
+void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world) {
     D3DXVECTOR3 corners[8];
     GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
     for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
@@ -297,8 +314,9 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
         for (D3DXVECTOR3& c : corners) TransformCoord(&c, &c, &world);
         BoundsOf(corners, 8, &box.vWorldMin, &box.vWorldMax);
     }
-    const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
-    if (!maintained && !always) return;
+}
+
+void ECollisionMgr::UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world) {
     for (DWORD v = 0; v < record->dwNumVertices; ++v)
         TransformCoord(&record->CM_vVerticesWorld[v], &record->CM_vVerticesLocal[v], &world);
     for (DWORD f = 0; f < record->dwNumFaces; ++f) {

@@ -39,6 +39,11 @@ struct strCollisionObject {
     D3DXVECTOR3* CM_vFaceNormal;
     DWORD dwNumBoxes;
     strCollisionBox* pBoxes;
+    // The world matrix the world data was last brought to; the per-face part is of that
+    // matrix only while bFacesCurrent.
+    D3DXMATRIX mWorld;
+    BYTE bWorldKnown;
+    BYTE bFacesCurrent;
 };
 
 // A world triangle handed to a mover.
@@ -179,6 +184,8 @@ private:
     void BuildFaceBoxes(strCollisionObject* record, HOBJECT h);
     void FreeRecord(strCollisionObject* record);
     void UpdateWorldData(HOBJECT h, bool always);
+    void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world);
+    static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
     void AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, const strCollisionObject* record,
                           DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, bool* added);
     void AddBoxTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, HOBJECT h,
