@@ -1,6 +1,7 @@
 #include "physics/CollisionMgr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -691,10 +692,20 @@ ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {
     return index >= 0 && index < MAX_OBJECTS ? &m_ObjectTouches[index] : nullptr;
 }
 
+DWORD ECollisionMgr::LowestFreeTouchFrom(DWORD first) const {
+    DWORD word = first / 64;
+    if (word >= TOUCH_WORDS) return first;
+    std::uint64_t free = ~m_TouchInUse[word] & (~std::uint64_t(0) << (first % 64));
+    while (free == 0) {
+        if (++word == TOUCH_WORDS) return TOUCH_WORDS * 64;
+        free = ~m_TouchInUse[word];
+    }
+    return word * 64 + DWORD(std::countr_zero(free));
+}
+
 // The first free entry; the message once until the table has room again.
 strFinderTouch* ECollisionMgr::AllocTouch() {
-    DWORD slot = m_dwFirstFreeTouch;
-    while (slot < m_iMaxTouch && m_tTouchTable[slot].bUsed) ++slot;
+    const DWORD slot = std::min(LowestFreeTouchFrom(m_dwFirstFreeTouch), m_iMaxTouch);
     if (slot == m_iMaxTouch) {
         if (m_iMaxTouch >= MAX_TOUCHES) {
             if (!m_bTouchOverflowReported)
@@ -708,12 +719,14 @@ strFinderTouch* ECollisionMgr::AllocTouch() {
     m_dwFirstFreeTouch = slot + 1;
     ++m_dwTouchesInUse;
     m_tTouchTable[slot].bUsed = 1;
+    m_TouchInUse[slot / 64] |= std::uint64_t(1) << (slot % 64);
     return &m_tTouchTable[slot];
 }
 
 void ECollisionMgr::FreeTouch(strFinderTouch* touch) {
     const DWORD slot = DWORD(touch - m_tTouchTable);
     std::memset(static_cast<void*>(touch), 0, sizeof *touch);
+    m_TouchInUse[slot / 64] &= ~(std::uint64_t(1) << (slot % 64));
     --m_dwTouchesInUse;
     if (m_dwTouchesInUse < MAX_TOUCHES / 10 * 9) m_bTouchOverflowReported = false;
     m_dwFirstFreeTouch = std::min(m_dwFirstFreeTouch, slot);
