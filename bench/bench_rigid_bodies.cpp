@@ -48,6 +48,7 @@ public:
             std::filesystem::copy_file(data / file, root_ / file, std::filesystem::copy_options::overwrite_existing);
         }
         qvplat::SetDataRoot(root_.string());
+        RigidBodySimulation.m_pSeedSource = [] { return DWORD(1); }; // the same pushes every run
         RigidBodySimulation.Init();
         Add("models\\demo\\yard.x", 0, 0, 0, false);
         for (int i = 0; i < count; ++i) {

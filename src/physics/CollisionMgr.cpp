@@ -1,6 +1,7 @@
 #include "physics/CollisionMgr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -281,12 +282,29 @@ void ECollisionMgr::UpdateObject(HOBJECT h) {
 }
 
 // The boxes follow every move; the per-face world data only while the object collides
-// and keeps its physics, and once from the first world matrix.
+// and keeps its physics, and once from the first world matrix. Data already of the
+// object's matrix (bit for bit) is not computed again.
 void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     strCollisionObject* record = RecordOf(h);
     if (!record || !h->Object) return;
     D3DXMATRIX world;
     static_cast<const EMesh*>(h->Object)->GetWorldMatrix(&world);
+    const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
+    const bool faces = maintained || always;
+    const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
+    if (sameMatrix && (record->bFacesCurrent || !faces)) return;
+    if (!sameMatrix) {
+        record->mWorld = world;
+        record->bWorldKnown = 1;
+        record->bFacesCurrent = 0;
+        UpdateWorldBoxes(record, world);
+    }
+    if (!faces) return;
+    UpdateWorldFaces(record, world);
+    record->bFacesCurrent = 1;
+}
+
+void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world) {
     D3DXVECTOR3 corners[8];
     GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
     for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
@@ -297,8 +315,9 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
         for (D3DXVECTOR3& c : corners) TransformCoord(&c, &c, &world);
         BoundsOf(corners, 8, &box.vWorldMin, &box.vWorldMax);
     }
-    const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
-    if (!maintained && !always) return;
+}
+
+void ECollisionMgr::UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world) {
     for (DWORD v = 0; v < record->dwNumVertices; ++v)
         TransformCoord(&record->CM_vVerticesWorld[v], &record->CM_vVerticesLocal[v], &world);
     for (DWORD f = 0; f < record->dwNumFaces; ++f) {
@@ -673,10 +692,20 @@ ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {
     return index >= 0 && index < MAX_OBJECTS ? &m_ObjectTouches[index] : nullptr;
 }
 
+DWORD ECollisionMgr::LowestFreeTouchFrom(DWORD first) const {
+    DWORD word = first / 64;
+    if (word >= TOUCH_WORDS) return first;
+    std::uint64_t free = ~m_TouchInUse[word] & (~std::uint64_t(0) << (first % 64));
+    while (free == 0) {
+        if (++word == TOUCH_WORDS) return TOUCH_WORDS * 64;
+        free = ~m_TouchInUse[word];
+    }
+    return word * 64 + DWORD(std::countr_zero(free));
+}
+
 // The first free entry; the message once until the table has room again.
 strFinderTouch* ECollisionMgr::AllocTouch() {
-    DWORD slot = m_dwFirstFreeTouch;
-    while (slot < m_iMaxTouch && m_tTouchTable[slot].bUsed) ++slot;
+    const DWORD slot = std::min(LowestFreeTouchFrom(m_dwFirstFreeTouch), m_iMaxTouch);
     if (slot == m_iMaxTouch) {
         if (m_iMaxTouch >= MAX_TOUCHES) {
             if (!m_bTouchOverflowReported)
@@ -690,12 +719,14 @@ strFinderTouch* ECollisionMgr::AllocTouch() {
     m_dwFirstFreeTouch = slot + 1;
     ++m_dwTouchesInUse;
     m_tTouchTable[slot].bUsed = 1;
+    m_TouchInUse[slot / 64] |= std::uint64_t(1) << (slot % 64);
     return &m_tTouchTable[slot];
 }
 
 void ECollisionMgr::FreeTouch(strFinderTouch* touch) {
     const DWORD slot = DWORD(touch - m_tTouchTable);
     std::memset(static_cast<void*>(touch), 0, sizeof *touch);
+    m_TouchInUse[slot / 64] &= ~(std::uint64_t(1) << (slot % 64));
     --m_dwTouchesInUse;
     if (m_dwTouchesInUse < MAX_TOUCHES / 10 * 9) m_bTouchOverflowReported = false;
     m_dwFirstFreeTouch = std::min(m_dwFirstFreeTouch, slot);

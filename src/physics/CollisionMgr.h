@@ -7,6 +7,8 @@
 // Corners of every eight-corner box follow GetBoxEdges (app/Geometry.h).
 #pragma once
 
+#include <cstdint>
+
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -39,6 +41,11 @@ struct strCollisionObject {
     D3DXVECTOR3* CM_vFaceNormal;
     DWORD dwNumBoxes;
     strCollisionBox* pBoxes;
+    // The world matrix the world data was last brought to; the per-face part is of that
+    // matrix only while bFacesCurrent.
+    D3DXMATRIX mWorld;
+    BYTE bWorldKnown;
+    BYTE bFacesCurrent;
 };
 
 // A world triangle handed to a mover.
@@ -179,6 +186,8 @@ private:
     void BuildFaceBoxes(strCollisionObject* record, HOBJECT h);
     void FreeRecord(strCollisionObject* record);
     void UpdateWorldData(HOBJECT h, bool always);
+    void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world);
+    static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
     void AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, const strCollisionObject* record,
                           DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, bool* added);
     void AddBoxTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, HOBJECT h,
@@ -224,6 +233,11 @@ private:
     bool m_bTouchOverflowReported = false;
     DWORD m_dwTouchStamp = 0;
     strFinderTouch m_tTouchTable[MAX_TOUCHES];
+    // One bit an entry of the touch table, set while it is in use: the search for the
+    // lowest free entry reads 64 entries a step.
+    static constexpr DWORD TOUCH_WORDS = (MAX_TOUCHES + 63) / 64;
+    std::uint64_t m_TouchInUse[TOUCH_WORDS] = {};
+    DWORD LowestFreeTouchFrom(DWORD first) const;
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
     strFinder* m_pFinderList = nullptr;
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];

@@ -21,22 +21,34 @@ namespace {
 
 constexpr double kContactReach = 3.0; // half-size of the cube guarding each contact probe
 constexpr double kNearContact = 1.5;
+// A segment crosses a well-shaped triangle only where their boxes meet; this much slack
+// covers rounding, so a crossing test is skipped only when it cannot succeed.
+constexpr double kCrossingSlack = 0.01;
 
 struct Box {
     double lo[3], hi[3];
 };
 
-Box BoxOf(std::initializer_list<V3> points) {
-    Box b;
-    for (int a = 0; a < 3; ++a) {
-        b.lo[a] = points.begin()->operator[](a);
-        b.hi[a] = b.lo[a];
-    }
-    for (const V3& p : points)
-        for (int a = 0; a < 3; ++a) {
-            b.lo[a] = std::min(b.lo[a], p[a]);
-            b.hi[a] = std::max(b.hi[a], p[a]);
-        }
+void Grow(Box& b, const V3& p) {
+    b.lo[0] = std::min(b.lo[0], p.x), b.lo[1] = std::min(b.lo[1], p.y), b.lo[2] = std::min(b.lo[2], p.z);
+    b.hi[0] = std::max(b.hi[0], p.x), b.hi[1] = std::max(b.hi[1], p.y), b.hi[2] = std::max(b.hi[2], p.z);
+}
+
+Box BoxOf(const V3& p, const V3& q) {
+    Box b{{p.x, p.y, p.z}, {p.x, p.y, p.z}};
+    Grow(b, q);
+    return b;
+}
+
+Box BoxOf(const V3& p, const V3& q, const V3& r) {
+    Box b = BoxOf(p, q);
+    Grow(b, r);
+    return b;
+}
+
+// The box grown by a margin on every side.
+Box Padded(Box b, double margin) {
+    for (int a = 0; a < 3; ++a) b.lo[a] -= margin, b.hi[a] += margin;
     return b;
 }
 
@@ -165,7 +177,7 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
     RefreshWorldTriangles(a, b);
     PlaceParticles(b);
     const V3 xa(a->x), xb(b->x);
-    const Box path = BoxOf({xa, xb});
+    const Box path = BoxOf(xa, xb);
     for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
         const strRigidBodyTriangle& t = m_pTrojkaty[i];
         if (Overlap(path, t) && Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
@@ -225,7 +237,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
         if (!TriangleIndices(f, idx, where)) continue;
         for (int e = 0; e < 3; ++e) {
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const Box edge = BoxOf({p0, p1});
+            const Box edge = BoxOf(p0, p1);
             for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
                 const strRigidBodyTriangle& t = m_pTrojkaty[i];
                 if (Overlap(edge, t) && Crosses(p0, p1, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return &t;
@@ -243,12 +255,14 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const double* a0 = m_pParticles[idx[0]].vWorld;
         const double* a1 = m_pParticles[idx[1]].vWorld;
         const double* a2 = m_pParticles[idx[2]].vWorld;
-        const Box box = BoxOf({V3(a0), V3(a1), V3(a2)});
+        const Box box = BoxOf(V3(a0), V3(a1), V3(a2));
+        const Box reach = Padded(box, kCrossingSlack);
         for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
             const strRigidBodyTriangle& t = m_pTrojkaty[i];
             if (!Overlap(box, t)) continue;
             for (int e = 0; e < 3; ++e) {
-                if (!Crosses(V3(t.v[e]), V3(t.v[(e + 1) % 3]), a0, a1, a2, nullptr, nullptr)) continue;
+                const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
+                if (!Overlap(BoxOf(w0, w1), reach) || !Crosses(w0, w1, a0, a1, a2, nullptr, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -332,7 +346,14 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         if (verbose) Console.Printf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), nearest, p.x, p.y, p.z);
     }
 
-    // Face against vertex: world vertices close to a body face.
+    // Face against vertex: world vertices close to a body face. Each world vertex is
+    // tested from one unit beyond it, away from the centre.
+    static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
+    for (DWORD k = 0; k < m_iNumTrojkaty; ++k)
+        for (int v = 0; v < 3; ++v) {
+            const V3 w(m_pTrojkaty[k].v[v]);
+            outsideOf[k][v] = w + rbmath::Unit(w - c);
+        }
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -340,12 +361,12 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const double* fb = m_pParticles[idx[1]].vWorld;
         const double* fc = m_pParticles[idx[2]].vWorld;
         const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
-        const Box face = BoxOf({V3(fa), V3(fb), V3(fc)});
+        const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
             const strRigidBodyTriangle& t = m_pTrojkaty[k];
-            for (const double* vertex : t.v) {
-                const V3 w(vertex);
-                const V3 outside = w + rbmath::Unit(w - c);
+            for (int v = 0; v < 3; ++v) {
+                const V3 w(t.v[v]);
+                const V3& outside = outsideOf[k][v];
                 if (!Overlap(Cube(outside, kContactReach), face)) continue;
                 V3 q;
                 if (!Crosses(outside, c, fa, fb, fc, &q, nullptr)) continue;
@@ -382,14 +403,15 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             e0o.Store(fan[0]);
             e1o.Store(fan[1]);
             c.Store(fan[2]);
-            const Box fanBox = BoxOf({e0o, e1o, c});
+            const Box fanBox = BoxOf(e0o, e1o, c);
+            const Box fanReach = Padded(fanBox, kCrossingSlack);
             for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
                 const strRigidBodyTriangle& t = m_pTrojkaty[k];
                 if (!Overlap(fanBox, t)) continue;
                 for (int s = 0; s < 3; ++s) {
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
-                    if (!Crosses(w0, w1, fan[0], fan[1], fan[2], &q, nullptr)) continue;
+                    if (!Overlap(BoxOf(w0, w1), fanReach) || !Crosses(w0, w1, fan[0], fan[1], fan[2], &q, nullptr)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
@@ -431,7 +453,7 @@ void ERigidBodyPhysics::FindContacts(const strRigidBodyState* a, const strRigidB
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         for (int e = 0; e < 3; ++e) {
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const Box edge = BoxOf({p0, p1});
+            const Box edge = BoxOf(p0, p1);
             for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
                 const strRigidBodyTriangle& t = m_pTrojkaty[k];
                 V3 q;
@@ -450,7 +472,7 @@ void ERigidBodyPhysics::FindContacts(const strRigidBodyState* a, const strRigidB
         const double* fb = m_pParticles[idx[1]].vWorld;
         const double* fc = m_pParticles[idx[2]].vWorld;
         const V3 reversed = -rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
-        const Box face = BoxOf({V3(fa), V3(fb), V3(fc)});
+        const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
             const strRigidBodyTriangle& t = m_pTrojkaty[k];
             if (!Overlap(face, t)) continue;

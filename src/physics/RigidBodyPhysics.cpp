@@ -540,6 +540,22 @@ void ERigidBodyPhysics::DeactivateAndSettle() {
     SetNewState(&m_State);
 }
 
+namespace {
+
+bool SameBits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
+// Whether placing the mesh at the position with the base rotation q would change nothing:
+// its record and its world matrix are of exactly that pose already, and no effect rides on it.
+bool IsPlacedAt(HOBJECT h, const D3DXVECTOR3& position, const D3DXQUATERNION& q) {
+    if (h->dwType != OT_MESH || !h->Object || h->pFX) return false;
+    const auto* mesh = static_cast<const EMesh*>(h->Object);
+    return SameBits(&h->vPos, &position, sizeof position) && SameBits(&h->vInitialPos, &position, sizeof position) &&
+           SameBits(&mesh->vTranslation, &position, sizeof position) && SameBits(&mesh->qBaseRotation, &q, sizeof q) &&
+           SameBits(&h->Rotation.qRotation, &mesh->qRotation, sizeof q);
+}
+
+} // namespace
+
 void ERigidBodyPhysics::UpdateEngineObjects() {
     if (m_hConstructionObj) {
         const D3DXVECTOR3 position(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
@@ -549,10 +565,15 @@ void ERigidBodyPhysics::UpdateEngineObjects() {
             for (int c = 0; c < 3; ++c) m.m[c][r] = float(m_State.R[r][c]);
         D3DXQUATERNION q;
         D3DXQuaternionRotationMatrix(&q, &m);
-        ERotation orientation;
-        orientation.Set(&q);
-        EEngine::SetObjectPositionRotation(m_hConstructionObj, &position, &orientation, false);
-        if (m_hObject) EEngine::SetObjectPositionRotation(m_hObject, &position, &orientation, false);
+        const bool constructionPlaced = IsPlacedAt(m_hConstructionObj, position, q);
+        const bool objectPlaced = !m_hObject || IsPlacedAt(m_hObject, position, q);
+        if (!constructionPlaced || !objectPlaced) {
+            ERotation orientation;
+            orientation.Set(&q);
+            if (!constructionPlaced)
+                EEngine::SetObjectPositionRotation(m_hConstructionObj, &position, &orientation, false);
+            if (!objectPlaced) EEngine::SetObjectPositionRotation(m_hObject, &position, &orientation, false);
+        }
     }
     if (m_hSound && m_Params.bSoundOn && !SoundMgr.IsPlaying(m_hSound)) {
         m_bSoundWaiting = 1;
@@ -639,27 +660,37 @@ void TerminateNames(strRigidBodyPhysicsParams& p) {
 void WriteRigidBodyState(FILE* file, const strRigidBodyState& s) { WriteState(file, s); }
 void ReadRigidBodyState(FILE* file, strRigidBodyState& s) { ReadState(file, s); }
 
+// The body's fields in their saved order, each as (first byte, size); `Body` is const
+// for writing.
+template <class Body, class Field>
+void EachSavedField(Body& body, Field field) {
+    auto whole = [&field](auto& member) { field(&member, DWORD(sizeof member)); };
+    whole(body.m_bUsed);
+    EachStateField(body.m_State, [&field](auto* values, int n) { field(values, DWORD(n * sizeof *values)); });
+    whole(body.m_bActive);
+    whole(body.m_dAwakeTime);
+    whole(body.m_iNumSteps);
+    whole(body.m_Params);
+    whole(body.m_bSoundWaiting);
+    whole(body.m_dSilenceTime);
+    whole(body.m_dContactVolume);
+    whole(body.m_dSoundPosTime);
+    whole(body.m_dContactSoundTime);
+    whole(body.m_bRagDollPart);
+    whole(body.m_vLocalMin);
+    whole(body.m_vLocalMax);
+    whole(body.m_vWorldMin);
+    whole(body.m_vWorldMax);
+    whole(body.m_vScale);
+}
+
+static_assert(sizeof(strRigidBodyPhysicsParams) == 2384);
+
 bool ERigidBodyPhysics::Save(FILE* file) const {
     if (!file) return false;
     const DWORD before = g_dwSaveBytesWritten;
-    WriteBytes(file, &m_bUsed, 1);
-    WriteState(file, m_State);
-    WriteBytes(file, &m_bActive, 1);
-    WriteDoubles(file, &m_dAwakeTime, 1);
-    WriteDword(file, m_iNumSteps);
-    static_assert(sizeof(strRigidBodyPhysicsParams) == 2384);
-    WriteBytes(file, &m_Params, sizeof m_Params);
-    WriteBytes(file, &m_bSoundWaiting, 1);
-    WriteDoubles(file, &m_dSilenceTime, 1);
-    WriteDoubles(file, m_dContactVolume, 2);
-    WriteDoubles(file, &m_dSoundPosTime, 1);
-    WriteDoubles(file, &m_dContactSoundTime, 1);
-    WriteBytes(file, &m_bRagDollPart, 1);
-    WriteDoubles(file, m_vLocalMin, 3);
-    WriteDoubles(file, m_vLocalMax, 3);
-    WriteBytes(file, m_vWorldMin, 12);
-    WriteBytes(file, m_vWorldMax, 12);
-    const bool whole = WriteBytes(file, m_vScale, 12);
+    bool whole = true;
+    EachSavedField(*this, [file, &whole](const void* data, DWORD n) { whole = WriteBytes(file, data, n) && whole; });
     return whole && g_dwSaveBytesWritten - before == SAVED_BYTES;
 }
 
@@ -668,22 +699,8 @@ bool ERigidBodyPhysics::Load(FILE* file) {
     RigidBodyWorld::ReleaseFinder(this);
     m_iNumDisabled = 0;
     m_bResolveDisabled = 1;
-    ReadBytes(file, &m_bUsed, 1);
-    ReadState(file, m_State);
-    ReadBytes(file, &m_bActive, 1);
-    ReadDoubles(file, &m_dAwakeTime, 1);
-    ReadDword(file, &m_iNumSteps);
-    ReadBytes(file, &m_Params, sizeof m_Params);
+    bool whole = true;
+    EachSavedField(*this, [file, &whole](void* data, DWORD n) { whole = ReadBytes(file, data, n) && whole; });
     TerminateNames(m_Params);
-    ReadBytes(file, &m_bSoundWaiting, 1);
-    ReadDoubles(file, &m_dSilenceTime, 1);
-    ReadDoubles(file, m_dContactVolume, 2);
-    ReadDoubles(file, &m_dSoundPosTime, 1);
-    ReadDoubles(file, &m_dContactSoundTime, 1);
-    ReadBytes(file, &m_bRagDollPart, 1);
-    ReadDoubles(file, m_vLocalMin, 3);
-    ReadDoubles(file, m_vLocalMax, 3);
-    ReadBytes(file, m_vWorldMin, 12);
-    ReadBytes(file, m_vWorldMax, 12);
-    return ReadBytes(file, m_vScale, 12);
+    return whole;
 }

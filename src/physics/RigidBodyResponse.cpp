@@ -64,6 +64,28 @@ void ApplyCollisionImpulse(const strRigidBodyContact& c, const ContactBodies& bo
     if (bodies.b) PushBody(bodies.b, p, rbmath::Length(vpb) > kFrictionSpeed ? j * n - friction : j * n, -1.0);
 }
 
+// The parts of the contact matrix that depend on one body and one column j: the normal
+// of contact j (with the body's sign) over the mass, and the turn it gives,
+// Iinv (r_j x n_j). Filled again only when the body changes.
+struct ResponseColumns {
+    explicit ResponseColumns(double s) : sign(s) {}
+    void Fill(const ERigidBodyPhysics* of, const strRigidBodyContactReport& report, const V3* normals, DWORD m) {
+        if (of == body) return;
+        body = of;
+        const strRigidBodyState& s = of->m_State;
+        for (DWORD j = 0; j < m; ++j) {
+            const V3 n = sign > 0.0 ? normals[j] : -normals[j];
+            const V3 r = V3(report.Contacts[j].p) - V3(s.x);
+            along[j] = n / s.dMass;
+            turn[j] = rbmath::MatVec(s.Iinv, rbmath::Cross(r, n));
+        }
+    }
+    double sign;
+    const ERigidBodyPhysics* body = nullptr;
+    V3 along[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+    V3 turn[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+};
+
 } // namespace
 
 void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, DWORD) {
@@ -109,7 +131,8 @@ void ERigidBodySimulation::ResolveCollisions() {
 bool ERigidBodySimulation::ResolveCollisionsQP() {
     const DWORD m = m_CollisionRaport.iNumContacts;
     if (m > MAX_SIMULTANEOUS_CONTACTS) return false;
-    double A[MAX_SIMULTANEOUS_CONTACTS * MAX_SIMULTANEOUS_CONTACTS] = {};
+    double A[MAX_SIMULTANEOUS_CONTACTS * MAX_SIMULTANEOUS_CONTACTS];
+    std::fill_n(A, m * m, 0.0); // only the m x m block is used
     double b[MAX_SIMULTANEOUS_CONTACTS] = {};
     ContactBodies bodies[MAX_SIMULTANEOUS_CONTACTS];
     V3 normals[MAX_SIMULTANEOUS_CONTACTS];
@@ -125,23 +148,19 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[j];
         return h && (c.hA == h || c.hB == h);
     };
+    ResponseColumns ofA(+1.0), ofB(-1.0);
     for (DWORD i = 0; i < m; ++i) {
         const strRigidBodyContact& ci = m_CollisionRaport.Contacts[i];
+        const ERigidBodyPhysics* a = bodies[i].a;
+        const ERigidBodyPhysics* bb = bodies[i].b;
+        if (a) ofA.Fill(a, m_CollisionRaport, normals, m);
+        if (bb) ofB.Fill(bb, m_CollisionRaport, normals, m);
+        const V3 rAi = a ? V3(ci.p) - V3(a->m_State.x) : V3();
+        const V3 rBi = bb ? V3(ci.p) - V3(bb->m_State.x) : V3();
         for (DWORD j = 0; j < m; ++j) {
-            const strRigidBodyContact& cj = m_CollisionRaport.Contacts[j];
             double entry = 0.0;
-            if (const ERigidBodyPhysics* a = bodies[i].a; a && names(j, ci.hA)) {
-                const strRigidBodyState& s = a->m_State;
-                const V3 rAi = V3(ci.p) - V3(s.x), rAj = V3(cj.p) - V3(s.x);
-                entry += rbmath::Dot(normals[i], normals[j] / s.dMass +
-                                                     rbmath::Cross(rbmath::MatVec(s.Iinv, rbmath::Cross(rAj, normals[j])), rAi));
-            }
-            if (const ERigidBodyPhysics* bb = bodies[i].b; bb && names(j, ci.hB)) {
-                const strRigidBodyState& s = bb->m_State;
-                const V3 rBi = V3(ci.p) - V3(s.x), rBj = V3(cj.p) - V3(s.x);
-                entry -= rbmath::Dot(normals[i], -normals[j] / s.dMass +
-                                                     rbmath::Cross(rbmath::MatVec(s.Iinv, rbmath::Cross(rBj, -normals[j])), rBi));
-            }
+            if (a && names(j, ci.hA)) entry += rbmath::Dot(normals[i], ofA.along[j] + rbmath::Cross(ofA.turn[j], rAi));
+            if (bb && names(j, ci.hB)) entry -= rbmath::Dot(normals[i], ofB.along[j] + rbmath::Cross(ofB.turn[j], rBi));
             A[i * m + j] = entry;
         }
     }

@@ -40,7 +40,7 @@ double SpinLimit(const ERigidBodyPhysics* body) { return body->m_Params.bDropped
 ERigidBodySimulation::ERigidBodySimulation()
     : m_bInitialised(0), m_iNumSlots(0), m_Slots{}, m_iNumActive(0), m_iNumTriangles(0), m_Triangles{}, m_Raport{},
       m_CollisionRaport{}, m_RestingRaport{}, m_RestingA{}, m_RestingB{}, m_hMarkers{}, m_bFixedTriangles(false),
-      m_pSeedSource(SeedFromClock) {}
+      m_pSeedSource(SeedFromClock), m_BodiesNaming{} {}
 
 void ERigidBodySimulation::DeleteMarkers() {
     for (HOBJECT& marker : m_hMarkers) {
@@ -102,6 +102,7 @@ strRigidBodySlot* ERigidBodySimulation::AddPhysics(HOBJECT h) {
     strRigidBodySlot* slot = AllocateSlot();
     if (!slot) return discard();
     InitSlot(slot, body);
+    CountObjectsOf(body, 1);
     if (body->m_hConstructionObj) {
         body->m_hConstructionObj->pRigidBody = nullptr;
         body->m_hConstructionObj->pRigidBody2 = slot;
@@ -122,6 +123,7 @@ void ERigidBodySimulation::RemovePhysics(strRigidBodySlot* slot) {
         HOBJECT object = body->m_hObject;
         if (body->m_bActive && g_dwRigidBodiesAwake > 0) --g_dwRigidBodiesAwake;
         RigidBodyJointsMgr.DeleteJointsOfObject(object);
+        CountObjectsOf(body, -1);
         body->Release();
         delete body;
         Debug.RemoveAllocation("ERigidBodyPhysics");
@@ -134,11 +136,32 @@ void ERigidBodySimulation::RemovePhysics(strRigidBodySlot* slot) {
         if (m_Slots[i].bUsed) m_iNumSlots = i + 1;
 }
 
+namespace {
+
+// The object's index in the engine's table, or -1 for an object outside it.
+std::ptrdiff_t EngineIndex(HOBJECT h) {
+    const std::ptrdiff_t index = h - Engine.Slot(0);
+    return index >= 0 && index < MAX_OBJECTS ? index : -1;
+}
+
+} // namespace
+
+void ERigidBodySimulation::CountObjectsOf(const ERigidBodyPhysics* body, int delta) {
+    for (HOBJECT h : {body->m_hObject, body->m_hConstructionObj})
+        if (const std::ptrdiff_t index = h ? EngineIndex(h) : -1; index >= 0)
+            m_BodiesNaming[index] = WORD(m_BodiesNaming[index] + delta);
+}
+
+bool ERigidBodySimulation::MayHaveBody(HOBJECT h) const {
+    const std::ptrdiff_t index = EngineIndex(h);
+    return index < 0 || m_BodiesNaming[index] != 0;
+}
+
 bool ERigidBodySimulation::GetSlot(HOBJECT h, strRigidBodySlot** out) {
     if (out) *out = nullptr;
     if (!h) return false;
     strRigidBodySlot* slot = h->pRigidBody2 ? h->pRigidBody2 : h->pRigidBody;
-    if (!slot) {
+    if (!slot && MayHaveBody(h)) {
         for (DWORD i = 0; i < m_iNumSlots && !slot; ++i) {
             const ERigidBodyPhysics* body = m_Slots[i].pBody;
             if (m_Slots[i].bUsed && body && (body->m_hConstructionObj == h || body->m_hObject == h))

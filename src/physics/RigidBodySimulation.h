@@ -97,6 +97,12 @@ public:
     DWORD (*m_pSeedSource)();
 
 private:
+    // How many bodies have each engine object as their object or construction object:
+    // the slot search passes over objects that none has.
+    void CountObjectsOf(const ERigidBodyPhysics* body, int delta);
+    bool MayHaveBody(HOBJECT h) const;
+    WORD m_BodiesNaming[MAX_OBJECTS];
+
     strRigidBodySlot* AllocateSlot();
     void InitSlot(strRigidBodySlot* slot, ERigidBodyPhysics* body);
     void DeleteMarkers();

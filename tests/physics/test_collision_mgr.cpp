@@ -99,6 +99,9 @@ TEST_F(CollisionMgrTest, WorldDataFollowMovesOnlyWhileTheMeshCollides) {
     EXPECT_LT(CollisionMgr.GetRecord(discarded)->CM_vFacesAABB_Max[0].x, 200.0f);
     for (HOBJECT h : {solid, ghost, discarded}) // the boxes follow every move
         ExpectVec(CollisionMgr.GetRecord(h)->vWorldMin, moved - D3DXVECTOR3(40, 40, 40), 1e-3f);
+    EEngine::SetObjectFlags(ghost, COLLIDES, COLLIDES);
+    EXPECT_NEAR(CollisionMgr.GetRecord(ghost)->CM_vFacesAABB_Max[0].x, 1040.0f, 1e-3f)
+        << "the faces catch up with the move once the mesh collides";
 }
 
 TEST_F(CollisionMgrTest, EachModeTakesFacesOrBoxTrianglesByTheObjectsFlags) {

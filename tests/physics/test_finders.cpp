@@ -121,6 +121,10 @@ TEST_F(FinderTest, FullTablesRefuseWithTheirMessageAndNeverHandOutALiveSlot) {
     EXPECT_EQ(CollisionMgr.GetNumTouching(made.front()), 16u);
     for (strFinder* f : made) CollisionMgr.ReleaseFinder(f);
     EXPECT_EQ(CollisionMgr.GetMaxTouch(), 0u) << "every entry of these lists freed";
+    strFinder* again = CollisionMgr.AddBoxFinder(&lo, &hi);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(again), 16u);
+    EXPECT_EQ(CollisionMgr.GetMaxTouch(), 16u) << "freed entries are handed out again from the lowest";
+    CollisionMgr.ReleaseFinder(again);
 }
 
 TEST_F(FinderTest, RefusedEntriesAreReportedOnceAndTheShortListIsRebuiltAtTheNextMove) {

@@ -2,6 +2,7 @@
 // impulses, contact classification, nudges, sleep, the speed limits and the frame.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,14 @@ TEST_F(ResponseTest, TablesRefuseAndReuseSlots) {
     HOBJECT third = bodies[3]->m_hObject;
     Sim().RemovePhysics(third->pRigidBody);
     EXPECT_EQ(third->pRigidBody, nullptr);
+    ERigidBodyPhysics* found = nullptr;
+    EXPECT_FALSE(Sim().GetPhysics(third, &found)) << "a removed body is not found by its object";
+    // Without its link the object's body is still found by searching the slots.
+    HOBJECT fifth = bodies[5]->m_hObject;
+    strRigidBodySlot* link = std::exchange(fifth->pRigidBody, nullptr);
+    EXPECT_TRUE(Sim().GetPhysics(fifth, &found));
+    EXPECT_EQ(found, bodies[5]);
+    fifth->pRigidBody = link;
     ERigidBodyPhysics* again = Crate(D3DXVECTOR3(0, 900, 0), "again");
     EXPECT_EQ(SlotOf(again), 3u);
     EXPECT_EQ(Sim().m_iNumSlots, 10u);
