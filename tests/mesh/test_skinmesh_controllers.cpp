@@ -298,7 +298,7 @@ TEST_F(SkinMeshControllersTest, RagDollModeFitsTheBodyToItsPointsAndRestartsOnce
     for (DWORD i = 0; i < skin.m_iNumNodes; ++i)
         ASSERT_TRUE(std::isfinite(skin.m_pNodes[i].mCombined._42)) << skin.m_pNodes[i].szName;
 
-    ragDoll->bRestartRequest = 1;
+    ragDoll->m_bNeedsRestart = 1;
     skin.Update();
     skin.Update();
     EXPECT_EQ(skin.m_bRagDollStarted, 1);
