@@ -326,8 +326,13 @@ void ReadPose(FILE* file, strSkinMeshPose* pose) {
 
 } // namespace
 
-DWORD ESkinMesh::SavedStateBytes() const {
+// The instance's own bytes: everything but the ragdoll's state.
+DWORD ESkinMesh::OwnStateBytes() const {
     return kFixedStateBytes + kNodeStateBytes * m_iNumNodes + 4;
+}
+
+DWORD ESkinMesh::SavedStateBytes() const {
+    return OwnStateBytes() + (m_pRagDoll ? m_pRagDoll->SavedStateBytes() : 0);
 }
 
 void ESkinMesh::SaveState(FILE* file) const {
@@ -383,7 +388,7 @@ void ESkinMesh::LoadState(FILE* file) {
     if (!ReadDword(file, &bytes)) return;
     const long start = std::ftell(file);
     // A block of another model (another node count) is passed over whole.
-    const bool fits = bytes == SavedStateBytes() || (bytes > SavedStateBytes() && m_pRagDoll);
+    const bool fits = bytes == OwnStateBytes() || (bytes > OwnStateBytes() && m_pRagDoll);
     if (!fits) {
         SkipBytes(file, bytes);
         return;

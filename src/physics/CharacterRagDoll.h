@@ -146,6 +146,7 @@ public:
     // still sampled for the settle test).
     void StartFromPose(const Pose& pose, float param, bool worldCollision);
     void ResetFromPose(const Pose& pose);
+    void PlaceBodyParts(const Pose& pose);
     void PlacePelvis(const Pose& pose);
     void PlaceTorso(const Pose& pose);
     void PlaceHead(const Pose& pose);
@@ -164,6 +165,7 @@ public:
     // --- Hits and impulses ---
     void Hit(const char* zone, const D3DXVECTOR3* direction);
     void HitDirectional(const D3DXVECTOR3* direction);
+    void WeakenForLyingStart();
     void Push(const D3DXVECTOR3* push);
     void ApplyHeadImpulse(const D3DXVECTOR3* v);
     void ApplyTorsoImpulse(const D3DXVECTOR3* v);
@@ -286,6 +288,8 @@ public:
     BYTE m_bActive = 0;
     D3DXVECTOR3 m_vBip01Pos[3] = {};
     double m_dRunTime = 0.0;
+    // All 122 named particles are bound: only such a body starts, wakes and steps.
+    BYTE m_bBound = 0;
 
     // Stand-in hook until the world ray test exists: tests may answer it.
     bool (*pStandInRayTest)(const D3DXVECTOR3* from, const D3DXVECTOR3* to) = nullptr;
