@@ -232,7 +232,7 @@ public:
     void LoadState(FILE* file);
     // Passes over one block; false when the file ends inside it.
     static bool SkipState(FILE* file);
-    // Bytes of the block after its count, for this instance.
+    // Bytes of the block after its count, for this instance, less its ragdoll's state.
     DWORD SavedStateBytes() const;
 
     // --- Per-frame steps (public for the owners and tests) ---
