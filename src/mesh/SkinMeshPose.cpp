@@ -326,18 +326,14 @@ void ReadPose(FILE* file, strSkinMeshPose* pose) {
 
 } // namespace
 
-// The instance's own bytes: everything but the ragdoll's state.
-DWORD ESkinMesh::OwnStateBytes() const {
-    return kFixedStateBytes + kNodeStateBytes * m_iNumNodes + 4;
-}
-
 DWORD ESkinMesh::SavedStateBytes() const {
-    return OwnStateBytes() + (m_pRagDoll ? m_pRagDoll->SavedStateBytes() : 0);
+    return kFixedStateBytes + kNodeStateBytes * m_iNumNodes + 4;
 }
 
 void ESkinMesh::SaveState(FILE* file) const {
     if (!file) return;
-    WriteDword(file, SavedStateBytes());
+    // The count covers the ragdoll's block too, so that SkipState passes over all of it.
+    WriteDword(file, SavedStateBytes() + (m_pRagDoll ? m_pRagDoll->SavedStateBytes() : 0));
     StateWriter put{file};
     put(m_fLastFrameTime);
     put(m_SpineLook);
@@ -388,7 +384,7 @@ void ESkinMesh::LoadState(FILE* file) {
     if (!ReadDword(file, &bytes)) return;
     const long start = std::ftell(file);
     // A block of another model (another node count) is passed over whole.
-    const bool fits = bytes == OwnStateBytes() || (bytes > OwnStateBytes() && m_pRagDoll);
+    const bool fits = bytes == SavedStateBytes() || (bytes > SavedStateBytes() && m_pRagDoll);
     if (!fits) {
         SkipBytes(file, bytes);
         return;
@@ -441,8 +437,13 @@ void ESkinMesh::LoadState(FILE* file) {
     DWORD hasRagDoll = 0;
     ReadDword(file, &hasRagDoll);
     if (hasRagDoll && m_pRagDoll) m_pRagDoll->LoadState(file);
+    // The ragdoll reads records until its counts are met: a damaged count must not carry
+    // the reading into the next block.
     const long end = start + long(bytes);
-    if (std::ftell(file) < end) SkipBytes(file, DWORD(end - std::ftell(file)));
+    if (std::ftell(file) < end)
+        SkipBytes(file, DWORD(end - std::ftell(file)));
+    else if (std::ftell(file) > end)
+        std::fseek(file, end, SEEK_SET);
     for (strSkinMeshChannel& channel : m_Channels) {
         channel.iAnimIndex = -1;
         if (channel.szAnimName[0]) channel.iAnimIndex = FindAnimationAndLoadIfNotPresent(channel.szAnimName);

@@ -9,7 +9,9 @@
 // spaces only): particles.txt, distance_constraints.txt, selfcollision_constraints.txt.
 #pragma once
 
+#include <array>
 #include <cstdio>
+#include <span>
 
 #include "physics/CharacterRagDollNames.h"
 #include "physics/CollisionMgr.h"
@@ -291,6 +293,31 @@ public:
     // All 122 named particles are bound: only such a body starts, wakes and steps.
     BYTE m_bBound = 0;
 
-    // Stand-in hook until the world ray test exists: tests may answer it.
-    bool (*pStandInRayTest)(const D3DXVECTOR3* from, const D3DXVECTOR3* to) = nullptr;
+    // --- Helpers of the joint limits and the world collision ---
+    // A named particle's position pointer (m_v_<name>), as the limit tables name it.
+    using PosRef = D3DXVECTOR3* ECharacterRagDoll::*;
+    struct LimitEdge {
+        PosRef from, to; // F -> E; null ends a group's list
+    };
+    // One face test: n = (A - B) x (C - B) against each edge in order.
+    struct LimitGroup {
+        PosRef b, a, c;
+        std::array<LimitEdge, 6> edges;
+    };
+    // Welds every inverted edge of the groups, then (scale1 non-zero) pushes the pair apart
+    // by (n x scale1) x scale2; true when any edge was inverted.
+    bool KeepGroups(std::span<const LimitGroup> groups, float scale1 = 0.0f, float scale2 = 1.0f);
+    // The gather's filter: false for triangles whose edges (|dx| + |dy| + |dz|) are all
+    // shorter than 15, and for slivers (one edge under 3, the two others over 40).
+    static bool IsLargeTriangle(const strCollisionTrojkat* triangle);
+    // The two halves of CollideWithWorld: push the segment out along the normals of the
+    // triangles it crosses (at most 30 passes; crossed triangles get the tag), then try
+    // `tries` halving moves by d that cross none of the triangles with the tag. Each
+    // returns whether it moved the segment.
+    static bool PushSegmentOut(D3DXVECTOR3* p0, D3DXVECTOR3* p1, DWORD tag, DWORD count,
+                               strCollisionTrojkat* triangles);
+    static bool MoveSegmentBack(D3DXVECTOR3* p0, D3DXVECTOR3* p1, const D3DXVECTOR3* d, int tries, DWORD tag,
+                                DWORD count, const strCollisionTrojkat* triangles);
+    // Bounds and normal normalise((B - C) x (A - C)) of a triangle record from its corners.
+    static void CompleteTriangle(strCollisionTrojkat* triangle);
 };

@@ -27,6 +27,36 @@ namespace {
 using qvtest::kGuardModel;
 using Guard = qvtest::SkinInstance;
 
+// Lends a ragdoll a world-triangle buffer of its own while it lives: floors
+// one unit apart from y -100 to 300 over x from `fromX` to `toX` (z -1000 to 1000), so
+// that every arm segment there that is not level crosses one of them.
+class Shelves {
+public:
+    Shelves(ECharacterRagDoll* ragDoll, float fromX, float toX)
+        : ragDoll_(ragDoll), ownBuffer_(ragDoll->m_pCharacterCollisionTrojkaty), buffer_(RAGDOLL_MAX_TRIANGLES) {
+        ragDoll->m_pCharacterCollisionTrojkaty = buffer_.data();
+        ragDoll->m_iNumTrojkaty = 0;
+        for (int y = -100; y <= 300; ++y) {
+            const D3DXVECTOR3 corners[4] = {{fromX, float(y), -1000.0f}, {fromX, float(y), 1000.0f},
+                                            {toX, float(y), 1000.0f}, {toX, float(y), -1000.0f}};
+            for (const int first : {0, 2}) {
+                strCollisionTrojkat& t = buffer_[ragDoll->m_iNumTrojkaty++];
+                t.vA = corners[first], t.vB = corners[first + 1], t.vC = corners[(first + 2) % 4];
+                ECharacterRagDoll::CompleteTriangle(&t);
+            }
+        }
+    }
+    ~Shelves() {
+        ragDoll_->m_pCharacterCollisionTrojkaty = ownBuffer_;
+        ragDoll_->m_iNumTrojkaty = 0;
+    }
+
+private:
+    ECharacterRagDoll* ragDoll_;
+    strCollisionTrojkat* ownBuffer_;
+    std::vector<strCollisionTrojkat> buffer_;
+};
+
 bool SameBits(const D3DXMATRIX& a, const D3DXMATRIX& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -240,25 +270,30 @@ TEST_F(SkinMeshControllersTest, BlockedArmsFoldTheirSwingOrPushTheOtherArm) {
     skin.m_dArmFactorL = 1.0;
     skin.m_dArmFactorR = -1.0;
     const D3DXVECTOR3 leftArm = *ragDoll->m_v_L_ramie1, rightArm = *ragDoll->m_v_P_ramie1;
-    ragDoll->pStandInRayTest = [](const D3DXVECTOR3*, const D3DXVECTOR3*) { return true; };
-    skin.Update(); // frame time 0.25, speed 1: each factor folds by 0.5 toward 0
-    EXPECT_DOUBLE_EQ(skin.m_dArmFactorL, 0.5);
-    EXPECT_DOUBLE_EQ(skin.m_dArmFactorR, -0.5);
-    for (int frame = 0; frame < 3; ++frame) skin.Update();
-    EXPECT_EQ(skin.m_dArmFactorL, 0.0);
-    EXPECT_EQ(skin.m_dArmFactorR, 0.0);
-    EXPECT_EQ(*ragDoll->m_v_L_ramie1, leftArm);
-    EXPECT_EQ(*ragDoll->m_v_P_ramie1, rightArm);
+    {
+        const Shelves everywhere(ragDoll, -1000.0f, 1000.0f);
+        skin.Update(); // frame time 0.25, speed 1: each factor folds by 0.5 toward 0
+        EXPECT_DOUBLE_EQ(skin.m_dArmFactorL, 0.5);
+        EXPECT_DOUBLE_EQ(skin.m_dArmFactorR, -0.5);
+        for (int frame = 0; frame < 3; ++frame) skin.Update();
+        EXPECT_EQ(skin.m_dArmFactorL, 0.0);
+        EXPECT_EQ(skin.m_dArmFactorR, 0.0);
+        EXPECT_EQ(*ragDoll->m_v_L_ramie1, leftArm);
+        EXPECT_EQ(*ragDoll->m_v_P_ramie1, rightArm);
+    }
 
-    // The guard's left side is +x: only its left arm meets the wall there, and the
+    // The guard's left side is +x: only its left arm meets the shelves there, and the
     // right arm is pushed.
-    ragDoll->pStandInRayTest = [](const D3DXVECTOR3* from, const D3DXVECTOR3*) { return from->x > 0.0f; };
     skin.m_dArmFactorL = 1.0;
-    skin.Update();
-    EXPECT_NE(*ragDoll->m_v_P_ramie1, rightArm);
-    EXPECT_EQ(*ragDoll->m_v_L_ramie1, leftArm);
-    EXPECT_EQ(skin.m_dArmFactorL, 1.0);
-    ragDoll->pStandInRayTest = [](const D3DXVECTOR3* from, const D3DXVECTOR3*) { return from->x < 0.0f; };
+    {
+        const Shelves left(ragDoll, 0.0f, 1000.0f);
+        skin.Update();
+        EXPECT_NE(*ragDoll->m_v_P_ramie1, rightArm);
+        EXPECT_EQ(*ragDoll->m_v_L_ramie1, leftArm);
+        EXPECT_EQ(skin.m_dArmFactorL, 1.0);
+    }
+    skin.m_dArmFactorL = 0.0; // the swung left hand would reach across to -x
+    const Shelves right(ragDoll, -1000.0f, 0.0f);
     skin.Update();
     EXPECT_NE(*ragDoll->m_v_L_ramie1, leftArm);
 }
