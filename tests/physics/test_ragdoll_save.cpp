@@ -9,7 +9,11 @@
 
 #include "RagDollFixture.h"
 #include "app/SaveStream.h"
+#include "mesh/SkinMeshMgr.h"
 #include "platform/win/paths.h"
+#include "render/Renderer.h"
+#include "support/Locations.h"
+#include "support/SkinInstance.h"
 #include "support/TempTree.h"
 
 using qvtest::AddNamedParticles;
@@ -230,4 +234,63 @@ TEST_F(RagDollSaveTest, ADamagedBlockChangesOnlyWhatItHoldsWhole) {
                                             reinterpret_cast<const std::uint8_t*>(&many) + 4);
     Load(target, huge); // returns at the end of the file
     EXPECT_EQ(target.m_iNumParticles, 122);
+}
+
+namespace {
+
+class RagDollSkinBlockTest : public RagDollSaveTest {
+protected:
+    void SetUp() override {
+        const std::filesystem::path data(QV_DATA_DIR);
+        std::filesystem::create_directories(tree.Path() / "models");
+        tree.CopyFrom(data / "models" / "guard", "models/guard");
+        tree.CopyFrom(data / "models" / "common", "models/common");
+        Renderer.Init();
+        SkinMeshMgr.Init();
+    }
+    void TearDown() override {
+        SkinMeshMgr.Release();
+        Renderer.FreeTextureDefinitions();
+    }
+};
+
+} // namespace
+
+// The guard's block holds its ragdoll's state inside its byte count, so a reader that
+// passes over the block lands on what follows it; a ragdoll record count damaged past
+// the block's end does not carry the model's reading into the next block.
+TEST_F(RagDollSkinBlockTest, TheModelsBlockHoldsItsRagDollWhole) {
+    qvtest::SkinInstance guard;
+    ASSERT_TRUE(guard.Create(qvtest::kGuardModel));
+    ECharacterRagDoll* ragDoll = guard.skin.m_pRagDoll;
+    if (!ragDoll) {
+        ragDoll = guard.GiveRagDoll();
+        AddNamedParticles(*ragDoll);
+        AddRods(*ragDoll, 40);
+    }
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    guard.skin.SaveState(file);
+    const std::uint32_t marker = 0xC0FFEE;
+    std::fwrite(&marker, sizeof marker, 1, file);
+    const long ragDollAt = 4 + long(guard.skin.SavedStateBytes());
+    EXPECT_EQ(std::ftell(file), ragDollAt + long(ragDoll->SavedStateBytes()) + 4);
+
+    std::rewind(file);
+    EXPECT_TRUE(ESkinMesh::SkipState(file));
+    std::uint32_t after = 0;
+    ASSERT_EQ(std::fread(&after, 4, 1, file), 1u);
+    EXPECT_EQ(after, marker);
+
+    const long rodCountAt = ragDollAt + 297 + 128 * long(ragDoll->m_iNumParticles);
+    std::fseek(file, rodCountAt, SEEK_SET);
+    const std::uint32_t damaged = 0xFFFFFF;
+    std::fwrite(&damaged, sizeof damaged, 1, file);
+    std::rewind(file);
+    g_bSaveReadError = false;
+    guard.skin.LoadState(file);
+    after = 0;
+    ASSERT_EQ(std::fread(&after, 4, 1, file), 1u);
+    EXPECT_EQ(after, marker);
+    std::fclose(file);
 }
