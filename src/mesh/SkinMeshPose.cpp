@@ -326,14 +326,18 @@ void ReadPose(FILE* file, strSkinMeshPose* pose) {
 
 } // namespace
 
-DWORD ESkinMesh::SavedStateBytes() const {
+// The instance's own bytes: everything but the ragdoll's state.
+DWORD ESkinMesh::OwnStateBytes() const {
     return kFixedStateBytes + kNodeStateBytes * m_iNumNodes + 4;
+}
+
+DWORD ESkinMesh::SavedStateBytes() const {
+    return OwnStateBytes() + (m_pRagDoll ? m_pRagDoll->SavedStateBytes() : 0);
 }
 
 void ESkinMesh::SaveState(FILE* file) const {
     if (!file) return;
-    // The count covers the ragdoll's block too, so that SkipState passes over all of it.
-    WriteDword(file, SavedStateBytes() + (m_pRagDoll ? m_pRagDoll->SavedStateBytes() : 0));
+    WriteDword(file, SavedStateBytes());
     StateWriter put{file};
     put(m_fLastFrameTime);
     put(m_SpineLook);
@@ -384,7 +388,7 @@ void ESkinMesh::LoadState(FILE* file) {
     if (!ReadDword(file, &bytes)) return;
     const long start = std::ftell(file);
     // A block of another model (another node count) is passed over whole.
-    const bool fits = bytes == SavedStateBytes() || (bytes > SavedStateBytes() && m_pRagDoll);
+    const bool fits = bytes == OwnStateBytes() || (bytes > OwnStateBytes() && m_pRagDoll);
     if (!fits) {
         SkipBytes(file, bytes);
         return;

@@ -148,6 +148,7 @@ public:
     // still sampled for the settle test).
     void StartFromPose(const Pose& pose, float param, bool worldCollision);
     void ResetFromPose(const Pose& pose);
+    void PlaceBodyParts(const Pose& pose);
     void PlacePelvis(const Pose& pose);
     void PlaceTorso(const Pose& pose);
     void PlaceHead(const Pose& pose);
@@ -166,6 +167,7 @@ public:
     // --- Hits and impulses ---
     void Hit(const char* zone, const D3DXVECTOR3* direction);
     void HitDirectional(const D3DXVECTOR3* direction);
+    void WeakenForLyingStart();
     void Push(const D3DXVECTOR3* push);
     void ApplyHeadImpulse(const D3DXVECTOR3* v);
     void ApplyTorsoImpulse(const D3DXVECTOR3* v);
@@ -288,6 +290,8 @@ public:
     BYTE m_bActive = 0;
     D3DXVECTOR3 m_vBip01Pos[3] = {};
     double m_dRunTime = 0.0;
+    // All 122 named particles are bound: only such a body starts, wakes and steps.
+    BYTE m_bBound = 0;
 
     // --- Helpers of the joint limits and the world collision ---
     // A named particle's position pointer (m_v_<name>), as the limit tables name it.

@@ -54,13 +54,21 @@ protected:
 
 } // namespace
 
-// The placement builds every box the right way round: no routine finds anything to
-// repair. Mirrored (x -> -x) every box is inside out, and each routine repairs it.
+// The placement builds every box the right way round: no routine but the hips finds
+// anything to repair. The hips' second face (poldupek4, poldupek3, udo8) leans so that
+// both its edges to udo6 and udo5 start behind it, and each weld pulls those four
+// particles together. Mirrored (x -> -x) every box is inside out, and each routine
+// repairs it.
 TEST_F(RagDollLimitsTest, APlacedBodyIsLeftAloneAndItsMirrorImageRepairedByEveryRoutine) {
     ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
     const std::vector<D3DXVECTOR3> placed = Positions(ragDoll);
-    for (const NamedRoutine& r : kRoutines) (ragDoll.*r.routine)();
-    EXPECT_EQ(Moved(Positions(ragDoll), placed), 0);
+    for (const NamedRoutine& r : kRoutines) {
+        SCOPED_TRACE(r.name);
+        const std::vector<D3DXVECTOR3> before = Positions(ragDoll);
+        (ragDoll.*r.routine)();
+        const bool hip = r.routine == &ECharacterRagDoll::LimitHipL || r.routine == &ECharacterRagDoll::LimitHipR;
+        EXPECT_EQ(Moved(Positions(ragDoll), before), hip ? 4 : 0);
+    }
     EXPECT_EQ(ragDoll.m_bUpperTorsoDamaged, 0u);
     EXPECT_EQ(ragDoll.m_bHeadDamaged, 0u);
 
