@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RagDollFixture.h"
+#include "engine/Engine.h"
 #include "support/MathExpect.h"
 
 using qvtest::AddNamedParticles;
@@ -153,4 +154,20 @@ TEST_F(RagDollLimitsTest, HeadAndTorsoCornersArePushedApartOnlyWhenCloserThanThi
         ExpectVec(At("glowa5"), {0, distance + k * distance, 0}, 1e-5f);
         EXPECT_EQ(ragDoll.m_bHeadDamaged, 0u);
     }
+}
+
+// Within its first 0.4 s a fresh ragdoll whose torso box turned inside out asks to be
+// started again. (No rods: nothing but the limits moves the particles against each other.)
+TEST_F(RagDollLimitsTest, ATorsoFoldInTheFirstStepsAsksForARestart) {
+    ragDoll.BuildSDCTable();
+    ragDoll.BuildSSCDCTable();
+    Engine.fFrameTime = 0.03f;
+    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    ragDoll.Update();
+    EXPECT_EQ(ragDoll.m_bNeedsRestart, 0);
+    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    std::swap(*ragDoll.m_v_P_tulow1, *ragDoll.m_v_P_tulow2);
+    std::swap(*ragDoll.m_v_L_tulow1, *ragDoll.m_v_L_tulow2);
+    ragDoll.Update();
+    EXPECT_EQ(ragDoll.m_bNeedsRestart, 1);
 }

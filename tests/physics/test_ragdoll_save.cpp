@@ -9,6 +9,7 @@
 
 #include "RagDollFixture.h"
 #include "app/SaveStream.h"
+#include "engine/Engine.h"
 #include "mesh/SkinMeshMgr.h"
 #include "platform/win/paths.h"
 #include "render/Renderer.h"
@@ -293,4 +294,30 @@ TEST_F(RagDollSkinBlockTest, TheModelsBlockHoldsItsRagDollWhole) {
     ASSERT_EQ(std::fread(&after, 4, 1, file), 1u);
     EXPECT_EQ(after, marker);
     std::fclose(file);
+}
+
+// Two guards' ragdolls from the demo files: one hit and falling is saved mid-fall and
+// loaded into the other (started elsewhere); from then on both move bit for bit alike,
+// their impulse slots still running.
+TEST_F(RagDollSkinBlockTest, AFallingBodyGoesOnFallingTheSameAfterLoading) {
+    ESkinMesh owner; // no bones: nothing is written back
+    ECharacterRagDoll falling, loaded;
+    for (ECharacterRagDoll* r : {&falling, &loaded}) ASSERT_TRUE(r->Load("models\\guard\\death", &owner));
+    Engine.fFrameTime = 0.03f;
+    falling.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    const D3DXVECTOR3 shot(0.0f, 0.0f, -1.0f);
+    falling.Hit("glowa", &shot);
+    for (int frame = 0; frame < 3; ++frame) falling.Update();
+    ECharacterRagDoll::Pose elsewhere = qvtest::WorkedPose();
+    elsewhere.Neck.x += 5.0f;
+    loaded.StartFromPose(elsewhere, 0.9f, false);
+    Load(loaded, Save(falling));
+    for (int frame = 0; frame < 5; ++frame) {
+        falling.Update();
+        loaded.Update();
+        SCOPED_TRACE(frame);
+        ExpectSameState(falling, loaded);
+    }
+    EXPECT_NE(falling.m_Particles[0].m_vPos, falling.m_Particles[0].m_vOldPos) << "still moving";
+    for (ECharacterRagDoll* r : {&falling, &loaded}) r->Destroy();
 }
