@@ -67,7 +67,8 @@ TEST_F(RagDollLimitsTest, APlacedBodyIsLeftAloneAndItsMirrorImageRepairedByEvery
         SCOPED_TRACE(r.name);
         const std::vector<D3DXVECTOR3> before = Positions(ragDoll);
         (ragDoll.*r.routine)();
-        const bool hip = r.routine == &ECharacterRagDoll::LimitHipL || r.routine == &ECharacterRagDoll::LimitHipR;
+        const bool hip =
+            r.routine == &ECharacterRagDoll::LimitHipL || r.routine == &ECharacterRagDoll::LimitHipR;
         EXPECT_EQ(Moved(Positions(ragDoll), before), hip ? 4 : 0);
     }
     EXPECT_EQ(ragDoll.m_bUpperTorsoDamaged, 0u);
@@ -122,8 +123,10 @@ TEST_F(RagDollLimitsTest, AFoldedThighBoxEndsOnThePositiveSideOfItsFace) {
     for (const char* side : {"L_", "P_"}) {
         SCOPED_TRACE(side);
         auto at = [&](const char* name) -> D3DXVECTOR3& { return At((std::string(side) + name).c_str()); };
-        at("udo9") = {10, 100, 7}, at("udo8") = {-10, 100, 7}, at("udo6") = {-10, 100, -7}, at("udo5") = {10, 100, -7};
-        at("udo1") = {10, 150, 10}, at("udo2") = {-10, 150, 10}, at("udo3") = {10, 150, -10}, at("udo4") = {-10, 150, -10};
+        at("udo9") = {10, 100, 7}, at("udo8") = {-10, 100, 7}, at("udo6") = {-10, 100, -7},
+        at("udo5") = {10, 100, -7};
+        at("udo1") = {10, 150, 10}, at("udo2") = {-10, 150, 10}, at("udo3") = {10, 150, -10},
+        at("udo4") = {-10, 150, -10};
         // n = (udo9 - udo5) x (udo6 - udo5) = (0, -280, 0)
         const D3DXVECTOR3 n(0, -280, 0);
         const std::pair<const char*, const char*> welded[] = {

@@ -118,7 +118,8 @@ void ExpectSameState(const ECharacterRagDoll& a, const ECharacterRagDoll& b) {
          r = r->pNext, s = s->pNext)
         EXPECT_EQ(r->fRestLength2, s->fRestLength2);
     for (DWORD i = 0; i < a.m_iNumSDC; ++i) EXPECT_EQ(a.m_SDCTable[i].fLength2, b.m_SDCTable[i].fLength2);
-    for (DWORD i = 0; i < a.m_iNumSSCDC; ++i) EXPECT_EQ(a.m_SSCDCTable[i].fLength2, b.m_SSCDCTable[i].fLength2);
+    for (DWORD i = 0; i < a.m_iNumSSCDC; ++i)
+        EXPECT_EQ(a.m_SSCDCTable[i].fLength2, b.m_SSCDCTable[i].fLength2);
     EXPECT_EQ(a.m_fTimeAccumulator, b.m_fTimeAccumulator);
     EXPECT_EQ(a.m_fSimTime, b.m_fSimTime);
     EXPECT_EQ(a.m_vRoot, b.m_vRoot);
@@ -193,7 +194,8 @@ TEST_F(RagDollSaveTest, ASaveOfAnotherModelFillsOnlyTheParticlesBothHave) {
     Load(smaller, Save(larger));
     EXPECT_EQ(smaller.m_iNumParticles, 122);
     for (int i = 0; i < 122; ++i) EXPECT_EQ(smaller.m_Particles[i].m_vPos, larger.m_Particles[i].m_vPos);
-    for (int i = 122; i < RAGDOLL_MAX_PARTICLES; ++i) EXPECT_EQ(smaller.m_Particles[i].m_vPos, D3DXVECTOR3(0, 0, 0));
+    for (int i = 122; i < RAGDOLL_MAX_PARTICLES; ++i)
+        EXPECT_EQ(smaller.m_Particles[i].m_vPos, D3DXVECTOR3(0, 0, 0));
 
     const D3DXVECTOR3 extra = larger.m_Particles[122].m_vPos;
     Scatter(smaller, 60.0f);
@@ -231,8 +233,9 @@ TEST_F(RagDollSaveTest, ADamagedBlockChangesOnlyWhatItHoldsWhole) {
     Bytes huge = Save(source);
     huge.resize(297);
     const std::uint32_t many = 0xFFFFFFFF;
-    for (int k = 0; k < 3; ++k) huge.insert(huge.end(), reinterpret_cast<const std::uint8_t*>(&many),
-                                            reinterpret_cast<const std::uint8_t*>(&many) + 4);
+    for (int k = 0; k < 3; ++k)
+        huge.insert(huge.end(), reinterpret_cast<const std::uint8_t*>(&many),
+                    reinterpret_cast<const std::uint8_t*>(&many) + 4);
     Load(target, huge); // returns at the end of the file
     EXPECT_EQ(target.m_iNumParticles, 122);
 }
