@@ -233,10 +233,8 @@ public:
     void LoadState(FILE* file);
     // Passes over one block; false when the file ends inside it.
     static bool SkipState(FILE* file);
-    // Bytes of the block after its count, for this instance, and of its own part (all
-    // but the ragdoll's state).
+    // Bytes of the block after its count, for this instance, less its ragdoll's state.
     DWORD SavedStateBytes() const;
-    DWORD OwnStateBytes() const;
 
     // --- Per-frame steps (public for the owners and tests) ---
     void BlendChannel(int channel);

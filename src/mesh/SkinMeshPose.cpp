@@ -326,13 +326,8 @@ void ReadPose(FILE* file, strSkinMeshPose* pose) {
 
 } // namespace
 
-// The instance's own bytes: everything but the ragdoll's state.
-DWORD ESkinMesh::OwnStateBytes() const {
-    return kFixedStateBytes + kNodeStateBytes * m_iNumNodes + 4;
-}
-
 DWORD ESkinMesh::SavedStateBytes() const {
-    return OwnStateBytes() + (m_pRagDoll ? m_pRagDoll->SavedStateBytes() : 0);
+    return kFixedStateBytes + kNodeStateBytes * m_iNumNodes + 4;
 }
 
 void ESkinMesh::SaveState(FILE* file) const {
@@ -388,7 +383,7 @@ void ESkinMesh::LoadState(FILE* file) {
     if (!ReadDword(file, &bytes)) return;
     const long start = std::ftell(file);
     // A block of another model (another node count) is passed over whole.
-    const bool fits = bytes == OwnStateBytes() || (bytes > OwnStateBytes() && m_pRagDoll);
+    const bool fits = bytes == SavedStateBytes() || (bytes > SavedStateBytes() && m_pRagDoll);
     if (!fits) {
         SkipBytes(file, bytes);
         return;

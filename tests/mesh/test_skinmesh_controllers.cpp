@@ -27,13 +27,13 @@ namespace {
 using qvtest::kGuardModel;
 using Guard = qvtest::SkinInstance;
 
-// Puts world triangles in a ragdoll's buffer while it lives: floors one unit apart from
-// y -100 to 300 over x from `fromX` to `toX` (z -1000 to 1000), so that every arm
-// segment there that is not level crosses one of them.
+// Lends a ragdoll a world-triangle buffer of its own while it lives: floors
+// one unit apart from y -100 to 300 over x from `fromX` to `toX` (z -1000 to 1000), so
+// that every arm segment there that is not level crosses one of them.
 class Shelves {
 public:
     Shelves(ECharacterRagDoll* ragDoll, float fromX, float toX)
-        : ragDoll_(ragDoll), own_(ragDoll->m_pCharacterCollisionTrojkaty), buffer_(RAGDOLL_MAX_TRIANGLES) {
+        : ragDoll_(ragDoll), ownBuffer_(ragDoll->m_pCharacterCollisionTrojkaty), buffer_(RAGDOLL_MAX_TRIANGLES) {
         ragDoll->m_pCharacterCollisionTrojkaty = buffer_.data();
         ragDoll->m_iNumTrojkaty = 0;
         for (int y = -100; y <= 300; ++y) {
@@ -47,13 +47,13 @@ public:
         }
     }
     ~Shelves() {
-        ragDoll_->m_pCharacterCollisionTrojkaty = own_;
+        ragDoll_->m_pCharacterCollisionTrojkaty = ownBuffer_;
         ragDoll_->m_iNumTrojkaty = 0;
     }
 
 private:
     ECharacterRagDoll* ragDoll_;
-    strCollisionTrojkat* own_;
+    strCollisionTrojkat* ownBuffer_;
     std::vector<strCollisionTrojkat> buffer_;
 };
 
