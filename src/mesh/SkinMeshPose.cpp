@@ -332,7 +332,8 @@ DWORD ESkinMesh::SavedStateBytes() const {
 
 void ESkinMesh::SaveState(FILE* file) const {
     if (!file) return;
-    WriteDword(file, SavedStateBytes());
+    // The count covers the ragdoll's block too, so that SkipState passes over all of it.
+    WriteDword(file, SavedStateBytes() + (m_pRagDoll ? m_pRagDoll->SavedStateBytes() : 0));
     StateWriter put{file};
     put(m_fLastFrameTime);
     put(m_SpineLook);

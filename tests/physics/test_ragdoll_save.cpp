@@ -277,7 +277,7 @@ TEST_F(RagDollSkinBlockTest, TheModelsBlockHoldsItsRagDollWhole) {
     guard.skin.SaveState(file);
     const std::uint32_t marker = 0xC0FFEE;
     std::fwrite(&marker, sizeof marker, 1, file);
-    const long ragDollAt = 4 + long(guard.skin.OwnStateBytes());
+    const long ragDollAt = 4 + long(guard.skin.SavedStateBytes());
     EXPECT_EQ(std::ftell(file), ragDollAt + long(ragDoll->SavedStateBytes()) + 4);
 
     std::rewind(file);
