@@ -71,7 +71,20 @@ void ECharacterRagDoll::GatherWorldTriangles() {
 
     const D3DXVECTOR3 centre = (m_pSkinMesh->m_vZonesMin + m_pSkinMesh->m_vZonesMax) / 2.0f;
     const D3DXVECTOR3 half = (m_pSkinMesh->m_vZonesMax - m_pSkinMesh->m_vZonesMin) / 2.0f;
-    const D3DXVECTOR3 boxMin = centre - kGatherBoxGrowth * half, boxMax = centre + kGatherBoxGrowth * half;
+    D3DXVECTOR3 boxMin = centre - kGatherBoxGrowth * half, boxMax = centre + kGatherBoxGrowth * half;
+    // The hit zones lag a fast fall and sit just above the floor under a lying body:
+    // the box also takes in every particle and where its velocity carries it in the
+    // call's two steps, so the floor under the body is always gathered.
+    for (int i = 0; i < m_iNumParticles; ++i) {
+        const ZParticle& particle = m_Particles[i];
+        const D3DXVECTOR3 reach = particle.m_vPos + 2.0f * (particle.m_vPos - particle.m_vOldPos) -
+                                  D3DXVECTOR3(0.0f, 3.0f * RAGDOLL_GRAVITY_PER_STEP, 0.0f);
+        const AxisBox travel(particle.m_vPos, reach);
+        boxMin = D3DXVECTOR3(std::min(boxMin.x, travel.lo.x), std::min(boxMin.y, travel.lo.y),
+                             std::min(boxMin.z, travel.lo.z));
+        boxMax = D3DXVECTOR3(std::max(boxMax.x, travel.hi.x), std::max(boxMax.y, travel.hi.y),
+                             std::max(boxMax.z, travel.hi.z));
+    }
     if (m_pFinder)
         CollisionMgr.MoveBoxFinder(m_pFinder, &boxMin, &boxMax);
     else
