@@ -33,9 +33,11 @@ inline std::string DefaultRagDollFile(const char* which) {
     const std::string file = which;
     for (size_t i = 0; i < std::size(names); ++i) {
         if (file == kParticlesFile) text += std::string(names[i]) + " Bip01 1 2.5 second\n";
-        if (file == kRodsFile && i > 0) text += std::string(names[i - 1]) + " " + names[i] + " 0.5 0.5 0 0 0 rod\n";
+        if (file == kRodsFile && i > 0)
+            text += std::string(names[i - 1]) + " " + names[i] + " 0.5 0.5 0 0 0 rod\n";
     }
-    if (file == kPairsFile) text = "glowa5 P_tulow1 0.5 0.5 glowa5 P_tulow1 2\nL_lydka3 P_lydka3 0.5 0.5 L_udo1 P_udo1 0\n";
+    if (file == kPairsFile)
+        text = "glowa5 P_tulow1 0.5 0.5 glowa5 P_tulow1 2\nL_lydka3 P_lydka3 0.5 0.5 L_udo1 P_udo1 0\n";
     return text;
 }
 
@@ -58,7 +60,8 @@ inline bool CopyGuardRagDollFiles() {
     const std::filesystem::path to = std::filesystem::path(ScratchRoot()) / "models" / "fuzz" / "death";
     std::error_code ec;
     std::filesystem::create_directories(to, ec);
-    std::filesystem::copy(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    using std::filesystem::copy_options;
+    std::filesystem::copy(from, to, copy_options::recursive | copy_options::overwrite_existing, ec);
     return !ec && std::filesystem::exists(to / "particles.txt");
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kGatherBoxGrowth = 1.1f;   // on the half extent of the hit-zone box
+constexpr float kGatherBoxGrowth = 1.1f;    // on the half extent of the hit-zone box
 constexpr float kSmallTriangleEdge = 15.0f; // every edge shorter: a detail triangle
 constexpr float kSliverShortEdge = 3.0f;
 constexpr float kSliverLongEdge = 40.0f;
@@ -38,12 +38,13 @@ struct AxisBox {
 
     // Closed boxes: touching bounds overlap.
     bool Overlaps(const strCollisionTrojkat& t) const {
-        return t.vMin.x <= hi.x && t.vMax.x >= lo.x && t.vMin.y <= hi.y && t.vMax.y >= lo.y && t.vMin.z <= hi.z &&
-               t.vMax.z >= lo.z;
+        return t.vMin.x <= hi.x && t.vMax.x >= lo.x && t.vMin.y <= hi.y && t.vMax.y >= lo.y &&
+               t.vMin.z <= hi.z && t.vMax.z >= lo.z;
     }
 };
 
-bool SegmentCrosses(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const AxisBox& box, const strCollisionTrojkat& t) {
+bool SegmentCrosses(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const AxisBox& box,
+                    const strCollisionTrojkat& t) {
     return box.Overlaps(t) && IntersectSegmentPlane(&p0, &p1, &t.vA, &t.vB, &t.vC, &t.vNormal);
 }
 
@@ -93,11 +94,12 @@ void ECharacterRagDoll::GatherWorldTriangles() {
     ERigidBodySimulation& scratch = RigidBodySimulation;
     scratch.m_iNumTriangles = 0;
     if (m_pFinder)
-        CollisionMgr.CollideFinder(m_pFinder, &scratch.m_iNumTriangles, scratch.m_Triangles, RIGID_BODY_MAX_TRIANGLES,
-                                   COLLIDE_RAGDOLL);
+        CollisionMgr.CollideFinder(m_pFinder, &scratch.m_iNumTriangles, scratch.m_Triangles,
+                                   RIGID_BODY_MAX_TRIANGLES, COLLIDE_RAGDOLL);
     m_iNumTrojkaty = 0;
     for (DWORD i = 0; i < scratch.m_iNumTriangles && m_iNumTrojkaty < RAGDOLL_MAX_TRIANGLES; ++i)
-        if (IsLargeTriangle(&scratch.m_Triangles[i])) m_pCharacterCollisionTrojkaty[m_iNumTrojkaty++] = scratch.m_Triangles[i];
+        if (IsLargeTriangle(&scratch.m_Triangles[i]))
+            m_pCharacterCollisionTrojkaty[m_iNumTrojkaty++] = scratch.m_Triangles[i];
     for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pCharacterCollisionTrojkaty[i].dwMark = kNoRodMark;
     m_iCollisionStamp = 0;
 
@@ -127,8 +129,8 @@ bool ECharacterRagDoll::PushSegmentOut(D3DXVECTOR3* p0, D3DXVECTOR3* p1, DWORD t
     return moved;
 }
 
-bool ECharacterRagDoll::MoveSegmentBack(D3DXVECTOR3* p0, D3DXVECTOR3* p1, const D3DXVECTOR3* d, int tries, DWORD tag,
-                                        DWORD count, const strCollisionTrojkat* triangles) {
+bool ECharacterRagDoll::MoveSegmentBack(D3DXVECTOR3* p0, D3DXVECTOR3* p1, const D3DXVECTOR3* d, int tries,
+                                        DWORD tag, DWORD count, const strCollisionTrojkat* triangles) {
     if (!p0 || !p1 || !d || !triangles) return false;
     D3DXVECTOR3 step = *d;
     bool moved = false;

@@ -43,7 +43,10 @@ void ECharacterRagDoll::LimitKneeL() {
     static constexpr LimitGroup groups[] = {
         {V(L_udo4), V(L_udo3), V(L_udo2), {{{V(L_udo1), V(L_kolano1)}, {V(L_udo2), V(L_kolano2)}}}},
         {V(L_udo4), V(L_udo3), V(L_kolano2), {{{V(L_kolano1), V(L_kolano3)}, {V(L_kolano2), V(L_kolano4)}}}},
-        {V(L_kolano5), V(L_kolano6), V(L_kolano4), {{{V(L_kolano3), V(L_lydka1)}, {V(L_kolano4), V(L_lydka2)}}}},
+        {V(L_kolano5),
+         V(L_kolano6),
+         V(L_kolano4),
+         {{{V(L_kolano3), V(L_lydka1)}, {V(L_kolano4), V(L_lydka2)}}}},
     };
     KeepGroups(groups);
 }
@@ -52,7 +55,10 @@ void ECharacterRagDoll::LimitKneeR() {
     static constexpr LimitGroup groups[] = {
         {V(P_udo4), V(P_udo3), V(P_udo2), {{{V(P_udo1), V(P_kolano1)}, {V(P_udo2), V(P_kolano2)}}}},
         {V(P_udo4), V(P_udo3), V(P_kolano2), {{{V(P_kolano1), V(P_kolano3)}, {V(P_kolano2), V(P_kolano4)}}}},
-        {V(P_kolano5), V(P_kolano6), V(P_kolano4), {{{V(P_kolano3), V(P_lydka1)}, {V(P_kolano4), V(P_lydka2)}}}},
+        {V(P_kolano5),
+         V(P_kolano6),
+         V(P_kolano4),
+         {{{V(P_kolano3), V(P_lydka1)}, {V(P_kolano4), V(P_lydka2)}}}},
     };
     KeepGroups(groups);
 }
@@ -64,7 +70,10 @@ void ECharacterRagDoll::LimitHipL() {
          V(miednica6),
          V(L_miednica2),
          {{{V(L_miednica3), V(L_poldupek2)}, {V(miednica6), V(L_poldupek1)}, {V(miednica5), V(L_udo9)}}}},
-        {V(L_poldupek4), V(L_poldupek3), V(L_udo8), {{{V(L_poldupek4), V(L_udo6)}, {V(L_poldupek3), V(L_udo5)}}}},
+        {V(L_poldupek4),
+         V(L_poldupek3),
+         V(L_udo8),
+         {{{V(L_poldupek4), V(L_udo6)}, {V(L_poldupek3), V(L_udo5)}}}},
     };
     KeepGroups(groups);
 }
@@ -75,7 +84,10 @@ void ECharacterRagDoll::LimitHipR() {
          V(P_miednica4),
          V(miednica5),
          {{{V(miednica6), V(P_poldupek2)}, {V(P_miednica4), V(P_poldupek1)}, {V(miednica5), V(P_udo8)}}}},
-        {V(P_poldupek4), V(P_poldupek3), V(P_udo8), {{{V(P_poldupek4), V(P_udo6)}, {V(P_poldupek3), V(P_udo5)}}}},
+        {V(P_poldupek4),
+         V(P_poldupek3),
+         V(P_udo8),
+         {{{V(P_poldupek4), V(P_udo6)}, {V(P_poldupek3), V(P_udo5)}}}},
     };
     KeepGroups(groups);
 }
@@ -83,8 +95,14 @@ void ECharacterRagDoll::LimitHipR() {
 // The arm routines are mirrored on the right side (A and C swapped).
 void ECharacterRagDoll::LimitElbowL() {
     static constexpr LimitGroup groups[] = {
-        {V(L_ramie6), V(L_lokiec1), V(L_ramie2), {{{V(L_ramie7), V(L_lokiec1)}, {V(L_ramie3), V(L_lokiec2)}}}},
-        {V(L_lokiec2), V(L_ramie2), V(L_lokiec1), {{{V(L_lokiec1), V(L_lokiec3)}, {V(L_lokiec2), V(L_lokiec4)}}}},
+        {V(L_ramie6),
+         V(L_lokiec1),
+         V(L_ramie2),
+         {{{V(L_ramie7), V(L_lokiec1)}, {V(L_ramie3), V(L_lokiec2)}}}},
+        {V(L_lokiec2),
+         V(L_ramie2),
+         V(L_lokiec1),
+         {{{V(L_lokiec1), V(L_lokiec3)}, {V(L_lokiec2), V(L_lokiec4)}}}},
         {V(L_lokiec4),
          V(L_lokiec5),
          V(L_lokiec3),
@@ -95,8 +113,14 @@ void ECharacterRagDoll::LimitElbowL() {
 
 void ECharacterRagDoll::LimitElbowR() {
     static constexpr LimitGroup groups[] = {
-        {V(P_ramie6), V(P_ramie2), V(P_lokiec1), {{{V(P_ramie7), V(P_lokiec1)}, {V(P_ramie3), V(P_lokiec2)}}}},
-        {V(P_lokiec2), V(P_lokiec1), V(P_ramie2), {{{V(P_lokiec1), V(P_lokiec3)}, {V(P_lokiec2), V(P_lokiec4)}}}},
+        {V(P_ramie6),
+         V(P_ramie2),
+         V(P_lokiec1),
+         {{{V(P_ramie7), V(P_lokiec1)}, {V(P_ramie3), V(P_lokiec2)}}}},
+        {V(P_lokiec2),
+         V(P_lokiec1),
+         V(P_ramie2),
+         {{{V(P_lokiec1), V(P_lokiec3)}, {V(P_lokiec2), V(P_lokiec4)}}}},
         {V(P_lokiec4),
          V(P_lokiec3),
          V(P_lokiec5),
@@ -171,15 +195,24 @@ void ECharacterRagDoll::KeepCalfBoxL() {
         {V(L_lydka8),
          V(L_lydka1),
          V(L_lydka7),
-         {{{V(L_lydka1), V(L_lydka3)}, {V(L_lydka2), V(L_lydka4)}, {V(L_lydka7), V(L_lydka6)}, {V(L_lydka8), V(L_lydka5)}}}},
+         {{{V(L_lydka1), V(L_lydka3)},
+           {V(L_lydka2), V(L_lydka4)},
+           {V(L_lydka7), V(L_lydka6)},
+           {V(L_lydka8), V(L_lydka5)}}}},
         {V(L_lydka1),
          V(L_lydka3),
          V(L_lydka2),
-         {{{V(L_lydka1), V(L_lydka8)}, {V(L_lydka2), V(L_lydka7)}, {V(L_lydka4), V(L_lydka6)}, {V(L_lydka3), V(L_lydka5)}}}},
+         {{{V(L_lydka1), V(L_lydka8)},
+           {V(L_lydka2), V(L_lydka7)},
+           {V(L_lydka4), V(L_lydka6)},
+           {V(L_lydka3), V(L_lydka5)}}}},
         {V(L_lydka2),
          V(L_lydka4),
          V(L_lydka7),
-         {{{V(L_lydka2), V(L_lydka1)}, {V(L_lydka7), V(L_lydka8)}, {V(L_lydka6), V(L_lydka5)}, {V(L_lydka4), V(L_lydka3)}}}},
+         {{{V(L_lydka2), V(L_lydka1)},
+           {V(L_lydka7), V(L_lydka8)},
+           {V(L_lydka6), V(L_lydka5)},
+           {V(L_lydka4), V(L_lydka3)}}}},
     };
     KeepGroups(groups);
 }
@@ -190,7 +223,10 @@ void ECharacterRagDoll::KeepCalfKneeBoxR() {
         {V(P_lydka8),
          V(P_lydka1),
          V(P_lydka7),
-         {{{V(P_lydka1), V(P_lydka3)}, {V(P_lydka2), V(P_lydka4)}, {V(P_lydka7), V(P_lydka6)}, {V(P_lydka8), V(P_lydka5)}}}},
+         {{{V(P_lydka1), V(P_lydka3)},
+           {V(P_lydka2), V(P_lydka4)},
+           {V(P_lydka7), V(P_lydka6)},
+           {V(P_lydka8), V(P_lydka5)}}}},
         {V(P_lydka1),
          V(P_lydka3),
          V(P_lydka2),
@@ -203,7 +239,10 @@ void ECharacterRagDoll::KeepCalfKneeBoxR() {
         {V(P_lydka2),
          V(P_lydka4),
          V(P_lydka7),
-         {{{V(P_lydka2), V(P_lydka1)}, {V(P_lydka7), V(P_lydka8)}, {V(P_lydka6), V(P_lydka5)}, {V(P_lydka4), V(P_lydka3)}}}},
+         {{{V(P_lydka2), V(P_lydka1)},
+           {V(P_lydka7), V(P_lydka8)},
+           {V(P_lydka6), V(P_lydka5)},
+           {V(P_lydka4), V(P_lydka3)}}}},
     };
     KeepGroups(groups);
 }
@@ -278,15 +317,24 @@ void ECharacterRagDoll::KeepUpperArmBoxL() {
         {V(L_ramie5),
          V(L_ramie8),
          V(L_ramie1),
-         {{{V(L_ramie5), V(L_ramie6)}, {V(L_ramie8), V(L_ramie7)}, {V(L_ramie4), V(L_ramie3)}, {V(L_ramie1), V(L_ramie2)}}}},
+         {{{V(L_ramie5), V(L_ramie6)},
+           {V(L_ramie8), V(L_ramie7)},
+           {V(L_ramie4), V(L_ramie3)},
+           {V(L_ramie1), V(L_ramie2)}}}},
         {V(L_ramie5),
          V(L_ramie1),
          V(L_ramie6),
-         {{{V(L_ramie5), V(L_ramie8)}, {V(L_ramie6), V(L_ramie7)}, {V(L_ramie2), V(L_ramie3)}, {V(L_ramie1), V(L_ramie4)}}}},
+         {{{V(L_ramie5), V(L_ramie8)},
+           {V(L_ramie6), V(L_ramie7)},
+           {V(L_ramie2), V(L_ramie3)},
+           {V(L_ramie1), V(L_ramie4)}}}},
         {V(L_ramie8),
          V(L_ramie5),
          V(L_ramie7),
-         {{{V(L_ramie5), V(L_ramie1)}, {V(L_ramie6), V(L_ramie2)}, {V(L_ramie7), V(L_ramie3)}, {V(L_ramie8), V(L_ramie4)}}}},
+         {{{V(L_ramie5), V(L_ramie1)},
+           {V(L_ramie6), V(L_ramie2)},
+           {V(L_ramie7), V(L_ramie3)},
+           {V(L_ramie8), V(L_ramie4)}}}},
     };
     KeepGroups(groups);
 }
@@ -323,25 +371,34 @@ void ECharacterRagDoll::KeepUpperArmBoxR() {
         {V(P_ramie5),
          V(P_ramie1),
          V(P_ramie8),
-         {{{V(P_ramie5), V(P_ramie6)}, {V(P_ramie8), V(P_ramie7)}, {V(P_ramie4), V(P_ramie3)}, {V(P_ramie1), V(P_ramie2)}}}},
+         {{{V(P_ramie5), V(P_ramie6)},
+           {V(P_ramie8), V(P_ramie7)},
+           {V(P_ramie4), V(P_ramie3)},
+           {V(P_ramie1), V(P_ramie2)}}}},
         {V(P_ramie6),
          V(P_ramie2),
          V(P_ramie5),
-         {{{V(P_ramie5), V(P_ramie8)}, {V(P_ramie6), V(P_ramie7)}, {V(P_ramie2), V(P_ramie3)}, {V(P_ramie1), V(P_ramie4)}}}},
+         {{{V(P_ramie5), V(P_ramie8)},
+           {V(P_ramie6), V(P_ramie7)},
+           {V(P_ramie2), V(P_ramie3)},
+           {V(P_ramie1), V(P_ramie4)}}}},
         {V(P_ramie7),
          V(P_ramie6),
          V(P_ramie8),
-         {{{V(P_ramie5), V(P_ramie1)}, {V(P_ramie6), V(P_ramie2)}, {V(P_ramie7), V(P_ramie3)}, {V(P_ramie8), V(P_ramie4)}}}},
+         {{{V(P_ramie5), V(P_ramie1)},
+           {V(P_ramie6), V(P_ramie2)},
+           {V(P_ramie7), V(P_ramie3)},
+           {V(P_ramie8), V(P_ramie4)}}}},
     };
     KeepGroups(groups);
 }
 
 void ECharacterRagDoll::WeldHipPairs() {
     static constexpr PosRef pairs[][2] = {
-        {V(L_udo5), V(L_poldupek3)},      {V(L_udo6), V(L_poldupek4)},         {V(L_poldupek1), V(miednica6)},
-        {V(L_poldupek2), V(L_miednica3)}, {V(L_poldupek3), V(L_poldupek1)},    {V(L_poldupek4), V(L_poldupek2)},
-        {V(P_udo5), V(P_poldupek3)},      {V(P_udo6), V(P_poldupek4)},         {V(P_poldupek1), V(P_miednica4)},
-        {V(P_poldupek2), V(miednica6)},   {V(P_poldupek3), V(P_poldupek1)},    {V(P_poldupek4), V(P_poldupek2)},
+        {V(L_udo5), V(L_poldupek3)},      {V(L_udo6), V(L_poldupek4)},      {V(L_poldupek1), V(miednica6)},
+        {V(L_poldupek2), V(L_miednica3)}, {V(L_poldupek3), V(L_poldupek1)}, {V(L_poldupek4), V(L_poldupek2)},
+        {V(P_udo5), V(P_poldupek3)},      {V(P_udo6), V(P_poldupek4)},      {V(P_poldupek1), V(P_miednica4)},
+        {V(P_poldupek2), V(miednica6)},   {V(P_poldupek3), V(P_poldupek1)}, {V(P_poldupek4), V(P_poldupek2)},
     };
     for (const auto& pair : pairs) {
         D3DXVECTOR3& a = *(this->*pair[0]);

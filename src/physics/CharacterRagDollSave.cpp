@@ -25,20 +25,19 @@ struct RagDollSavedFields {
                         &R::m_fBlendTime, &R::m_fBlendElapsed, &R::m_bWorldCollision, &R::m_bStepped,
                         &R::m_iNumParticles, &R::m_bReserved, &R::m_dwReserved);
     static constexpr auto kTail =
-        std::make_tuple(&R::m_fSimTime, &R::m_bNoLegSpread, &R::m_vRoot, &R::m_bStartedLying, &R::m_bNeedsRestart,
-                        &R::m_bWoken, &R::m_bActive, &R::m_dRunTime, &R::m_vBip01Pos);
+        std::make_tuple(&R::m_fSimTime, &R::m_bNoLegSpread, &R::m_vRoot, &R::m_bStartedLying,
+                        &R::m_bNeedsRestart, &R::m_bWoken, &R::m_bActive, &R::m_dRunTime, &R::m_vBip01Pos);
 };
 
 namespace {
 
 template <class Member> struct MemberType;
-template <class T, class C> struct MemberType<T C::*> {
-    using type = T;
-};
+template <class T, class C> struct MemberType<T C::*> { using type = T; };
 
 template <class Tuple> constexpr DWORD FieldBytes(const Tuple& fields) {
-    return std::apply([](auto... m) { return (DWORD(0) + ... + DWORD(sizeof(typename MemberType<decltype(m)>::type))); },
-                      fields);
+    return std::apply(
+        [](auto... m) { return (DWORD(0) + ... + DWORD(sizeof(typename MemberType<decltype(m)>::type))); },
+        fields);
 }
 
 constexpr DWORD kHeadBytes = 36;
@@ -70,7 +69,8 @@ struct Unpacker {
     }
 };
 
-template <class Tuple, class RagDoll, class Visit> void VisitFields(const Tuple& fields, RagDoll& ragDoll, Visit& visit) {
+template <class Tuple, class RagDoll, class Visit>
+void VisitFields(const Tuple& fields, RagDoll& ragDoll, Visit& visit) {
     std::apply([&](auto... m) { (visit(ragDoll.*m), ...); }, fields);
 }
 

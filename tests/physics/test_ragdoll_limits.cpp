@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RagDollFixture.h"
+#include "engine/Engine.h"
 #include "support/MathExpect.h"
 
 using qvtest::AddNamedParticles;
@@ -54,18 +55,22 @@ protected:
 
 } // namespace
 
-// The placement builds every box the right way round: no routine but the hip limits
-// finds anything to repair (the placed hip box lies behind the thigh's front face, so
-// their second plane welds it at once). Mirrored (x -> -x) every box is inside out, and
-// each routine repairs it.
+// The placement builds every box the right way round: no routine but the hips finds
+// anything to repair. The hips' second face (poldupek4, poldupek3, udo8) leans so that
+// both its edges to udo6 and udo5 start behind it, and each weld pulls those four
+// particles together. Mirrored (x -> -x) every box is inside out, and each routine
+// repairs it.
 TEST_F(RagDollLimitsTest, APlacedBodyIsLeftAloneAndItsMirrorImageRepairedByEveryRoutine) {
     ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
     const std::vector<D3DXVECTOR3> placed = Positions(ragDoll);
     for (const NamedRoutine& r : kRoutines) {
-        if (r.routine == &ECharacterRagDoll::LimitHipL || r.routine == &ECharacterRagDoll::LimitHipR) continue;
+        SCOPED_TRACE(r.name);
+        const std::vector<D3DXVECTOR3> before = Positions(ragDoll);
         (ragDoll.*r.routine)();
+        const bool hip =
+            r.routine == &ECharacterRagDoll::LimitHipL || r.routine == &ECharacterRagDoll::LimitHipR;
+        EXPECT_EQ(Moved(Positions(ragDoll), before), hip ? 4 : 0);
     }
-    EXPECT_EQ(Moved(Positions(ragDoll), placed), 0);
     EXPECT_EQ(ragDoll.m_bUpperTorsoDamaged, 0u);
     EXPECT_EQ(ragDoll.m_bHeadDamaged, 0u);
 
@@ -118,8 +123,10 @@ TEST_F(RagDollLimitsTest, AFoldedThighBoxEndsOnThePositiveSideOfItsFace) {
     for (const char* side : {"L_", "P_"}) {
         SCOPED_TRACE(side);
         auto at = [&](const char* name) -> D3DXVECTOR3& { return At((std::string(side) + name).c_str()); };
-        at("udo9") = {10, 100, 7}, at("udo8") = {-10, 100, 7}, at("udo6") = {-10, 100, -7}, at("udo5") = {10, 100, -7};
-        at("udo1") = {10, 150, 10}, at("udo2") = {-10, 150, 10}, at("udo3") = {10, 150, -10}, at("udo4") = {-10, 150, -10};
+        at("udo9") = {10, 100, 7}, at("udo8") = {-10, 100, 7}, at("udo6") = {-10, 100, -7},
+        at("udo5") = {10, 100, -7};
+        at("udo1") = {10, 150, 10}, at("udo2") = {-10, 150, 10}, at("udo3") = {10, 150, -10},
+        at("udo4") = {-10, 150, -10};
         // n = (udo9 - udo5) x (udo6 - udo5) = (0, -280, 0)
         const D3DXVECTOR3 n(0, -280, 0);
         const std::pair<const char*, const char*> welded[] = {
@@ -150,4 +157,20 @@ TEST_F(RagDollLimitsTest, HeadAndTorsoCornersArePushedApartOnlyWhenCloserThanThi
         ExpectVec(At("glowa5"), {0, distance + k * distance, 0}, 1e-5f);
         EXPECT_EQ(ragDoll.m_bHeadDamaged, 0u);
     }
+}
+
+// Within its first 0.4 s a fresh ragdoll whose torso box turned inside out asks to be
+// started again. (No rods: nothing but the limits moves the particles against each other.)
+TEST_F(RagDollLimitsTest, ATorsoFoldInTheFirstStepsAsksForARestart) {
+    ragDoll.BuildSDCTable();
+    ragDoll.BuildSSCDCTable();
+    Engine.fFrameTime = 0.03f;
+    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    ragDoll.Update();
+    EXPECT_EQ(ragDoll.m_bNeedsRestart, 0);
+    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    std::swap(*ragDoll.m_v_P_tulow1, *ragDoll.m_v_P_tulow2);
+    std::swap(*ragDoll.m_v_L_tulow1, *ragDoll.m_v_L_tulow2);
+    ragDoll.Update();
+    EXPECT_EQ(ragDoll.m_bNeedsRestart, 1);
 }

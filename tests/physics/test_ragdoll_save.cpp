@@ -9,7 +9,12 @@
 
 #include "RagDollFixture.h"
 #include "app/SaveStream.h"
+#include "engine/Engine.h"
+#include "mesh/SkinMeshMgr.h"
 #include "platform/win/paths.h"
+#include "render/Renderer.h"
+#include "support/Locations.h"
+#include "support/SkinInstance.h"
 #include "support/TempTree.h"
 
 using qvtest::AddNamedParticles;
@@ -113,7 +118,8 @@ void ExpectSameState(const ECharacterRagDoll& a, const ECharacterRagDoll& b) {
          r = r->pNext, s = s->pNext)
         EXPECT_EQ(r->fRestLength2, s->fRestLength2);
     for (DWORD i = 0; i < a.m_iNumSDC; ++i) EXPECT_EQ(a.m_SDCTable[i].fLength2, b.m_SDCTable[i].fLength2);
-    for (DWORD i = 0; i < a.m_iNumSSCDC; ++i) EXPECT_EQ(a.m_SSCDCTable[i].fLength2, b.m_SSCDCTable[i].fLength2);
+    for (DWORD i = 0; i < a.m_iNumSSCDC; ++i)
+        EXPECT_EQ(a.m_SSCDCTable[i].fLength2, b.m_SSCDCTable[i].fLength2);
     EXPECT_EQ(a.m_fTimeAccumulator, b.m_fTimeAccumulator);
     EXPECT_EQ(a.m_fSimTime, b.m_fSimTime);
     EXPECT_EQ(a.m_vRoot, b.m_vRoot);
@@ -188,7 +194,8 @@ TEST_F(RagDollSaveTest, ASaveOfAnotherModelFillsOnlyTheParticlesBothHave) {
     Load(smaller, Save(larger));
     EXPECT_EQ(smaller.m_iNumParticles, 122);
     for (int i = 0; i < 122; ++i) EXPECT_EQ(smaller.m_Particles[i].m_vPos, larger.m_Particles[i].m_vPos);
-    for (int i = 122; i < RAGDOLL_MAX_PARTICLES; ++i) EXPECT_EQ(smaller.m_Particles[i].m_vPos, D3DXVECTOR3(0, 0, 0));
+    for (int i = 122; i < RAGDOLL_MAX_PARTICLES; ++i)
+        EXPECT_EQ(smaller.m_Particles[i].m_vPos, D3DXVECTOR3(0, 0, 0));
 
     const D3DXVECTOR3 extra = larger.m_Particles[122].m_vPos;
     Scatter(smaller, 60.0f);
@@ -226,8 +233,94 @@ TEST_F(RagDollSaveTest, ADamagedBlockChangesOnlyWhatItHoldsWhole) {
     Bytes huge = Save(source);
     huge.resize(297);
     const std::uint32_t many = 0xFFFFFFFF;
-    for (int k = 0; k < 3; ++k) huge.insert(huge.end(), reinterpret_cast<const std::uint8_t*>(&many),
-                                            reinterpret_cast<const std::uint8_t*>(&many) + 4);
+    for (int k = 0; k < 3; ++k)
+        huge.insert(huge.end(), reinterpret_cast<const std::uint8_t*>(&many),
+                    reinterpret_cast<const std::uint8_t*>(&many) + 4);
     Load(target, huge); // returns at the end of the file
     EXPECT_EQ(target.m_iNumParticles, 122);
+}
+
+namespace {
+
+class RagDollSkinBlockTest : public RagDollSaveTest {
+protected:
+    void SetUp() override {
+        const std::filesystem::path data(QV_DATA_DIR);
+        std::filesystem::create_directories(tree.Path() / "models");
+        tree.CopyFrom(data / "models" / "guard", "models/guard");
+        tree.CopyFrom(data / "models" / "common", "models/common");
+        Renderer.Init();
+        SkinMeshMgr.Init();
+    }
+    void TearDown() override {
+        SkinMeshMgr.Release();
+        Renderer.FreeTextureDefinitions();
+    }
+};
+
+} // namespace
+
+// The guard's block holds its ragdoll's state inside its byte count, so a reader that
+// passes over the block lands on what follows it; a ragdoll record count damaged past
+// the block's end does not carry the model's reading into the next block.
+TEST_F(RagDollSkinBlockTest, TheModelsBlockHoldsItsRagDollWhole) {
+    qvtest::SkinInstance guard;
+    ASSERT_TRUE(guard.Create(qvtest::kGuardModel));
+    ECharacterRagDoll* ragDoll = guard.skin.m_pRagDoll;
+    if (!ragDoll) {
+        ragDoll = guard.GiveRagDoll();
+        AddNamedParticles(*ragDoll);
+        AddRods(*ragDoll, 40);
+    }
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    guard.skin.SaveState(file);
+    const std::uint32_t marker = 0xC0FFEE;
+    std::fwrite(&marker, sizeof marker, 1, file);
+    const long ragDollAt = 4 + long(guard.skin.SavedStateBytes());
+    EXPECT_EQ(std::ftell(file), ragDollAt + long(ragDoll->SavedStateBytes()) + 4);
+
+    std::rewind(file);
+    EXPECT_TRUE(ESkinMesh::SkipState(file));
+    std::uint32_t after = 0;
+    ASSERT_EQ(std::fread(&after, 4, 1, file), 1u);
+    EXPECT_EQ(after, marker);
+
+    const long rodCountAt = ragDollAt + 297 + 128 * long(ragDoll->m_iNumParticles);
+    std::fseek(file, rodCountAt, SEEK_SET);
+    const std::uint32_t damaged = 0xFFFFFF;
+    std::fwrite(&damaged, sizeof damaged, 1, file);
+    std::rewind(file);
+    g_bSaveReadError = false;
+    guard.skin.LoadState(file);
+    after = 0;
+    ASSERT_EQ(std::fread(&after, 4, 1, file), 1u);
+    EXPECT_EQ(after, marker);
+    std::fclose(file);
+}
+
+// Two guards' ragdolls from the demo files: one hit and falling is saved mid-fall and
+// loaded into the other (started elsewhere); from then on both move bit for bit alike,
+// their impulse slots still running.
+TEST_F(RagDollSkinBlockTest, AFallingBodyGoesOnFallingTheSameAfterLoading) {
+    ESkinMesh owner; // no bones: nothing is written back
+    ECharacterRagDoll falling, loaded;
+    for (ECharacterRagDoll* r : {&falling, &loaded}) ASSERT_TRUE(r->Load("models\\guard\\death", &owner));
+    Engine.fFrameTime = 0.03f;
+    falling.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    const D3DXVECTOR3 shot(0.0f, 0.0f, -1.0f);
+    falling.Hit("glowa", &shot);
+    for (int frame = 0; frame < 3; ++frame) falling.Update();
+    ECharacterRagDoll::Pose elsewhere = qvtest::WorkedPose();
+    elsewhere.Neck.x += 5.0f;
+    loaded.StartFromPose(elsewhere, 0.9f, false);
+    Load(loaded, Save(falling));
+    for (int frame = 0; frame < 5; ++frame) {
+        falling.Update();
+        loaded.Update();
+        SCOPED_TRACE(frame);
+        ExpectSameState(falling, loaded);
+    }
+    EXPECT_NE(falling.m_Particles[0].m_vPos, falling.m_Particles[0].m_vOldPos) << "still moving";
+    for (ECharacterRagDoll* r : {&falling, &loaded}) r->Destroy();
 }
