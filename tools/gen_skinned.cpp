@@ -1,12 +1,14 @@
 // Writes the demo's skinned model folder: the biped "models\guard\guard.x" (a frame
 // hierarchy with one skinned body mesh of a box per bone, each box moved by its bone
 // alone), its clips through the game's own BINA writer, "animations_desc.txt",
-// "sockets.txt", "collisions.txt", and the common clip "models\common\wave.*".
+// "sockets.txt", "collisions.txt", the particle ragdoll's "death\particles.txt" and
+// "death\distance_constraints.txt", and the common clip "models\common\wave.*".
 // Units: about 112 tall, origin at the feet, y up, left-handed; the bind pose has no
 // rotations, so every frame matrix is a translation. Deterministic: the same bytes
 // every run.
 //
 //   gen_skinned <data folder>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +18,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh/SkinMeshAnimation.h"
+#include "physics/CharacterRagDoll.h"
 
 namespace {
 
@@ -312,6 +316,135 @@ float RunLift(float s) {
     return 1.5f * std::fabs(std::sin(kTwoPi * s));
 }
 
+// --- The particle ragdoll ---
+
+// The ragdoll's body parts: the named particles whose name without its number is one
+// of the prefixes, and the bone they ride on.
+struct RagDollPart {
+    std::vector<std::string> prefixes;
+    const char* bone;
+};
+
+const std::vector<RagDollPart> kRagDollParts = {
+    {{"glowa"}, "Bip01_Head"},                                      // 0
+    {{"miednica", "L_miednica", "P_miednica"}, "Bip01_Pelvis"},     // 1
+    {{"L_tulow", "P_tulow"}, "Bip01_Spine2"},                       // 2
+    {{"L_poldupek"}, "Bip01_L_Thigh"},                              // 3
+    {{"L_udo"}, "Bip01_L_Thigh"},                                   // 4
+    {{"L_kolano"}, "Bip01_L_Calf"},                                 // 5
+    {{"L_lydka"}, "Bip01_L_Calf"},                                  // 6
+    {{"P_poldupek"}, "Bip01_R_Thigh"},                              // 7
+    {{"P_udo"}, "Bip01_R_Thigh"},                                   // 8
+    {{"P_kolano"}, "Bip01_R_Calf"},                                 // 9
+    {{"P_lydka"}, "Bip01_R_Calf"},                                  // 10
+    {{"L_ramie"}, "Bip01_L_UpperArm"},                              // 11
+    {{"L_lokiec"}, "Bip01_L_Forearm"},                              // 12
+    {{"L_przedramie"}, "Bip01_L_Forearm"},                          // 13
+    {{"P_ramie"}, "Bip01_R_UpperArm"},                              // 14
+    {{"P_lokiec"}, "Bip01_R_Forearm"},                              // 15
+    {{"P_przedramie"}, "Bip01_R_Forearm"},                          // 16
+};
+
+// Parts joined by their four nearest pairs: along the spine, each leg and each arm,
+// also across each joint box, so a joint cannot fold through its box.
+const std::pair<int, int> kRagDollLinks[] = {
+    {0, 2},  {2, 1},  {1, 3},  {3, 4},  {1, 4},  {4, 5},   {5, 6},   {4, 6},   {1, 7},  {7, 8},  {1, 8},
+    {8, 9},  {9, 10}, {8, 10}, {2, 11}, {11, 12}, {12, 13}, {11, 13}, {2, 14}, {14, 15}, {15, 16}, {14, 16},
+};
+
+const char* const kRagDollNames[] = {
+#define QV_RAGDOLL_NAME(name) #name,
+    QV_RAGDOLL_PARTICLES(QV_RAGDOLL_NAME)
+#undef QV_RAGDOLL_NAME
+};
+
+int RagDollPartOf(const std::string& name) {
+    const std::string prefix = name.substr(0, name.find_last_not_of("0123456789") + 1);
+    for (size_t i = 0; i < kRagDollParts.size(); ++i)
+        for (const std::string& p : kRagDollParts[i].prefixes)
+            if (p == prefix) return int(i);
+    return -1;
+}
+
+D3DXVECTOR3 BonePosition(const char* name) {
+    return kBones[BoneIndex(name)].position;
+}
+
+// The particles placed on the bind pose, to measure which pairs are nearest.
+std::vector<D3DXVECTOR3> PlaceOnBindPose() {
+    ECharacterRagDoll ragDoll;
+    for (const char* name : kRagDollNames) ragDoll.AddParticle(name, "", 0, 2.0f, name);
+    ragDoll.BindNamedParticles();
+    ECharacterRagDoll::Pose pose;
+    pose.LThigh = BonePosition("Bip01_L_Thigh");
+    pose.RThigh = BonePosition("Bip01_R_Thigh");
+    pose.LCalf = BonePosition("Bip01_L_Calf");
+    pose.RCalf = BonePosition("Bip01_R_Calf");
+    pose.LFoot = BonePosition("Bip01_L_Foot");
+    pose.RFoot = BonePosition("Bip01_R_Foot");
+    pose.LUpperArm = BonePosition("Bip01_L_UpperArm");
+    pose.RUpperArm = BonePosition("Bip01_R_UpperArm");
+    pose.LForearm = BonePosition("Bip01_L_Forearm");
+    pose.RForearm = BonePosition("Bip01_R_Forearm");
+    pose.LHand = BonePosition("Bip01_L_Hand");
+    pose.RHand = BonePosition("Bip01_R_Hand");
+    pose.Spine = BonePosition("Bip01_Spine");
+    pose.Neck = BonePosition("Bip01_Neck");
+    pose.HeadNub = BonePosition("Bip01_HeadNub");
+    ragDoll.ResetFromPose(pose);
+    std::vector<D3DXVECTOR3> placed;
+    for (const char* name : kRagDollNames) placed.push_back(ragDoll.FindParticle(name)->m_vPos);
+    return placed;
+}
+
+std::string RagDollParticlesFile() {
+    std::string out;
+    for (const char* name : kRagDollNames)
+        out += std::string(name) + " " + kRagDollParts[size_t(RagDollPartOf(name))].bone + " 0 2 " + name + "\n";
+    return out;
+}
+
+// Every pair inside each part, then the four nearest pairs of each link (no particle
+// twice in one link; pairs closer than half a unit would have no direction).
+std::string RagDollRodsFile() {
+    const std::vector<D3DXVECTOR3> placed = PlaceOnBindPose();
+    const int count = int(std::size(kRagDollNames));
+    std::vector<int> part(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) part[size_t(i)] = RagDollPartOf(kRagDollNames[i]);
+    std::string out;
+    auto rod = [&](int a, int b) {
+        out += std::string(kRagDollNames[a]) + " " + kRagDollNames[b] + " 0.5 0.5 0 0 0 r\n";
+    };
+    for (int a = 0; a < count; ++a)
+        for (int b = a + 1; b < count; ++b)
+            if (part[size_t(a)] == part[size_t(b)]) rod(a, b);
+    for (const auto& [from, to] : kRagDollLinks) {
+        std::vector<std::pair<float, std::pair<int, int>>> pairs;
+        for (int a = 0; a < count; ++a)
+            for (int b = 0; b < count; ++b) {
+                if (part[size_t(a)] != from || part[size_t(b)] != to) continue;
+                const D3DXVECTOR3 d = placed[size_t(b)] - placed[size_t(a)];
+                const float length = D3DXVec3Length(&d);
+                if (length >= 0.5f) pairs.push_back({length, {a, b}});
+            }
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<int> used;
+        int taken = 0;
+        for (const auto& [length, ends] : pairs) {
+            if (taken == 4) break;
+            if (std::find(used.begin(), used.end(), ends.first) != used.end() ||
+                std::find(used.begin(), used.end(), ends.second) != used.end())
+                continue;
+            used.push_back(ends.first);
+            used.push_back(ends.second);
+            rod(ends.first, ends.second);
+            ++taken;
+        }
+    }
+    return out;
+}
+
 bool WriteText(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
@@ -361,6 +494,8 @@ int main(int argc, char** argv) {
                    "cylinder dolny_tulow\nstart_node_name Bip01_Pelvis\nfinish_node_name Bip01_Neck\n"
                    "hit_zone_name dolny_tulow\nthickness 12\n\n") &&
          ok;
+    ok = WriteText(guard / "death" / "particles.txt", RagDollParticlesFile()) && ok;
+    ok = WriteText(guard / "death" / "distance_constraints.txt", RagDollRodsFile()) && ok;
     if (!ok) {
         std::fprintf(stderr, "gen_skinned: could not write the model folder\n");
         return 1;

@@ -82,7 +82,7 @@ void ESkinMesh::Create(const char* fileName) {
     if (ragDoll->Load(deathFolder.c_str(), this)) {
         m_pRagDoll = ragDoll;
     } else {
-        ragDoll->Release();
+        ragDoll->Destroy();
         delete ragDoll;
         Debug.RemoveAllocation("ECharacterRagDoll");
     }
@@ -316,6 +316,7 @@ void ESkinMesh::Destroy() {
     Console.Trace("ESkinMesh::Destroy");
     if (m_pRagDoll) {
         m_pRagDoll->Release();
+        m_pRagDoll->Destroy();
         delete m_pRagDoll;
         Debug.RemoveAllocation("ECharacterRagDoll");
         m_pRagDoll = nullptr;

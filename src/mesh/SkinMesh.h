@@ -26,6 +26,7 @@ enum : int {
     BONE_PELVIS = 1,
     BONE_SPINE = 2,
     BONE_SPINE1 = 3,
+    BONE_SPINE2 = 4,
     BONE_L_THIGH = 5,
     BONE_R_THIGH = 6,
     BONE_R_CALF = 7,
@@ -232,7 +233,7 @@ public:
     void LoadState(FILE* file);
     // Passes over one block; false when the file ends inside it.
     static bool SkipState(FILE* file);
-    // Bytes of the block after its count, for this instance.
+    // Bytes of the block after its count, for this instance, less its ragdoll's state.
     DWORD SavedStateBytes() const;
 
     // --- Per-frame steps (public for the owners and tests) ---

@@ -342,21 +342,31 @@ void ESkinMesh::AdjustArms() {
     }
 }
 
+namespace {
+
+// Turns the node's local transform about the parent's x axis, keeping the joint where
+// it is: bones whose offset from their parent is not along x (as in the demo biped) are
+// tilted, not torn off.
+void TiltAboutJoint(strSkinMeshNode* node, double angle) {
+    D3DXMATRIX tilt;
+    D3DXMatrixRotationX(&tilt, float(angle));
+    const D3DXVECTOR3 joint(node->mLocal._41, node->mLocal._42, node->mLocal._43);
+    node->mLocal = Multiply(node->mLocal, tilt);
+    node->mLocal._41 = joint.x, node->mLocal._42 = joint.y, node->mLocal._43 = joint.z;
+}
+
+} // namespace
+
 void ESkinMesh::ApplyHeadRotX() {
     strSkinMeshNode* head = m_pBones[BONE_HEAD];
     if (!head) return;
-    D3DXMATRIX tilt;
-    D3DXMatrixRotationX(&tilt, float(m_dHeadTilt));
-    head->mLocal = Multiply(head->mLocal, tilt);
+    TiltAboutJoint(head, m_dHeadTilt);
 }
 
 void ESkinMesh::ApplyFeetRotX() {
     strSkinMeshNode* left = m_pBones[BONE_L_FOOT];
     strSkinMeshNode* right = m_pBones[BONE_R_FOOT];
     if (!left || !right) return;
-    D3DXMATRIX tilt;
-    D3DXMatrixRotationX(&tilt, float(m_dFootTiltL));
-    left->mLocal = Multiply(left->mLocal, tilt);
-    D3DXMatrixRotationX(&tilt, float(m_dFootTiltR));
-    right->mLocal = Multiply(right->mLocal, tilt);
+    TiltAboutJoint(left, m_dFootTiltL);
+    TiltAboutJoint(right, m_dFootTiltR);
 }

@@ -332,7 +332,8 @@ DWORD ESkinMesh::SavedStateBytes() const {
 
 void ESkinMesh::SaveState(FILE* file) const {
     if (!file) return;
-    WriteDword(file, SavedStateBytes());
+    // The count covers the ragdoll's block too, so that SkipState passes over all of it.
+    WriteDword(file, SavedStateBytes() + (m_pRagDoll ? m_pRagDoll->SavedStateBytes() : 0));
     StateWriter put{file};
     put(m_fLastFrameTime);
     put(m_SpineLook);
@@ -436,8 +437,13 @@ void ESkinMesh::LoadState(FILE* file) {
     DWORD hasRagDoll = 0;
     ReadDword(file, &hasRagDoll);
     if (hasRagDoll && m_pRagDoll) m_pRagDoll->LoadState(file);
+    // The ragdoll reads records until its counts are met: a damaged count must not carry
+    // the reading into the next block.
     const long end = start + long(bytes);
-    if (std::ftell(file) < end) SkipBytes(file, DWORD(end - std::ftell(file)));
+    if (std::ftell(file) < end)
+        SkipBytes(file, DWORD(end - std::ftell(file)));
+    else if (std::ftell(file) > end)
+        std::fseek(file, end, SEEK_SET);
     for (strSkinMeshChannel& channel : m_Channels) {
         channel.iAnimIndex = -1;
         if (channel.szAnimName[0]) channel.iAnimIndex = FindAnimationAndLoadIfNotPresent(channel.szAnimName);

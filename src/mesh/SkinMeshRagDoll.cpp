@@ -102,7 +102,7 @@ void ESkinMesh::WakeRagDoll() {
 
 void ESkinMesh::UpdateRagDoll() {
     m_pRagDoll->Update();
-    if (m_pRagDoll->bRestartRequest && !m_bRagDollStarted) RestartRagDoll();
+    if (m_pRagDoll->m_bNeedsRestart && !m_bRagDollStarted) RestartRagDoll();
     for (DWORD i = 0; i < m_iNumNodes; ++i) m_pNodes[i].vIkPos = m_pNodes[i].vPos;
     AdjustArms();
     InverseKinematics();

@@ -380,6 +380,8 @@ TEST_F(EngineTest, DeletingASpriteKeepsItOutOfTheCollisionTables) {
 
 TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
     tree.Write("sounds/door.wav", qvtest::ToneWav(22050, 1, 16, 100));
+    // A made model reads its ragdoll's particles: these lack the named ones.
+    tree.Write("models/hero/death/particles.txt", "kulka Bip01 0 1 kulka\n");
     struct Case {
         DWORD kind;
         const char* name;
@@ -389,16 +391,20 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
         {PRELOAD_SOUND, "sounds\\door.wav", nullptr},
         {PRELOAD_SOUND, "sounds\\missing.wav", nullptr},
         {PRELOAD_MESH, qvtest::kMeshFile, "mesh"},
-        {PRELOAD_SKINMESH, qvtest::kSkinFile, "ECharacterRagDoll::Load"}, // a model was made
+        {PRELOAD_SKINMESH, qvtest::kSkinFile, "ragdoll"}, // a model was made
         {PRELOAD_SPRITE, "sprites\\flare.tga", nullptr},
         {PRELOAD_MESH, "meshes\\missing.x", nullptr},
     };
     for (const Case& c : cases) {
         g_StandInCalls.clear();
+        TakeConsole();
         Engine.PreloadResource(c.name, c.kind);
         const bool meshLoaded = MeshMgr.FindMesh(c.name) != nullptr;
+        const bool ragDollRead = TakeConsole().find("ERROR in RagDoll: particle glowa1 missing") != std::string::npos;
         if (c.call) {
-            EXPECT_TRUE(std::string(c.call) == "mesh" ? meshLoaded : Called(c.call)) << c.kind << " " << c.name;
+            const std::string call(c.call);
+            EXPECT_TRUE(call == "mesh" ? meshLoaded : call == "ragdoll" ? ragDollRead : Called(c.call))
+                << c.kind << " " << c.name;
         } else {
             const std::string preload = std::string("PreloadSound ") + c.name;
             EXPECT_FALSE(Called(preload.c_str()) || meshLoaded) << c.kind << " " << c.name;

@@ -369,7 +369,10 @@ TEST_F(SkinMeshTest, TheSavedBlockResumesABlendAndOtherModelsAreSkipped) {
     saved.skin.SaveState(file);
     const std::uint32_t marker = 0xC0FFEE;
     std::fwrite(&marker, sizeof marker, 1, file);
-    EXPECT_EQ(std::ftell(file), long(4 + 1297 + 493 * 5 + 4 + 1297 + 493 * 31 + 4));
+    // The guard's block ends with its ragdoll's state (the probe has none).
+    ASSERT_NE(saved.skin.m_pRagDoll, nullptr);
+    const long ragDollBytes = long(saved.skin.m_pRagDoll->SavedStateBytes());
+    EXPECT_EQ(std::ftell(file), long(4 + 1297 + 493 * 5 + 4 + 1297 + 493 * 31 + ragDollBytes + 4));
     std::rewind(file);
     std::uint32_t length = 0;
     ASSERT_EQ(std::fread(&length, 4, 1, file), 1u);

@@ -1,6 +1,5 @@
 // What the skinned mesh bends itself: the look and hand controllers, the fitting of the
-// skeleton to target points, and the hand-over to the particle ragdoll (through its
-// stand-in, which notes the calls and moves no point).
+// skeleton to target points, and the hand-over to the particle ragdoll.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,7 +11,6 @@
 
 #include "app/Settings.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
 #include "mesh/SkinMesh.h"
 #include "mesh/SkinMeshMgr.h"
 #include "physics/CharacterRagDoll.h"
@@ -29,9 +27,35 @@ namespace {
 using qvtest::kGuardModel;
 using Guard = qvtest::SkinInstance;
 
-int Count(const char* call) {
-    return int(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), call));
-}
+// Lends a ragdoll a world-triangle buffer of its own while it lives: floors
+// one unit apart from y -100 to 300 over x from `fromX` to `toX` (z -1000 to 1000), so
+// that every arm segment there that is not level crosses one of them.
+class Shelves {
+public:
+    Shelves(ECharacterRagDoll* ragDoll, float fromX, float toX)
+        : ragDoll_(ragDoll), ownBuffer_(ragDoll->m_pCharacterCollisionTrojkaty), buffer_(RAGDOLL_MAX_TRIANGLES) {
+        ragDoll->m_pCharacterCollisionTrojkaty = buffer_.data();
+        ragDoll->m_iNumTrojkaty = 0;
+        for (int y = -100; y <= 300; ++y) {
+            const D3DXVECTOR3 corners[4] = {{fromX, float(y), -1000.0f}, {fromX, float(y), 1000.0f},
+                                            {toX, float(y), 1000.0f}, {toX, float(y), -1000.0f}};
+            for (const int first : {0, 2}) {
+                strCollisionTrojkat& t = buffer_[ragDoll->m_iNumTrojkaty++];
+                t.vA = corners[first], t.vB = corners[first + 1], t.vC = corners[(first + 2) % 4];
+                ECharacterRagDoll::CompleteTriangle(&t);
+            }
+        }
+    }
+    ~Shelves() {
+        ragDoll_->m_pCharacterCollisionTrojkaty = ownBuffer_;
+        ragDoll_->m_iNumTrojkaty = 0;
+    }
+
+private:
+    ECharacterRagDoll* ragDoll_;
+    strCollisionTrojkat* ownBuffer_;
+    std::vector<strCollisionTrojkat> buffer_;
+};
 
 bool SameBits(const D3DXMATRIX& a, const D3DXMATRIX& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -48,7 +72,6 @@ protected:
         SkinMeshMgr.Init();
         Engine.fFrameTime = 0.25f;
         g_Settings.SkinMeshSpeed = 1.0f;
-        g_StandInCalls.clear();
     }
     void TearDown() override {
         SkinMeshMgr.Release();
@@ -181,31 +204,31 @@ TEST_F(SkinMeshControllersTest, AModelMissingOneRagDollBoneNamesItAndStaysAnimat
     fingerless.skin.WakeRagDoll();
     EXPECT_NE(Log().find("ERROR in RagDoll.cpp: something wrong with node: Bip01_L_Finger0\n"), std::string::npos);
     EXPECT_EQ(fingerless.skin.m_iChannelMode[0], SKINMESH_MODE_PLAY);
-    EXPECT_EQ(Count("ECharacterRagDoll::Start"), 0);
-    EXPECT_EQ(Count("ECharacterRagDoll::Wake"), 0);
+    EXPECT_EQ(fingerless.skin.m_pRagDoll->m_bActive, 0);
     // Pushes and hits reach a ragdoll whatever the mode; without one nothing happens.
     const D3DXVECTOR3 push(0, 0, 1);
     SkinMeshHit hit;
     std::strcpy(hit.szZone, "glowa");
-    fingerless.skin.RagDollPush(&push);
     fingerless.skin.RagDollHit(&hit, &push);
     fingerless.skin.RagDollHit(nullptr, &push);
+    EXPECT_FLOAT_EQ(fingerless.skin.m_pRagDoll->m_fImpulseTime[RAGDOLL_SLOT_HEAD], 0.6f);
+    ASSERT_NE(full.skin.m_pRagDoll, nullptr) << "the guard has death files";
+    const D3DXVECTOR3 before = full.skin.m_pRagDoll->m_Particles[0].m_vPos;
     full.skin.RagDollPush(&push);
-    EXPECT_EQ(Count("ECharacterRagDoll::Push"), 1);
-    EXPECT_EQ(Count("ECharacterRagDoll::Hit glowa"), 1);
+    EXPECT_EQ(full.skin.m_pRagDoll->m_Particles[0].m_vPos, before + push);
 }
 
 TEST_F(SkinMeshControllersTest, StartingTheRagDollDrawsThePoseValuesInTheirOrder) {
     Guard guard;
     ASSERT_TRUE(guard.Create(kGuardModel));
-    guard.GiveRagDoll();
+    const ECharacterRagDoll* ragDoll = guard.GiveRagDoll();
     ESkinMesh& skin = guard.skin;
     skin.Update();
     skin.UpdateCollisions();
     skin.m_dRagDollTime = 3.0;
     qvplat::SeedRand(77);
     skin.StartRagDoll();
-    ASSERT_EQ(Count("ECharacterRagDoll::Start"), 1);
+    ASSERT_EQ(ragDoll->m_bActive, 1);
     for (DWORD mode : skin.m_iChannelMode) EXPECT_EQ(mode, SKINMESH_MODE_RAGDOLL);
     EXPECT_EQ(skin.m_dRagDollTime, 0.0);
     const strSkinMeshNode* hand = guard.Node("Bip01_R_Hand");
@@ -243,26 +266,36 @@ TEST_F(SkinMeshControllersTest, BlockedArmsFoldTheirSwingOrPushTheOtherArm) {
     ECharacterRagDoll* ragDoll = guard.GiveRagDoll();
     ESkinMesh& skin = guard.skin;
     skin.StartRagDoll();
+    ragDoll->m_bActive = 0; // a body at rest: only the arm impulses move its points
     skin.m_dArmFactorL = 1.0;
     skin.m_dArmFactorR = -1.0;
-    ragDoll->pStandInRayTest = [](const D3DXVECTOR3*, const D3DXVECTOR3*) { return true; };
-    skin.Update(); // frame time 0.25, speed 1: each factor folds by 0.5 toward 0
-    EXPECT_DOUBLE_EQ(skin.m_dArmFactorL, 0.5);
-    EXPECT_DOUBLE_EQ(skin.m_dArmFactorR, -0.5);
-    for (int frame = 0; frame < 3; ++frame) skin.Update();
-    EXPECT_EQ(skin.m_dArmFactorL, 0.0);
-    EXPECT_EQ(skin.m_dArmFactorR, 0.0);
-    EXPECT_EQ(Count("ECharacterRagDoll::ApplyArmImpulseR") + Count("ECharacterRagDoll::ApplyArmImpulseL"), 0);
+    const D3DXVECTOR3 leftArm = *ragDoll->m_v_L_ramie1, rightArm = *ragDoll->m_v_P_ramie1;
+    {
+        const Shelves everywhere(ragDoll, -1000.0f, 1000.0f);
+        skin.Update(); // frame time 0.25, speed 1: each factor folds by 0.5 toward 0
+        EXPECT_DOUBLE_EQ(skin.m_dArmFactorL, 0.5);
+        EXPECT_DOUBLE_EQ(skin.m_dArmFactorR, -0.5);
+        for (int frame = 0; frame < 3; ++frame) skin.Update();
+        EXPECT_EQ(skin.m_dArmFactorL, 0.0);
+        EXPECT_EQ(skin.m_dArmFactorR, 0.0);
+        EXPECT_EQ(*ragDoll->m_v_L_ramie1, leftArm);
+        EXPECT_EQ(*ragDoll->m_v_P_ramie1, rightArm);
+    }
 
-    // The guard's left side is +x: only its left arm meets the wall there.
-    ragDoll->pStandInRayTest = [](const D3DXVECTOR3* from, const D3DXVECTOR3*) { return from->x > 0.0f; };
+    // The guard's left side is +x: only its left arm meets the shelves there, and the
+    // right arm is pushed.
     skin.m_dArmFactorL = 1.0;
+    {
+        const Shelves left(ragDoll, 0.0f, 1000.0f);
+        skin.Update();
+        EXPECT_NE(*ragDoll->m_v_P_ramie1, rightArm);
+        EXPECT_EQ(*ragDoll->m_v_L_ramie1, leftArm);
+        EXPECT_EQ(skin.m_dArmFactorL, 1.0);
+    }
+    skin.m_dArmFactorL = 0.0; // the swung left hand would reach across to -x
+    const Shelves right(ragDoll, -1000.0f, 0.0f);
     skin.Update();
-    EXPECT_EQ(Count("ECharacterRagDoll::ApplyArmImpulseR"), 1);
-    EXPECT_EQ(skin.m_dArmFactorL, 1.0);
-    ragDoll->pStandInRayTest = [](const D3DXVECTOR3* from, const D3DXVECTOR3*) { return from->x < 0.0f; };
-    skin.Update();
-    EXPECT_EQ(Count("ECharacterRagDoll::ApplyArmImpulseL"), 1);
+    EXPECT_NE(*ragDoll->m_v_L_ramie1, leftArm);
 }
 
 TEST_F(SkinMeshControllersTest, RagDollModeFitsTheBodyToItsPointsAndRestartsOnce) {
@@ -275,7 +308,8 @@ TEST_F(SkinMeshControllersTest, RagDollModeFitsTheBodyToItsPointsAndRestartsOnce
     skin.Update();
     skin.UpdateCollisions();
     skin.StartRagDoll();
-    // Without swings and tilts the body keeps the pose it died in.
+    // A body at rest without swings and tilts keeps the pose it died in.
+    ragDoll->m_bActive = 0;
     skin.m_dArmFactorL = skin.m_dArmFactorR = 0.0;
     skin.m_dHeadTilt = skin.m_dFootTiltL = skin.m_dFootTiltR = 0.0;
     std::vector<D3DXVECTOR3> died(skin.m_iNumNodes);
@@ -285,7 +319,6 @@ TEST_F(SkinMeshControllersTest, RagDollModeFitsTheBodyToItsPointsAndRestartsOnce
         skin.UpdateCollisions();
     }
     EXPECT_DOUBLE_EQ(skin.m_dRagDollTime, 2.0);
-    EXPECT_EQ(Count("ECharacterRagDoll::Start"), 1);
     EXPECT_EQ(skin.m_bRagDollStarted, 0) << "no restart was asked for";
     for (DWORD i = 0; i < skin.m_iNumNodes; ++i)
         EXPECT_TRUE(qvtest::Near(NodeWorldPosition(skin.m_pNodes[i]), died[i], 0.05f)) << skin.m_pNodes[i].szName;
@@ -298,11 +331,11 @@ TEST_F(SkinMeshControllersTest, RagDollModeFitsTheBodyToItsPointsAndRestartsOnce
     for (DWORD i = 0; i < skin.m_iNumNodes; ++i)
         ASSERT_TRUE(std::isfinite(skin.m_pNodes[i].mCombined._42)) << skin.m_pNodes[i].szName;
 
-    ragDoll->bRestartRequest = 1;
+    ragDoll->m_bNeedsRestart = 1;
     skin.Update();
     skin.Update();
     EXPECT_EQ(skin.m_bRagDollStarted, 1);
-    EXPECT_EQ(Count("ECharacterRagDoll::Start"), 2) << "the start and one restart";
+    EXPECT_EQ(ragDoll->m_bActive, 1) << "started again";
     EXPECT_EQ(skin.m_iChannelMode[0], SKINMESH_MODE_RAGDOLL);
     // A whole-body animation brings the body back to life.
     skin.SetAnimationNoBlend("stoi", true);

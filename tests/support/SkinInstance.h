@@ -30,10 +30,10 @@ struct SkinInstance {
         skin.FindNode(name, &node);
         return node;
     }
-    // Gives the instance a particle ragdoll, as a model with death files has; the
-    // instance frees it.
+    // The instance's particle ragdoll; a model without death files gets an empty one
+    // (no particles: it never starts). The instance frees it.
     ECharacterRagDoll* GiveRagDoll() {
-        skin.m_pRagDoll = new ECharacterRagDoll;
+        if (!skin.m_pRagDoll) skin.m_pRagDoll = new ECharacterRagDoll;
         return skin.m_pRagDoll;
     }
 
