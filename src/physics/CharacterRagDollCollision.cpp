@@ -4,6 +4,7 @@
 // along the triangle's normal, then moved back toward where it was as far as the
 // triangles it touched allow, and both its particles stop at the next integration.
 #include <algorithm>
+#include <cmath>
 
 #include "app/Geometry.h"
 #include "engine/Engine.h"
