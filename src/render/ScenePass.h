@@ -90,17 +90,25 @@ inline void SetFrameParameters(strefekt* record, const FrameParams& which) {
     }
 }
 
-// Steps 2 and 3 of the skeleton: the effect record, or null when the pass draws nothing.
-inline strefekt* FindPassEffect(const Setup& setup) {
-    strefekt* record = EffectMgr.FindEffect(setup.effect);
+// The effect record by name with its compiled effect; null, after the message of what is
+// missing (when there is one), when either is.
+inline strefekt* FindEffectOrSay(const char* name, const char* missingMessage, const char* missingD3DXMessage) {
+    strefekt* record = EffectMgr.FindEffect(name);
     if (!record) {
-        if (setup.missingMessage) Console.Print(setup.missingMessage);
+        if (missingMessage) Console.Print(missingMessage);
         return nullptr;
     }
     if (!record->pEffect) {
-        if (setup.missingD3DXMessage) Console.Print(setup.missingD3DXMessage);
+        if (missingD3DXMessage) Console.Print(missingD3DXMessage);
         return nullptr;
     }
+    return record;
+}
+
+// Steps 2 and 3 of the skeleton: the effect record, or null when the pass draws nothing.
+inline strefekt* FindPassEffect(const Setup& setup) {
+    strefekt* record = FindEffectOrSay(setup.effect, setup.missingMessage, setup.missingD3DXMessage);
+    if (!record) return nullptr;
     IDirect3DDevice9* device = g_pD3DInterface;
     device->SetVertexDeclaration(setup.skinned ? g_pSkinMeshVertexDecl : g_pMeshVertexDecl);
     if (setup.endAlphaModes) {

@@ -223,16 +223,10 @@ void EDepthMgr::SendSimplestSkyLights(strefekt* record) {
 }
 
 void EDepthMgr::RenderSimplestMesh(const D3DXMATRIX* view, const D3DXMATRIX* projection) {
-    strefekt* record = EffectMgr.FindEffect("SimplestMesh");
-    if (!record) {
-        Console.Print("No simplest mesh HEFFECT");
-        return;
-    }
+    strefekt* record =
+        FindEffectOrSay("SimplestMesh", "No simplest mesh HEFFECT", "No simplest mesh ID3DXEffect");
+    if (!record) return;
     ID3DXEffect* effect = record->pEffect;
-    if (!effect) {
-        Console.Print("No simplest mesh ID3DXEffect");
-        return;
-    }
     IDirect3DDevice9* device = g_pD3DInterface;
     for (DWORD stage = 0; stage < kDeviceStages; ++stage) device->SetTexture(stage, nullptr);
     RenderStates.EndPass(effect);
@@ -304,16 +298,10 @@ void EDepthMgr::RenderSimplestSkinmesh(const D3DXMATRIX* view, const D3DXMATRIX*
     device->SetFVF(0);
     device->SetVertexDeclaration(g_pSkinMeshVertexDecl);
     if (!g_Settings.DrawModels) return;
-    strefekt* record = EffectMgr.FindEffect("SimplestSkinmesh");
-    if (!record) {
-        Console.Print("No SimpleSkinmesh HEFFECT");
-        return;
-    }
+    strefekt* record =
+        FindEffectOrSay("SimplestSkinmesh", "No SimpleSkinmesh HEFFECT", "No SimpleSkinmesh ID3DXEffect");
+    if (!record) return;
     ID3DXEffect* effect = record->pEffect;
-    if (!effect) {
-        Console.Print("No SimpleSkinmesh ID3DXEffect");
-        return;
-    }
     SendSimplestSkyLights(record);
     RenderStates.EndPass(effect);
     RenderStates.BeginTechnique(effect, record->RenderScene, true);

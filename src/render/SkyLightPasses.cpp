@@ -391,16 +391,10 @@ void EnvFog(int index, D3DXVECTOR4* colour, float* fogFar, float* fogNear) {
 
 void ERenderer::RenderMeshesSkylight(bool translucent) {
     using namespace sky_light;
-    strefekt* record = EffectMgr.FindEffect("skylight");
-    if (!record) {
-        Console.Print("No skylight HEFFECT");
-        return;
-    }
+    strefekt* record =
+        FindEffectOrSay("skylight", "No skylight HEFFECT", "No skylight ID3DXEffect");
+    if (!record) return;
     ID3DXEffect* effect = record->pEffect;
-    if (!effect) {
-        Console.Print("No skylight ID3DXEffect");
-        return;
-    }
     IDirect3DDevice9* device = g_pD3DInterface;
     for (DWORD stage = 0; stage < kDeviceStages; ++stage) device->SetTexture(stage, nullptr);
     RenderStates.EndPass(effect);
@@ -479,16 +473,10 @@ void ERenderer::RenderSkinmeshesSkylight(bool translucent) {
     device->SetFVF(0);
     device->SetVertexDeclaration(g_pSkinMeshVertexDecl);
     if (!g_Settings.DrawModels || !m_SkinMeshTextures[0]) return;
-    strefekt* record = EffectMgr.FindEffect("SkyLightSkinmesh");
-    if (!record) {
-        Console.Print("No SkyLightSkinmesh HEFFECT");
-        return;
-    }
+    strefekt* record =
+        FindEffectOrSay("SkyLightSkinmesh", "No SkyLightSkinmesh HEFFECT", "No SkyLightSkinmesh ID3DXEffect");
+    if (!record) return;
     ID3DXEffect* effect = record->pEffect;
-    if (!effect) {
-        Console.Print("No SkyLightSkinmesh ID3DXEffect");
-        return;
-    }
     SendCascades(record, g_Settings.SkinmeshLightCoef);
     RenderStates.EndPass(effect);
     RenderStates.BeginTechnique(effect, record->RenderScene, true);
