@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,6 +59,7 @@ public:
             Add("prefabs\\props\\crate.x", x, y, z, true);
         }
         for (int frame = 0; frame < kSettleFrames; ++frame) RigidBodySimulation.UpdateBodies(kFrame);
+        settledFingerprint_ = Fingerprint();
         for (DWORD i = 0; i < RigidBodySimulation.m_iNumSlots; ++i) {
             saved_.push_back(RigidBodySimulation.m_Slots[i]);
             bodies_.push_back(*&RigidBodySimulation.m_Slots[i].pBody->m_State);
@@ -81,6 +84,28 @@ public:
         }
     }
 
+    // The bodies' positions, orientations and momenta, folded bit for bit into 32 bits (exact in
+    // a counter): a change that keeps the results keeps both fingerprints.
+    static double Fingerprint() {
+        std::uint64_t hash = 1469598103934665603ull;
+        auto fold = [&hash](const double* values, int count) {
+            for (int i = 0; i < count; ++i) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &values[i], sizeof bits);
+                hash = (hash ^ bits) * 1099511628211ull;
+            }
+        };
+        for (DWORD i = 0; i < RigidBodySimulation.m_iNumSlots; ++i)
+            if (const ERigidBodyPhysics* body = RigidBodySimulation.m_Slots[i].pBody) {
+                fold(body->m_State.x, 3);
+                fold(body->m_State.q, 4);
+                fold(body->m_State.P, 3);
+                fold(body->m_State.L, 3);
+            }
+        return double(std::uint32_t(hash ^ (hash >> 32)));
+    }
+    double SettledFingerprint() const { return settledFingerprint_; }
+
 private:
     static void Add(const char* file, float x, float y, float z, bool body) {
         EObjectDesc desc;
@@ -102,6 +127,7 @@ private:
     std::filesystem::path root_;
     std::vector<strRigidBodySlot> saved_;
     std::vector<strRigidBodyState> bodies_;
+    double settledFingerprint_ = 0;
 };
 
 void BM_RigidBodyFrame(benchmark::State& state) {
@@ -118,6 +144,8 @@ void BM_RigidBodyFrame(benchmark::State& state) {
         if (const ERigidBodyPhysics* body = RigidBodySimulation.m_Slots[i].pBody)
             lowest = std::min(lowest, body->m_State.x[1]);
     state.counters["lowest"] = lowest;
+    state.counters["settled"] = pile.SettledFingerprint();
+    state.counters["stepped"] = RigidBodyPile::Fingerprint();
 }
 BENCHMARK(BM_RigidBodyFrame)
     ->ArgNames({"crates", "dense"})
