@@ -152,7 +152,7 @@ BENCHMARK(BM_RigidBodyFrame)
     ->Args({50, 0})
     ->Args({200, 0})
     ->Args({200, 1})
-    ->Iterations(5)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_BULLET
