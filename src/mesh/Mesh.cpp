@@ -173,6 +173,16 @@ void EMesh::UpdateWorldMatrix() {
         qRotation = turned.qRotation;
     }
     m_hObject->Rotation.Set(&qRotation);
+    ComputeWorldMatrix();
+    IntersectSegment.UpdateEngineObject(m_hObject);
+    CollisionMgr.UpdateObject(m_hObject);
+}
+
+void EMesh::ComputeWorldMatrix() {
+    const WorldInputs inputs{vTranslation, vScale, vMin, vMax, qRotation};
+    if (m_bWorldInputsKnown && std::memcmp(&inputs, &m_WorldInputs, sizeof inputs) == 0) return;
+    m_WorldInputs = inputs;
+    m_bWorldInputsKnown = true;
     D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &vTranslation);
     GetBoxEdges(&vMin, &vMax, vCorners);
     for (D3DXVECTOR3& corner : vCorners) TransformCoord(&corner, &corner, &mWorld);
@@ -186,8 +196,6 @@ void EMesh::UpdateWorldMatrix() {
     // Kept for every mesh: sight queries test objects out of the ordinary table and
     // stick-marker queries objects out of every other.
     D3DXMatrixInverse(&mWorldInverse, nullptr, &mWorld);
-    IntersectSegment.UpdateEngineObject(m_hObject);
-    CollisionMgr.UpdateObject(m_hObject);
 }
 
 void EMesh::GetWorldMatrix(D3DXMATRIX* out) const {

@@ -84,4 +84,14 @@ public:
 private:
     void CreateSubsets();
     void ReportSubsets();
+    // The world matrix, corners, box and inverse of the translation, rotation and scale;
+    // skipped when they are bit for bit those of the last time.
+    void ComputeWorldMatrix();
+
+    struct WorldInputs {
+        D3DXVECTOR3 vTranslation, vScale, vMin, vMax;
+        D3DXQUATERNION qRotation;
+    };
+    WorldInputs m_WorldInputs{};
+    bool m_bWorldInputsKnown = false;
 };

@@ -101,6 +101,7 @@ void ERigidBodyJointsMgr::AddJoint(HOBJECT a, const char* socketA, HOBJECT b, co
         return;
     }
     *joint = {};
+    m_dwJointsEnd = std::max(m_dwJointsEnd, DWORD(joint - m_Joints) + 1);
     joint->bUsed = joint->bEnabled = 1;
     joint->dwType = type;
     joint->dParam = joint->dParam2 = param;
@@ -135,11 +136,13 @@ void ERigidBodyJointsMgr::DeleteJointsOfObject(HOBJECT h) {
         RemoveFromList(joint.pBodyB, &joint);
         joint = {};
     }
+    while (m_dwJointsEnd > 0 && !m_Joints[m_dwJointsEnd - 1].bUsed) --m_dwJointsEnd;
 }
 
 DWORD ERigidBodyJointsMgr::UpdateGeometry() {
     DWORD count = 0;
-    for (strRigidBodyJoint& j : m_Joints) {
+    for (DWORD i = 0; i < m_dwJointsEnd; ++i) {
+        strRigidBodyJoint& j = m_Joints[i];
         if (!j.bUsed || !j.bEnabled) continue;
         ++count;
         HOBJECT a = j.Contact.hA, b = j.Contact.hB;

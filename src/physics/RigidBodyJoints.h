@@ -68,6 +68,8 @@ private:
 
     ListedObject m_Objects[MAX_RIGIDBODY_JOINTS * 2] = {};
     DWORD m_iNumObjects = 0;
+    // Joints are added only below this index: the passes look no further.
+    DWORD m_dwJointsEnd = 0;
 };
 
 extern ERigidBodyJointsMgr RigidBodyJointsMgr;

@@ -43,6 +43,8 @@ template <typename T> void FreeArray(T*& array, const char* tag) {
     Debug.RemoveAllocation(tag);
 }
 
+bool SameBits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
 void SetJointsEnabled(ERigidBodyPhysics* body, BYTE enabled) {
     for (strRigidBodyJoint* joint : body->m_pJoints) {
         if (!joint) break;
@@ -88,6 +90,7 @@ void ERigidBodyPhysics::ClearFields() {
     m_iGroup = 0;
     std::fill(std::begin(m_vScale), std::end(m_vScale), 0.0f);
     m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
+    m_bParticlesPlaced = 0;
     m_pParticles = nullptr;
     m_pIndices = nullptr;
     m_pTrojkaty = nullptr;
@@ -106,6 +109,7 @@ void ERigidBodyPhysics::FreeArrays() {
     FreeArray(m_pIndices, "m_pIndices");
     FreeArray(m_pTrojkaty, "m_pTrojkaty");
     m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
+    m_bParticlesPlaced = 0;
 }
 
 void ERigidBodyPhysics::BuildGeometry(const D3DXVECTOR3* vertices, DWORD numVertices, const WORD* indices,
@@ -426,29 +430,29 @@ void EulerStep(strRigidBodyState* s, double time, double h) {
 
 } // namespace
 
+// Two half steps from the body's state; the adaptive form compares them with one whole
+// step and takes a shorter one when they differ too much. The body's state is not changed.
 void ERigidBodyPhysics::Integrate(double t0, double t1, strRigidBodyState* out, bool adaptive) {
     const double h = t1 - t0;
     if (h < 0.0 || !out) return;
-    const strRigidBodyState saved = m_State;
-    EulerStep(&m_State, t0, h / 2.0);
-    EulerStep(&m_State, t0 + h / 2.0, h / 2.0);
-    *out = m_State;
+    strRigidBodyState halves = m_State;
+    EulerStep(&halves, t0, h / 2.0);
+    EulerStep(&halves, t0 + h / 2.0, h / 2.0);
+    *out = halves;
     out->dTime = t1;
-    const strRigidBodyState halves = m_State;
-    m_State = saved;
-    EulerStep(&m_State, t0, h);
+    if (!adaptive) return;
+    strRigidBodyState whole = m_State;
+    EulerStep(&whole, t0, h);
     double error = 0.0;
-    for (int i = 0; i < 13; ++i)
-        error += *Integrated(const_cast<strRigidBodyState*>(&halves), i) - *Integrated(&m_State, i);
+    for (int i = 0; i < 13; ++i) error += *Integrated(&halves, i) - *Integrated(&whole, i);
     error = std::fabs(error);
-    if (adaptive && error > 0.08) {
+    if (error > 0.08) {
         const double shorter = h * std::sqrt(0.08 / error);
-        m_State = saved;
-        EulerStep(&m_State, t0, shorter);
-        *out = m_State;
+        strRigidBodyState step = m_State;
+        EulerStep(&step, t0, shorter);
+        *out = step;
         out->dTime = t0 + shorter;
     }
-    m_State = saved;
 }
 
 void ERigidBodyPhysics::StopMotion() {
@@ -542,8 +546,6 @@ void ERigidBodyPhysics::DeactivateAndSettle() {
 
 namespace {
 
-bool SameBits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
-
 // Whether placing the mesh at the position with the base rotation q would change nothing:
 // its record and its world matrix are of exactly that pose already, and no effect rides on it.
 bool IsPlacedAt(HOBJECT h, const D3DXVECTOR3& position, const D3DXQUATERNION& q) {
@@ -556,15 +558,27 @@ bool IsPlacedAt(HOBJECT h, const D3DXVECTOR3& position, const D3DXQUATERNION& q)
 
 } // namespace
 
+D3DXQUATERNION ERigidBodyPhysics::EngineRotation() {
+    D3DXQUATERNION q;
+    if (m_bEngineRotationKnown && SameBits(m_EngineRotationOf, m_State.R, sizeof m_State.R)) {
+        std::memcpy(&q, m_EngineRotation, sizeof q);
+        return q;
+    }
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.m[c][r] = float(m_State.R[r][c]);
+    D3DXQuaternionRotationMatrix(&q, &m);
+    std::memcpy(m_EngineRotationOf, m_State.R, sizeof m_State.R);
+    std::memcpy(m_EngineRotation, &q, sizeof q);
+    m_bEngineRotationKnown = 1;
+    return q;
+}
+
 void ERigidBodyPhysics::UpdateEngineObjects() {
     if (m_hConstructionObj) {
         const D3DXVECTOR3 position(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
-        D3DXMATRIX m;
-        D3DXMatrixIdentity(&m);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) m.m[c][r] = float(m_State.R[r][c]);
-        D3DXQUATERNION q;
-        D3DXQuaternionRotationMatrix(&q, &m);
+        const D3DXQUATERNION q = EngineRotation();
         const bool constructionPlaced = IsPlacedAt(m_hConstructionObj, position, q);
         const bool objectPlaced = !m_hObject || IsPlacedAt(m_hObject, position, q);
         if (!constructionPlaced || !objectPlaced) {
@@ -591,8 +605,15 @@ void ERigidBodyPhysics::UpdateEngineObjects() {
 }
 
 void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
+    // The searches place the particles again and again at the same pose: the particles
+    // already there (bit for bit the same position and rotation) are kept.
+    if (m_bParticlesPlaced && SameBits(m_PlacedAt.x, s->x, sizeof s->x) && SameBits(m_PlacedAt.R, s->R, sizeof s->R))
+        return;
     for (DWORD i = 0; i < m_iNumParticles; ++i)
         (rbmath::MatVec(s->R, V3(m_pParticles[i].vBody)) + V3(s->x)).Store(m_pParticles[i].vWorld);
+    std::memcpy(m_PlacedAt.x, s->x, sizeof s->x);
+    std::memcpy(m_PlacedAt.R, s->R, sizeof s->R);
+    m_bParticlesPlaced = 1;
 }
 
 bool ERigidBodyPhysics::TriangleIndices(DWORD t, DWORD out[3], const char* where) {

@@ -184,7 +184,22 @@ public:
     DWORD m_iNumDisabled;
     HOBJECT m_hDisabled[RIGID_BODY_MAX_DISABLED];
 
+    // The pose the particles were last placed at (valid while m_bParticlesPlaced).
+    struct PlacedPose {
+        double x[3];
+        double R[3][3];
+    };
+    PlacedPose m_PlacedAt{};
+    BYTE m_bParticlesPlaced = 0;
+    // The rotation the engine objects' orientation was last made from, and that
+    // orientation (valid while m_bEngineRotationKnown).
+    double m_EngineRotationOf[3][3] = {};
+    float m_EngineRotation[4] = {};
+    BYTE m_bEngineRotationKnown = 0;
+
 private:
+    // The engine objects' orientation of the body's rotation matrix.
+    D3DXQUATERNION EngineRotation();
     void PlaceParticles(const strRigidBodyState* state);
     void ClearFields();
     void FreeArrays();

@@ -4,6 +4,7 @@
 // energy kept from growing, and the body nudged out along the contact normals.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodySimulation.h"
@@ -242,8 +243,16 @@ void ERigidBodySimulation::NudgeAlongNormals(DWORD index, BYTE average, double l
         if (speed < leastSpeed) sum = V3();
     }
     strRigidBodyState& s = body->m_State;
+    double nudged[3];
+    (V3(s.x) + sum).Store(nudged);
+    if (std::memcmp(nudged, s.x, sizeof nudged) == 0) {
+        // Either answer of the test leaves the body where it is; only its world
+        // triangles follow as the test would have them.
+        body->RefreshWorldTriangles(&s, &s);
+        return;
+    }
     const V3 old(s.x);
-    (old + sum).Store(s.x);
+    std::memcpy(s.x, nudged, sizeof nudged);
     if (body->TestCollisions(&s, &s, false)) old.Store(s.x);
 }
 

@@ -335,11 +335,11 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
                 return 4;
             }
             S = body->m_State;
+            m_Raport.iNumContacts = 0;
+            body->Integrate(t0, t1, &N, false); // from the new place
         }
     }
 
-    m_Raport.iNumContacts = 0;
-    body->Integrate(t0, t1, &N, false);
     if (!body->TestCollisions(&S, &N, false)) {
         body->SetState(&N, true);
         *advanced = N.dTime - t0;
