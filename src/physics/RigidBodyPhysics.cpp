@@ -575,20 +575,24 @@ D3DXQUATERNION ERigidBodyPhysics::EngineRotation() {
     return q;
 }
 
+void ERigidBodyPhysics::PlaceEngineObjects(bool visibleToo) {
+    if (!m_hConstructionObj) return;
+    const D3DXVECTOR3 position(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
+    const D3DXQUATERNION q = EngineRotation();
+    const bool constructionPlaced = IsPlacedAt(m_hConstructionObj, position, q);
+    const bool moveVisible = m_hObject && (visibleToo || (m_hObject->dwFlags & OBJECT_FLAG_COLLIDABLE));
+    const bool objectPlaced = !moveVisible || IsPlacedAt(m_hObject, position, q);
+    if (constructionPlaced && objectPlaced) return;
+    ERotation orientation;
+    orientation.Set(&q);
+    if (!constructionPlaced) EEngine::SetObjectPositionRotation(m_hConstructionObj, &position, &orientation, false);
+    if (!objectPlaced) EEngine::SetObjectPositionRotation(m_hObject, &position, &orientation, false);
+}
+
+void ERigidBodyPhysics::PlaceConstructionObject() { PlaceEngineObjects(false); }
+
 void ERigidBodyPhysics::UpdateEngineObjects() {
-    if (m_hConstructionObj) {
-        const D3DXVECTOR3 position(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
-        const D3DXQUATERNION q = EngineRotation();
-        const bool constructionPlaced = IsPlacedAt(m_hConstructionObj, position, q);
-        const bool objectPlaced = !m_hObject || IsPlacedAt(m_hObject, position, q);
-        if (!constructionPlaced || !objectPlaced) {
-            ERotation orientation;
-            orientation.Set(&q);
-            if (!constructionPlaced)
-                EEngine::SetObjectPositionRotation(m_hConstructionObj, &position, &orientation, false);
-            if (!objectPlaced) EEngine::SetObjectPositionRotation(m_hObject, &position, &orientation, false);
-        }
-    }
+    PlaceEngineObjects(true);
     if (m_hSound && m_Params.bSoundOn && !SoundMgr.IsPlaying(m_hSound)) {
         m_bSoundWaiting = 1;
         if (m_Params.fSilenceBetweenSounds <= m_dSilenceTime) {

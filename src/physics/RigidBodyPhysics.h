@@ -112,6 +112,9 @@ public:
     void Deactivate();
     void SetGroup(DWORD group) { m_iGroup = group; }
     void UpdateEngineObjects();
+    // Within a frame: the construction object follows the body at once (the other bodies
+    // collide with it); the visible object, unless it collides, waits for UpdateEngineObjects.
+    void PlaceConstructionObject();
     bool Save(FILE* file) const;
     bool Load(FILE* file);
 
@@ -200,6 +203,7 @@ public:
 private:
     // The engine objects' orientation of the body's rotation matrix.
     D3DXQUATERNION EngineRotation();
+    void PlaceEngineObjects(bool visibleToo);
     void PlaceParticles(const strRigidBodyState* state);
     void ClearFields();
     void FreeArrays();

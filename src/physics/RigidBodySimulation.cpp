@@ -267,8 +267,13 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
     auto awake = [this](DWORD i) { return m_Slots[i].bUsed && m_Slots[i].pBody && m_Slots[i].pBody->m_bActive; };
     for (int pass = 0; pass < 2; ++pass) {
         solveJoints();
-        for (DWORD i = 0; i < m_iNumSlots; ++i)
-            if (awake(i)) m_Slots[i].pBody->UpdateEngineObjects();
+        for (DWORD i = 0; i < m_iNumSlots; ++i) {
+            if (!awake(i)) continue;
+            if (pass == 0)
+                m_Slots[i].pBody->UpdateEngineObjects();
+            else
+                m_Slots[i].pBody->PlaceConstructionObject();
+        }
         for (DWORD i = 0; i < m_iNumSlots; ++i) {
             if (!awake(i)) continue;
             strRigidBodySlot& slot = m_Slots[i];
@@ -291,7 +296,7 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
             const double t0 = m_Slots[i].States[0].dTime;
             double advanced = 0.0;
             m_Slots[i].iLastResult = StepBody(i, t0, dt - t0, &advanced);
-            body->UpdateEngineObjects();
+            body->PlaceConstructionObject();
             body->m_State.dTime = t0 + advanced;
             if (body->m_State.dTime - dt >= -kFrameEndTolerance) m_Slots[i].bFinished = 1;
             ++body->m_iNumSteps;
@@ -470,6 +475,7 @@ bool ERigidBodySimulation::CheckSleep(DWORD index) {
         }
     }
     if (moving) return true;
+    body->UpdateEngineObjects(); // the visible object comes to rest where the body is
     body->DeactivateAndSettle();
     body->StopMotion();
     return false;
