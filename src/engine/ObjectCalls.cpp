@@ -315,9 +315,12 @@ void EEngine::SetObjectFlags(HOBJECT h, DWORD value, DWORD mask) {
     h->dwFlags = MaskedWord(old, value, mask);
     h->bShown = IsDrawable(*h) ? 1 : 0;
     const bool becameCollidable = !(old & OBJECT_FLAG_COLLIDABLE) && (h->dwFlags & OBJECT_FLAG_COLLIDABLE);
-    if (EMesh* mesh = MeshOf(h); mesh && becameCollidable) mesh->UpdateWorldMatrix();
+    EMesh* mesh = MeshOf(h);
+    // A new world matrix brings the segment-query tables up to date with the flags too.
+    const bool tablesUpdated = mesh && becameCollidable && mesh->m_hObject == h;
+    if (mesh && becameCollidable) mesh->UpdateWorldMatrix();
     if (h->dwType == OT_SPRITE) SpriteMgr.SetSpriteFlags(h, h->dwFlags);
-    IntersectSegment.UpdateEngineObject(h);
+    if (!tablesUpdated) IntersectSegment.UpdateEngineObject(h);
 }
 
 void EEngine::GetObjectFlags(HOBJECT h, DWORD* out) {

@@ -177,7 +177,7 @@ void EIntersectSegment::UpdateEngineObject(HOBJECT h) {
     if (IsStickMarker(h))
         UpdateStickMarker(h);
     else if (h->dwType == OT_MESH)
-        UpdateObject(h);
+        UpdateMeshEntries(h);
     else if (h->dwType == OT_SKINMESH)
         UpdateSkinMesh(h);
 }
@@ -195,7 +195,10 @@ bool EIntersectSegment::RefreshMeshEntry(ObjectTable& table, DWORD EObjectRecord
 }
 
 void EIntersectSegment::UpdateObject(HOBJECT h) {
-    if (!IsMeshEntryObject(h) || IsStickMarker(h)) return;
+    if (IsMeshEntryObject(h) && !IsStickMarker(h)) UpdateMeshEntries(h);
+}
+
+void EIntersectSegment::UpdateMeshEntries(HOBJECT h) {
     const bool noIntersect = h->dwFlags & FLAGS_NOINTERSECT, seeThrough = h->dwFlag2 & FLAG2_CAN_SEE_THRU;
     if ((h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS) || (noIntersect && seeThrough)) {
         m_IntersectObjects.FreeIfHolds(h->dwIntersectIdx, h);

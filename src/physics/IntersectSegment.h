@@ -99,6 +99,8 @@ private:
     static void FillMeshEntry(strIntersectEntry* entry, HOBJECT h);
     static void FillSkinEntry(strIntersectEntry* entry, HOBJECT h);
     bool RefreshMeshEntry(ObjectTable& table, DWORD EObjectRecord::*index, HOBJECT h, const char* message);
+    // UpdateObject for a mesh object known not to be a stick marker.
+    void UpdateMeshEntries(HOBJECT h);
     void CheckTable(const ObjectTable& table, const char* tableName, bool stickMarkers);
 
     void CollectCandidates(const SegmentQuery* query, const ObjectTable& table);
