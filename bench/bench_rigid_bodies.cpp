@@ -2,7 +2,8 @@
 // the yard floor, beside Bullet on the same scene in metres (64 units make one metre). A
 // spread pile (layers of 10 x 10, 40 units apart) keeps every finder's touch list within the
 // collision manager's table; a dense one (layers of 5 x 5, 2 units apart) outgrows it.
-// Every pile is settled for a third of a second first; every timed frame starts from that state.
+// Every pile is settled for a third of a second first; every timed frame starts from that
+// state, the engine objects placed where the bodies are (as the frame before leaves them).
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,7 @@ public:
             body->m_State = bodies_[i];
             if (!body->m_bActive) body->Activate();
             body->m_dAwakeTime = 0.0; // stepped, not put to sleep
+            body->UpdateEngineObjects(); // as the last frame left them
         }
     }
 

@@ -1,0 +1,164 @@
+// The frame's bookkeeping around the bodies: where the engine objects of a body stand
+// after each frame, the mesh world matrix kept for unchanged inputs, the flag change that
+// refreshes the segment-query tables, the adaptive integration and the joint passes.
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "RigidBodyFixture.h"
+#include "mesh/Mesh.h"
+#include "physics/IntersectSegment.h"
+
+using namespace qvtest;
+
+namespace {
+
+class BodyFrameTest : public RigidBodyTest {
+protected:
+    void SetUp() override {
+        RigidBodyTest::SetUp();
+        Place(kYardFile, D3DXVECTOR3(0, 0, 0), "yard");
+    }
+
+    // Both engine objects stand exactly at the body's position with one orientation.
+    static void ExpectObjectsAtBody(const ERigidBodyPhysics* body, int frame) {
+        const D3DXVECTOR3 at(float(body->m_State.x[0]), float(body->m_State.x[1]), float(body->m_State.x[2]));
+        for (HOBJECT h : {body->m_hObject, body->m_hConstructionObj}) {
+            EXPECT_EQ(std::memcmp(&h->vPos, &at, sizeof at), 0) << h->szName << " in frame " << frame;
+            EXPECT_EQ(std::memcmp(&h->Rotation.qRotation, &body->m_hObject->Rotation.qRotation, sizeof(D3DXQUATERNION)),
+                      0)
+                << h->szName << " in frame " << frame;
+        }
+    }
+};
+
+// A tumbling crate that lands, rests and falls asleep: after every frame, and once it
+// sleeps, its visible object is where the body is.
+TEST_F(BodyFrameTest, VisibleObjectStandsAtTheBodyAfterEveryFrameAndWhenItSleeps) {
+    ERigidBodyPhysics* crate = Crate(D3DXVECTOR3(0, 60, 0));
+    const double corner[3] = {10, 76, 16}, kick[3] = {8 * 40.0, 0, 8 * 25.0};
+    Sim().ApplyImpulseD(crate->m_hObject, corner, kick);
+    int frame = 0;
+    for (; frame < 60 * 20 && crate->m_bActive; ++frame) {
+        Sim().UpdateBodies(kFrame);
+        ExpectObjectsAtBody(crate, frame);
+        if (HasFailure()) return;
+    }
+    EXPECT_FALSE(crate->m_bActive);
+    ExpectObjectsAtBody(crate, frame);
+}
+
+TEST_F(BodyFrameTest, MeshWorldMatrixFollowsEveryChangeOfItsInputs) {
+    HOBJECT h = Place(kCrateFile, D3DXVECTOR3(5, 6, 7), "box");
+    auto* mesh = static_cast<EMesh*>(h->Object);
+    auto expectCurrent = [&](const char* after) {
+        D3DXMATRIX expected;
+        D3DXMatrixTransformation(&expected, nullptr, nullptr, &mesh->vScale, nullptr, &mesh->qRotation, &h->vPos);
+        EXPECT_EQ(std::memcmp(&expected, &mesh->mWorld, sizeof expected), 0) << after;
+        D3DXVECTOR3 corner;
+        D3DXVec3TransformCoord(&corner, &mesh->vMax, &mesh->mWorld);
+        D3DXVECTOR3 back;
+        D3DXVec3TransformCoord(&back, &corner, &mesh->mWorldInverse);
+        EXPECT_NEAR(back.x, mesh->vMax.x, 1e-3f) << after;
+        EXPECT_NEAR(back.y, mesh->vMax.y, 1e-3f) << after;
+    };
+    expectCurrent("placing");
+    mesh->UpdateWorldMatrix();
+    expectCurrent("nothing changed");
+    const D3DXVECTOR3 moved(50, 6, 7);
+    EEngine::SetObjectPosition(h, &moved, false);
+    expectCurrent("a move");
+    ERotation turned(30.0f, 0.0f, 0.0f);
+    EEngine::SetObjectPositionRotation(h, &moved, &turned, false);
+    expectCurrent("a turn");
+    const D3DXVECTOR3 scale(2, 1, 3);
+    EEngine::SetObjectScale(h, &scale);
+    expectCurrent("a new scale");
+    EXPECT_LE(mesh->vWorldMin.x, moved.x - 30.0f) << "the box grows with the scale";
+    h->afTurnAngles[1] = 45.0f;
+    mesh->UpdateWorldMatrix();
+    expectCurrent("turn angles");
+}
+
+// Clearing and restoring the collidable flag (as a body's triangle gather does) leaves
+// the segment-query entry with the object's flags and its current box.
+TEST_F(BodyFrameTest, CollidableAgainRefreshesTheSegmentQueryEntry) {
+    HOBJECT h = Place(kCrateFile, D3DXVECTOR3(0, 16, 0), "box");
+    const DWORD flags = h->dwFlags | OBJECT_FLAG_COLLIDABLE;
+    EEngine::SetObjectFlags(h, flags, 0xFFFFFFFF);
+    EEngine::SetObjectFlags(h, 0, OBJECT_FLAG_COLLIDABLE);
+    EXPECT_EQ(IntersectSegment.IntersectEntry(h->dwIntersectIdx).dwFlags, h->dwFlags);
+    const D3DXVECTOR3 moved(0, 100, 0);
+    EEngine::SetObjectPosition(h, &moved, false);
+    EEngine::SetObjectFlags(h, flags, 0xFFFFFFFF);
+    const strIntersectEntry& entry = IntersectSegment.IntersectEntry(h->dwIntersectIdx);
+    EXPECT_EQ(entry.hObject, h);
+    EXPECT_EQ(entry.dwFlags, flags);
+    EXPECT_EQ(entry.vCenter.y, 100.0f);
+    EXPECT_GE(entry.vMin.y, 100.0f - 17.0f);
+}
+
+// From rest under gravity two half steps drop g h^2 / 4 below one whole step: past 0.08
+// the adaptive step is one Euler step of h sqrt(0.08 / error); below it, the two halves.
+TEST(RigidBodyIntegration, AdaptiveStepShortensOnlyWhenTheHalvesDisagree) {
+    ERigidBodyPhysics body;
+    body.m_Params.fMass = 8.0f;
+    const double e[3] = {32, 32, 32};
+    body.SetInertia(1, 8.0, e, nullptr);
+    const double p[3] = {0, 100, 0}, q[4] = {0, 0, 0, 1};
+    body.InitAt(p, q);
+
+    strRigidBodyState out{};
+    body.Integrate(0.0, 0.1, &out, true);
+    const double error = RIGID_BODY_GRAVITY * 0.1 * 0.1 / 4.0;
+    const double shorter = 0.1 * std::sqrt(0.08 / error);
+    EXPECT_NEAR(out.dTime, shorter, 1e-12);
+    EXPECT_EQ(out.x[1], 100.0); // one Euler step from rest does not move
+    EXPECT_NEAR(out.v[1], -RIGID_BODY_GRAVITY * shorter, 1e-9);
+    EXPECT_EQ(body.m_State.x[1], 100.0);
+    EXPECT_EQ(body.m_State.P[1], 0.0);
+
+    strRigidBodyState adaptive{}, plain{};
+    body.Integrate(0.0, 0.02, &adaptive, true);
+    body.Integrate(0.0, 0.02, &plain, false);
+    EXPECT_EQ(std::memcmp(&adaptive, &plain, sizeof plain), 0);
+}
+
+class JointPassTest : public RigidBodyTest {
+protected:
+    void TearDown() override {
+        for (strRigidBodyJoint& joint : RigidBodyJointsMgr.m_Joints) joint = {};
+        RigidBodyTest::TearDown();
+    }
+};
+
+// Joints added after others were deleted, and the last joint deleted before an earlier
+// one: every joint still in use is counted by the pass.
+TEST_F(JointPassTest, PassesReachEveryJointInUse) {
+    HOBJECT anchor = Place(kCrateFile, D3DXVECTOR3(0, 400, 0), "anchor");
+    HOBJECT boxes[3];
+    for (int i = 0; i < 3; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "box%d", i);
+        boxes[i] = Place(kCrateFile, D3DXVECTOR3(float(i) * 100.0f, 200, 0), name);
+        ASSERT_NE(AddBody(boxes[i]), nullptr);
+    }
+    auto join = [&](HOBJECT box) { RigidBodyJointsMgr.AddJoint(box, nullptr, anchor, nullptr, 0, 10.0, nullptr, nullptr); };
+    join(boxes[0]);
+    join(boxes[1]);
+    join(boxes[2]);
+    EXPECT_EQ(RigidBodyJointsMgr.Update(), 3u);
+    Sim().DeleteJointsOfObject(boxes[2]);
+    EXPECT_EQ(RigidBodyJointsMgr.Update(), 2u);
+    Sim().DeleteJointsOfObject(boxes[0]);
+    EXPECT_EQ(RigidBodyJointsMgr.Update(), 1u);
+    join(boxes[2]); // into the first free place
+    join(boxes[0]);
+    EXPECT_EQ(RigidBodyJointsMgr.Update(), 3u);
+    Sim().DeleteJointsOfObject(boxes[1]);
+    Sim().DeleteJointsOfObject(boxes[0]);
+    EXPECT_EQ(RigidBodyJointsMgr.Update(), 1u);
+}
+
+} // namespace
