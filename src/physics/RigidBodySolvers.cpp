@@ -70,6 +70,8 @@ bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b,
         Console.Print("ERROR in ERigidBodyQP::ComputeForces()    Matrix A is NOT PSD");
         return false;
     }
+    m_bFiniteA = true;
+    for (DWORD i = 0; i < n * n && m_bFiniteA; ++i) m_bFiniteA = std::isfinite(matrix[i]);
     bool solved = false;
     DWORD rounds = 0;
     while (rounds < MAX_ROUNDS) {
@@ -85,6 +87,7 @@ bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b,
         if (m_bFailed) break;
     }
     if (rounds > g_dwQPMaxOuterRounds) g_dwQPMaxOuterRounds = rounds;
+    m_bFiniteA = false; // a later direct call does not know its matrix
     return solved;
 }
 
@@ -125,16 +128,27 @@ void ERigidBodyQP::MaxStep(DWORD d) {
     if (m_iStepIndex < 0) m_bFailed = 1;
 }
 
+void ERigidBodyQP::ComputeDa() {
+    // m_df is zero but for d and the clamped contacts. With A finite, a zero term adds
+    // nothing to a sum begun at +0 (no sum of this kind is ever -0), so only the others
+    // are added, in the same order: the same bits, in far fewer steps.
+    DWORD nonzero[MAX_RIGIDBODYGAUSS_N];
+    DWORD k = 0;
+    for (DWORD j = 0; j < m_iN; ++j)
+        if (!m_bFiniteA || m_df[j] != 0.0) nonzero[k++] = j;
+    for (DWORD i = 0; i < m_iN; ++i) {
+        double sum = 0.0;
+        for (DWORD t = 0; t < k; ++t) sum += A(i, nonzero[t]) * m_df[nonzero[t]];
+        m_da[i] = sum;
+    }
+}
+
 void ERigidBodyQP::DriveToZero(DWORD d) {
     DWORD moves = 0;
     for (int round = 0; round < MAX_ROUNDS; ++round) {
         FDirection(d);
         if (m_bFailed) break;
-        for (DWORD i = 0; i < m_iN; ++i) {
-            double sum = 0.0;
-            for (DWORD j = 0; j < m_iN; ++j) sum += A(i, j) * m_df[j];
-            m_da[i] = sum;
-        }
+        ComputeDa();
         m_dStep = 0.0;
         m_iStepIndex = 0;
         MaxStep(d);

@@ -45,6 +45,10 @@ public:
 
 private:
     double A(DWORD i, DWORD j) const { return m_pA[i * m_iN + j]; }
+    // m_da = A m_df.
+    void ComputeDa();
+
+    bool m_bFiniteA = false; // no infinity or NaN in A
 };
 
 extern ERigidBodyGauss RigidBodyGauss;

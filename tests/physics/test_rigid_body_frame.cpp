@@ -9,6 +9,7 @@
 #include "RigidBodyFixture.h"
 #include "mesh/Mesh.h"
 #include "physics/IntersectSegment.h"
+#include "physics/RigidBodySolvers.h"
 
 using namespace qvtest;
 
@@ -123,6 +124,19 @@ TEST(RigidBodyIntegration, AdaptiveStepShortensOnlyWhenTheHalvesDisagree) {
     body.Integrate(0.0, 0.02, &adaptive, true);
     body.Integrate(0.0, 0.02, &plain, false);
     EXPECT_EQ(std::memcmp(&adaptive, &plain, sizeof plain), 0);
+}
+
+// A NaN or an infinity off the diagonal spoils every product with the direction, even
+// where the direction is zero: the solve fails rather than returning forces.
+TEST(RigidBodyContactSolver, MatrixWithNaNOrInfinityIsNotSolved) {
+    for (const double bad : {std::nan(""), HUGE_VAL}) {
+        const double A[4] = {1.0, bad, bad, 1.0}, b[2] = {-1.0, -1.0};
+        EXPECT_FALSE(RigidBodyQP.ComputeForces(2, A, b, 1)) << bad;
+    }
+    const double A[4] = {2.0, 1.0, 1.0, 2.0}, b[2] = {-1.0, -1.0};
+    ASSERT_TRUE(RigidBodyQP.ComputeForces(2, A, b, 1));
+    EXPECT_NEAR(RigidBodyQP.m_f[0], 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(RigidBodyQP.m_f[1], 1.0 / 3.0, 1e-12);
 }
 
 class JointPassTest : public RigidBodyTest {
