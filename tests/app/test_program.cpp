@@ -256,7 +256,7 @@ MeanColour BmpMean(const std::string& bmp, int x0, int y0, int x1, int y1) {
 // pane) and the floor tiles in their grey, lit by the world's ambient light, on the F8
 // screenshot.
 TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
-    Program qv(tree, Environment("200 key F8 down\n215 key F8 up\n240 close\n"));
+    Program qv(tree, Environment("60 key F8 down\n65 key F8 up\n75 close\n"));
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();
