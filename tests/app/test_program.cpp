@@ -291,7 +291,7 @@ TEST_F(ProgramTest, TheKickedDemoCrateFallsOntoTheFloor) {
 TEST_F(ProgramTest, TheDemoGuardLoadsAndItsCountersBalance) {
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "SystemDebug 1\n");
     UseSmallWindow();
-    Program qv(tree, Environment("120 close\n"));
+    Program qv(tree, Environment("60 close\n")); // about frame 250 of the level
     EXPECT_EQ(qv.Wait(), 0);
     const std::string log = Log();
     for (const char* refusal : {"ERROR", "SkinMesh Nie Created!", "GenerateSkinnedMesh"})
@@ -307,6 +307,7 @@ TEST_F(ProgramTest, TheDemoGuardLoadsAndItsCountersBalance) {
 // alone: the trace names no pass of the lighting path and no shadow map.
 TEST_F(ProgramTest, SimpleShadingDrawsTheDemoWorldWithTheSimplePassesOnly) {
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "SimpleShading 1\nraporttechs 1\n");
+    UseSmallWindow();
     Program qv(tree, Environment("60 close\n"));
     ExpectCleanEnd(qv.Wait());
     std::map<std::string, int> passes;
