@@ -102,6 +102,42 @@ void PlaceCamera(int step) {
     Camera.SetTransform(&view);
 }
 
+// True when the demo world runs; otherwise the benchmark is skipped, saying why.
+bool DemoWorldOrSkip(benchmark::State& state) {
+    if (World().Ready()) return true;
+    state.SkipWithError("no device or no demo world");
+    return false;
+}
+
+// One 16-ms frame: the engine's update and the device's frame.
+void RunFrame() {
+    Engine.fFrameTime = 0.016f;
+    Engine.Update();
+    g_D3DMain.Render();
+}
+
+// The timed frames along the camera path, each finished on the device.
+void RunFinishedFramesAlongPath(benchmark::State& state) {
+    int step = 0;
+    for (auto _ : state) {
+        PlaceCamera(step++);
+        RunFrame();
+        glFinish();
+    }
+}
+
+// The settings a benchmark changes, given back when it ends.
+class SettingsRestorer {
+public:
+    SettingsRestorer() = default;
+    ~SettingsRestorer() { g_Settings = saved_; }
+    SettingsRestorer(const SettingsRestorer&) = delete;
+    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
+
+private:
+    const GameSettings saved_ = g_Settings;
+};
+
 double PeakResidentBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -109,16 +145,11 @@ double PeakResidentBytes() {
 }
 
 void BM_DemoWorldFrame(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("no device or no demo world");
-        return;
-    }
+    if (!DemoWorldOrSkip(state)) return;
     int step = 0;
     for (auto _ : state) {
         PlaceCamera(step++);
-        Engine.fFrameTime = 0.016f;
-        Engine.Update();
-        g_D3DMain.Render();
+        RunFrame();
     }
     glFinish();
     state.counters["peak_rss_mb"] = PeakResidentBytes() / 1048576.0;
@@ -136,10 +167,7 @@ D3DXVECTOR3 LampAt(int lamp, int step) {
 // The demo frame with six shadow-casting lamps over the yard, from a still camera:
 // moving lamps redraw all six cube maps every frame, still ones draw them once.
 void BM_DemoWorldFrameSixLamps(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("no device or no demo world");
-        return;
-    }
+    if (!DemoWorldOrSkip(state)) return;
     const bool moving = state.range(0) != 0;
     HOBJECT yard = Engine.FindObject("yard", false);
     const DWORD savedCount = yard->dwNumLights;
@@ -170,9 +198,7 @@ void BM_DemoWorldFrameSixLamps(benchmark::State& state) {
                 const D3DXVECTOR3 at = LampAt(i, step);
                 EEngine::SetObjectPosition(lamps[size_t(i)], &at, false);
             }
-        Engine.fFrameTime = 0.016f;
-        Engine.Update();
-        g_D3DMain.Render();
+        RunFrame();
     }
     glFinish();
     int slots = 0;
@@ -245,10 +271,7 @@ void WriteFullGrassCache(const char* file) {
 }
 
 void BM_GrassFullRefill(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("no device or no demo world");
-        return;
-    }
+    if (!DemoWorldOrSkip(state)) return;
     WriteFullGrassCache((qvplat::DataRoot() + "/worlds/full.w.grs").c_str());
     char world[sizeof Engine.szCurrentWorld];
     std::memcpy(world, Engine.szCurrentWorld, sizeof world);
@@ -304,10 +327,7 @@ BENCHMARK(BM_PaneUpdate2999Shards)->Unit(benchmark::kMicrosecond);
 
 // The demo world's rain: 640 particles moved and both buffers refilled.
 void BM_RainUpdate(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("no device or no demo world");
-        return;
-    }
+    if (!DemoWorldOrSkip(state)) return;
     Opady.Start();
     if (!Opady.m_bEnabled) {
         state.SkipWithError("no rain");
@@ -326,32 +346,18 @@ BENCHMARK(BM_RainUpdate)->Unit(benchmark::kMicrosecond);
 // is drawn again only when the camera has moved 1024 units, the detailed slot every
 // frame.
 void BM_DemoWorldFrameSunShadows(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("no device or no demo world");
-        return;
-    }
-    const GameSettings saved = g_Settings;
+    if (!DemoWorldOrSkip(state)) return;
+    const SettingsRestorer restorer;
     g_Settings.DrawShadows = g_Settings.DrawAnimatedShadows = state.range(0) != 0;
-    int step = 0;
-    for (auto _ : state) {
-        PlaceCamera(step++);
-        Engine.fFrameTime = 0.016f;
-        Engine.Update();
-        g_D3DMain.Render();
-        glFinish();
-    }
-    g_Settings = saved;
+    RunFinishedFramesAlongPath(state);
 }
 BENCHMARK(BM_DemoWorldFrameSunShadows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One redraw of sky slot 0 over the demo world: every static mesh of the table cast into
 // the slot's map, seen or not.
 void BM_SkySlotZeroRedraw(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("no device or no demo world");
-        return;
-    }
-    const GameSettings saved = g_Settings;
+    if (!DemoWorldOrSkip(state)) return;
+    const SettingsRestorer restorer;
     g_Settings.DrawShadows = true;
     PlaceCamera(0);
     Engine.fFrameTime = 0.016f;
@@ -361,37 +367,35 @@ void BM_SkySlotZeroRedraw(benchmark::State& state) {
         Renderer.RenderSkyDepth(0);
         glFinish();
     }
-    g_Settings = saved;
 }
 BENCHMARK(BM_SkySlotZeroRedraw)->Unit(benchmark::kMillisecond);
 
 // The demo world's frame looking at the pool from a circle around it, with the water
 // reflection off (0), at 512 texels (1) and at 128 texels (2).
 void BM_DemoWorldFrameWaterReflection(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("no device or no demo world");
-        return;
+    if (!DemoWorldOrSkip(state)) return;
+    {
+        const SettingsRestorer restorer;
+        g_Settings.bWaterReflection = state.range(0) != 0;
+        g_Settings.iWaterQuality = int(state.range(0));
+        DepthMgr.OnLostDevice();
+        DepthMgr.OnResetDevice();
+        const D3DXVECTOR3 pool(800.0f, 2.0f, 800.0f);
+        int step = 0;
+        for (auto _ : state) {
+            const float angle =
+                0.5f * D3DX_PI * float(step++ % kPathSteps) / float(kPathSteps) + 0.75f * D3DX_PI;
+            const D3DXVECTOR3 eye =
+                pool + D3DXVECTOR3(400.0f * std::sin(angle), 150.0f, -400.0f * std::cos(angle));
+            const D3DXVECTOR3 ahead = pool - eye;
+            const ERotation view(&ahead);
+            Camera.SetPosition(&eye);
+            Camera.SetTransform(&view);
+            RunFrame();
+            glFinish();
+        }
     }
-    const GameSettings saved = g_Settings;
-    g_Settings.bWaterReflection = state.range(0) != 0;
-    g_Settings.iWaterQuality = int(state.range(0));
-    DepthMgr.OnLostDevice();
-    DepthMgr.OnResetDevice();
-    const D3DXVECTOR3 pool(800.0f, 2.0f, 800.0f);
-    int step = 0;
-    for (auto _ : state) {
-        const float angle = 0.5f * D3DX_PI * float(step++ % kPathSteps) / float(kPathSteps) + 0.75f * D3DX_PI;
-        const D3DXVECTOR3 eye = pool + D3DXVECTOR3(400.0f * std::sin(angle), 150.0f, -400.0f * std::cos(angle));
-        const D3DXVECTOR3 ahead = pool - eye;
-        const ERotation view(&ahead);
-        Camera.SetPosition(&eye);
-        Camera.SetTransform(&view);
-        Engine.fFrameTime = 0.016f;
-        Engine.Update();
-        g_D3DMain.Render();
-        glFinish();
-    }
-    g_Settings = saved;
+    // The reflection's targets are made again at the restored size.
     DepthMgr.OnLostDevice();
     DepthMgr.OnResetDevice();
 }
@@ -401,21 +405,10 @@ BENCHMARK(BM_DemoWorldFrameWaterReflection)->ArgName("reflection")->Arg(0)->Arg(
 // The demo world's frame through the full lighting path (0) and the simple path (1),
 // shadows on: the simple path draws no shadow map and lights each surface in one pass.
 void BM_DemoWorldFrameSimpleShading(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("no device or no demo world");
-        return;
-    }
-    const GameSettings saved = g_Settings;
+    if (!DemoWorldOrSkip(state)) return;
+    const SettingsRestorer restorer;
     g_Settings.DrawShadows = g_Settings.DrawAnimatedShadows = true;
     g_Settings.SimpleShading = state.range(0) != 0;
-    int step = 0;
-    for (auto _ : state) {
-        PlaceCamera(step++);
-        Engine.fFrameTime = 0.016f;
-        Engine.Update();
-        g_D3DMain.Render();
-        glFinish();
-    }
-    g_Settings = saved;
+    RunFinishedFramesAlongPath(state);
 }
 BENCHMARK(BM_DemoWorldFrameSimpleShading)->ArgName("simple")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

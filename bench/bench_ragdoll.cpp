@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_setups.h"
 #include "engine/Engine.h"
 #include "mesh/SkinMesh.h"
 #include "mesh/SkinMeshMgr.h"
@@ -27,9 +28,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFramesPerFall = 45;
 
-struct Guard {
-    EObjectRecord record{};
-    ESkinMesh skin;
+struct Guard : bench::DemoGuard {
     FILE* start = nullptr; // the saved state at the start of the fall
 };
 
@@ -51,11 +50,6 @@ public:
         Engine.AddObject(&floor);
         for (int i = 0; i < count; ++i) {
             auto guard = std::make_unique<Guard>();
-            guard->record.dwType = OT_SKINMESH;
-            guard->record.bUsed = 1;
-            guard->record.Object = &guard->skin;
-            guard->skin.m_hObject = &guard->record;
-            guard->skin.Create("models\\guard\\guard.x");
             const D3DXVECTOR3 at(float(i % 4) * 150.0f - 200.0f, 0.0f, float(i / 4) * 150.0f - 200.0f);
             guard->skin.SetPosition(&at);
             guard->skin.SetAnimation("biegnie", true, 0.0, 1.0);

@@ -42,7 +42,19 @@ inline bool UseDemoData() {
     return true;
 }
 
+// A demo guard in an object record of its own, loaded from the data root's
+// "models\guard"; at the origin, not yet animated.
 struct DemoGuard {
+    DemoGuard() {
+        record.dwType = OT_SKINMESH;
+        record.bUsed = 1;
+        record.Object = &skin;
+        skin.m_hObject = &record;
+        skin.Create("models\\guard\\guard.x");
+    }
+    DemoGuard(const DemoGuard&) = delete;
+    DemoGuard& operator=(const DemoGuard&) = delete;
+
     EObjectRecord record{};
     ESkinMesh skin;
 };
@@ -58,15 +70,7 @@ public:
                               root_ / "models/guard", std::filesystem::copy_options::recursive);
         qvplat::SetDataRoot(root_.string());
         Engine.fFrameTime = 1.0f / 60.0f;
-        for (int i = 0; i < count; ++i) {
-            auto guard = std::make_unique<DemoGuard>();
-            guard->record.dwType = OT_SKINMESH;
-            guard->record.bUsed = 1;
-            guard->record.Object = &guard->skin;
-            guard->skin.m_hObject = &guard->record;
-            guard->skin.Create("models\\guard\\guard.x");
-            guards.push_back(std::move(guard));
-        }
+        for (int i = 0; i < count; ++i) guards.push_back(std::make_unique<DemoGuard>());
     }
     ~DemoGuards() {
         guards.clear();

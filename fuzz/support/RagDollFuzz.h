@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "app/FileCache.h"
@@ -14,6 +15,7 @@
 #include "mesh/SkinMesh.h"
 #include "physics/CharacterRagDoll.h"
 #include "platform/win/paths.h"
+#include "support/RagDollBody.h"
 
 namespace qvfuzz {
 
@@ -24,14 +26,10 @@ inline constexpr const char* kPairsFile = "models\\fuzz\\death\\selfcollision_co
 
 // The 122 named particles, one line each; successive names joined by rods; two pair limits.
 inline std::string DefaultRagDollFile(const char* which) {
-    static const char* const names[] = {
-#define QV_FUZZ_NAME(name) #name,
-        QV_RAGDOLL_PARTICLES(QV_FUZZ_NAME)
-#undef QV_FUZZ_NAME
-    };
+    const std::vector<const char*>& names = qvtest::RagDollNames();
     std::string text;
     const std::string file = which;
-    for (size_t i = 0; i < std::size(names); ++i) {
+    for (size_t i = 0; i < names.size(); ++i) {
         if (file == kParticlesFile) text += std::string(names[i]) + " Bip01 1 2.5 second\n";
         if (file == kRodsFile && i > 0)
             text += std::string(names[i - 1]) + " " + names[i] + " 0.5 0.5 0 0 0 rod\n";
@@ -39,18 +37,6 @@ inline std::string DefaultRagDollFile(const char* which) {
     if (file == kPairsFile)
         text = "glowa5 P_tulow1 0.5 0.5 glowa5 P_tulow1 2\nL_lydka3 P_lydka3 0.5 0.5 L_udo1 P_udo1 0\n";
     return text;
-}
-
-inline ECharacterRagDoll::Pose StandingPose() {
-    ECharacterRagDoll::Pose pose;
-    pose.LThigh = {-10, 90, 0}, pose.RThigh = {10, 90, 0};
-    pose.LCalf = {-10, 50, 0}, pose.RCalf = {10, 50, 0};
-    pose.LFoot = {-10, 10, 0}, pose.RFoot = {10, 10, 0};
-    pose.LUpperArm = {-20, 140, 0}, pose.RUpperArm = {20, 140, 0};
-    pose.LForearm = {-50, 140, 0}, pose.RForearm = {50, 140, 0};
-    pose.LHand = {-75, 140, 0}, pose.RHand = {75, 140, 0};
-    pose.Spine = {0, 100, 0}, pose.Neck = {0, 150, 0}, pose.HeadNub = {0, 175, 0};
-    return pose;
 }
 
 // Copies the demo guard's ragdoll files into the scratch tree's ragdoll folder; false
@@ -79,7 +65,7 @@ inline void RunRagDollFiles(const char* fuzzed, const std::uint8_t* data, std::s
         ESkinMesh skin;
         ECharacterRagDoll ragDoll;
         if (ragDoll.Load(kRagDollFolder, &skin)) {
-            ragDoll.StartFromPose(StandingPose(), 0.9f, false);
+            ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, false);
             Engine.fFrameTime = 0.03f;
             for (int frame = 0; frame < 3; ++frame) ragDoll.Update();
             if (FILE* file = qvplat::FileOpen("ragdoll.bin", "w+b")) {

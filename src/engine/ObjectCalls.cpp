@@ -85,15 +85,19 @@ void PrintDebug(const char* a, const char* b, const char* c = "") {
 
 // --- Placement ---
 
-void EEngine::SetObjectPosition(HOBJECT h, const D3DXVECTOR3* pos, bool keepInitial) {
-    if (!h || !pos) return;
-    h->vPos = *pos;
-    if (!keepInitial) h->vInitialPos = *pos;
-    MoveBoundEffect(h, pos, nullptr);
+namespace {
+
+// The render side of an object follows its new position, its new rotation, or both (a
+// null one is left as it is): meshes and skinned meshes are placed again, lights and
+// projectors rebuild their lit lists, sprites move.
+void PlaceRenderObject(HOBJECT h, const D3DXVECTOR3* pos, const ERotation* rotation) {
     switch (h->dwType) {
     case OT_MESH:
         EngineObject.OnObjectMoved(h);
-        if (EMesh* mesh = MeshOf(h)) mesh->UpdateWorldMatrix();
+        if (EMesh* mesh = MeshOf(h)) {
+            if (rotation) mesh->SetRotation(&rotation->qRotation);
+            else mesh->UpdateWorldMatrix();
+        }
         break;
     case OT_LIGHT:
     case OT_PROJECTOR:
@@ -101,12 +105,26 @@ void EEngine::SetObjectPosition(HOBJECT h, const D3DXVECTOR3* pos, bool keepInit
         break;
     case OT_SKINMESH:
         EngineObject.OnObjectMoved(h);
-        if (ESkinMesh* skin = SkinOf(h)) skin->SetPosition(pos);
+        if (ESkinMesh* skin = SkinOf(h)) {
+            if (pos) skin->SetPosition(pos);
+            if (rotation) skin->SetRotation(rotation);
+        }
         break;
     case OT_SPRITE:
-        SpriteMgr.SetSpritePosition(h, pos);
+        if (pos) SpriteMgr.SetSpritePosition(h, pos);
+        if (rotation) SpriteMgr.SetSpriteTransform(h, rotation);
         break;
     }
+}
+
+} // namespace
+
+void EEngine::SetObjectPosition(HOBJECT h, const D3DXVECTOR3* pos, bool keepInitial) {
+    if (!h || !pos) return;
+    h->vPos = *pos;
+    if (!keepInitial) h->vInitialPos = *pos;
+    MoveBoundEffect(h, pos, nullptr);
+    PlaceRenderObject(h, pos, nullptr);
 }
 
 void EEngine::SetObjectPositionRotation(HOBJECT h, const D3DXVECTOR3* pos, const ERotation* rotation,
@@ -116,49 +134,13 @@ void EEngine::SetObjectPositionRotation(HOBJECT h, const D3DXVECTOR3* pos, const
     if (!keepInitial) h->vInitialPos = *pos;
     h->Rotation = *rotation;
     MoveBoundEffect(h, pos, rotation);
-    switch (h->dwType) {
-    case OT_MESH:
-        EngineObject.OnObjectMoved(h);
-        if (EMesh* mesh = MeshOf(h)) mesh->SetRotation(&rotation->qRotation);
-        break;
-    case OT_LIGHT:
-    case OT_PROJECTOR:
-        InvalidateLight(h);
-        break;
-    case OT_SKINMESH:
-        EngineObject.OnObjectMoved(h);
-        if (ESkinMesh* skin = SkinOf(h)) {
-            skin->SetPosition(pos);
-            skin->SetRotation(rotation);
-        }
-        break;
-    case OT_SPRITE:
-        SpriteMgr.SetSpritePosition(h, pos);
-        SpriteMgr.SetSpriteTransform(h, rotation);
-        break;
-    }
+    PlaceRenderObject(h, pos, rotation);
 }
 
 void EEngine::SetObjectTransform(HOBJECT h, const ERotation* rotation) {
     if (!h || !rotation) return;
     h->Rotation = *rotation;
-    switch (h->dwType) {
-    case OT_MESH:
-        EngineObject.OnObjectMoved(h);
-        if (EMesh* mesh = MeshOf(h)) mesh->SetRotation(&rotation->qRotation);
-        break;
-    case OT_LIGHT:
-    case OT_PROJECTOR:
-        InvalidateLight(h);
-        break;
-    case OT_SKINMESH:
-        EngineObject.OnObjectMoved(h);
-        if (ESkinMesh* skin = SkinOf(h)) skin->SetRotation(rotation);
-        break;
-    case OT_SPRITE:
-        SpriteMgr.SetSpriteTransform(h, rotation);
-        break;
-    }
+    PlaceRenderObject(h, nullptr, rotation);
 }
 
 void EEngine::GetObjectPosition(HOBJECT h, D3DXVECTOR3* out) {

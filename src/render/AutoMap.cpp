@@ -14,6 +14,7 @@
 #include "render/DeviceObjects.h"
 #include "render/EffectMgr.h"
 #include "render/RenderStates.h"
+#include "render/LitPass.h"
 #include "render/ScenePass.h"
 
 CPAutoMap AutoMap;
@@ -29,7 +30,6 @@ constexpr int kLevelStep = 128;
 constexpr float kBandDepth = 320.0f;
 constexpr float kHighBandDepth = 4200.0f;
 constexpr int kSkyLightSlots = 4;
-constexpr int kTextureStages = 16;
 
 bool HighAutoMap() {
     const strai* script = GameAI.GetActiveScript();
@@ -179,11 +179,7 @@ void CPAutoMap::RenderMeshes(const D3DXMATRIX* view, const D3DXMATRIX* projectio
     }
     IDirect3DDevice9* device = g_pD3DInterface;
     ID3DXEffect* effect = record->pEffect;
-    for (int stage = 0; stage < kTextureStages; ++stage) device->SetTexture(DWORD(stage), nullptr);
-    RenderStates.EndPass(effect);
-    device->SetFVF(0);
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
+    lit_pass::ClearStagesAndEndPass(effect);
     RenderStates.EndTranslucent(record);
     RenderStates.EndTransparent(record);
     if (!RenderStates.SetTechnique(effect, "AutoMap", true)) return;

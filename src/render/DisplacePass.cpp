@@ -53,13 +53,7 @@ void ERenderer::RenderMeshesShadowcasterDisplace() {
         },
         lit_pass::ShadowcasterMeshUser, [&](strtexture* t) { SetDisplaceTextureParameters(record, t); },
         [&](strlistameshy* user) {
-            HOBJECT h = user->hObject;
-            SetObjectMatrices(record, h, true);
-            record->pEffect->SetValue(record->g_CameraModel, &h->vCameraModel, sizeof h->vCameraModel);
-            remembered.SendObjectAmbientAndFog(record, h, current->animated);
-            lit_pass::SetObjectLightSet(record, h->LightSet);
-            CountDrawCall(user->pMesh, user->subset);
-            CountPolygons(h);
+            lit_pass::SendShadowcasterMeshUser(record, remembered, user, current->animated);
         });
     RenderStates.EndTranslucent(record);
     RenderStates.EndTransparent(record);

@@ -160,13 +160,7 @@ void ERenderer::RenderMeshesShadowcaster(bool translucent) {
         },
         lit_pass::ShadowcasterMeshUser, [&](strtexture* t) { lit_pass::SetMeshTextureParameters(record, t, surface); },
         [&](strlistameshy* user) {
-            HOBJECT h = user->hObject;
-            SetObjectMatrices(record, h, true);
-            record->pEffect->SetValue(record->g_CameraModel, &h->vCameraModel, sizeof h->vCameraModel);
-            remembered.SendObjectAmbientAndFog(record, h, current->animated);
-            lit_pass::SetObjectLightSet(record, h->LightSet);
-            CountDrawCall(user->pMesh, user->subset);
-            CountPolygons(h);
+            lit_pass::SendShadowcasterMeshUser(record, remembered, user, current->animated);
         });
     RenderStates.EndTranslucent(record);
     RenderStates.EndTransparent(record);

@@ -84,12 +84,30 @@ void SetMultitextureLayers(strefekt* record, const strtexture& t) {
 
 } // namespace
 
-void ClearStages() {
+namespace {
+
+void ClearTextureStages() {
+    for (DWORD stage = 0; stage < DWORD(kStages); ++stage) g_pD3DInterface->SetTexture(stage, nullptr);
+}
+
+void ClearFvfAndShaders() {
     IDirect3DDevice9* device = g_pD3DInterface;
-    for (DWORD stage = 0; stage < DWORD(kStages); ++stage) device->SetTexture(stage, nullptr);
     device->SetFVF(0);
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
+}
+
+} // namespace
+
+void ClearStages() {
+    ClearTextureStages();
+    ClearFvfAndShaders();
+}
+
+void ClearStagesAndEndPass(ID3DXEffect* effect) {
+    ClearTextureStages();
+    RenderStates.EndPass(effect);
+    ClearFvfAndShaders();
 }
 
 void SetDetail(strefekt* record, const strtexture& t) {
@@ -262,6 +280,16 @@ void SetObjectLightSet(strefekt* record, EObjectLightSet& set) {
     set.litCount = std::min(set.litCount, kObjectLights);
     set.minusCount = std::min(set.minusCount, kObjectLights);
     SendLightSet(record, set);
+}
+
+void SendShadowcasterMeshUser(strefekt* record, Remembered& remembered, strlistameshy* user, bool animatedTexture) {
+    HOBJECT h = user->hObject;
+    SetObjectMatrices(record, h, true);
+    record->pEffect->SetValue(record->g_CameraModel, &h->vCameraModel, sizeof h->vCameraModel);
+    remembered.SendObjectAmbientAndFog(record, h, animatedTexture);
+    SetObjectLightSet(record, h->LightSet);
+    CountDrawCall(user->pMesh, user->subset);
+    CountPolygons(h);
 }
 
 } // namespace lit_pass

@@ -12,6 +12,9 @@ constexpr int kTechniqueNameSize = 32;
 
 // No texture on any of the 16 stages, no FVF and no shaders.
 void ClearStages();
+// The same with the effect's open pass ended between the stages and the shaders: the
+// effect's End restores the textures it bound, which the cleared stages must not undo.
+void ClearStagesAndEndPass(ID3DXEffect* effect);
 
 // The frame's parameters of the point-light passes: matrices, the camera, and the
 // texture features off; "cShadowResolution" when asked.
@@ -93,5 +96,9 @@ void SendLightSet(strefekt* record, const EObjectLightSet& set);
 // A static mesh's prepared light set: the cube maps of its shadow-casting lights on
 // stages 3 to 5, both counts clamped to 3 (the clamp kept), then its values.
 void SetObjectLightSet(strefekt* record, EObjectLightSet& set);
+
+// One static-mesh user of the point-light passes: its matrices and camera position, its
+// ambient and fog, its light set; counted as a draw call with its polygons.
+void SendShadowcasterMeshUser(strefekt* record, Remembered& remembered, strlistameshy* user, bool animatedTexture);
 
 } // namespace lit_pass

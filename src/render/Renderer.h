@@ -11,6 +11,7 @@
 #include "platform/win/wintypes.h"
 #include "render/TextureDefinition.h"
 #include "render/TextureRecord.h"
+#include "render/TextureUserIndex.h"
 
 class ERenderer {
 public:
@@ -73,6 +74,9 @@ public:
     IDirect3DTexture9* m_pWhiteTexture = nullptr;
     strtexture* m_pTextures[MAX_TEXTURES] = {}; // by id; slot 0 is never used
     DWORD m_nNextTextureId = 0;
+    // Where each mesh's user entries stand in the records' user lists.
+    TextureUserIndex<EMesh, strlistameshy> m_MeshUsers;
+    TextureUserIndex<ESkinMesh, strlistaskinmeshy> m_SkinMeshUsers;
 
     // Draw lists: the textures in use this frame, grouped by the shader features they
     // need, translucent ones last; null-terminated, rebuilt every frame, pruned after the

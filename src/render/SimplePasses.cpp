@@ -147,11 +147,7 @@ void ERenderer::RenderSimpleMeshes(const D3DXMATRIX* view, const D3DXMATRIX* pro
     if (!record) return;
     ID3DXEffect* effect = record->pEffect;
     IDirect3DDevice9* device = g_pD3DInterface;
-    for (DWORD stage = 0; stage < 16; ++stage) device->SetTexture(stage, nullptr);
-    RenderStates.EndPass(effect);
-    device->SetFVF(0);
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
+    lit_pass::ClearStagesAndEndPass(effect);
     if (!BeginPassTechnique(record, setup)) return;
     SendSimpleSkyLights(record);
     device->SetVertexDeclaration(g_pMeshVertexDecl);

@@ -8,6 +8,7 @@
 
 #include "engine/Env.h"
 #include "render/DepthMgr.h"
+#include "render/LitPass.h"
 #include "render/ScenePass.h"
 #include "render/SkyProjector.h"
 
@@ -228,11 +229,7 @@ void EDepthMgr::RenderSimplestMesh(const D3DXMATRIX* view, const D3DXMATRIX* pro
     if (!record) return;
     ID3DXEffect* effect = record->pEffect;
     IDirect3DDevice9* device = g_pD3DInterface;
-    for (DWORD stage = 0; stage < kDeviceStages; ++stage) device->SetTexture(stage, nullptr);
-    RenderStates.EndPass(effect);
-    device->SetFVF(0);
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
+    lit_pass::ClearStagesAndEndPass(effect);
     RenderStates.EndTranslucent(record);
     RenderStates.EndTransparent(record);
     RenderStates.BeginTechnique(effect, record->RenderScene, true);

@@ -10,6 +10,7 @@
 #include "player/Player.h"
 #include "player/Stick.h"
 #include "render/Projector.h"
+#include "render/LitPass.h"
 #include "render/ScenePass.h"
 #include "render/SkyLightValues.h"
 #include "render/SkyProjector.h"
@@ -396,11 +397,7 @@ void ERenderer::RenderMeshesSkylight(bool translucent) {
     if (!record) return;
     ID3DXEffect* effect = record->pEffect;
     IDirect3DDevice9* device = g_pD3DInterface;
-    for (DWORD stage = 0; stage < kDeviceStages; ++stage) device->SetTexture(stage, nullptr);
-    RenderStates.EndPass(effect);
-    device->SetFVF(0);
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
+    lit_pass::ClearStagesAndEndPass(effect);
     RenderStates.BeginTechnique(effect, record->RenderScene, true);
     SendCascades(record, 1.0f);
     if (g_Settings.DrawShadows) BindSkyMaps(g_Settings.DrawAnimatedShadows, true);

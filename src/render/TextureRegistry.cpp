@@ -63,27 +63,23 @@ const char* LoadFailureReason(HRESULT hr) {
     return "load error";
 }
 
-template <typename Entry> void FreeUserList(Entry*& head, const char* tag) {
+// Frees a texture's whole user list; the index forgets the freed entries.
+template <typename Entry, typename Owner>
+void FreeUserList(Entry*& head, TextureUserIndex<Owner, Entry>& index, Owner* Entry::*owner, const char* tag) {
     while (Entry* entry = head) {
         head = entry->next;
+        index.Forget(entry->*owner, entry);
         delete entry;
         Debug.RemoveAllocation(tag);
     }
 }
 
-template <typename Entry, typename Owner> void RemoveUsersOf(Entry*& head, Owner* owner, Owner* Entry::*field,
-                                                              const char* tag) {
-    for (Entry* entry = head; entry;) {
-        Entry* next = entry->next;
-        if (entry->*field == owner) {
-            if (entry->prev) entry->prev->next = entry->next;
-            else head = entry->next;
-            if (entry->next) entry->next->prev = entry->prev;
-            delete entry;
-            Debug.RemoveAllocation(tag);
-        }
-        entry = next;
-    }
+template <typename Entry> void UnlinkUser(Entry*& head, Entry* entry, const char* tag) {
+    if (entry->prev) entry->prev->next = entry->next;
+    else head = entry->next;
+    if (entry->next) entry->next->prev = entry->prev;
+    delete entry;
+    Debug.RemoveAllocation(tag);
 }
 
 template <typename Entry> Entry* PushUser(Entry*& head, const char* tag) {
@@ -410,6 +406,7 @@ TextureId ERenderer::CreateTextureForMesh(const char* file, EMesh* mesh, DWORD s
     Console.Trace("Adding mesh tree");
     const bool hadUsers = texture->meshUsers || texture->skinMeshUsers;
     strlistameshy* user = PushUser(texture->meshUsers, "strlistameshy");
+    m_MeshUsers.Add(mesh, texture, user);
     user->hObject = mesh ? mesh->m_hObject : nullptr;
     user->pMesh = mesh;
     user->subset = subset;
@@ -440,6 +437,7 @@ TextureId ERenderer::CreateTextureForSkinMesh(const char* file, ESkinMesh* skinM
         if (user->pSkinMesh == skinMesh && user->subset == subset) return texture->TextureId;
     const bool hadUsers = texture->meshUsers || texture->skinMeshUsers;
     strlistaskinmeshy* user = PushUser(texture->skinMeshUsers, "strlistaskinmeshy");
+    m_SkinMeshUsers.Add(skinMesh, texture, user);
     user->hObject = skinMesh ? skinMesh->m_hObject : nullptr;
     user->pSkinMesh = skinMesh;
     user->subset = subset;
@@ -457,14 +455,13 @@ TextureId ERenderer::CreateTextureForSkinMesh(const char* file, ESkinMesh* skinM
 
 void ERenderer::RemoveMesh(EMesh* mesh) {
     if (!mesh) return;
-    for (strtexture* texture = m_pTextureList; texture; texture = texture->next)
-        RemoveUsersOf(texture->meshUsers, mesh, &strlistameshy::pMesh, "strlistameshy");
+    for (const auto& held : m_MeshUsers.Take(mesh)) UnlinkUser(held.texture->meshUsers, held.entry, "strlistameshy");
 }
 
 void ERenderer::RemoveSkinMesh(ESkinMesh* skinMesh) {
     if (!skinMesh) return;
-    for (strtexture* texture = m_pTextureList; texture; texture = texture->next)
-        RemoveUsersOf(texture->skinMeshUsers, skinMesh, &strlistaskinmeshy::pSkinMesh, "strlistaskinmeshy");
+    for (const auto& held : m_SkinMeshUsers.Take(skinMesh))
+        UnlinkUser(held.texture->skinMeshUsers, held.entry, "strlistaskinmeshy");
 }
 
 void ERenderer::DeleteTexture(strtexture* texture) {
@@ -474,8 +471,8 @@ void ERenderer::DeleteTexture(strtexture* texture) {
     if (texture->prev) texture->prev->next = texture->next;
     else if (m_pTextureList == texture) m_pTextureList = texture->next;
     if (texture->next) texture->next->prev = texture->prev;
-    FreeUserList(texture->meshUsers, "strlistameshy");
-    FreeUserList(texture->skinMeshUsers, "strlistaskinmeshy");
+    FreeUserList(texture->meshUsers, m_MeshUsers, &strlistameshy::pMesh, "strlistameshy");
+    FreeUserList(texture->skinMeshUsers, m_SkinMeshUsers, &strlistaskinmeshy::pSkinMesh, "strlistaskinmeshy");
     if (texture->pTexture) {
         if (m_pWhiteTexture == texture->pTexture) m_pWhiteTexture = nullptr;
         texture->pTexture->Release();
@@ -494,6 +491,8 @@ void ERenderer::DeleteTexture(strtexture* texture) {
 
 void ERenderer::DeleteAllTextures() {
     Console.Trace("Renderer.DeleteAllTextures");
+    m_MeshUsers.Clear();
+    m_SkinMeshUsers.Clear();
     while (m_pTextureList) DeleteTexture(m_pTextureList);
     ClearDrawLists(true);
     m_pWhiteTexture = nullptr;

@@ -86,6 +86,17 @@ protected:
 
     std::string Log() const { return tree.Read("!console.txt"); }
 
+    // The smallest window the game offers instead of the demo's 800x600: the software
+    // renderer spends most of a frame filling the window, and tests that read no pixels
+    // need not pay for the larger one.
+    void UseSmallWindow() const {
+        std::string config = tree.Read("qv.cfg");
+        const std::string demoSize = "ScreenWidth 800\nScreenHeight 600\n";
+        const size_t at = config.find(demoSize);
+        ASSERT_NE(at, std::string::npos) << config;
+        tree.Write("qv.cfg", config.replace(at, demoSize.size(), "ScreenWidth 640\nScreenHeight 480\n"));
+    }
+
     // Waits until the console log holds the text (the main loop runs frames once the
     // first world start has been printed).
     bool WaitForLog(const std::string& text, std::chrono::seconds limit = 120s) const {
@@ -178,10 +189,14 @@ TEST_F(ProgramTest, EnterOnTheLauncherStartsTheGame) {
 
 // The demo level runs past its loading: level_start's actions at frame 199, the door
 // that they open 1.5 s after the level starts, and the level script's block that
-// answers it.
+// answers it. At 25 ms a frame the door opens at presented frame 76 and the radio moves
+// on at 77.
 TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
-    Program qv(tree, Environment("250 close\n")); // about frame 450 of the level
+    UseSmallWindow();
+    auto env = Environment("95 close\n"); // about frame 280 of the level
+    env["QV_FRAME_MS"] = "25";
+    Program qv(tree, env);
     ExpectCleanEnd(qv.Wait());
 
     const std::string log = Log();
@@ -241,7 +256,7 @@ MeanColour BmpMean(const std::string& bmp, int x0, int y0, int x1, int y1) {
 // pane) and the floor tiles in their grey, lit by the world's ambient light, on the F8
 // screenshot.
 TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
-    Program qv(tree, Environment("200 key F8 down\n215 key F8 up\n240 close\n"));
+    Program qv(tree, Environment("60 key F8 down\n65 key F8 up\n75 close\n"));
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();
@@ -275,7 +290,8 @@ TEST_F(ProgramTest, TheKickedDemoCrateFallsOntoTheFloor) {
 // gives back every counted allocation when the world ends.
 TEST_F(ProgramTest, TheDemoGuardLoadsAndItsCountersBalance) {
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "SystemDebug 1\n");
-    Program qv(tree, Environment("120 close\n"));
+    UseSmallWindow();
+    Program qv(tree, Environment("60 close\n")); // about frame 250 of the level
     EXPECT_EQ(qv.Wait(), 0);
     const std::string log = Log();
     for (const char* refusal : {"ERROR", "SkinMesh Nie Created!", "GenerateSkinnedMesh"})
@@ -291,6 +307,7 @@ TEST_F(ProgramTest, TheDemoGuardLoadsAndItsCountersBalance) {
 // alone: the trace names no pass of the lighting path and no shadow map.
 TEST_F(ProgramTest, SimpleShadingDrawsTheDemoWorldWithTheSimplePassesOnly) {
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "SimpleShading 1\nraporttechs 1\n");
+    UseSmallWindow();
     Program qv(tree, Environment("60 close\n"));
     ExpectCleanEnd(qv.Wait());
     std::map<std::string, int> passes;
@@ -331,24 +348,25 @@ TEST_F(ProgramTest, PreparedMeshesAreCachedOnceAndRebuiltWhenBroken) {
                                                            entry.last_write_time()};
         return files;
     };
-    ASSERT_EQ(Program(tree, Environment("30 close\n")).Wait(), 0);
+    UseSmallWindow();
+    ASSERT_EQ(Program(tree, Environment("15 close\n")).Wait(), 0);
     const auto first = caches();
     EXPECT_EQ(first.count("models_demo_yard.xvx.x"), 1u);
     EXPECT_EQ(first.count("prefabs_special_marker.xvx.x"), 1u);
     EXPECT_EQ(first.count("models_sky_sky.xvx.x"), 1u);
     EXPECT_EQ(Log().find("Mesh Nie Created!"), std::string::npos) << Log();
 
-    ASSERT_EQ(Program(tree, Environment("30 close\n")).Wait(), 0);
+    ASSERT_EQ(Program(tree, Environment("15 close\n")).Wait(), 0);
     EXPECT_EQ(caches(), first) << "the second run rewrites none";
 
     const std::string yard = first.at("models_demo_yard.xvx.x").first;
     tree.Write("!opt/models_demo_yard.xvx.x", yard.substr(0, yard.size() / 2));
-    ASSERT_EQ(Program(tree, Environment("30 close\n")).Wait(), 0);
+    ASSERT_EQ(Program(tree, Environment("15 close\n")).Wait(), 0);
     EXPECT_NE(Log().find("Reading mesh failed: !opt\\models_demo_yard.xvx.x"), std::string::npos);
     EXPECT_EQ(tree.Read("!opt/models_demo_yard.xvx.x"), yard);
 
     std::filesystem::remove_all(tree.Path() / "!opt");
-    ASSERT_EQ(Program(tree, Environment("30 close\n")).Wait(), 0);
+    ASSERT_EQ(Program(tree, Environment("15 close\n")).Wait(), 0);
     EXPECT_NE(Log().find("Failed to save !opt\\models_demo_yard.xvx.x"), std::string::npos);
     EXPECT_EQ(Log().find("Mesh Nie Created!"), std::string::npos);
 }

@@ -121,6 +121,26 @@ TEST_F(EngineTest, OrientationGoesToTheRenderObjectOfEachType) {
     }
 }
 
+TEST_F(EngineTest, PositionWithRotationReachesTheRenderObjectOfEachType) {
+    const ERotation turned = Yaw(0.5f);
+    const D3DXVECTOR3 moved(-5.0f, 0.5f, 8.0f);
+    for (DWORD type : kAllTypes) {
+        HOBJECT h = Add(type);
+        h->bLightValid = 1;
+        EEngine::SetObjectPositionRotation(h, &moved, &turned, false);
+        EXPECT_EQ(h->vInitialPos, moved) << type;
+        EXPECT_EQ(h->bLightValid, (type == OT_LIGHT || type == OT_PROJECTOR) ? 0 : 1) << type;
+        D3DXVECTOR3 position;
+        EEngine::GetObjectPosition(h, &position);
+        EXPECT_EQ(position, moved) << type;
+        ERotation read = Yaw(-2.0f);
+        EEngine::GetObjectTransform(h, &read);
+        if (type != OT_LIGHT) { // lights keep no orientation to give
+            EXPECT_NEAR(D3DXQuaternionDot(&read.qRotation, &turned.qRotation), 1.0f, 1e-5f) << type;
+        }
+    }
+}
+
 TEST_F(EngineTest, ScaleLivesInTheRenderObject) {
     const D3DXVECTOR3 scale(1.0f, 3.0f, 0.5f);
     for (DWORD type : kAllTypes) {

@@ -34,6 +34,7 @@ protected:
         Camera.SetFarZ(10000.0f);
         MainGame.dwLevelFrameCounter = 300;
         EngineObject.OnEnterWorld();
+        EngineObject.dwUpdateCount = 0; // lights are approved again in the first updates
     }
 
     void TearDown() override {

@@ -19,7 +19,7 @@
 #include "mesh/SkinMeshMgr.h"
 #include "render/Renderer.h"
 #include "support/BinaBytes.h"
-#include "support/Locations.h"
+#include "support/GuardTree.h"
 #include "support/MathExpect.h"
 #include "support/ProbeSkin.h"
 #include "support/SkinInstance.h"
@@ -66,21 +66,15 @@ std::string SlideClip() {
 class SkinMeshTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path data(QV_DATA_DIR);
-        std::filesystem::create_directories(tree.Path() / "models");
-        tree.CopyFrom(data / "models" / "guard", "models/guard");
-        tree.CopyFrom(data / "models" / "common", "models/common");
         tree.Write("models/probe/probe.x", qvtest::kProbeSkinX);
         tree.Write("models/probe/animations/slide.bin", SlideClip());
         tree.Write("models/probe/animations/upper.bin", SlideClip());
-        Renderer.Init();
-        SkinMeshMgr.Init();
+        qvtest::StartGuardTree(tree);
         Engine.fFrameTime = 0.125f;
         g_Settings.SkinMeshSpeed = 1.0f;
     }
     void TearDown() override {
-        SkinMeshMgr.Release();
-        Renderer.FreeTextureDefinitions();
+        qvtest::StopGuardTree();
     }
     std::string Log() const { return tree.Read("!console.txt"); }
 

@@ -12,11 +12,9 @@
 #include "app/Settings.h"
 #include "engine/Engine.h"
 #include "mesh/SkinMesh.h"
-#include "mesh/SkinMeshMgr.h"
 #include "physics/CharacterRagDoll.h"
 #include "platform/win/random.h"
-#include "render/Renderer.h"
-#include "support/Locations.h"
+#include "support/GuardTree.h"
 #include "support/MathExpect.h"
 #include "support/ProbeSkin.h"
 #include "support/SkinInstance.h"
@@ -64,18 +62,12 @@ bool SameBits(const D3DXMATRIX& a, const D3DXMATRIX& b) {
 class SkinMeshControllersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path data(QV_DATA_DIR);
-        std::filesystem::create_directories(tree.Path() / "models");
-        tree.CopyFrom(data / "models" / "guard", "models/guard");
-        tree.CopyFrom(data / "models" / "common", "models/common");
-        Renderer.Init();
-        SkinMeshMgr.Init();
+        qvtest::StartGuardTree(tree);
         Engine.fFrameTime = 0.25f;
         g_Settings.SkinMeshSpeed = 1.0f;
     }
     void TearDown() override {
-        SkinMeshMgr.Release();
-        Renderer.FreeTextureDefinitions();
+        qvtest::StopGuardTree();
     }
     std::string Log() const { return tree.Read("!console.txt"); }
     // The guard's model under another name with one word of its text replaced.

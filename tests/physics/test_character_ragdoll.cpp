@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         CharacterRagDollTest::SetUp();
         AddNamedParticles(ragDoll);
-        ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+        ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, false);
     }
     ECharacterRagDoll ragDoll;
 };
@@ -87,7 +87,7 @@ TEST_F(CharacterRagDollTest, BrokenFilesLoadWhatTheyCanOrNothing) {
         EXPECT_EQ(Occurrences(Log(), "ERROR in RagDoll: particle L_udo8 missing\n"), 1);
         EXPECT_EQ(ragDoll.m_bBound, 0);
         ragDoll.Start(0.9f, true);
-        ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, true);
+        ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, true);
         ragDoll.Wake();
         EXPECT_EQ(ragDoll.m_bActive, 0) << "an incomplete body never moves";
     }
@@ -139,7 +139,7 @@ TEST_F(CharacterRagDollTest, TheWorkedPosePlacesTheBoxesAtRest) {
     ECharacterRagDoll ragDoll;
     ASSERT_TRUE(ragDoll.Load("models\\guard\\death", &owner));
     ragDoll.m_fImpulseTime[3] = 1.0f;
-    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, true);
+    ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, true);
     const struct {
         const char* name;
         D3DXVECTOR3 at;
@@ -186,7 +186,7 @@ TEST_F(CharacterRagDollTest, TheWorkedPosePlacesTheBoxesAtRest) {
     EXPECT_EQ(ragDoll.m_bStartedLying, 0);
 
     // The same pose lying on its back (y and z swapped) starts lying.
-    ECharacterRagDoll::Pose lying = qvtest::WorkedPose();
+    ECharacterRagDoll::Pose lying = qvtest::StandingPose();
     for (D3DXVECTOR3* bone : {&lying.LThigh, &lying.RThigh, &lying.LCalf, &lying.RCalf, &lying.LFoot, &lying.RFoot,
                               &lying.LUpperArm, &lying.RUpperArm, &lying.LForearm, &lying.RForearm, &lying.LHand,
                               &lying.RHand, &lying.Spine, &lying.Neck, &lying.HeadNub})
@@ -201,7 +201,7 @@ TEST_F(CharacterRagDollTest, ParticlesOutsideTheNamesKeepTheirPlace) {
     ZParticle* extra = ragDoll.FindParticle("kulka");
     extra->m_vPos = D3DXVECTOR3(1, 2, 3);
     extra->m_vOldPos = D3DXVECTOR3(0, 0, 0);
-    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, false);
     EXPECT_EQ(extra->m_vPos, D3DXVECTOR3(1, 2, 3));
     EXPECT_EQ(extra->m_vOldPos, extra->m_vPos) << "left at rest";
 }
@@ -289,7 +289,7 @@ TEST_F(StartedRagDollTest, ImpulsesRunDownPerStepAndMoveNoParticleMoreThan08) {
     EXPECT_EQ(steps, 24);
 
     // With no hits each step still spreads the legs by 0.07 along the shoulder line.
-    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, false);
     const std::vector<D3DXVECTOR3> standing = qvtest::Positions(ragDoll);
     ragDoll.ApplyImpulses();
     const D3DXVECTOR3 left = At(ragDoll, "L_kolano3") - standing[size_t(ragDoll.m_p_L_kolano3 - ragDoll.m_Particles)];
@@ -330,7 +330,7 @@ TEST_F(StartedRagDollTest, EachUpdateTakesAtMostTwoStepsPerCall) {
     } cases[] = {{0.0215f, 2, 0.0f}, {0.1f, 4, 0.0f}, {0.01f, 1, -0.0015f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
-        ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+        ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, false);
         Engine.fFrameTime = c.frame;
         ragDoll.Update();
         EXPECT_NEAR(ragDoll.m_fSimTime, float(c.steps) * RAGDOLL_STEP, 1e-6f);

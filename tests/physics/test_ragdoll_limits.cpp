@@ -61,7 +61,7 @@ protected:
 // particles together. Mirrored (x -> -x) every box is inside out, and each routine
 // repairs it.
 TEST_F(RagDollLimitsTest, APlacedBodyIsLeftAloneAndItsMirrorImageRepairedByEveryRoutine) {
-    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, false);
     const std::vector<D3DXVECTOR3> placed = Positions(ragDoll);
     for (const NamedRoutine& r : kRoutines) {
         SCOPED_TRACE(r.name);
@@ -165,10 +165,10 @@ TEST_F(RagDollLimitsTest, ATorsoFoldInTheFirstStepsAsksForARestart) {
     ragDoll.BuildSDCTable();
     ragDoll.BuildSSCDCTable();
     Engine.fFrameTime = 0.03f;
-    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, false);
     ragDoll.Update();
     EXPECT_EQ(ragDoll.m_bNeedsRestart, 0);
-    ragDoll.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    ragDoll.StartFromPose(qvtest::StandingPose(), 0.9f, false);
     std::swap(*ragDoll.m_v_P_tulow1, *ragDoll.m_v_P_tulow2);
     std::swap(*ragDoll.m_v_L_tulow1, *ragDoll.m_v_L_tulow2);
     ragDoll.Update();

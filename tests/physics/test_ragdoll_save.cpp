@@ -10,10 +10,8 @@
 #include "RagDollFixture.h"
 #include "app/SaveStream.h"
 #include "engine/Engine.h"
-#include "mesh/SkinMeshMgr.h"
 #include "platform/win/paths.h"
-#include "render/Renderer.h"
-#include "support/Locations.h"
+#include "support/GuardTree.h"
 #include "support/SkinInstance.h"
 #include "support/TempTree.h"
 
@@ -245,16 +243,10 @@ namespace {
 class RagDollSkinBlockTest : public RagDollSaveTest {
 protected:
     void SetUp() override {
-        const std::filesystem::path data(QV_DATA_DIR);
-        std::filesystem::create_directories(tree.Path() / "models");
-        tree.CopyFrom(data / "models" / "guard", "models/guard");
-        tree.CopyFrom(data / "models" / "common", "models/common");
-        Renderer.Init();
-        SkinMeshMgr.Init();
+        qvtest::StartGuardTree(tree);
     }
     void TearDown() override {
-        SkinMeshMgr.Release();
-        Renderer.FreeTextureDefinitions();
+        qvtest::StopGuardTree();
     }
 };
 
@@ -307,11 +299,11 @@ TEST_F(RagDollSkinBlockTest, AFallingBodyGoesOnFallingTheSameAfterLoading) {
     ECharacterRagDoll falling, loaded;
     for (ECharacterRagDoll* r : {&falling, &loaded}) ASSERT_TRUE(r->Load("models\\guard\\death", &owner));
     Engine.fFrameTime = 0.03f;
-    falling.StartFromPose(qvtest::WorkedPose(), 0.9f, false);
+    falling.StartFromPose(qvtest::StandingPose(), 0.9f, false);
     const D3DXVECTOR3 shot(0.0f, 0.0f, -1.0f);
     falling.Hit("glowa", &shot);
     for (int frame = 0; frame < 3; ++frame) falling.Update();
-    ECharacterRagDoll::Pose elsewhere = qvtest::WorkedPose();
+    ECharacterRagDoll::Pose elsewhere = qvtest::StandingPose();
     elsewhere.Neck.x += 5.0f;
     loaded.StartFromPose(elsewhere, 0.9f, false);
     Load(loaded, Save(falling));

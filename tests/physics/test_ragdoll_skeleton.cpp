@@ -1,17 +1,14 @@
 // The ragdoll and the guard's skeleton: bone positions and aims written back from the
 // particles, the end subtrees left to their animation, and the broken-start checks
 // that ask the model for one restart.
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
 #include "engine/Engine.h"
 #include "mesh/SkinMesh.h"
-#include "mesh/SkinMeshMgr.h"
 #include "physics/CharacterRagDoll.h"
-#include "render/Renderer.h"
-#include "support/Locations.h"
+#include "support/GuardTree.h"
 #include "support/MathExpect.h"
 #include "support/SkinInstance.h"
 #include "support/TempTree.h"
@@ -23,12 +20,7 @@ namespace {
 class RagDollSkeletonTest : public testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path data(QV_DATA_DIR);
-        std::filesystem::create_directories(tree.Path() / "models");
-        tree.CopyFrom(data / "models" / "guard", "models/guard");
-        tree.CopyFrom(data / "models" / "common", "models/common");
-        Renderer.Init();
-        SkinMeshMgr.Init();
+        qvtest::StartGuardTree(tree);
         Engine.fFrameTime = RAGDOLL_STEP;
         g_Settings.SkinMeshSpeed = 1.0f;
         ASSERT_TRUE(guard.Create(qvtest::kGuardModel));
@@ -41,8 +33,7 @@ protected:
     }
     void TearDown() override {
         guard.skin.Destroy();
-        SkinMeshMgr.Release();
-        Renderer.FreeTextureDefinitions();
+        qvtest::StopGuardTree();
     }
     strSkinMeshNode* Node(const char* name) { return guard.Node(name); }
     static D3DXVECTOR3 Mean4(const D3DXVECTOR3* a, const D3DXVECTOR3* b, const D3DXVECTOR3* c, const D3DXVECTOR3* d) {

@@ -126,11 +126,23 @@ protected:
     }
 
     // A whole frame: update, pre-render, then the scene inside BeginScene/EndScene.
-    void Frame(float seconds = 0.02f) {
+    void Frame(float seconds = 0.02f) { FrameDrawing(seconds, nullptr); }
+
+    // A whole frame with a world effect drawn over the scene, with no shaders and no
+    // vertex declaration left set for it.
+    void FrameWithEffect(void (*drawEffect)()) { FrameDrawing(0.02f, drawEffect); }
+
+    void FrameDrawing(float seconds, void (*drawEffect)()) {
         UpdateAndPreRender(seconds);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
         device->BeginScene();
         Renderer.RenderScene();
+        if (drawEffect) {
+            device->SetVertexShader(nullptr);
+            device->SetPixelShader(nullptr);
+            device->SetVertexDeclaration(nullptr);
+            drawEffect();
+        }
         device->EndScene();
     }
 

@@ -113,15 +113,7 @@ protected:
     }
 
     void GrassFrame() {
-        UpdateAndPreRender();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
-        device->BeginScene();
-        Renderer.RenderScene();
-        device->SetVertexShader(nullptr);
-        device->SetPixelShader(nullptr);
-        device->SetVertexDeclaration(nullptr);
-        PlantMgr.Render();
-        device->EndScene();
+        FrameWithEffect([] { PlantMgr.Render(); });
     }
 
     static bool IsGrass(std::uint32_t p) { return Channel(p, 16) > 200 && Channel(p, 8) > 200 && Channel(p, 0) < 60; }

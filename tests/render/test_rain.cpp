@@ -41,15 +41,7 @@ protected:
 
     // A dim wall ahead, then the rain over it.
     std::vector<std::uint32_t> RainFrame() {
-        UpdateAndPreRender();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
-        device->BeginScene();
-        Renderer.RenderScene();
-        device->SetVertexShader(nullptr);
-        device->SetPixelShader(nullptr);
-        device->SetVertexDeclaration(nullptr);
-        Opady.Render();
-        device->EndScene();
+        FrameWithEffect([] { Opady.Render(); });
         return BackBufferPixels();
     }
 

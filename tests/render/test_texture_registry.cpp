@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/D3DMain.h"
 #include "app/Settings.h"
@@ -327,6 +329,45 @@ TEST_F(TextureRegistry, SkinMeshUsersAreEnteredOnceAndOwnerlessMeshesAreReported
     EXPECT_EQ(TakeConsole(), "No skinmesh m_hObject!\n");
     Renderer.RemoveSkinMesh(&skin);
     EXPECT_EQ(texture->skinMeshUsers, nullptr);
+}
+
+// Users of a shared texture go one mesh at a time, keeping the others in their order;
+// a mesh released after the records were deleted touches nothing.
+TEST_F(TextureRegistry, ReleasedMeshesLeaveOnlyTheirOwnUsers) {
+    Build({"t\\wall.tga", "t\\plain.tga"});
+    EMesh first, second, third;
+    for (EMesh* mesh : {&first, &second, &third}) mesh->m_hObject = reinterpret_cast<EObjectRecord*>(mesh);
+    auto users = [](const strtexture* texture) {
+        std::vector<std::pair<EMesh*, DWORD>> found;
+        for (const strlistameshy* user = texture->meshUsers; user; user = user->next)
+            found.emplace_back(user->pMesh, user->subset);
+        return found;
+    };
+    using Users = std::vector<std::pair<EMesh*, DWORD>>;
+    strtexture* wall = Renderer.GetTexture(Renderer.CreateTextureForMesh("wall.tga", &first, 0));
+    Renderer.CreateTextureForMesh("wall.tga", &second, 0);
+    Renderer.CreateTextureForMesh("plain.tga", &second, 1);
+    Renderer.CreateTextureForMesh("wall.tga", &third, 0);
+    Renderer.CreateTextureForMesh("wall.tga", &second, 2);
+    strtexture* plain = Renderer.FindTexture("plain.tga");
+
+    Renderer.RemoveMesh(&first);
+    EXPECT_EQ(users(wall), (Users{{&second, 2}, {&third, 0}, {&second, 0}}));
+    Renderer.RemoveMesh(&first); // a second release changes nothing
+    Renderer.RemoveMesh(&second);
+    EXPECT_EQ(users(wall), (Users{{&third, 0}}));
+    EXPECT_EQ(plain->meshUsers, nullptr);
+    Renderer.RemoveMesh(&third);
+    EXPECT_EQ(wall->meshUsers, nullptr);
+    EXPECT_EQ(Renderer.FindTexture("wall.tga"), wall); // the record stays, without users
+
+    Renderer.CreateTextureForMesh("wall.tga", &first, 0);
+    Renderer.DeleteAllTextures();
+    Renderer.RemoveMesh(&first); // its entry went with the records
+    wall = Renderer.GetTexture(Renderer.CreateTextureForMesh("wall.tga", &second, 0));
+    Renderer.CreateTextureForMesh("wall.tga", &first, 3);
+    Renderer.RemoveMesh(&first);
+    EXPECT_EQ(users(wall), (Users{{&second, 0}}));
 }
 
 TEST_F(TextureRegistry, AnimationControlsFindTheirTextureByName) {
