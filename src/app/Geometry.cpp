@@ -56,9 +56,10 @@ template <typename T> EdgeProducts<T> EdgeProductsOf(const Vec<T>& e1, const Vec
     return {uu, vv, uv, uv * uv - uu * vv};
 }
 
-// Barycentric inside test of w = q - a against the edges e1, e2, bounds included.
+// Barycentric inside test of w = q - a against the edges e1, e2, bounds included. Kept
+// inline: it runs in the innermost loops of the collision tests.
 template <typename T>
-bool InsideTriangle(const Vec<T>& w, const Vec<T>& e1, const Vec<T>& e2, const EdgeProducts<T>& k) {
+[[gnu::always_inline]] inline bool InsideTriangle(const Vec<T>& w, const Vec<T>& e1, const Vec<T>& e2, const EdgeProducts<T>& k) {
     const T wu = Dot(w, e1), wv = Dot(w, e2);
     if (k.denominator == 0) return false; // only reachable with a given normal
     const T s = (k.uv * wv - k.vv * wu) / k.denominator;
@@ -85,7 +86,7 @@ template <typename T> bool FrameOf(const Vec<T>& a, const Vec<T>& b, const Vec<T
 // gives the edge products, asked for only when the crossing lies on the segment. t is
 // written as soon as it is known, the point once t lies in [0, 1].
 template <typename T, typename PointOut, typename Products>
-bool SegmentCrossesFrame(const Vec<T>& p0, const Vec<T>& p1, const TriangleFrame<T>& f, T parallelLimit,
+[[gnu::always_inline]] inline bool SegmentCrossesFrame(const Vec<T>& p0, const Vec<T>& p1, const TriangleFrame<T>& f, T parallelLimit,
                          PointOut* point, T* tOut, Products products) {
     const T d0 = Dot(p0 - f.a, f.n), d1 = Dot(p1 - f.a, f.n);
     if (!(d1 * -d0 > 0)) return false;

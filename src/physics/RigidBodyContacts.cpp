@@ -91,11 +91,26 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
     return true;
 }
 
-SegmentTriangleD Prepared(const double* a, const double* b, const double* c) {
-    SegmentTriangleD triangle;
-    PrepareSegmentTriangleD(a, b, c, &triangle);
-    return triangle;
-}
+// A triangle whose crossing data is made ready at its first test: most are never tested.
+class LazyTriangle {
+public:
+    LazyTriangle() = default;
+    LazyTriangle(const double* a, const double* b, const double* c) { Reset(a, b, c); }
+    void Reset(const double* a, const double* b, const double* c) {
+        a_ = a, b_ = b, c_ = c;
+        ready_ = false;
+    }
+    const SegmentTriangleD& operator*() {
+        if (!ready_) PrepareSegmentTriangleD(a_, b_, c_, &prepared_);
+        ready_ = true;
+        return prepared_;
+    }
+
+private:
+    const double *a_ = nullptr, *b_ = nullptr, *c_ = nullptr;
+    bool ready_ = false;
+    SegmentTriangleD prepared_;
+};
 
 // The box of every placed particle: it holds the box of each body edge and face.
 Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
@@ -104,10 +119,10 @@ Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
     return b;
 }
 
-// A cached world triangle a search may reach, with its crossing data made ready.
+// A cached world triangle a search may reach.
 struct Candidate {
     const strRigidBodyTriangle* pTriangle;
-    SegmentTriangleD prepared;
+    LazyTriangle crossing;
 };
 
 // The candidates of one search at a time (the simulation runs on one thread).
@@ -116,14 +131,13 @@ Candidate g_Candidates[RIGID_BODY_MAX_TRIANGLES];
 // The cached triangles whose boxes meet the reach, in cache order. A triangle outside it
 // fails every box pre-test inside it, so a search over the candidates finds what a search
 // over the whole cache finds.
-DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const Box& reach, bool prepare) {
+DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const Box& reach) {
     DWORD n = 0;
     for (DWORD i = 0; i < count; ++i) {
         const strRigidBodyTriangle& t = triangles[i];
         if (!Overlap(reach, t)) continue;
         g_Candidates[n].pTriangle = &t;
-        if (prepare) PrepareSegmentTriangleD(t.v[0], t.v[1], t.v[2], &g_Candidates[n].prepared);
-        ++n;
+        g_Candidates[n++].crossing.Reset(t.v[0], t.v[1], t.v[2]);
     }
     return n;
 }
@@ -289,7 +303,7 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 // Body triangles in order, each edge against the cached triangles in order.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles), true);
+    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
@@ -297,8 +311,8 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
             const Box edge = BoxOf(p0, p1);
             for (DWORD i = 0; i < near; ++i) {
-                const Candidate& c = g_Candidates[i];
-                if (Overlap(edge, *c.pTriangle) && Crosses(p0, p1, c.prepared, nullptr, nullptr)) return c.pTriangle;
+                Candidate& c = g_Candidates[i];
+                if (Overlap(edge, *c.pTriangle) && Crosses(p0, p1, *c.crossing, nullptr, nullptr)) return c.pTriangle;
             }
         }
     }
@@ -308,7 +322,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
 // Body triangles in order, each against the edges of the cached triangles whose boxes meet it.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles), false);
+    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
@@ -317,13 +331,13 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const double* a2 = m_pParticles[idx[2]].vWorld;
         const Box box = BoxOf(V3(a0), V3(a1), V3(a2));
         const Box reach = Padded(box, kCrossingSlack);
-        const SegmentTriangleD bodyFace = Prepared(a0, a1, a2);
+        LazyTriangle bodyFace(a0, a1, a2);
         for (DWORD i = 0; i < near; ++i) {
             const strRigidBodyTriangle& t = *g_Candidates[i].pTriangle;
             if (!Overlap(box, t)) continue;
             for (int e = 0; e < 3; ++e) {
                 const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
-                if (!Overlap(BoxOf(w0, w1), reach) || !Crosses(w0, w1, bodyFace, nullptr, nullptr)) continue;
+                if (!Overlap(BoxOf(w0, w1), reach) || !Crosses(w0, w1, *bodyFace, nullptr, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -392,7 +406,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const Box probe = Cube(beyondOf(i), kContactReach);
         probes = i == 0 ? probe : Union(probes, probe);
     }
-    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probes, true) : 0;
+    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probes) : 0;
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         const V3 p(m_pParticles[i].vWorld);
         const V3 beyond = beyondOf(i);
@@ -404,7 +418,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         for (DWORD k = 0; k < near; ++k) {
             const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
             double param = 0.0;
-            if (!Overlap(probe, t) || !Crosses(c, beyond, g_Candidates[k].prepared, nullptr, &param)) continue;
+            if (!Overlap(probe, t) || !Crosses(c, beyond, *g_Candidates[k].crossing, nullptr, &param)) continue;
             sum = sum + V3(t.vNormal);
             ++count;
             if (param < nearest) {
@@ -436,7 +450,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const double* fc = m_pParticles[idx[2]].vWorld;
         const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
-        const SegmentTriangleD bodyFace = Prepared(fa, fb, fc);
+        LazyTriangle bodyFace(fa, fb, fc);
         for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
             if (!Overlap(reachOf[k], face)) continue;
             const strRigidBodyTriangle& t = m_pTrojkaty[k];
@@ -445,7 +459,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
                 const V3& outside = outsideOf[k][v];
                 if (!Overlap(Cube(outside, kContactReach), face)) continue;
                 V3 q;
-                if (!Crosses(outside, c, bodyFace, &q, nullptr)) continue;
+                if (!Crosses(outside, c, *bodyFace, &q, nullptr)) continue;
                 const double delta = rbmath::Length(q - w);
                 if (verbose) {
                     Console.Print("VF2 ---1");
@@ -481,14 +495,14 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             c.Store(fan[2]);
             const Box fanBox = BoxOf(e0o, e1o, c);
             const Box fanReach = Padded(fanBox, kCrossingSlack);
-            const SegmentTriangleD fanTriangle = Prepared(fan[0], fan[1], fan[2]);
+            LazyTriangle fanTriangle(fan[0], fan[1], fan[2]);
             for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
                 const strRigidBodyTriangle& t = m_pTrojkaty[k];
                 if (!Overlap(fanBox, t)) continue;
                 for (int s = 0; s < 3; ++s) {
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
-                    if (!Overlap(BoxOf(w0, w1), fanReach) || !Crosses(w0, w1, fanTriangle, &q, nullptr)) continue;
+                    if (!Overlap(BoxOf(w0, w1), fanReach) || !Crosses(w0, w1, *fanTriangle, &q, nullptr)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
