@@ -401,10 +401,13 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const V3 p(m_pParticles[i].vWorld);
         return p + rbmath::Unit(p - c);
     };
-    Box probes = Cube(c, 0.0);
+    // Every probe cube lies in probes, every fan of the edge search (below) in fans.
+    Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
-        const Box probe = Cube(beyondOf(i), kContactReach);
+        const V3 beyond = beyondOf(i);
+        const Box probe = Cube(beyond, kContactReach);
         probes = i == 0 ? probe : Union(probes, probe);
+        Grow(fans, beyond);
     }
     const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probes) : 0;
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
@@ -433,10 +436,16 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
 
     // Face against vertex: world vertices close to a body face. Each world vertex is
     // tested from one unit beyond it, away from the centre.
+    // A vertex's cube lies within kContactReach + 1 of it: a triangle farther from the
+    // body reaches no face.
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
     static Box reachOf[RIGID_BODY_MAX_TRIANGLES]; // the three vertices' cubes together
-    for (DWORD k = 0; k < m_iNumTrojkaty; ++k)
+    const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(m_pParticles, m_iNumParticles) : Cube(c, 0.0),
+                                 kContactReach + 1.0 + kCrossingSlack);
+    const DWORD nearFaces = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, bodyReach);
+    for (DWORD n = 0; n < nearFaces; ++n)
         for (int v = 0; v < 3; ++v) {
+            const DWORD k = DWORD(g_Candidates[n].pTriangle - m_pTrojkaty);
             const V3 w(m_pTrojkaty[k].v[v]);
             outsideOf[k][v] = w + rbmath::Unit(w - c);
             const Box cube = Cube(outsideOf[k][v], kContactReach);
@@ -451,7 +460,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         LazyTriangle bodyFace(fa, fb, fc);
-        for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+        for (DWORD n = 0; n < nearFaces; ++n) {
+            const DWORD k = DWORD(g_Candidates[n].pTriangle - m_pTrojkaty);
             if (!Overlap(reachOf[k], face)) continue;
             const strRigidBodyTriangle& t = m_pTrojkaty[k];
             for (int v = 0; v < 3; ++v) {
@@ -482,6 +492,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     }
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
+    const DWORD nearFans = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, fans);
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -496,8 +507,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             const Box fanBox = BoxOf(e0o, e1o, c);
             const Box fanReach = Padded(fanBox, kCrossingSlack);
             LazyTriangle fanTriangle(fan[0], fan[1], fan[2]);
-            for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
-                const strRigidBodyTriangle& t = m_pTrojkaty[k];
+            for (DWORD n = 0; n < nearFans; ++n) {
+                const strRigidBodyTriangle& t = *g_Candidates[n].pTriangle;
                 if (!Overlap(fanBox, t)) continue;
                 for (int s = 0; s < 3; ++s) {
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
