@@ -119,14 +119,16 @@ Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
     return b;
 }
 
-// A cached world triangle a search may reach.
+// A cached world triangle a search may reach, with a copy of its box for the box tests.
 struct Candidate {
+    Box box;
     const strRigidBodyTriangle* pTriangle;
-    LazyTriangle crossing;
 };
 
-// The candidates of one search at a time (the simulation runs on one thread).
+// The candidates of one search at a time (the simulation runs on one thread), and the
+// crossing data of each.
 Candidate g_Candidates[RIGID_BODY_MAX_TRIANGLES];
+LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
 
 // The cached triangles whose boxes meet the reach, in cache order. A triangle outside it
 // fails every box pre-test inside it, so a search over the candidates finds what a search
@@ -136,8 +138,11 @@ DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const
     for (DWORD i = 0; i < count; ++i) {
         const strRigidBodyTriangle& t = triangles[i];
         if (!Overlap(reach, t)) continue;
-        g_Candidates[n].pTriangle = &t;
-        g_Candidates[n++].crossing.Reset(t.v[0], t.v[1], t.v[2]);
+        Candidate& c = g_Candidates[n];
+        std::memcpy(c.box.lo, t.vMin, sizeof c.box.lo);
+        std::memcpy(c.box.hi, t.vMax, sizeof c.box.hi);
+        c.pTriangle = &t;
+        g_Crossings[n++].Reset(t.v[0], t.v[1], t.v[2]);
     }
     return n;
 }
@@ -311,8 +316,8 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
             const Box edge = BoxOf(p0, p1);
             for (DWORD i = 0; i < near; ++i) {
-                Candidate& c = g_Candidates[i];
-                if (Overlap(edge, *c.pTriangle) && Crosses(p0, p1, *c.crossing, nullptr, nullptr)) return c.pTriangle;
+                if (Overlap(edge, g_Candidates[i].box) && Crosses(p0, p1, *g_Crossings[i], nullptr, nullptr))
+                    return g_Candidates[i].pTriangle;
             }
         }
     }
@@ -333,8 +338,8 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const Box reach = Padded(box, kCrossingSlack);
         LazyTriangle bodyFace(a0, a1, a2);
         for (DWORD i = 0; i < near; ++i) {
+            if (!Overlap(box, g_Candidates[i].box)) continue;
             const strRigidBodyTriangle& t = *g_Candidates[i].pTriangle;
-            if (!Overlap(box, t)) continue;
             for (int e = 0; e < 3; ++e) {
                 const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
                 if (!Overlap(BoxOf(w0, w1), reach) || !Crosses(w0, w1, *bodyFace, nullptr, nullptr)) continue;
@@ -409,7 +414,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         probes = i == 0 ? probe : Union(probes, probe);
         Grow(fans, beyond);
     }
-    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probes) : 0;
+    // The slack keeps the bounds whole should a compiler round the two computations apart.
+    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, Padded(probes, kCrossingSlack)) : 0;
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         const V3 p(m_pParticles[i].vWorld);
         const V3 beyond = beyondOf(i);
@@ -419,9 +425,9 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         double nearest = 10.0;
         HOBJECT owner = nullptr;
         for (DWORD k = 0; k < near; ++k) {
-            const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
             double param = 0.0;
-            if (!Overlap(probe, t) || !Crosses(c, beyond, *g_Candidates[k].crossing, nullptr, &param)) continue;
+            if (!Overlap(probe, g_Candidates[k].box) || !Crosses(c, beyond, *g_Crossings[k], nullptr, &param)) continue;
+            const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
             sum = sum + V3(t.vNormal);
             ++count;
             if (param < nearest) {
@@ -492,7 +498,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     }
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
-    const DWORD nearFans = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, fans);
+    const DWORD nearFans = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, Padded(fans, kCrossingSlack));
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -508,8 +514,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             const Box fanReach = Padded(fanBox, kCrossingSlack);
             LazyTriangle fanTriangle(fan[0], fan[1], fan[2]);
             for (DWORD n = 0; n < nearFans; ++n) {
+                if (!Overlap(fanBox, g_Candidates[n].box)) continue;
                 const strRigidBodyTriangle& t = *g_Candidates[n].pTriangle;
-                if (!Overlap(fanBox, t)) continue;
                 for (int s = 0; s < 3; ++s) {
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
