@@ -47,9 +47,7 @@ void Store(const Vec<double>& v, double out[3]) {
 }
 
 // The triangle's own part of the inside test: the edges' products and the denominator.
-template <typename T> struct EdgeProducts {
-    T uu, vv, uv, denominator;
-};
+template <typename T> struct EdgeProducts { T uu, vv, uv, denominator; };
 
 template <typename T> EdgeProducts<T> EdgeProductsOf(const Vec<T>& e1, const Vec<T>& e2) {
     const T uu = Dot(e1, e1), vv = Dot(e2, e2), uv = Dot(e1, e2);
@@ -59,7 +57,8 @@ template <typename T> EdgeProducts<T> EdgeProductsOf(const Vec<T>& e1, const Vec
 // Barycentric inside test of w = q - a against the edges e1, e2, bounds included. Kept
 // inline: it runs in the innermost loops of the collision tests.
 template <typename T>
-[[gnu::always_inline]] inline bool InsideTriangle(const Vec<T>& w, const Vec<T>& e1, const Vec<T>& e2, const EdgeProducts<T>& k) {
+[[gnu::always_inline]] inline bool InsideTriangle(const Vec<T>& w, const Vec<T>& e1, const Vec<T>& e2,
+                                                  const EdgeProducts<T>& k) {
     const T wu = Dot(w, e1), wv = Dot(w, e2);
     if (k.denominator == 0) return false; // only reachable with a given normal
     const T s = (k.uv * wv - k.vv * wu) / k.denominator;
@@ -68,12 +67,11 @@ template <typename T>
 }
 
 // A triangle as the crossing test sees it: a corner, the edges from it and the normal.
-template <typename T> struct TriangleFrame {
-    Vec<T> a, e1, e2, n;
-};
+template <typename T> struct TriangleFrame { Vec<T> a, e1, e2, n; };
 
 // False for a degenerate triangle (every component of the normal within 0.01).
-template <typename T> bool FrameOf(const Vec<T>& a, const Vec<T>& b, const Vec<T>& c, TriangleFrame<T>* frame) {
+template <typename T>
+bool FrameOf(const Vec<T>& a, const Vec<T>& b, const Vec<T>& c, TriangleFrame<T>* frame) {
     frame->a = a;
     frame->e1 = b - a;
     frame->e2 = c - a;
@@ -86,8 +84,9 @@ template <typename T> bool FrameOf(const Vec<T>& a, const Vec<T>& b, const Vec<T
 // gives the edge products, asked for only when the crossing lies on the segment. t is
 // written as soon as it is known, the point once t lies in [0, 1].
 template <typename T, typename PointOut, typename Products>
-[[gnu::always_inline]] inline bool SegmentCrossesFrame(const Vec<T>& p0, const Vec<T>& p1, const TriangleFrame<T>& f, T parallelLimit,
-                         PointOut* point, T* tOut, Products products) {
+[[gnu::always_inline]] inline bool SegmentCrossesFrame(const Vec<T>& p0, const Vec<T>& p1,
+                                                       const TriangleFrame<T>& f, T parallelLimit,
+                                                       PointOut* point, T* tOut, Products products) {
     const T d0 = Dot(p0 - f.a, f.n), d1 = Dot(p1 - f.a, f.n);
     if (!(d1 * -d0 > 0)) return false;
     const Vec<T> dir = p1 - p0;
@@ -113,7 +112,8 @@ bool SegmentCrossesTriangle(const Vec<T>& p0, const Vec<T>& p1, const Vec<T>& a,
     } else if (!FrameOf(a, b, c, &f)) {
         return false;
     }
-    return SegmentCrossesFrame(p0, p1, f, parallelLimit, point, tOut, [&f] { return EdgeProductsOf(f.e1, f.e2); });
+    return SegmentCrossesFrame(p0, p1, f, parallelLimit, point, tOut,
+                               [&f] { return EdgeProductsOf(f.e1, f.e2); });
 }
 
 constexpr float kParallelLimit = 0.0001f;
@@ -343,8 +343,8 @@ bool IntersectSegmentTriangleEx(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, co
 
 bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const double a[3], const double b[3],
                                const double c[3], double point[3], double* t) {
-    return SegmentCrossesTriangle(ToVec(p0), ToVec(p1), ToVec(a), ToVec(b), ToVec(c), nullptr, kParallelLimitD,
-                                  point, t);
+    return SegmentCrossesTriangle(ToVec(p0), ToVec(p1), ToVec(a), ToVec(b), ToVec(c), nullptr,
+                                  kParallelLimitD, point, t);
 }
 
 void PrepareSegmentTriangleD(const double a[3], const double b[3], const double c[3], SegmentTriangleD* out) {
@@ -361,7 +361,8 @@ void PrepareSegmentTriangleD(const double a[3], const double b[3], const double 
 bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const SegmentTriangleD& triangle,
                                double point[3], double* t) {
     if (triangle.bDegenerate) return false;
-    const TriangleFrame<double> f = {ToVec(triangle.a), ToVec(triangle.e1), ToVec(triangle.e2), ToVec(triangle.n)};
+    const TriangleFrame<double> f = {ToVec(triangle.a), ToVec(triangle.e1), ToVec(triangle.e2),
+                                     ToVec(triangle.n)};
     const EdgeProducts<double> k = {triangle.uu, triangle.vv, triangle.uv, triangle.denominator};
     return SegmentCrossesFrame(ToVec(p0), ToVec(p1), f, kParallelLimitD, point, t, [&k] { return k; });
 }

@@ -65,10 +65,7 @@ bool Overlap(const double aLo[3], const double aHi[3], const double bLo[3], cons
         if (aLo[a] > bHi[a] || aHi[a] < bLo[a]) return false;
     return true;
 }
-bool Overlap(const Box& b, const strRigidBodyTriangle& t) {
-    const bool meet = Overlap(b.lo, b.hi, t.vMin, t.vMax);
-    return meet;
-}
+bool Overlap(const Box& b, const strRigidBodyTriangle& t) { return Overlap(b.lo, b.hi, t.vMin, t.vMax); }
 bool Overlap(const Box& a, const Box& b) { return Overlap(a.lo, a.hi, b.lo, b.hi); }
 
 bool Crosses(const V3& p0, const V3& p1, const double* a, const double* b, const double* c, V3* at, double* t) {
@@ -415,7 +412,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         Grow(fans, beyond);
     }
     // The slack keeps the bounds whole should a compiler round the two computations apart.
-    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, Padded(probes, kCrossingSlack)) : 0;
+    const Box probeReach = Padded(probes, kCrossingSlack);
+    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probeReach) : 0;
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         const V3 p(m_pParticles[i].vWorld);
         const V3 beyond = beyondOf(i);
@@ -426,7 +424,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         HOBJECT owner = nullptr;
         for (DWORD k = 0; k < near; ++k) {
             double param = 0.0;
-            if (!Overlap(probe, g_Candidates[k].box) || !Crosses(c, beyond, *g_Crossings[k], nullptr, &param)) continue;
+            if (!Overlap(probe, g_Candidates[k].box) || !Crosses(c, beyond, *g_Crossings[k], nullptr, &param))
+                continue;
             const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
             sum = sum + V3(t.vNormal);
             ++count;
@@ -441,9 +440,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     }
 
     // Face against vertex: world vertices close to a body face. Each world vertex is
-    // tested from one unit beyond it, away from the centre.
-    // A vertex's cube lies within kContactReach + 1 of it: a triangle farther from the
-    // body reaches no face.
+    // tested from one unit beyond it, away from the centre. A vertex's cube lies within
+    // kContactReach + 1 of the vertex: a triangle farther from the body reaches no face.
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
     static Box reachOf[RIGID_BODY_MAX_TRIANGLES]; // the three vertices' cubes together
     const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(m_pParticles, m_iNumParticles) : Cube(c, 0.0),
