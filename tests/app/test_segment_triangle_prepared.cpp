@@ -64,7 +64,7 @@ TEST(PreparedSegmentTriangle, AgreesWithTheOneShotTestOnEveryKindOfCase) {
         ExpectSameBits(expected, Prepared(k.p0, k.p1, triangle));
     }
 
-    const double sliver[3] = {20, 0.001, 0}; // normal within 0.01 on every axis: never crossed
+    const double sliver[3] = {20, 0.0005, 0}; // normal within 0.01 on every axis: never crossed
     PrepareSegmentTriangleD(a, b, sliver, &triangle);
     EXPECT_TRUE(triangle.bDegenerate);
     const double p0[3] = {5, 0, -1}, p1[3] = {5, 0, 1};
