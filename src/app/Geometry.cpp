@@ -46,47 +46,78 @@ void Store(const Vec<double>& v, double out[3]) {
     out[0] = v.x, out[1] = v.y, out[2] = v.z;
 }
 
-// Barycentric inside test of w = q - a against the edges e1, e2, bounds included.
-template <typename T> bool InsideTriangle(const Vec<T>& w, const Vec<T>& e1, const Vec<T>& e2) {
+// The triangle's own part of the inside test: the edges' products and the denominator.
+template <typename T> struct EdgeProducts { T uu, vv, uv, denominator; };
+
+template <typename T> EdgeProducts<T> EdgeProductsOf(const Vec<T>& e1, const Vec<T>& e2) {
     const T uu = Dot(e1, e1), vv = Dot(e2, e2), uv = Dot(e1, e2);
+    return {uu, vv, uv, uv * uv - uu * vv};
+}
+
+// Barycentric inside test of w = q - a against the edges e1, e2, bounds included. Kept
+// inline: it runs in the innermost loops of the collision tests.
+template <typename T>
+[[gnu::always_inline]] inline bool InsideTriangle(const Vec<T>& w, const Vec<T>& e1, const Vec<T>& e2,
+                                                  const EdgeProducts<T>& k) {
     const T wu = Dot(w, e1), wv = Dot(w, e2);
-    const T denominator = uv * uv - uu * vv;
-    if (denominator == 0) return false; // only reachable with a given normal
-    const T s = (uv * wv - vv * wu) / denominator;
-    const T r = (uv * wu - uu * wv) / denominator;
+    if (k.denominator == 0) return false; // only reachable with a given normal
+    const T s = (k.uv * wv - k.vv * wu) / k.denominator;
+    const T r = (k.uv * wu - k.uu * wv) / k.denominator;
     return s >= 0 && s <= 1 && r >= 0 && s + r <= 1;
 }
 
-// The segment-triangle test of the whole family. With a given normal the
-// degenerate-triangle test is skipped. t is written as soon as it is known, the point
-// once t lies in [0, 1].
-template <typename T, typename PointOut>
-bool SegmentCrossesTriangle(const Vec<T>& p0, const Vec<T>& p1, const Vec<T>& a, const Vec<T>& b,
-                            const Vec<T>& c, std::type_identity_t<const Vec<T>*> givenNormal, T parallelLimit,
-                            PointOut* point, T* tOut) {
-    const Vec<T> e1 = b - a, e2 = c - a;
-    Vec<T> n;
-    if (givenNormal) {
-        n = *givenNormal;
-    } else {
-        n = Cross(e1, e2);
-        const T tiny = T(0.01);
-        if (std::abs(n.x) < tiny && std::abs(n.y) < tiny && std::abs(n.z) < tiny) return false;
-    }
-    const T d0 = Dot(p0 - a, n), d1 = Dot(p1 - a, n);
+// A triangle as the crossing test sees it: a corner, the edges from it and the normal.
+template <typename T> struct TriangleFrame { Vec<T> a, e1, e2, n; };
+
+// False for a degenerate triangle (every component of the normal within 0.01).
+template <typename T>
+bool FrameOf(const Vec<T>& a, const Vec<T>& b, const Vec<T>& c, TriangleFrame<T>* frame) {
+    frame->a = a;
+    frame->e1 = b - a;
+    frame->e2 = c - a;
+    frame->n = Cross(frame->e1, frame->e2);
+    const T tiny = T(0.01);
+    return !(std::abs(frame->n.x) < tiny && std::abs(frame->n.y) < tiny && std::abs(frame->n.z) < tiny);
+}
+
+// The crossing of the segment with the triangle's plane and the inside test; products()
+// gives the edge products, asked for only when the crossing lies on the segment. t is
+// written as soon as it is known, the point once t lies in [0, 1].
+template <typename T, typename PointOut, typename Products>
+[[gnu::always_inline]] inline bool SegmentCrossesFrame(const Vec<T>& p0, const Vec<T>& p1,
+                                                       const TriangleFrame<T>& f, T parallelLimit,
+                                                       PointOut* point, T* tOut, Products products) {
+    const T d0 = Dot(p0 - f.a, f.n), d1 = Dot(p1 - f.a, f.n);
     if (!(d1 * -d0 > 0)) return false;
     const Vec<T> dir = p1 - p0;
-    const T den = Dot(dir, n);
+    const T den = Dot(dir, f.n);
     if (std::abs(den) < parallelLimit) return false;
     const T t = -d0 / den;
     if (tOut) *tOut = t;
     if (t < 0 || t > 1) return false;
     const Vec<T> q = p0 + dir * t;
     if (point) Store(q, point);
-    return InsideTriangle(q - a, e1, e2);
+    return InsideTriangle(q - f.a, f.e1, f.e2, products());
+}
+
+// The segment-triangle test of the whole family. With a given normal the
+// degenerate-triangle test is skipped.
+template <typename T, typename PointOut>
+bool SegmentCrossesTriangle(const Vec<T>& p0, const Vec<T>& p1, const Vec<T>& a, const Vec<T>& b,
+                            const Vec<T>& c, std::type_identity_t<const Vec<T>*> givenNormal, T parallelLimit,
+                            PointOut* point, T* tOut) {
+    TriangleFrame<T> f;
+    if (givenNormal) {
+        f = {a, b - a, c - a, *givenNormal};
+    } else if (!FrameOf(a, b, c, &f)) {
+        return false;
+    }
+    return SegmentCrossesFrame(p0, p1, f, parallelLimit, point, tOut,
+                               [&f] { return EdgeProductsOf(f.e1, f.e2); });
 }
 
 constexpr float kParallelLimit = 0.0001f;
+constexpr double kParallelLimitD = 1e-8;
 
 bool SegmentTriangle(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* a, const D3DXVECTOR3* b,
                      const D3DXVECTOR3* c) {
@@ -312,8 +343,28 @@ bool IntersectSegmentTriangleEx(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, co
 
 bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const double a[3], const double b[3],
                                const double c[3], double point[3], double* t) {
-    return SegmentCrossesTriangle(ToVec(p0), ToVec(p1), ToVec(a), ToVec(b), ToVec(c), nullptr, 1e-8, point,
-                                  t);
+    return SegmentCrossesTriangle(ToVec(p0), ToVec(p1), ToVec(a), ToVec(b), ToVec(c), nullptr,
+                                  kParallelLimitD, point, t);
+}
+
+void PrepareSegmentTriangleD(const double a[3], const double b[3], const double c[3], SegmentTriangleD* out) {
+    TriangleFrame<double> f;
+    out->bDegenerate = !FrameOf(ToVec(a), ToVec(b), ToVec(c), &f);
+    Store(f.a, out->a);
+    Store(f.e1, out->e1);
+    Store(f.e2, out->e2);
+    Store(f.n, out->n);
+    const EdgeProducts<double> k = EdgeProductsOf(f.e1, f.e2);
+    out->uu = k.uu, out->vv = k.vv, out->uv = k.uv, out->denominator = k.denominator;
+}
+
+bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const SegmentTriangleD& triangle,
+                               double point[3], double* t) {
+    if (triangle.bDegenerate) return false;
+    const TriangleFrame<double> f = {ToVec(triangle.a), ToVec(triangle.e1), ToVec(triangle.e2),
+                                     ToVec(triangle.n)};
+    const EdgeProducts<double> k = {triangle.uu, triangle.vv, triangle.uv, triangle.denominator};
+    return SegmentCrossesFrame(ToVec(p0), ToVec(p1), f, kParallelLimitD, point, t, [&k] { return k; });
 }
 
 bool IntersectSegmentPlane(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* a,

@@ -56,6 +56,16 @@ bool IntersectSegmentTriangleEx(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, co
                                 const D3DXVECTOR3* b, const D3DXVECTOR3* c, D3DXVECTOR3* point, float* t);
 bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const double a[3], const double b[3],
                                const double c[3], double point[3], double* t);
+// A triangle made ready for many IntersectSegmentTriangleD tests: the same test on the
+// same values, with the triangle's own part computed once.
+struct SegmentTriangleD {
+    double a[3], e1[3], e2[3], n[3];
+    double uu, vv, uv, denominator;
+    bool bDegenerate;
+};
+void PrepareSegmentTriangleD(const double a[3], const double b[3], const double c[3], SegmentTriangleD* out);
+bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const SegmentTriangleD& triangle,
+                               double point[3], double* t);
 // As IntersectSegmentTriangle with the given normal and no degenerate-triangle test.
 bool IntersectSegmentPlane(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* a,
                            const D3DXVECTOR3* b, const D3DXVECTOR3* c, const D3DXVECTOR3* normal);

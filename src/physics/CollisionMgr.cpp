@@ -647,8 +647,15 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     const D3DXVECTOR3 margin(TOUCH_MARGIN, TOUCH_MARGIN, TOUCH_MARGIN);
     finder->vTouchMin = finder->vBoxMin - margin;
     finder->vTouchMax = finder->vBoxMax + margin;
-    for (int i = 0; i < MAX_OBJECTS; ++i) {
-        const HOBJECT h = Engine.Slot(i);
+    // Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking
+    // both in order visits them as a walk over the whole table does.
+    LinkTouchingSlots(finder, MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd);
+    LinkTouchingSlots(finder, SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd);
+}
+
+void ECollisionMgr::LinkTouchingSlots(strFinder* finder, DWORD begin, DWORD end) {
+    for (DWORD i = begin; i < end && i < DWORD(MAX_OBJECTS); ++i) {
+        const HOBJECT h = Engine.Slot(int(i));
         if (!h->bUsed || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) continue;
         D3DXVECTOR3 boxMin, boxMax;
         if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;

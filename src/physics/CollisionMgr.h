@@ -215,6 +215,8 @@ private:
     };
 
     void RefreshFinderTouches(strFinder* finder);
+    // Links the finder to the objects of slots begin .. end - 1 that meet its touch box.
+    void LinkTouchingSlots(strFinder* finder, DWORD begin, DWORD end);
     strFinderTouch* AllocTouch();
     void FreeTouch(strFinderTouch* touch);
     void LinkTouch(strFinder* finder, HOBJECT h);

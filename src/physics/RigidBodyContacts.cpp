@@ -52,6 +52,12 @@ Box Padded(Box b, double margin) {
     return b;
 }
 
+Box Union(const Box& a, const Box& b) {
+    Box u;
+    for (int k = 0; k < 3; ++k) u.lo[k] = std::min(a.lo[k], b.lo[k]), u.hi[k] = std::max(a.hi[k], b.hi[k]);
+    return u;
+}
+
 Box Cube(const V3& c, double r) { return Box{{c.x - r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z + r}}; }
 
 bool Overlap(const double aLo[3], const double aHi[3], const double bLo[3], const double bHi[3]) {
@@ -70,6 +76,72 @@ bool Crosses(const V3& p0, const V3& p1, const double* a, const double* b, const
     if (at) *at = V3(point);
     if (t) *t = param;
     return true;
+}
+
+bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* at, double* t) {
+    double s0[3], s1[3], point[3], param = 0.0;
+    p0.Store(s0);
+    p1.Store(s1);
+    if (!IntersectSegmentTriangleD(s0, s1, triangle, point, &param)) return false;
+    if (at) *at = V3(point);
+    if (t) *t = param;
+    return true;
+}
+
+// A triangle whose crossing data is made ready at its first test: most are never tested.
+class LazyTriangle {
+public:
+    LazyTriangle() = default;
+    LazyTriangle(const double* a, const double* b, const double* c) { Reset(a, b, c); }
+    void Reset(const double* a, const double* b, const double* c) {
+        a_ = a, b_ = b, c_ = c;
+        ready_ = false;
+    }
+    const SegmentTriangleD& operator*() {
+        if (!ready_) PrepareSegmentTriangleD(a_, b_, c_, &prepared_);
+        ready_ = true;
+        return prepared_;
+    }
+
+private:
+    const double *a_ = nullptr, *b_ = nullptr, *c_ = nullptr;
+    bool ready_ = false;
+    SegmentTriangleD prepared_;
+};
+
+// The box of every placed particle: it holds the box of each body edge and face.
+Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
+    Box b = Cube(V3(particles[0].vWorld), 0.0);
+    for (DWORD i = 1; i < count; ++i) Grow(b, V3(particles[i].vWorld));
+    return b;
+}
+
+// A cached world triangle a search may reach, with a copy of its box for the box tests.
+struct Candidate {
+    Box box;
+    const strRigidBodyTriangle* pTriangle;
+};
+
+// The candidates of one search at a time (the simulation runs on one thread), and the
+// crossing data of each.
+Candidate g_Candidates[RIGID_BODY_MAX_TRIANGLES];
+LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
+
+// The cached triangles whose boxes meet the reach, in cache order. A triangle outside it
+// fails every box pre-test inside it, so a search over the candidates finds what a search
+// over the whole cache finds.
+DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const Box& reach) {
+    DWORD n = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        const strRigidBodyTriangle& t = triangles[i];
+        if (!Overlap(reach, t)) continue;
+        Candidate& c = g_Candidates[n];
+        std::memcpy(c.box.lo, t.vMin, sizeof c.box.lo);
+        std::memcpy(c.box.hi, t.vMax, sizeof c.box.hi);
+        c.pTriangle = &t;
+        g_Crossings[n++].Reset(t.v[0], t.v[1], t.v[2]);
+    }
+    return n;
 }
 
 bool HasBody(HOBJECT h) {
@@ -232,15 +304,17 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 
 // Body triangles in order, each edge against the cached triangles in order.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where) {
+    if (m_iNumParticles == 0) return nullptr;
+    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
         for (int e = 0; e < 3; ++e) {
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
             const Box edge = BoxOf(p0, p1);
-            for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
-                const strRigidBodyTriangle& t = m_pTrojkaty[i];
-                if (Overlap(edge, t) && Crosses(p0, p1, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return &t;
+            for (DWORD i = 0; i < near; ++i) {
+                if (Overlap(edge, g_Candidates[i].box) && Crosses(p0, p1, *g_Crossings[i], nullptr, nullptr))
+                    return g_Candidates[i].pTriangle;
             }
         }
     }
@@ -249,6 +323,8 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
 
 // Body triangles in order, each against the edges of the cached triangles whose boxes meet it.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
+    if (m_iNumParticles == 0) return nullptr;
+    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
@@ -257,12 +333,13 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const double* a2 = m_pParticles[idx[2]].vWorld;
         const Box box = BoxOf(V3(a0), V3(a1), V3(a2));
         const Box reach = Padded(box, kCrossingSlack);
-        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
-            const strRigidBodyTriangle& t = m_pTrojkaty[i];
-            if (!Overlap(box, t)) continue;
+        LazyTriangle bodyFace(a0, a1, a2);
+        for (DWORD i = 0; i < near; ++i) {
+            if (!Overlap(box, g_Candidates[i].box)) continue;
+            const strRigidBodyTriangle& t = *g_Candidates[i].pTriangle;
             for (int e = 0; e < 3; ++e) {
                 const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
-                if (!Overlap(BoxOf(w0, w1), reach) || !Crosses(w0, w1, a0, a1, a2, nullptr, nullptr)) continue;
+                if (!Overlap(BoxOf(w0, w1), reach) || !Crosses(w0, w1, *bodyFace, nullptr, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -322,18 +399,34 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     ContactSink sink(report, true);
 
     // Vertex against face: the segment from the centre to one unit beyond each particle.
+    auto beyondOf = [&](DWORD i) {
+        const V3 p(m_pParticles[i].vWorld);
+        return p + rbmath::Unit(p - c);
+    };
+    // Every probe cube lies in probes, every fan of the edge search (below) in fans.
+    Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
+    for (DWORD i = 0; i < m_iNumParticles; ++i) {
+        const V3 beyond = beyondOf(i);
+        const Box probe = Cube(beyond, kContactReach);
+        probes = i == 0 ? probe : Union(probes, probe);
+        Grow(fans, beyond);
+    }
+    // The slack keeps the bounds whole should a compiler round the two computations apart.
+    const Box probeReach = Padded(probes, kCrossingSlack);
+    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probeReach) : 0;
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         const V3 p(m_pParticles[i].vWorld);
-        const V3 beyond = p + rbmath::Unit(p - c);
+        const V3 beyond = beyondOf(i);
         const Box probe = Cube(beyond, kContactReach);
         V3 sum;
         int count = 0;
         double nearest = 10.0;
         HOBJECT owner = nullptr;
-        for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
-            const strRigidBodyTriangle& t = m_pTrojkaty[k];
+        for (DWORD k = 0; k < near; ++k) {
             double param = 0.0;
-            if (!Overlap(probe, t) || !Crosses(c, beyond, t.v[0], t.v[1], t.v[2], nullptr, &param)) continue;
+            if (!Overlap(probe, g_Candidates[k].box) || !Crosses(c, beyond, *g_Crossings[k], nullptr, &param))
+                continue;
+            const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
             sum = sum + V3(t.vNormal);
             ++count;
             if (param < nearest) {
@@ -347,12 +440,20 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     }
 
     // Face against vertex: world vertices close to a body face. Each world vertex is
-    // tested from one unit beyond it, away from the centre.
+    // tested from one unit beyond it, away from the centre. A vertex's cube lies within
+    // kContactReach + 1 of the vertex: a triangle farther from the body reaches no face.
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
-    for (DWORD k = 0; k < m_iNumTrojkaty; ++k)
+    static Box reachOf[RIGID_BODY_MAX_TRIANGLES]; // the three vertices' cubes together
+    const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(m_pParticles, m_iNumParticles) : Cube(c, 0.0),
+                                 kContactReach + 1.0 + kCrossingSlack);
+    const DWORD nearFaces = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, bodyReach);
+    for (DWORD n = 0; n < nearFaces; ++n)
         for (int v = 0; v < 3; ++v) {
+            const DWORD k = DWORD(g_Candidates[n].pTriangle - m_pTrojkaty);
             const V3 w(m_pTrojkaty[k].v[v]);
             outsideOf[k][v] = w + rbmath::Unit(w - c);
+            const Box cube = Cube(outsideOf[k][v], kContactReach);
+            reachOf[k] = v == 0 ? cube : Union(reachOf[k], cube);
         }
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
@@ -362,14 +463,17 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const double* fc = m_pParticles[idx[2]].vWorld;
         const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
-        for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
+        LazyTriangle bodyFace(fa, fb, fc);
+        for (DWORD n = 0; n < nearFaces; ++n) {
+            const DWORD k = DWORD(g_Candidates[n].pTriangle - m_pTrojkaty);
+            if (!Overlap(reachOf[k], face)) continue;
             const strRigidBodyTriangle& t = m_pTrojkaty[k];
             for (int v = 0; v < 3; ++v) {
                 const V3 w(t.v[v]);
                 const V3& outside = outsideOf[k][v];
                 if (!Overlap(Cube(outside, kContactReach), face)) continue;
                 V3 q;
-                if (!Crosses(outside, c, fa, fb, fc, &q, nullptr)) continue;
+                if (!Crosses(outside, c, *bodyFace, &q, nullptr)) continue;
                 const double delta = rbmath::Length(q - w);
                 if (verbose) {
                     Console.Print("VF2 ---1");
@@ -392,6 +496,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     }
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
+    const DWORD nearFans = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, Padded(fans, kCrossingSlack));
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -405,13 +510,14 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             c.Store(fan[2]);
             const Box fanBox = BoxOf(e0o, e1o, c);
             const Box fanReach = Padded(fanBox, kCrossingSlack);
-            for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {
-                const strRigidBodyTriangle& t = m_pTrojkaty[k];
-                if (!Overlap(fanBox, t)) continue;
+            LazyTriangle fanTriangle(fan[0], fan[1], fan[2]);
+            for (DWORD n = 0; n < nearFans; ++n) {
+                if (!Overlap(fanBox, g_Candidates[n].box)) continue;
+                const strRigidBodyTriangle& t = *g_Candidates[n].pTriangle;
                 for (int s = 0; s < 3; ++s) {
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
-                    if (!Overlap(BoxOf(w0, w1), fanReach) || !Crosses(w0, w1, fan[0], fan[1], fan[2], &q, nullptr)) continue;
+                    if (!Overlap(BoxOf(w0, w1), fanReach) || !Crosses(w0, w1, *fanTriangle, &q, nullptr)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);

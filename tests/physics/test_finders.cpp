@@ -284,3 +284,13 @@ TEST_F(FinderTest, DistancesInDoublePrecision) {
     EXPECT_NEAR(ECollisionMgr::PointSegmentDistanceD(a, a, p, closest), 5.0, 1e-9) << "a degenerate edge is its first point";
     EXPECT_EQ(closest[0], 0.0);
 }
+
+TEST_F(FinderTest, ARebuildLinksTheMeshesAndCharactersOfTheUsedSlotsInTableOrder) {
+    HOBJECT a = Mesh(qvtest::kMeshFile, {0, 0, 0});
+    HOBJECT top = Mesh(qvtest::kMeshFile, {5, 0, 0});
+    HOBJECT guard = Character({10, 0, 0});
+    Engine.DeleteObject(top); // the highest mesh slot: the used range shrinks
+    EXPECT_EQ(Touching(Box({-10, -10, -10}, {10, 10, 10})), (std::vector<HOBJECT>{guard, a}));
+    HOBJECT b = Mesh(qvtest::kMeshFile, {-5, 0, 0}); // back in the freed slot
+    EXPECT_EQ(Touching(Box({-10, -10, -10}, {10, 10, 10})), (std::vector<HOBJECT>{guard, b, a}));
+}
