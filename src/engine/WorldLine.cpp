@@ -88,11 +88,14 @@ const char* SkipSign(const char* text, const char* end, bool* negative) {
 
 } // namespace
 
-WorldLine::WorldLine(const char* line) : m_pLine(line ? line : "") {
-    size_t end = strnlen(m_pLine, MAX_LINE_CHARS);
-    while (end > 0 && m_pLine[end - 1] == ' ') --end;
+WorldLine::WorldLine(const char* line) {
+    if (!line) line = "";
+    size_t end = strnlen(line, MAX_LINE_CHARS);
+    std::memcpy(m_szLine, line, end);
+    m_szLine[end] = '\0';
+    while (end > 0 && m_szLine[end - 1] == ' ') --end;
     size_t keyStart = 0;
-    while (keyStart < end && m_pLine[keyStart] == ' ') ++keyStart;
+    while (keyStart < end && m_szLine[keyStart] == ' ') ++keyStart;
     m_End = end;
     if (keyStart == end) {
         m_RestStart = end;
@@ -101,14 +104,14 @@ WorldLine::WorldLine(const char* line) : m_pLine(line ? line : "") {
     }
     m_WordStart[m_iFound++] = static_cast<std::uint16_t>(keyStart);
 
-    const void* blank = std::memchr(m_pLine + keyStart, ' ', end - keyStart);
-    const size_t keyEnd = blank ? static_cast<size_t>(static_cast<const char*>(blank) - m_pLine) : end;
-    m_Keyword = std::string_view(m_pLine + keyStart, keyEnd - keyStart);
+    const void* blank = std::memchr(m_szLine + keyStart, ' ', end - keyStart);
+    const size_t keyEnd = blank ? static_cast<size_t>(static_cast<const char*>(blank) - m_szLine) : end;
+    m_Keyword = std::string_view(m_szLine + keyStart, keyEnd - keyStart);
 
     // Rest: after the keyword and its blanks, up to the end of the last word; it starts
     // at word 1.
     m_RestStart = keyEnd;
-    while (m_RestStart < end && m_pLine[m_RestStart] == ' ') ++m_RestStart;
+    while (m_RestStart < end && m_szLine[m_RestStart] == ' ') ++m_RestStart;
     if (m_RestStart < end)
         m_WordStart[m_iFound++] = static_cast<std::uint16_t>(m_RestStart);
     else
@@ -128,8 +131,8 @@ std::string_view WorldLine::FoldedKey() const {
 // The start of the word after the last one found, if there is one.
 bool WorldLine::FindNextWord() const {
     if (m_bAllFound || m_iFound >= MAX_WORDS) return false;
-    const char* p = m_pLine + m_WordStart[m_iFound - 1];
-    const char* const end = m_pLine + m_End;
+    const char* p = m_szLine + m_WordStart[m_iFound - 1];
+    const char* const end = m_szLine + m_End;
     const void* blank = std::memchr(p, ' ', static_cast<size_t>(end - p));
     if (!blank) {
         m_bAllFound = true;
@@ -137,7 +140,7 @@ bool WorldLine::FindNextWord() const {
     }
     p = static_cast<const char*>(blank);
     while (*p == ' ') ++p; // a word follows: the line ends at the end of one
-    m_WordStart[m_iFound++] = static_cast<std::uint16_t>(p - m_pLine);
+    m_WordStart[m_iFound++] = static_cast<std::uint16_t>(p - m_szLine);
     return true;
 }
 
@@ -145,7 +148,7 @@ std::string_view WorldLine::FromWord(int n) const {
     if (n < 0 || n >= MAX_WORDS) return std::string_view();
     while (n >= m_iFound)
         if (!FindNextWord()) return std::string_view();
-    return std::string_view(m_pLine + m_WordStart[n], m_End - m_WordStart[n]);
+    return std::string_view(m_szLine + m_WordStart[n], m_End - m_WordStart[n]);
 }
 
 const char* WorldLine::Word(int n) const {

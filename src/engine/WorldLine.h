@@ -1,6 +1,5 @@
-// One line of a world file as the key tables read it: its folded keyword at once, and
-// its words, rest and numbers when a key asks for them. The line is read in place
-// and must outlive the WorldLine.
+// One line of a world file as the key tables read it: its keyword at once, and its
+// words, rest and numbers when a key asks for them.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +44,9 @@ private:
     // word or the rest is copied out as a terminated text only when a key asks for it.
     std::string_view FromWord(int n) const;
     bool FindNextWord() const;
-    std::string_view RestView() const { return std::string_view(m_pLine + m_RestStart, m_End - m_RestStart); }
+    std::string_view RestView() const { return std::string_view(m_szLine + m_RestStart, m_End - m_RestStart); }
 
-    const char* m_pLine;
+    char m_szLine[MAX_LINE_CHARS + 1]; // the line as given, cut at MAX_LINE_CHARS
     size_t m_RestStart = 0;
     size_t m_End = 0; // after the last word
     std::string_view m_Keyword;
