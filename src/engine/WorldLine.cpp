@@ -41,42 +41,46 @@ void FoldKeyword(const char* text, size_t length, char* out) {
     foldEight(length - 8);
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+const char* SkipDigits(const char* p, const char* end) {
+    while (p < end && IsDigit(*p)) ++p;
+    return p;
+}
+
 // A plain decimal of few digits ("80.000000", "0.25"), read without the general
 // reader: with trailing zeros dropped its digits make an integer of at most 2^24 and
 // its scale is at most 10^10, both exact floats, so one division rounds the value
 // once, as the general reader does. False for anything else (exponents, more digits).
 bool ReadShortDecimal(const char* p, const char* end, float* value) {
     constexpr std::uint32_t MAX_MANTISSA = 1u << 24;
-    constexpr int MAX_SCALE = 10;
+    constexpr std::ptrdiff_t MAX_SCALE = 10;
     static constexpr float POWERS_OF_TEN[MAX_SCALE + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     std::uint32_t mantissa = 0;
-    bool anyDigit = false;
-    for (; p < end && isDigit(*p); ++p) {
-        mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p - '0');
-        if (mantissa > MAX_MANTISSA) return false;
-        anyDigit = true;
+    const auto addDigit = [&mantissa](char digit) {
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(digit - '0');
+        return mantissa <= MAX_MANTISSA;
+    };
+    const char* q = p;
+    for (; q < end && IsDigit(*q); ++q)
+        if (!addDigit(*q)) return false;
+    bool anyDigit = q != p;
+    std::ptrdiff_t scale = 0;
+    if (q < end && *q == '.') {
+        const char* const fraction = ++q;
+        const char* significantEnd = fraction; // trailing zeros add nothing
+        for (; q < end && IsDigit(*q); ++q)
+            if (*q != '0') significantEnd = q + 1;
+        anyDigit = anyDigit || q != fraction;
+        scale = significantEnd - fraction;
+        if (scale > MAX_SCALE) return false;
+        for (const char* digit = fraction; digit < significantEnd; ++digit)
+            if (!addDigit(*digit)) return false;
     }
-    int scale = 0;
-    if (p < end && *p == '.') {
-        int zeros = 0; // fraction zeros not yet taken into the mantissa
-        for (++p; p < end && isDigit(*p); ++p) {
-            anyDigit = true;
-            if (*p == '0') {
-                ++zeros;
-                continue;
-            }
-            for (; zeros >= 0; --zeros) {
-                mantissa *= 10;
-                if (mantissa > MAX_MANTISSA || ++scale > MAX_SCALE) return false;
-            }
-            zeros = 0;
-            mantissa += static_cast<std::uint32_t>(*p - '0');
-            if (mantissa > MAX_MANTISSA) return false;
-        }
-    }
-    if (!anyDigit || (p < end && (*p == 'e' || *p == 'E'))) return false;
+    if (!anyDigit || (q < end && (*q == 'e' || *q == 'E'))) return false;
     *value = static_cast<float>(mantissa) / POWERS_OF_TEN[scale];
     return true;
 }
@@ -144,24 +148,29 @@ bool WorldLine::FindNextWord() const {
     return true;
 }
 
-std::string_view WorldLine::FromWord(int n) const {
+std::string_view WorldLine::FromLaterWord(int n) const {
     if (n < 0 || n >= MAX_WORDS) return std::string_view();
     while (n >= m_iFound)
         if (!FindNextWord()) return std::string_view();
-    return std::string_view(m_szLine + m_WordStart[n], m_End - m_WordStart[n]);
+    return FromWord(n);
+}
+
+std::string_view WorldLine::WordView(int n) const {
+    const std::string_view from = FromWord(n);
+    if (from.empty()) return from;
+    const void* blank = std::memchr(from.data(), ' ', from.size());
+    return from.substr(0, blank ? static_cast<size_t>(static_cast<const char*>(blank) - from.data()) : from.size());
 }
 
 const char* WorldLine::Word(int n) const {
-    const std::string_view from = FromWord(n);
-    if (from.empty()) return "";
+    const std::string_view word = WordView(n);
+    if (word.empty()) return "";
     char* const copy = m_szWords + m_WordStart[n];
     if (!(m_CopiedWords & (1u << n))) {
         // A blank or the line's end follows every word: the terminator overwrites no
         // other word's copy.
-        const void* blank = std::memchr(from.data(), ' ', from.size());
-        const size_t length = blank ? static_cast<size_t>(static_cast<const char*>(blank) - from.data()) : from.size();
-        std::memcpy(copy, from.data(), length);
-        copy[length] = '\0';
+        std::memcpy(copy, word.data(), word.size());
+        copy[word.size()] = '\0';
         m_CopiedWords |= 1u << n;
     }
     return copy;
@@ -201,6 +210,15 @@ DWORD TextToInt(std::string_view text) {
     bool negative = false;
     const char* digits = SkipSign(p, end, &negative);
     if (digits < end && (*digits == '-' || *digits == '+')) return 0;
+    // Up to 18 digits the value stays below 2^63: read at once.
+    constexpr std::ptrdiff_t EXACT_DIGITS = 18;
+    const char* const digitsEnd = SkipDigits(digits, end);
+    if (digitsEnd - digits <= EXACT_DIGITS) {
+        unsigned long long magnitude = 0;
+        for (const char* digit = digits; digit < digitsEnd; ++digit)
+            magnitude = magnitude * 10 + static_cast<unsigned>(*digit - '0');
+        return static_cast<DWORD>((negative ? 0 - magnitude : magnitude) & 0xFFFFFFFFULL);
+    }
     unsigned long long magnitude = 0;
     const auto result = std::from_chars(digits, end, magnitude);
     if (result.ec == std::errc::result_out_of_range) magnitude = ULLONG_MAX;

@@ -26,6 +26,9 @@ public:
     const char* Word(int n) const;
     // Everything after the keyword and the blanks that follow it, trailing blanks cut.
     const char* Rest() const;
+    // The same texts without their terminated copies.
+    std::string_view WordView(int n) const;
+    std::string_view RestView() const { return std::string_view(m_szLine + m_RestStart, m_End - m_RestStart); }
     // The keyword as the line spells it.
     std::string_view Keyword() const { return m_Keyword; }
     // The keyword with A-Z folded to lower case, for the key tables; empty when it is
@@ -42,9 +45,12 @@ private:
     // Most keys read a number or two: a number is read from where its word starts (it
     // ends at the blank after it), words are found only as far as a key reads, and a
     // word or the rest is copied out as a terminated text only when a key asks for it.
-    std::string_view FromWord(int n) const;
+    std::string_view FromWord(int n) const {
+        if (n >= 0 && n < m_iFound) return std::string_view(m_szLine + m_WordStart[n], m_End - m_WordStart[n]);
+        return FromLaterWord(n);
+    }
+    std::string_view FromLaterWord(int n) const;
     bool FindNextWord() const;
-    std::string_view RestView() const { return std::string_view(m_szLine + m_RestStart, m_End - m_RestStart); }
 
     char m_szLine[MAX_LINE_CHARS + 1]; // the line as given, cut at MAX_LINE_CHARS
     size_t m_RestStart = 0;

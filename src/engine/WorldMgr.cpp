@@ -281,10 +281,15 @@ void EWorldMgr::ParseSetFx(const char* line, HOBJECT h) {
 }
 
 bool safe_string_copy(const char* context, size_t capacity, char* destination, const char* source) {
-    if (!destination || capacity == 0) return false;
     if (!source) source = "";
-    if (strnlen(source, capacity) < capacity) {
-        std::memcpy(destination, source, std::strlen(source) + 1);
+    return safe_string_copy(context, capacity, destination, std::string_view(source, strnlen(source, capacity)));
+}
+
+bool safe_string_copy(const char* context, size_t capacity, char* destination, std::string_view source) {
+    if (!destination || capacity == 0) return false;
+    if (source.size() < capacity) {
+        if (!source.empty()) std::memcpy(destination, source.data(), source.size());
+        destination[source.size()] = '\0';
         return true;
     }
     destination[0] = '\0';
