@@ -404,10 +404,10 @@ void ReadValue(const BlockKey& key, const BlockValue& value, const WorldLine& li
         Store<INT>(block, value.offset, TruncatedCount(line.Float(n)));
         break;
     case Kind::RestString:
-        safe_string_copy(key.label, value.limit, text, line.Rest());
+        safe_string_copy(key.label, value.limit, text, line.RestView());
         break;
     case Kind::WordString:
-        safe_string_copy(key.label, value.limit, text, line.Word(n));
+        safe_string_copy(key.label, value.limit, text, line.WordView(n));
         break;
     case Kind::CutRestString:
         std::snprintf(text, value.size, "%s", line.Rest());
@@ -433,7 +433,7 @@ void ReadIndexed(const BlockKey& key, const WorldLine& line, BYTE* block) {
     if (key.form == BlockKeyForm::IndexedDwords)
         Store<DWORD>(block, offset, line.Int(2));
     else
-        safe_string_copy(key.label, array.limit, reinterpret_cast<char*>(block + offset), line.Word(2));
+        safe_string_copy(key.label, array.limit, reinterpret_cast<char*>(block + offset), line.WordView(2));
 }
 
 // Appends one printed value to the line.

@@ -1,5 +1,5 @@
-// One line of a world file split for the key tables: its words (0 is the keyword) and
-// its rest, each a terminated text, and the numbers read from them.
+// One line of a world file as the key tables read it: its keyword at once, and its
+// words, rest and numbers when a key asks for them.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +15,25 @@ public:
     static constexpr int MAX_WORDS = 16;
     // Keywords longer than this match no key.
     static constexpr int MAX_KEY_CHARS = 95;
+    // Characters past this many are not part of the line.
+    static constexpr size_t MAX_LINE_CHARS = 3100;
 
     explicit WorldLine(const char* line);
     WorldLine(const WorldLine&) = delete;
     WorldLine& operator=(const WorldLine&) = delete;
 
-    // Word n; empty past the last word.
-    const char* Word(int n) const { return n >= 0 && n < m_iWords ? m_pWord[n] : ""; }
+    // Word n as a terminated text; empty past the last word.
+    const char* Word(int n) const;
     // Everything after the keyword and the blanks that follow it, trailing blanks cut.
-    const char* Rest() const { return m_szRest; }
-    // The keyword with A-Z folded to lower case, for the key tables.
-    std::string_view FoldedKey() const { return m_FoldedKey; }
+    const char* Rest() const;
+    // The same texts without their terminated copies.
+    std::string_view WordView(int n) const;
+    std::string_view RestView() const { return std::string_view(m_szLine + m_RestStart, m_End - m_RestStart); }
+    // The keyword as the line spells it.
+    std::string_view Keyword() const { return m_Keyword; }
+    // The keyword with A-Z folded to lower case, for the key tables; empty when it is
+    // longer than any key.
+    std::string_view FoldedKey() const;
 
     DWORD Int(int n) const;
     float Float(int n) const;
@@ -34,19 +42,31 @@ public:
     float RestFloat() const;
 
 private:
-    char m_szWords[3101];
-    char m_szRest[3101];
-    // Word n as a view: its end is known, so numbers are read without measuring it.
-    std::string_view WordView(int n) const {
-        return n >= 0 && n < m_iWords ? std::string_view(m_pWord[n], m_WordLength[n]) : std::string_view();
+    // Most keys read a number or two: a number is read from where its word starts (it
+    // ends at the blank after it), words are found only as far as a key reads, and a
+    // word or the rest is copied out as a terminated text only when a key asks for it.
+    std::string_view FromWord(int n) const {
+        if (n >= 0 && n < m_iFound) return std::string_view(m_szLine + m_WordStart[n], m_End - m_WordStart[n]);
+        return FromLaterWord(n);
     }
+    std::string_view FromLaterWord(int n) const;
+    bool FindNextWord() const;
 
-    const char* m_pWord[MAX_WORDS];
-    size_t m_WordLength[MAX_WORDS];
-    int m_iWords = 0;
-    size_t m_RestLength = 0;
-    char m_szKey[MAX_KEY_CHARS + 1];
-    std::string_view m_FoldedKey;
+    char m_szLine[MAX_LINE_CHARS + 1]; // the line as given, cut at MAX_LINE_CHARS
+    size_t m_RestStart = 0;
+    size_t m_End = 0; // after the last word
+    std::string_view m_Keyword;
+    mutable bool m_bFolded = false;
+    mutable char m_szKey[MAX_KEY_CHARS + 1];
+
+    mutable int m_iFound = 0; // words whose start is known
+    mutable bool m_bAllFound = false;
+    mutable std::uint16_t m_WordStart[MAX_WORDS];
+    mutable std::uint32_t m_CopiedWords = 0; // bit n: word n is terminated in m_szWords
+    // Word n copied to its own offset, so that every word's text stays valid at once.
+    mutable char m_szWords[MAX_LINE_CHARS + 1];
+    mutable bool m_bRestCopied = false;
+    mutable char m_szRest[MAX_LINE_CHARS + 1];
 };
 
 // The leading decimal integer of the text (optional sign), read as 64 bits and kept

@@ -6,14 +6,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
 #include "engine/BezierMgr.h"
 #include "engine/BlockKeys.h"
 #include "engine/Engine.h"
-#include "app/Console.h"
 #include "engine/VisBlockers.h"
 #include "engine/WorldLine.h"
 #include "engine/WorldMgrKeys.h"
@@ -37,33 +39,65 @@ public:
         Family family;
         const WorldKey* key;      // Line
         const BlockKey* blockKey; // the block families
+        std::string_view keyword; // as the table spells it
     };
 
     KeyTable() {
         for (std::span<const WorldKey> table : {WorldKeys(), ObjectKeys()})
-            for (const WorldKey& key : table) Add(key.keyword, {Family::Line, &key, nullptr});
+            for (const WorldKey& key : table) Add({Family::Line, &key, nullptr, key.keyword});
         AddBlockKeys(Family::Action, ActionBlockKeys());
         AddBlockKeys(Family::Death, DeathBlockKeys());
         AddBlockKeys(Family::RigidBody, RigidBodyKeys());
     }
 
-    const Entry* Find(const WorldLine& line) const {
-        const int id = m_Index.Find(line.FoldedKey());
-        return id < 0 ? nullptr : &m_Entries[static_cast<size_t>(id)];
-    }
+    // -1 when no keyword matches.
+    int Find(const WorldLine& line) const { return m_Index.Find(line.FoldedKey()); }
+    const Entry& operator[](int id) const { return m_Entries[static_cast<size_t>(id)]; }
+    size_t Size() const { return m_Entries.size(); }
 
 private:
-    void Add(const char* keyword, const Entry& entry) {
-        m_Index.Add(keyword, static_cast<int>(m_Entries.size()));
+    void Add(const Entry& entry) {
+        m_Index.Add(entry.keyword.data(), static_cast<int>(m_Entries.size()));
         m_Entries.push_back(entry);
     }
 
     void AddBlockKeys(Family family, std::span<const BlockKey> keys) {
-        for (const BlockKey& key : keys) Add(key.keyword, {family, nullptr, &key});
+        for (const BlockKey& key : keys) Add({family, nullptr, &key, key.keyword});
     }
 
     KeywordIndex m_Index;
     std::vector<Entry> m_Entries;
+};
+
+// The key table as one load reads it. A saved world lists every object's keys in the
+// writer's order, so the key after a line's key is most often the one that followed it
+// before: that entry is tried first, spelled as the table spells it, and any other
+// spelling is folded and looked up.
+class KeyLookup {
+public:
+    KeyLookup() : m_Table(Table()), m_Next(m_Table.Size(), -1) {}
+
+    // The entry the line's keyword names, or null.
+    const KeyTable::Entry* Find(const WorldLine& line) {
+        int id = m_iLast >= 0 ? m_Next[static_cast<size_t>(m_iLast)] : -1;
+        if (id < 0 || m_Table[id].keyword != line.Keyword()) {
+            id = m_Table.Find(line);
+            if (id < 0) return nullptr;
+            if (m_iLast >= 0) m_Next[static_cast<size_t>(m_iLast)] = id;
+        }
+        m_iLast = id;
+        return &m_Table[id];
+    }
+
+private:
+    static const KeyTable& Table() {
+        static const KeyTable table;
+        return table;
+    }
+
+    const KeyTable& m_Table;
+    std::vector<int> m_Next; // by entry: the entry of the line after it, last time
+    int m_iLast = -1;        // the entry of the last line that had one
 };
 
 void ApplyKey(const WorldKey& key, const WorldLine& line, WorldLoadState& state) {
@@ -102,11 +136,11 @@ void ApplyBlockKey(const KeyTable::Entry& entry, const WorldLine& line, const Wo
     }
 }
 
-void ApplyLine(const char* text, WorldLoadState& state) {
-    static const KeyTable table;
+void ApplyLine(const char* text, WorldLoadState& state, KeyLookup& keys) {
     const WorldLine line(text);
-    const KeyTable::Entry* entry = table.Find(line);
+    const KeyTable::Entry* entry = keys.Find(line);
     if (!entry) return;
+    if (!entry->key || !entry->key->gathersPlace) FinishPlacement(state);
     if (entry->key)
         ApplyKey(*entry->key, line, state);
     else
@@ -156,13 +190,15 @@ bool EWorldMgr::LoadWorld(const char* fileName) {
         return false;
     }
     WorldLoadState state;
+    KeyLookup keys;
     char line[LINE_CHARS + 1];
     while (true) {
         line[0] = '\0';
         if (!ReadLine(file, line, LINE_CHARS)) break;
-        ApplyLine(line, state);
+        ApplyLine(line, state, keys);
     }
     std::fclose(file);
+    FinishPlacement(state);
 
     MakeVisibilityBlockers();
     BezierMgr.Load(BezierFileName(fileName).c_str());
@@ -245,10 +281,15 @@ void EWorldMgr::ParseSetFx(const char* line, HOBJECT h) {
 }
 
 bool safe_string_copy(const char* context, size_t capacity, char* destination, const char* source) {
-    if (!destination || capacity == 0) return false;
     if (!source) source = "";
-    if (strnlen(source, capacity) < capacity) {
-        std::memcpy(destination, source, std::strlen(source) + 1);
+    return safe_string_copy(context, capacity, destination, std::string_view(source, strnlen(source, capacity)));
+}
+
+bool safe_string_copy(const char* context, size_t capacity, char* destination, std::string_view source) {
+    if (!destination || capacity == 0) return false;
+    if (source.size() < capacity) {
+        if (!source.empty()) std::memcpy(destination, source.data(), source.size());
+        destination[source.size()] = '\0';
         return true;
     }
     destination[0] = '\0';

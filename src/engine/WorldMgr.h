@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "engine/ObjectRecord.h"
 
@@ -47,6 +48,8 @@ extern EWorldMgr WorldMgr;
 // capacity bytes). Otherwise prints and logs "ERROR: safe_string_copy() Source String
 // Too Long!" and the context line, leaves destination empty and returns false.
 bool safe_string_copy(const char* context, size_t capacity, char* destination, const char* source);
+// The same for a text that need not be terminated.
+bool safe_string_copy(const char* context, size_t capacity, char* destination, std::string_view source);
 
 // Store i, as an unsigned number clamped to 3, as the object's ambient light or fog
 // index; null-safe.

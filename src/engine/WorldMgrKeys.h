@@ -16,7 +16,14 @@ struct WorldLoadState {
     EObjectDesc desc;          // of the last object line
     HOBJECT current = nullptr; // the last object line's record
     bool open = false;         // object keys apply to current
+    // Coordinates of current gathered from consecutive position keys: the object is
+    // moved once, before the next key acts or when the file ends, and not once a key.
+    bool placing = false;
+    D3DXVECTOR3 place;
 };
+
+// Moves current to the gathered place, if any.
+void FinishPlacement(WorldLoadState& state);
 
 enum class KeyScope : BYTE {
     World,       // world-wide, whatever is open
@@ -40,6 +47,7 @@ struct WorldKey {
     KeyScope scope;
     DWORD types; // OpenObject keys
     void (*apply)(const WorldLine& line, WorldLoadState& state);
+    bool gathersPlace = false; // a coordinate of the gathered place; others finish it first
 };
 
 // World keys and object lines; keys of objects.

@@ -92,11 +92,13 @@ void SetLightControlName(HOBJECT h, DWORD slot, const char* name, const char* ba
     EEngine::SetLightControlParams(h, &params);
 }
 
-void SetPositionCoordinate(HOBJECT h, int axis, float value) {
-    D3DXVECTOR3 pos;
-    EEngine::GetObjectPosition(h, &pos);
-    (&pos.x)[axis] = value;
-    EEngine::SetObjectPosition(h, &pos, false);
+void GatherCoordinate(WorldLoadState& state, int axis, float value) {
+    if (!state.placing) {
+        state.place = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        EEngine::GetObjectPosition(state.current, &state.place);
+        state.placing = true;
+    }
+    (&state.place.x)[axis] = value;
 }
 
 bool IsLightType(HOBJECT h) {
@@ -172,15 +174,15 @@ void KeyName(const WorldLine& line, WorldLoadState& state) {
 }
 
 void KeyXPos(const WorldLine& line, WorldLoadState& state) {
-    SetPositionCoordinate(state.current, 0, line.RestFloat());
+    GatherCoordinate(state, 0, line.RestFloat());
 }
 
 void KeyYPos(const WorldLine& line, WorldLoadState& state) {
-    SetPositionCoordinate(state.current, 1, line.RestFloat());
+    GatherCoordinate(state, 1, line.RestFloat());
 }
 
 void KeyZPos(const WorldLine& line, WorldLoadState& state) {
-    SetPositionCoordinate(state.current, 2, line.RestFloat());
+    GatherCoordinate(state, 2, line.RestFloat());
 }
 
 void KeyRotationAngles(const WorldLine& line, WorldLoadState& state) {
@@ -375,9 +377,9 @@ const WorldKey kObjectKeys[] = {
     {"bezier_moving_____params1", KeyScope::AnyRecord, 0, KeyBezier},
     // The open object, by type.
     {"name", KeyScope::OpenObject, FOR_ALL, KeyName},
-    {"xpos", KeyScope::OpenObject, FOR_ALL, KeyXPos},
-    {"ypos", KeyScope::OpenObject, FOR_ALL, KeyYPos},
-    {"zpos", KeyScope::OpenObject, FOR_ALL, KeyZPos},
+    {"xpos", KeyScope::OpenObject, FOR_ALL, KeyXPos, true},
+    {"ypos", KeyScope::OpenObject, FOR_ALL, KeyYPos, true},
+    {"zpos", KeyScope::OpenObject, FOR_ALL, KeyZPos, true},
     {"rotation_angles", KeyScope::OpenObject, FOR_MODELS | FOR_PROJECTOR, KeyRotationAngles},
     {"scaling_axis", KeyScope::OpenObject, FOR_MODELS, KeyScalingAxis},
     {"flags", KeyScope::OpenObject, FOR_ALL, KeyFlags},
@@ -425,6 +427,12 @@ BYTE* BytesOf(void* block) {
 }
 
 } // namespace
+
+void FinishPlacement(WorldLoadState& state) {
+    if (!state.placing) return;
+    state.placing = false;
+    EEngine::SetObjectPosition(state.current, &state.place, false);
+}
 
 std::span<const WorldKey> ObjectKeys() {
     return kObjectKeys;

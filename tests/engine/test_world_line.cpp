@@ -1,6 +1,9 @@
 // The world loader's line splitter and keyword table: words, rest and numbers as the
 // key tables read them, and lookups that stay exact as the table grows.
+#include <bit>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -76,6 +79,27 @@ TEST(WorldLineTest, NumbersKeepTheLow32BitsAndBadTextReadsZero) {
     for (const auto& c : reals) EXPECT_EQ(WorldLine((std::string("k ") + c.text).c_str()).Float(1), c.value) << c.text;
     EXPECT_TRUE(std::isinf(WorldLine("k 1e40").Float(1)));
     EXPECT_TRUE(std::signbit(WorldLine("k -1e40").RestFloat()));
+}
+
+TEST(WorldLineTest, DecimalsReadAsTheGeneralReaderRoundsThem) {
+    // Short decimals take a shortcut; every value must keep the bits the general
+    // reader gives, on both sides of where the shortcut ends (2^24, ten places).
+    std::vector<std::string> texts = {"0.000000", "80.000000", "0.1", "0.3", "1.5", "5.", ".5", "00.50",
+                                      "16777216", "16777217", "16777215.5", "1.6777217", "0.0000000001",
+                                      "0.00000000001", "0.12345678901", "123456.7890", "3.4028234e38",
+                                      "1e10", "2.5E-3", "7.0e", "9999999.999", "0.1000000000000"};
+    for (unsigned seed = 1; seed < 400; ++seed) {
+        std::string digits = std::to_string(seed * 2654435761u % 100000000u);
+        digits.insert(digits.size() - seed % digits.size(), ".");
+        texts.push_back(digits);
+    }
+    for (const std::string& text : texts) {
+        float expected = 0.0f;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const WorldLine line(("k " + text + " -" + text).c_str());
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(line.Float(1)), std::bit_cast<std::uint32_t>(expected)) << text;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(line.Float(2)), std::bit_cast<std::uint32_t>(-expected)) << text;
+    }
 }
 
 TEST(KeywordIndexTest, FindsEveryKeyFoldedAndTheFirstOfTwinsWins) {

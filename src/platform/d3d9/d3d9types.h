@@ -1,6 +1,7 @@
 // Direct3D 9 types, constants and result codes the game uses, with their public values.
 #pragma once
 
+#include "platform/d3d9/d3dmatrix.h"
 #include "platform/win/wintypes.h"
 
 #define D3D_SDK_VERSION 32
@@ -311,22 +312,6 @@ struct D3DVERTEXELEMENT9 {
 };
 #define D3DDECL_END()                                                                                        \
     { 0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0 }
-
-// The matrix layout of the D3DX types: row vectors, _41.._43 the translation.
-#ifndef QV_D3DMATRIX_DEFINED
-#define QV_D3DMATRIX_DEFINED
-struct D3DMATRIX {
-    union {
-        struct {
-            float _11, _12, _13, _14;
-            float _21, _22, _23, _24;
-            float _31, _32, _33, _34;
-            float _41, _42, _43, _44;
-        };
-        float m[4][4];
-    };
-};
-#endif
 
 struct D3DRECT {
     LONG x1, y1, x2, y2;

@@ -9,33 +9,15 @@
 
 #include <cmath>
 
+#include "platform/d3d9/d3dmatrix.h"
 #include "platform/win/wintypes.h"
 
 #define D3DX_PI ((FLOAT)3.141592654f)
 
-// The matrix layout shared with the Direct3D types: 16 floats, row by row.
-#ifndef QV_D3DMATRIX_DEFINED
-#define QV_D3DMATRIX_DEFINED
-struct D3DMATRIX {
-    union {
-        struct {
-            float _11, _12, _13, _14;
-            float _21, _22, _23, _24;
-            float _31, _32, _33, _34;
-            float _41, _42, _43, _44;
-        };
-        float m[4][4];
-    };
-};
-#endif
-
 // Colour as four floats, the layout of material and light colours.
-#ifndef QV_D3DCOLORVALUE_DEFINED
-#define QV_D3DCOLORVALUE_DEFINED
 struct D3DCOLORVALUE {
     float r, g, b, a;
 };
-#endif
 
 struct D3DXVECTOR2 {
     FLOAT x = 0, y = 0;
