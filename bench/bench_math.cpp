@@ -81,12 +81,14 @@ void BM_Math_MatrixMultiply_GLM(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// Both transform benchmarks read their points from a vector of their own, made the same way,
+// so neither gains from where the shared inputs happen to lie.
 void BM_Math_TransformCoord_D3DX(benchmark::State& state) {
-    const Inputs& in = Data();
+    const std::vector<D3DXVECTOR3> in(Data().points.begin(), Data().points.end());
     std::vector<D3DXVECTOR3> out(kBatch);
-    const D3DXMATRIX m = in.matrices[0];
+    const D3DXMATRIX m = Data().matrices[0];
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) D3DXVec3TransformCoord(&out[i], &in.points[i], &m);
+        for (int i = 0; i < kBatch; ++i) D3DXVec3TransformCoord(&out[i], &in[i], &m);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

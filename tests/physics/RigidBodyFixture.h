@@ -20,6 +20,15 @@ inline constexpr double kFrame = 1.0 / 60.0;
 
 inline ERigidBodySimulation& Sim() { return RigidBodySimulation; }
 
+// A loose body of mass 8 (a cube of side 32) at rest 100 units up, upright.
+inline void RestAt100(ERigidBodyPhysics& body) {
+    body.m_Params.fMass = 8.0f;
+    const double e[3] = {32, 32, 32};
+    body.SetInertia(1, 8.0, e, nullptr);
+    const double p[3] = {0, 100, 0}, q[4] = {0, 0, 0, 1};
+    body.InitAt(p, q);
+}
+
 class RigidBodyTest : public EngineTest {
 protected:
     void SetUp() override {

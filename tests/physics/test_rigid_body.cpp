@@ -39,11 +39,7 @@ TEST(RigidBodyKnownAnswers, InertiaOfTheClosedShapes) {
 
 TEST(RigidBodyKnownAnswers, StepFromRestIsTwoHalfEulerSteps) {
     ERigidBodyPhysics body;
-    body.m_Params.fMass = 8.0f;
-    const double e[3] = {32, 32, 32};
-    body.SetInertia(1, 8.0, e, nullptr);
-    const double p[3] = {0, 100, 0}, q[4] = {0, 0, 0, 1};
-    body.InitAt(p, q);
+    qvtest::RestAt100(body);
 
     strRigidBodyState out{};
     body.Integrate(0.0, 0.1, &out, false);
