@@ -168,6 +168,18 @@ D3DXVECTOR4 EnvironmentAmbient(int index) {
     return D3DXVECTOR4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
 }
 
+EnvironmentFogValues EnvironmentFog(int index, float w) {
+    EnvironmentFogValues fog;
+    float r = 0, g = 0, b = 0;
+    Environment.GetFogR(&r, index);
+    Environment.GetFogG(&g, index);
+    Environment.GetFogB(&b, index);
+    fog.colour = D3DXVECTOR4(r / 255.0f, g / 255.0f, b / 255.0f, w);
+    Environment.GetFogFar(&fog.fogFar, index);
+    Environment.GetFogNear(&fog.fogNear, index);
+    return fog;
+}
+
 void Remembered::SendAmbient(strefekt* record, int index, bool animatedTexture, const D3DXVECTOR4& colour) {
     if (index == ambient_ && !animatedTexture) return;
     record->pEffect->SetVector(record->g_AmbientLightDiffuse, &colour);
@@ -185,17 +197,11 @@ void Remembered::SendObjectFog(strefekt* record, HOBJECT h) {
 
 void Remembered::SendEnvironmentFog(strefekt* record, HOBJECT h) {
     if (SendNoFog(record, h) || h->iFogIdx == fog_) return;
-    float r = 0, g = 0, b = 0, fogFar = 0, fogNear = 0;
-    Environment.GetFogR(&r, h->iFogIdx);
-    Environment.GetFogG(&g, h->iFogIdx);
-    Environment.GetFogB(&b, h->iFogIdx);
-    Environment.GetFogFar(&fogFar, h->iFogIdx);
-    Environment.GetFogNear(&fogNear, h->iFogIdx);
-    const D3DXVECTOR4 colour(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    const EnvironmentFogValues fog = EnvironmentFog(h->iFogIdx, 1.0f);
     ID3DXEffect* effect = record->pEffect;
-    effect->SetVector(record->g_FogColor, &colour);
-    effect->SetFloat(record->g_FogFar, fogFar);
-    effect->SetFloat(record->g_FogNear, fogNear);
+    effect->SetVector(record->g_FogColor, &fog.colour);
+    effect->SetFloat(record->g_FogFar, fog.fogFar);
+    effect->SetFloat(record->g_FogNear, fog.fogNear);
     fog_ = h->iFogIdx;
 }
 

@@ -66,6 +66,13 @@ private:
 // The environment's ambient colour of the index over 255, w 1.
 D3DXVECTOR4 EnvironmentAmbient(int index);
 
+// The environment's fog of the index: the colour over 255 with the pass's w, far and near.
+struct EnvironmentFogValues {
+    D3DXVECTOR4 colour;
+    float fogFar = 0.0f, fogNear = 0.0f;
+};
+EnvironmentFogValues EnvironmentFog(int index, float w);
+
 // Which blend mode a texture's parameters set first.
 enum class BlendOrder { TranslucentFirst, TransparentFirst };
 

@@ -47,32 +47,10 @@ bool SimplestSkinUser(const strlistaskinmeshy* user) {
            h->bOccluderVisible;
 }
 
-D3DXVECTOR4 EnvironmentAmbient(int index) {
-    float r = 0, g = 0, b = 0;
-    Environment.GetAmbientR(&r, index);
-    Environment.GetAmbientG(&g, index);
-    Environment.GetAmbientB(&b, index);
-    return D3DXVECTOR4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-}
+// The mirrored world's fog colour has w 0.
+lit_pass::EnvironmentFogValues MirroredFog(int index) { return lit_pass::EnvironmentFog(index, 0.0f); }
 
-struct FogValues {
-    D3DXVECTOR4 colour;
-    float fogFar = 0.0f, fogNear = 0.0f;
-};
-
-FogValues EnvironmentFog(int index) {
-    FogValues fog;
-    float r = 0, g = 0, b = 0;
-    Environment.GetFogR(&r, index);
-    Environment.GetFogG(&g, index);
-    Environment.GetFogB(&b, index);
-    fog.colour = D3DXVECTOR4(r / 255.0f, g / 255.0f, b / 255.0f, 0.0f);
-    Environment.GetFogFar(&fog.fogFar, index);
-    Environment.GetFogNear(&fog.fogNear, index);
-    return fog;
-}
-
-void SendFog(strefekt* record, const FogValues& fog) {
+void SendFog(strefekt* record, const lit_pass::EnvironmentFogValues& fog) {
     ID3DXEffect* effect = record->pEffect;
     effect->SetVector(record->g_FogColor, &fog.colour);
     effect->SetFloat(record->g_FogFar, fog.fogFar);
@@ -269,12 +247,12 @@ void EDepthMgr::RenderSimplestMesh(const D3DXMATRIX* view, const D3DXMATRIX* pro
             effect->SetMatrix(record->g_mWorld, &world);
             effect->SetMatrix(record->g_mWorldView, &worldView);
             if (h->iAmbientLightIdx != ambient || walked->animated) {
-                const D3DXVECTOR4 colour = EnvironmentAmbient(h->iAmbientLightIdx);
+                const D3DXVECTOR4 colour = lit_pass::EnvironmentAmbient(h->iAmbientLightIdx);
                 effect->SetVector(record->g_AmbientLightDiffuse, &colour);
                 ambient = walked->animated ? kNoAmbientIndex : h->iAmbientLightIdx;
             }
             if (h->iFogIdx != fog) {
-                const FogValues values = EnvironmentFog(h->iFogIdx);
+                const lit_pass::EnvironmentFogValues values = MirroredFog(h->iFogIdx);
                 h->vFogColor = values.colour;
                 h->fFogFar = values.fogFar;
                 h->fFogNear = values.fogNear;
@@ -329,7 +307,7 @@ void EDepthMgr::RenderSimplestSkinmesh(const D3DXMATRIX* view, const D3DXMATRIX*
         [&](strlistaskinmeshy* user) {
             HOBJECT h = user->pSkinMesh->m_hObject;
             if (h->iAmbientLightIdx != ambient || walked->animated) {
-                const D3DXVECTOR4 colour = EnvironmentAmbient(h->iAmbientLightIdx);
+                const D3DXVECTOR4 colour = lit_pass::EnvironmentAmbient(h->iAmbientLightIdx);
                 effect->SetVector(record->g_AmbientLightDiffuse, &colour);
                 ambient = walked->animated ? kNoAmbientIndex : h->iAmbientLightIdx;
             }
@@ -338,7 +316,7 @@ void EDepthMgr::RenderSimplestSkinmesh(const D3DXMATRIX* view, const D3DXMATRIX*
                 effect->SetFloat(record->g_FogNear, kNoFogNear);
                 fog = kUnsentFog;
             } else if (h->iFogIdx != fog) {
-                SendFog(record, EnvironmentFog(h->iFogIdx));
+                SendFog(record, MirroredFog(h->iFogIdx));
                 fog = h->iFogIdx;
             }
             if (g_Settings.UseSkyLight) effect->SetBool(record->g_bUseSkyLight, !(h->dwFlag2 & FLAG2_NO_SKY_LIGHT));

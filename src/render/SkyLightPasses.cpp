@@ -139,7 +139,7 @@ public:
         ambient_ = animated ? kNoAmbientIndex : index;
     }
 
-    template <class FogValues> void Fog(HOBJECT h, int index, FogValues fog) {
+    template <class Values> void Fog(HOBJECT h, int index, Values fog) {
         ID3DXEffect* effect = record_->pEffect;
         if (h->dwFlag2 & FLAG2_NO_FOG) {
             effect->SetFloat(record_->g_FogFar, kNoFogFar);
@@ -148,12 +148,10 @@ public:
             return;
         }
         if (index == fog_) return;
-        D3DXVECTOR4 colour;
-        float fogFar = 0.0f, fogNear = 0.0f;
-        fog(&colour, &fogFar, &fogNear);
-        effect->SetVector(record_->g_FogColor, &colour);
-        effect->SetFloat(record_->g_FogFar, fogFar);
-        effect->SetFloat(record_->g_FogNear, fogNear);
+        const lit_pass::EnvironmentFogValues values = fog();
+        effect->SetVector(record_->g_FogColor, &values.colour);
+        effect->SetFloat(record_->g_FogFar, values.fogFar);
+        effect->SetFloat(record_->g_FogNear, values.fogNear);
         fog_ = index;
     }
 
@@ -370,24 +368,6 @@ void SetSkinTextureParameters(strefekt* record, strtexture* t) {
     effect->CommitChanges();
 }
 
-D3DXVECTOR4 EnvAmbient(int index) {
-    float r = 0, g = 0, b = 0;
-    Environment.GetAmbientR(&r, index);
-    Environment.GetAmbientG(&g, index);
-    Environment.GetAmbientB(&b, index);
-    return D3DXVECTOR4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-}
-
-void EnvFog(int index, D3DXVECTOR4* colour, float* fogFar, float* fogNear) {
-    float r = 0, g = 0, b = 0;
-    Environment.GetFogR(&r, index);
-    Environment.GetFogG(&g, index);
-    Environment.GetFogB(&b, index);
-    *colour = D3DXVECTOR4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-    Environment.GetFogFar(fogFar, index);
-    Environment.GetFogNear(fogNear, index);
-}
-
 } // namespace sky_light
 
 void ERenderer::RenderMeshesSkylight(bool translucent) {
@@ -448,10 +428,8 @@ void ERenderer::RenderMeshesSkylight(bool translucent) {
             SetObjectMatrices(record, h, true);
             effect->SetValue(record->g_CameraModel, &h->vCameraModel, sizeof h->vCameraModel);
             values.Ambient(h->iAmbientLightIdx, walked->animated, [&] { return h->vAmbientColor; });
-            values.Fog(h, h->iFogIdx, [&](D3DXVECTOR4* colour, float* fogFar, float* fogNear) {
-                *colour = h->vFogColor;
-                *fogFar = h->fFogFar;
-                *fogNear = h->fFogNear;
+            values.Fog(h, h->iFogIdx, [&] {
+                return lit_pass::EnvironmentFogValues{h->vFogColor, h->fFogFar, h->fFogNear};
             });
             values.SkyLight(h);
             SetMeshPointLights(record, h);
@@ -521,10 +499,8 @@ void ERenderer::RenderSkinmeshesSkylight(bool translucent) {
         [&](strlistaskinmeshy* user) {
             HOBJECT h = user->pSkinMesh->m_hObject;
             const int ambient = h->iAmbientLightIdx, fog = h->iFogIdx;
-            values.Ambient(ambient, walked->animated, [&] { return EnvAmbient(ambient); });
-            values.Fog(h, fog, [&](D3DXVECTOR4* colour, float* fogFar, float* fogNear) {
-                EnvFog(fog, colour, fogFar, fogNear);
-            });
+            values.Ambient(ambient, walked->animated, [&] { return lit_pass::EnvironmentAmbient(ambient); });
+            values.Fog(h, fog, [&] { return lit_pass::EnvironmentFog(fog, 1.0f); });
             values.SkyLight(h);
             SetSkinPointLights(record, h);
             effect->SetFloat(record->g_fFresnelCoef, (h->dwFlags & FLAG_NO_FRESNEL) ? 0.0f : 1.0f);

@@ -115,6 +115,20 @@ protected:
         return h;
     }
 
+    // A point light at the point with the given power, range, flag word and colour.
+    static HOBJECT PlaceLight(const D3DXVECTOR3& at, float power, float range, DWORD flags,
+                              const D3DXVECTOR3& colour = D3DXVECTOR3(1, 1, 1)) {
+        EObjectDesc desc;
+        desc.dwType = OT_LIGHT;
+        desc.vPos = at;
+        HOBJECT h = Engine.AddObject(&desc);
+        EEngine::SetObjectFlags(h, flags, 0xFFFFFFFF);
+        EEngine::SetLightRange(h, range);
+        h->fPower = power;
+        h->vScale = colour;
+        return h;
+    }
+
     // The frame's update (visibility, the renderer's update) and its pre-render.
     void UpdateAndPreRender(float seconds = 0.02f) {
         Engine.fFrameTime = seconds;

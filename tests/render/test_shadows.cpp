@@ -42,15 +42,7 @@ protected:
     }
 
     static HOBJECT Light(const D3DXVECTOR3& at, float power, float range, DWORD flags = kShown | kCastsShadows) {
-        EObjectDesc desc;
-        desc.dwType = OT_LIGHT;
-        desc.vPos = at;
-        HOBJECT h = Engine.AddObject(&desc);
-        EEngine::SetObjectFlags(h, flags, 0xFFFFFFFF);
-        EEngine::SetLightRange(h, range);
-        h->fPower = power;
-        h->vScale = D3DXVECTOR3(1, 1, 1);
-        return h;
+        return PlaceLight(at, power, range, flags);
     }
 
     static HOBJECT Projector(const D3DXVECTOR3& at, const D3DXVECTOR3& along, const char* texture) {

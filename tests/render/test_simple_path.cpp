@@ -28,15 +28,7 @@ protected:
 
     static HOBJECT Light(const D3DXVECTOR3& at, float power, float range, const D3DXVECTOR3& colour,
                          DWORD flags = kShown) {
-        EObjectDesc desc;
-        desc.dwType = OT_LIGHT;
-        desc.vPos = at;
-        HOBJECT h = Engine.AddObject(&desc);
-        EEngine::SetObjectFlags(h, flags, 0xFFFFFFFF);
-        EEngine::SetLightRange(h, range);
-        h->fPower = power;
-        h->vScale = colour;
-        return h;
+        return PlaceLight(at, power, range, flags, colour);
     }
 
     static void LitBy(HOBJECT h, const std::vector<HOBJECT>& lights) {
