@@ -75,6 +75,24 @@ protected:
         return count;
     }
 
+    // Renders a frame and checks where its ink begins: nowhere when `top` is negative, else at
+    // most 4 pixels right of `left` and `topSlack` pixels below `top`.
+    InkBox RenderInkFrom(int left, int top, int topSlack) {
+        g_D3DMain.Render();
+        InkBox ink = Ink();
+        if (top < 0) {
+            EXPECT_EQ(ink.count, 0);
+        } else if (ink.count == 0) {
+            ADD_FAILURE() << "nothing drawn";
+        } else {
+            EXPECT_GE(ink.left, left);
+            EXPECT_LE(ink.left, left + 4);
+            EXPECT_GE(ink.top, top);
+            EXPECT_LE(ink.top, top + topSlack);
+        }
+        return ink;
+    }
+
     void TypeKeys(const char* keys) {
         for (const char* key = keys; *key; ++key) Console.OnKey(unsigned(*key));
     }
@@ -105,17 +123,9 @@ TEST_F(ConsoleDrawTest, OverlayShowsTheNewestLinesInTheTopRows) {
         Console.Print("MMMM");
         for (int i = 0; i < c.newerLines; ++i) Console.Print("");
         MainGame.dwLevelFrameCounter = c.levelFrame;
-        g_D3DMain.Render();
-        InkBox ink = Ink();
-        if (c.firstRow < 0) {
-            EXPECT_EQ(ink.count, 0);
-            continue;
-        }
-        ASSERT_GT(ink.count, 0);
-        EXPECT_GE(ink.top, c.firstRow);
-        EXPECT_LE(ink.top, c.firstRow + 4);
+        InkBox ink = RenderInkFrom(0, c.firstRow, 4);
+        if (c.firstRow < 0 || ink.count == 0) continue;
         EXPECT_LE(ink.bottom, c.firstRow + 16) << "one line, with its shadow";
-        EXPECT_LE(ink.left, 4);
         EXPECT_GT(CountInRow(ink.top + 6, -1, 80, 0x80FF80), 0) << "light green";
     }
 }
@@ -241,17 +251,7 @@ TEST_F(ConsoleDrawTest, DebugPagesDrawWhileTheirSwitchesAreOn) {
         g_Settings.PrintPolygonCount = g_Settings.DebugVM = g_Settings.bEditor = g_Settings.DrawFPS = false;
         g_Settings.DebugLights = 0;
         c.set();
-        g_D3DMain.Render();
-        InkBox ink = Ink();
-        if (c.left < 0) {
-            EXPECT_EQ(ink.count, 0);
-            continue;
-        }
-        ASSERT_GT(ink.count, 0);
-        EXPECT_GE(ink.left, c.left);
-        EXPECT_LE(ink.left, c.left + 4);
-        EXPECT_GE(ink.top, c.top);
-        EXPECT_LE(ink.top, c.top + 8);
+        RenderInkFrom(c.left, c.top, 8);
     }
     MainGame.Release();
 }

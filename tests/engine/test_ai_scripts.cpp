@@ -1,6 +1,8 @@
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/SoundMgr.h"
@@ -85,6 +87,14 @@ protected:
 
     // Runs the named block once, as an object's action would.
     static void Run(const char* block) { GameAI.RunActionByName(block); }
+
+    // Runs each named block in turn and checks whether it got as far as setting "<name>_ran".
+    static void ExpectRan(std::initializer_list<std::pair<const char*, bool>> blocks) {
+        for (auto [block, ran] : blocks) {
+            Run(block);
+            EXPECT_EQ(GameAI.IsSet((std::string(block) + "_ran").c_str()), ran) << block;
+        }
+    }
 };
 
 TEST_F(AIScriptTest, LevelSettingsAndDeclarationsAreRead) {
@@ -224,14 +234,8 @@ TEST_F(AIScriptTest, NumberConditionsAreTestsOnlyWhenTheirValueIsPresent) {
                "action timed\nif_counter_greater 2 clock\nset timed_ran\n"
                "action no_counter\nif_counter_greater 2 nothing\nset no_counter_ran\n");
     GameAI.FindZmienna("n")->iValue = -5;
-    Run("zero");
-    Run("greater");
-    Run("less");
-    Run("no_counter");
-    EXPECT_TRUE(GameAI.IsSet("zero_ran"));
-    EXPECT_FALSE(GameAI.IsSet("greater_ran"));
-    EXPECT_TRUE(GameAI.IsSet("less_ran"));
-    EXPECT_TRUE(GameAI.IsSet("no_counter_ran")); // a missing counter: no test
+    // A missing counter is no test.
+    ExpectRan({{"zero", true}, {"greater", false}, {"less", true}, {"no_counter", true}});
 
     GameAI.FindZmienna("clock")->fCounter = 7.0f;
     GameAI.SetZmienna("clock", nullptr); // restarts it
@@ -266,25 +270,17 @@ TEST_F(AIScriptTest, CharacterConditionsFollowTheCharacterTable) {
         first->bGhost = c.firstGhost;
         second->bDead = c.secondDead;
         GameAI.UnsetZmienna("dead_ran", nullptr);
-        Run("dead");
-        EXPECT_EQ(GameAI.IsSet("dead_ran"), c.passes) << c.what;
+        SCOPED_TRACE(c.what);
+        ExpectRan({{"dead", c.passes}});
     }
 
     strPostac* guard = &PostacMgr.m_Postacie[3];
     guard->bDead = 0;
     guard->bLostPrimaryWeapon = 1;
     guard->fDistToHero = 300.0f;
-    Run("weapon");
-    Run("near");
-    Run("far");
-    EXPECT_TRUE(GameAI.IsSet("weapon_ran"));
-    EXPECT_TRUE(GameAI.IsSet("near_ran"));
-    EXPECT_FALSE(GameAI.IsSet("far_ran"));
+    ExpectRan({{"weapon", true}, {"near", true}, {"far", false}});
     guard->fDistToHero = 0.5f; // a distance of 1 or less is no test
-    Run("far");
-    EXPECT_TRUE(GameAI.IsSet("far_ran"));
-    Run("never");
-    EXPECT_FALSE(GameAI.IsSet("never_ran"));
+    ExpectRan({{"far", true}, {"never", false}});
 }
 
 TEST_F(AIScriptTest, ObjectConditionsMeasureFromTheCameraAndReadTheHitTable) {
@@ -296,19 +292,12 @@ TEST_F(AIScriptTest, ObjectConditionsMeasureFromTheCameraAndReadTheHitTable) {
     Camera.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     const D3DXVECTOR3 near(0.0f, 0.0f, 60.0f);
     EEngine::SetObjectPosition(crate, &near, false);
-    Run("near");
-    Run("far");
-    Run("hit");
-    EXPECT_TRUE(GameAI.IsSet("near_ran"));
-    EXPECT_FALSE(GameAI.IsSet("far_ran"));
-    EXPECT_FALSE(GameAI.IsSet("hit_ran"));
+    ExpectRan({{"near", true}, {"far", false}, {"hit", false}});
     GameAI.RegisterHit("Crate");
-    Run("hit");
-    EXPECT_TRUE(GameAI.IsSet("hit_ran"));
+    ExpectRan({{"hit", true}});
     Engine.DeleteObject(crate);
     GameAI.UnsetZmienna("near_ran", nullptr);
-    Run("near");
-    EXPECT_FALSE(GameAI.IsSet("near_ran")); // a missing object fails
+    ExpectRan({{"near", false}}); // a missing object fails
 }
 
 TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {

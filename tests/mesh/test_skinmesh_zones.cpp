@@ -52,6 +52,12 @@ const char* kBodyZones = "sphere head\nnode_name Bip01_Head\nhit_zone_name glowa
                          "mesh plate\nprefab_filename meshes\\quad.x\ntie_node_name Bip01_R_Foot\n"
                          "hit_zone_name prawa_noga\ntranslation 0 0 10\nrotation 0 90 0\n";
 
+// The names every kind of zone has, the same in a zone read back as in the one written.
+template <class Zone> void ExpectSameNames(const Zone& again, const Zone& written) {
+    EXPECT_STREQ(again.szName, written.szName);
+    EXPECT_STREQ(again.szHitZoneName, written.szHitZoneName);
+}
+
 class HitZonesTest : public qvtest::PhysicsTest {
 protected:
     // An instance of the zone model with that zone file, posed at the position.
@@ -282,21 +288,18 @@ TEST_F(HitZonesTest, TheWrittenFileReadsBackAsTheSameTemplate) {
     ASSERT_EQ(again.iNumElements, zones.iNumElements);
     for (DWORD i = 0; i < zones.iNumElements; ++i) ASSERT_EQ(again.Slots[i].dwType, zones.Slots[i].dwType) << i;
     const strHitZoneSphere &s0 = *zones.Slots[0].Sphere(), &s1 = *again.Slots[0].Sphere();
-    EXPECT_STREQ(s1.szName, s0.szName);
+    ExpectSameNames(s1, s0);
     EXPECT_STREQ(s1.szNodeName, s0.szNodeName);
-    EXPECT_STREQ(s1.szHitZoneName, s0.szHitZoneName);
     EXPECT_EQ(s1.dRadius, s0.dRadius);
     const strHitZoneCylinder &c0 = *zones.Slots[1].Cylinder(), &c1 = *again.Slots[1].Cylinder();
-    EXPECT_STREQ(c1.szName, c0.szName);
+    ExpectSameNames(c1, c0);
     EXPECT_STREQ(c1.szStartNodeName, c0.szStartNodeName);
     EXPECT_STREQ(c1.szFinishNodeName, c0.szFinishNodeName);
-    EXPECT_STREQ(c1.szHitZoneName, c0.szHitZoneName);
     EXPECT_EQ(c1.dThickness, c0.dThickness);
     const strHitZoneMesh &m0 = *zones.Slots[2].Mesh(), &m1 = *again.Slots[2].Mesh();
-    EXPECT_STREQ(m1.szName, m0.szName);
+    ExpectSameNames(m1, m0);
     EXPECT_STREQ(m1.szPrefabFileName, m0.szPrefabFileName);
     EXPECT_STREQ(m1.szTieNodeName, m0.szTieNodeName);
-    EXPECT_STREQ(m1.szHitZoneName, m0.szHitZoneName);
     EXPECT_EQ(m1.vTranslation, m0.vTranslation);
     EXPECT_EQ(m1.vRotation, m0.vRotation);
     qvtest::ExpectMatrix(m1.mLocal, m0.mLocal, 0.0f);

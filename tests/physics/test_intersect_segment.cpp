@@ -38,6 +38,11 @@ protected:
         q.pEnd = to;
         return q;
     }
+    // The object a query meets first; null where it meets nothing.
+    static HOBJECT FirstHit(SegmentQuery& q) {
+        SegmentHit hit;
+        return IntersectSegment.Intersect(&q, &hit) ? hit.hObject : nullptr;
+    }
 };
 
 } // namespace
@@ -183,12 +188,9 @@ TEST_F(IntersectTest, SightQueriesPassSeeThroughPanesAndStopAtHiddenWalls) {
     HOBJECT back = Mesh(qvtest::kQuadFile, {0, 0, 400});
     const D3DXVECTOR3 from3{5, 5, 0}, to3{5, 5, 500};
     SegmentQuery q = Query(&from3, &to3);
-    SegmentHit hit;
-    ASSERT_TRUE(IntersectSegment.Intersect(&q, &hit));
-    EXPECT_EQ(hit.hObject, pane);
+    EXPECT_EQ(FirstHit(q), pane);
     q.bSeeThroughTable = 1;
-    ASSERT_TRUE(IntersectSegment.Intersect(&q, &hit));
-    EXPECT_EQ(hit.hObject, wall);
+    EXPECT_EQ(FirstHit(q), wall);
     // The tables hold each by its flags; flag changes move them.
     EXPECT_EQ(IntersectSegment.GetMaxIntersect(), 2u);   // pane, back
     EXPECT_EQ(IntersectSegment.GetMaxCanSeeThru(), 2u);  // wall, back
@@ -196,8 +198,7 @@ TEST_F(IntersectTest, SightQueriesPassSeeThroughPanesAndStopAtHiddenWalls) {
     q.bSeeThroughTable = 0;
     EEngine::SetObjectFlag2(pane, 0, FLAG2_CAN_SEE_THRU); // still in the ordinary table
     EEngine::SetObjectFlag2(pane, FLAG2_DISCARD_ALL_PHYSICS, FLAG2_DISCARD_ALL_PHYSICS);
-    ASSERT_TRUE(IntersectSegment.Intersect(&q, &hit));
-    EXPECT_EQ(hit.hObject, wall);
+    EXPECT_EQ(FirstHit(q), wall);
     (void)neither, (void)discarded, (void)back;
 }
 
@@ -207,13 +208,11 @@ TEST_F(IntersectTest, StickMarkersAreSearchedOnlyByStickMarkerQueries) {
     ASSERT_TRUE(EIntersectSegment::IsStickMarker(marker));
     const D3DXVECTOR3 from4{3, 2, 0}, to4{3, 2, 500};
     SegmentQuery q = Query(&from4, &to4);
-    SegmentHit hit;
-    ASSERT_TRUE(IntersectSegment.Intersect(&q, &hit));
-    EXPECT_EQ(hit.hObject, guard);
+    EXPECT_EQ(FirstHit(q), guard);
     q.bThirdTable = 1;
-    ASSERT_TRUE(IntersectSegment.Intersect(&q, &hit));
-    EXPECT_EQ(hit.hObject, marker);
+    EXPECT_EQ(FirstHit(q), marker);
     Engine.DeleteObject(marker);
+    SegmentHit hit;
     EXPECT_EQ(IntersectSegment.GetMaxStickMarkers(), 0u);
     EXPECT_FALSE(IntersectSegment.Intersect(&q, &hit)) << "never a character";
     EXPECT_EQ(hit.SkinHit.bHit, 0);

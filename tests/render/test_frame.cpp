@@ -197,28 +197,6 @@ TEST_F(FrameTest, TheTraceLogGivesThePassOrder) {
     ASSERT_NE(Place("meshes\\wall.x", 0, 0, 200), nullptr);
     ASSERT_NE(Place("meshes\\fence.x", 0, 0, 150), nullptr);
     g_Settings.raporttechs = true;
-    const std::vector<std::string> passes = {"ERenderer::PreRenderScene",
-                                             "ERenderOccluder::RenderMeshes",
-                                             "exiting ERenderOccluder::RenderMeshes",
-                                             "ERenderer::PreRenderScene exit",
-                                             "ERenderer::RenderScene",
-                                             "RenderSceneBase",
-                                             "ERenderer::RenderSceneBase",
-                                             "exiting ERenderer::RenderSceneBase",
-                                             "RenderSceneBaseT",
-                                             "RenderMeshesSkylight",
-                                             "Before RenderSimpleMeshes",
-                                             "ERenderer::RenderStrobo",
-                                             "exiting ERenderer::RenderScene",
-                                             "Skipping frame after save"};
-    auto frameOf = [&] {
-        tree->Write("!techs.txt", "");
-        Frame();
-        std::vector<std::string> seen;
-        for (const std::string& line : TraceLines(*tree))
-            if (std::find(passes.begin(), passes.end(), line) != passes.end()) seen.push_back(line);
-        return seen;
-    };
     const std::vector<std::string> lighting = {"ERenderer::PreRenderScene",
                                                "ERenderOccluder::RenderMeshes",
                                                "exiting ERenderOccluder::RenderMeshes",
@@ -233,6 +211,18 @@ TEST_F(FrameTest, TheTraceLogGivesThePassOrder) {
                                                "ERenderer::RenderStrobo",
                                                "exiting ERenderer::RenderSceneBase", // the scene-depth pass
                                                "exiting ERenderer::RenderScene"};
+    // The log lines the test watches: every pass of the lighting path, the simple path's
+    // mark and the skipped-frame mark.
+    std::vector<std::string> passes = lighting;
+    passes.insert(passes.end(), {"Before RenderSimpleMeshes", "Skipping frame after save"});
+    auto frameOf = [&] {
+        tree->Write("!techs.txt", "");
+        Frame();
+        std::vector<std::string> seen;
+        for (const std::string& line : TraceLines(*tree))
+            if (std::find(passes.begin(), passes.end(), line) != passes.end()) seen.push_back(line);
+        return seen;
+    };
     for (bool shadows : {true, false}) {
         g_Settings.DrawShadows = shadows;
         EXPECT_EQ(frameOf(), lighting) << "shadows " << shadows;
