@@ -263,93 +263,52 @@ INT EnvSlot(INT index) {
     return static_cast<INT>(std::min(static_cast<DWORD>(index), static_cast<DWORD>(Env::kFogSlots - 1)));
 }
 
+// Copies the listed members of the saved record onto the live object as they stand.
+template <auto... Members> void CopyMembers(HOBJECT h, const EObjectRecord& s) {
+    ((h->*Members = s.*Members), ...);
+}
+
+using R = EObjectRecord;
+
 void RestoreDisplayState(HOBJECT h, const EObjectRecord& s) {
-    h->bBlocked = s.bBlocked;
+    CopyMembers<&R::bBlocked, &R::bSectorHidden, &R::bStickMarkerOff, &R::bLightFlag, &R::bRedPoint,
+                &R::bGreenPoint, &R::bPrevShown, &R::vPrevPos>(h, s);
     h->fBlockerRetestTime = 0.0f;
-    h->bSectorHidden = s.bSectorHidden;
-    h->bStickMarkerOff = s.bStickMarkerOff;
-    h->bLightFlag = s.bLightFlag;
-    h->bRedPoint = s.bRedPoint;
-    h->bGreenPoint = s.bGreenPoint;
     h->iAmbientLightIdx = EnvSlot(s.iAmbientLightIdx);
     h->iFogIdx = EnvSlot(s.iFogIdx);
-    h->bPrevShown = s.bPrevShown;
-    h->vPrevPos = s.vPrevPos;
     CopyStr(h->szName, sizeof h->szName, s.szName);
 }
 
 // The action's run-time state (the time since its last run starts again) and the
 // respawner's count, so that a loaded respawner does not start over.
 void RestoreActionState(HOBJECT h, const EObjectRecord& s) {
-    h->fMotionTime = s.fMotionTime;
-    h->bInProgress = s.bInProgress;
-    h->bAtDestination = s.bAtDestination;
-    h->bHasRun = s.bHasRun;
-    h->vMotionOffset = s.vMotionOffset;
-    h->fMotionDistance = s.fMotionDistance;
+    CopyMembers<&R::fMotionTime, &R::bInProgress, &R::bAtDestination, &R::bHasRun, &R::vMotionOffset,
+                &R::fMotionDistance, &R::fDoorTargetAngle, &R::fDoorAngle, &R::fKnobAngle, &R::bKnobPhase,
+                &R::fDoorOpenTime, &R::bGiveActionPending, &R::fGiveActionTimer, &R::bCameraForced,
+                &R::bTurretOn, &R::fTurretTimer, &R::iShotsFired, &R::iShotsToFire, &R::iRespawnsDone,
+                &R::fRespawnTimer>(h, s);
     std::memcpy(h->afTurnAngles, s.afTurnAngles, sizeof h->afTurnAngles);
-    h->fDoorTargetAngle = s.fDoorTargetAngle;
-    h->fDoorAngle = s.fDoorAngle;
-    h->fKnobAngle = s.fKnobAngle;
-    h->bKnobPhase = s.bKnobPhase;
-    h->fDoorOpenTime = s.fDoorOpenTime;
-    h->bGiveActionPending = s.bGiveActionPending;
-    h->fGiveActionTimer = s.fGiveActionTimer;
-    h->bCameraForced = s.bCameraForced;
-    h->bTurretOn = s.bTurretOn;
-    h->fTurretTimer = s.fTurretTimer;
-    h->iShotsFired = s.iShotsFired;
-    h->iShotsToFire = s.iShotsToFire;
-    h->iRespawnsDone = s.iRespawnsDone;
-    h->fRespawnTimer = s.fRespawnTimer;
 }
 
 void RestoreLightState(HOBJECT h, const EObjectRecord& s) {
-    h->fRange = s.fRange;
+    CopyMembers<&R::fRange, &R::fCone, &R::fSurfaceDistance, &R::fLightState, &R::vScale>(h, s);
     h->fPower = h->fPower2 = s.fPower;
-    h->fCone = s.fCone;
-    h->fSurfaceDistance = s.fSurfaceDistance;
-    h->fLightState = s.fLightState;
     h->bLightValid = 0;
-    h->vScale = s.vScale;
     h->bLightsSet = 0;
 }
 
 void RestorePlacement(HOBJECT h, const EObjectRecord& s) {
+    CopyMembers<&R::dwFlags, &R::dwFlag2, &R::dwFlag3, &R::vInitialPos, &R::vPos, &R::vSavedState1,
+                &R::vSavedState2, &R::Rotation, &R::Rotation2, &R::bUseSocketRotation>(h, s);
     CopyStr(h->szFileName, sizeof h->szFileName, s.szFileName);
-    h->dwFlags = s.dwFlags;
-    h->dwFlag2 = s.dwFlag2;
-    h->dwFlag3 = s.dwFlag3;
-    h->vInitialPos = s.vInitialPos;
-    h->vPos = s.vPos;
-    h->vSavedState1 = s.vSavedState1;
-    h->vSavedState2 = s.vSavedState2;
-    h->Rotation = s.Rotation;
-    h->Rotation2 = s.Rotation2;
-    h->bUseSocketRotation = s.bUseSocketRotation;
 }
 
 void RestoreLifeState(HOBJECT h, const EObjectRecord& s) {
-    h->bCopyState = s.bCopyState;
-    h->vCopyState = s.vCopyState;
-    h->fCopyState1 = s.fCopyState1;
-    h->fCopyState2 = s.fCopyState2;
-    h->bCopyState2 = s.bCopyState2;
-    h->bCopyState3 = s.bCopyState3;
-    h->bCopyState4 = s.bCopyState4;
-    h->fDisappearRange = s.fDisappearRange;
-    h->fHP = s.fHP;
-    h->fDeathCountdown = s.fDeathCountdown;
-    h->bMineTriggered = s.bMineTriggered;
-    h->bDead = s.bDead;
-    h->fDeadState1 = s.fDeadState1;
-    h->fDeadState2 = s.fDeadState2;
-    h->bDeadState = s.bDeadState;
-    h->vDeadState = s.vDeadState;
-    h->bLandMine = s.bLandMine;
+    CopyMembers<&R::bCopyState, &R::vCopyState, &R::fCopyState1, &R::fCopyState2, &R::bCopyState2,
+                &R::bCopyState3, &R::bCopyState4, &R::fDisappearRange, &R::fHP, &R::fDeathCountdown,
+                &R::bMineTriggered, &R::bDead, &R::fDeadState1, &R::fDeadState2, &R::bDeadState,
+                &R::vDeadState, &R::bLandMine, &R::vLaserStart, &R::vLaserEnd>(h, s);
     h->dwLaserBeam = NO_LASER_BEAM;
-    h->vLaserStart = s.vLaserStart;
-    h->vLaserEnd = s.vLaserEnd;
 }
 
 // The record's saved state; the object keeps the world file's bezier settings, and its

@@ -386,20 +386,16 @@ HRESULT IDirectSound8::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundB
 
 // --- IDirectSoundBuffer ---
 
-IDirectSoundBuffer::IDirectSoundBuffer(IDirectSound8* owner, BufferState* state) : owner_(owner), state_(state) {
-    owner_->AddRef();
-}
+IDirectSoundBuffer::IDirectSoundBuffer(IDirectSound8* owner, BufferState* state) : owner_(owner), state_(state) {}
 
+// The owner's reference is let go with the members, after the lock is released.
 IDirectSoundBuffer::~IDirectSoundBuffer() {
-    {
-        LayerLock lock(g_layerMutex);
-        ReleaseAl(*state_);
-        auto& list = state_->device->buffers3D;
-        list.erase(std::remove(list.begin(), list.end(), state_), list.end());
-        --g_liveBuffers;
-        delete state_;
-    }
-    owner_->Release();
+    LayerLock lock(g_layerMutex);
+    ReleaseAl(*state_);
+    auto& list = state_->device->buffers3D;
+    list.erase(std::remove(list.begin(), list.end(), state_), list.end());
+    --g_liveBuffers;
+    delete state_;
 }
 
 HRESULT IDirectSoundBuffer::GetStatus(DWORD* status) {
@@ -569,7 +565,7 @@ HRESULT IDirectSoundBuffer::QueryInterface(REFIID iid, void** object) {
         return DS_OK;
     }
     if (wantsListener && state_->kind == BufferKind::Primary && (state_->flags & DSBCAPS_CTRL3D)) {
-        *object = new IDirectSound3DListener(owner_);
+        *object = new IDirectSound3DListener(owner_.get());
         return DS_OK;
     }
     return DSERR_NOINTERFACE;
@@ -577,13 +573,9 @@ HRESULT IDirectSoundBuffer::QueryInterface(REFIID iid, void** object) {
 
 // --- IDirectSound3DBuffer ---
 
-IDirectSound3DBuffer::IDirectSound3DBuffer(IDirectSoundBuffer* buffer) : buffer_(buffer) {
-    buffer_->AddRef();
-}
+IDirectSound3DBuffer::IDirectSound3DBuffer(IDirectSoundBuffer* buffer) : buffer_(buffer) {}
 
-IDirectSound3DBuffer::~IDirectSound3DBuffer() {
-    buffer_->Release();
-}
+IDirectSound3DBuffer::~IDirectSound3DBuffer() = default;
 
 HRESULT IDirectSound3DBuffer::SetPosition(float x, float y, float z, DWORD apply) {
     LayerLock lock(g_layerMutex);
@@ -622,13 +614,9 @@ HRESULT IDirectSound3DBuffer::SetVelocity(float, float, float, DWORD) {
 
 // --- IDirectSound3DListener ---
 
-IDirectSound3DListener::IDirectSound3DListener(IDirectSound8* owner) : owner_(owner) {
-    owner_->AddRef();
-}
+IDirectSound3DListener::IDirectSound3DListener(IDirectSound8* owner) : owner_(owner) {}
 
-IDirectSound3DListener::~IDirectSound3DListener() {
-    owner_->Release();
-}
+IDirectSound3DListener::~IDirectSound3DListener() = default;
 
 HRESULT IDirectSound3DListener::SetPosition(float x, float y, float z, DWORD apply) {
     LayerLock lock(g_layerMutex);

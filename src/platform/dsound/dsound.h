@@ -86,6 +86,20 @@ struct DSBUFFERDESC {
 namespace qvplat::dsound {
 struct Device;
 struct BufferState;
+
+// A reference on the object that made this one, held for this one's lifetime.
+template <class Parent> class ParentRef {
+public:
+    explicit ParentRef(Parent* parent) : parent_(parent) { parent_->AddRef(); }
+    ~ParentRef() { parent_->Release(); }
+    ParentRef(const ParentRef&) = delete;
+    ParentRef& operator=(const ParentRef&) = delete;
+    Parent* operator->() const { return parent_; }
+    Parent* get() const { return parent_; }
+
+private:
+    Parent* parent_;
+};
 } // namespace qvplat::dsound
 
 // Reference-counted base of the layer's objects.
@@ -133,7 +147,7 @@ private:
     friend class IDirectSound3DListener;
     IDirectSoundBuffer(IDirectSound8* owner, qvplat::dsound::BufferState* state);
     ~IDirectSoundBuffer() override;
-    IDirectSound8* owner_;
+    qvplat::dsound::ParentRef<IDirectSound8> owner_;
     qvplat::dsound::BufferState* state_;
 };
 
@@ -149,7 +163,7 @@ private:
     friend class IDirectSoundBuffer;
     explicit IDirectSound3DBuffer(IDirectSoundBuffer* buffer);
     ~IDirectSound3DBuffer() override;
-    IDirectSoundBuffer* buffer_;
+    qvplat::dsound::ParentRef<IDirectSoundBuffer> buffer_;
 };
 
 class IDirectSound3DListener : public DSObject {
@@ -166,7 +180,7 @@ private:
     friend class IDirectSoundBuffer;
     explicit IDirectSound3DListener(IDirectSound8* owner);
     ~IDirectSound3DListener() override;
-    IDirectSound8* owner_;
+    qvplat::dsound::ParentRef<IDirectSound8> owner_;
 };
 
 class IDirectSound8 : public DSObject {
