@@ -164,18 +164,18 @@ public:
     void Update();
 
     // --- Look and hand controllers ---
-    void SetSpineRotXNow(float angle);
-    void SetSpineRotX(float angle);
-    void SetSpineRotXSpeed(float speed);
-    void SetSpineRotY(float angle);
-    void SetHeadRotX(float angle);
-    void SetHeadRotXSpeed(float speed);
-    void SetHeadRotY(float angle);
-    void SetHeadRotYSpeed(float speed);
-    void SetLeftHandRotY(float angle);
-    void SetRightHandRotY(float angle);
-    void SetLeftHandRotZ(float angle);
-    void SetRightHandRotZ(float angle);
+    void SetSpineRotXNow(float angle) { m_SpineLook.dTargetX = m_SpineLook.dCurrentX = angle; }
+    void SetSpineRotX(float angle) { m_SpineLook.dTargetX = angle; }
+    void SetSpineRotXSpeed(float speed) { m_SpineLook.dSpeedX = speed; }
+    void SetSpineRotY(float angle) { m_SpineLook.dTargetY = angle; }
+    void SetHeadRotX(float angle) { m_HeadLook.dTargetX = angle; }
+    void SetHeadRotXSpeed(float speed) { m_HeadLook.dSpeedX = speed; }
+    void SetHeadRotY(float angle) { m_HeadLook.dTargetY = angle; }
+    void SetHeadRotYSpeed(float speed) { m_HeadLook.dSpeedY = speed; }
+    void SetLeftHandRotY(float angle) { m_dHandRotY[0] = angle; }
+    void SetRightHandRotY(float angle) { m_dHandRotY[1] = angle; }
+    void SetLeftHandRotZ(float angle) { m_dHandRotZ[0] = angle; }
+    void SetRightHandRotZ(float angle) { m_dHandRotZ[1] = angle; }
 
     // Per-frame steps of the controllers (public for the owners and tests): the look and
     // hand turns while alive; arm swing, fitting to the ragdoll's points, head and foot

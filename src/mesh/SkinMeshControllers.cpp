@@ -111,43 +111,6 @@ bool IsIkLeaf(const strSkinMeshNode* nodes, const strSkinMeshNode& node) {
 
 // --- Look and hand controllers ---
 
-void ESkinMesh::SetSpineRotXNow(float angle) {
-    m_SpineLook.dTargetX = m_SpineLook.dCurrentX = angle;
-}
-void ESkinMesh::SetSpineRotX(float angle) {
-    m_SpineLook.dTargetX = angle;
-}
-void ESkinMesh::SetSpineRotXSpeed(float speed) {
-    m_SpineLook.dSpeedX = speed;
-}
-void ESkinMesh::SetSpineRotY(float angle) {
-    m_SpineLook.dTargetY = angle;
-}
-void ESkinMesh::SetHeadRotX(float angle) {
-    m_HeadLook.dTargetX = angle;
-}
-void ESkinMesh::SetHeadRotXSpeed(float speed) {
-    m_HeadLook.dSpeedX = speed;
-}
-void ESkinMesh::SetHeadRotY(float angle) {
-    m_HeadLook.dTargetY = angle;
-}
-void ESkinMesh::SetHeadRotYSpeed(float speed) {
-    m_HeadLook.dSpeedY = speed;
-}
-void ESkinMesh::SetLeftHandRotY(float angle) {
-    m_dHandRotY[0] = angle;
-}
-void ESkinMesh::SetRightHandRotY(float angle) {
-    m_dHandRotY[1] = angle;
-}
-void ESkinMesh::SetLeftHandRotZ(float angle) {
-    m_dHandRotZ[0] = angle;
-}
-void ESkinMesh::SetRightHandRotZ(float angle) {
-    m_dHandRotZ[1] = angle;
-}
-
 void ESkinMesh::ApplySpineLook() {
     TurnLook(m_SpineLook, m_pBones[BONE_SPINE1]);
 }
