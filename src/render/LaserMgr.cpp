@@ -8,6 +8,7 @@
 #include "platform/win/random.h"
 #include "render/RenderStates.h"
 #include "render/Renderer.h"
+#include "render/SavedRenderStates.h"
 
 CLaserMgr LaserMgr;
 
@@ -17,11 +18,6 @@ constexpr float kBeamHalfWidth = 0.4f;
 constexpr float kDustSpacing = 6.0f;
 // Shorter horizontal extents count as a vertical beam, drawn across the camera's right.
 constexpr float kVerticalBeamSide = 0.001f;
-
-// The render states the beam pass changes, kept and put back in this order.
-constexpr D3DRENDERSTATETYPE kLaserKeptStates[] = {
-    D3DRS_BLENDOP,  D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,     D3DRS_ALPHATESTENABLE,
-    D3DRS_ALPHAREF, D3DRS_ALPHAFUNC,        D3DRS_ZENABLE,  D3DRS_ZWRITEENABLE};
 
 // 64..126 in the alpha byte: the glow flickers from frame to frame.
 DWORD FlickerAlpha() {
@@ -212,27 +208,18 @@ void CLaserMgr::FillDustVB() {
 void CLaserMgr::Render() {
     IDirect3DDevice9* device = g_pD3DInterface;
     if (!device || !m_dwBeamCount || !m_pBeamVB || !m_pDustVB) return;
-    DWORD saved[std::size(kLaserKeptStates)];
-    for (size_t i = 0; i < std::size(kLaserKeptStates); ++i) device->GetRenderState(kLaserKeptStates[i], &saved[i]);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    device->SetTransform(D3DTS_WORLD, &identity);
+    // The states the beam pass changes; culling is put back on afterwards.
+    const SavedRenderStates saved(device, {D3DRS_BLENDOP, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
+                                           D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_ZENABLE,
+                                           D3DRS_ZWRITEENABLE});
+    RenderStates.SetAddingStreaks();
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    device->SetRenderState(D3DRS_ALPHAREF, 0);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
     Renderer.SetTexture(0, m_BeamTexture);
     device->SetStreamSource(0, m_pBeamVB, 0, sizeof(Vertex));
     device->SetFVF(m_dwFVF);
@@ -242,6 +229,6 @@ void CLaserMgr::Render() {
         device->SetStreamSource(0, m_pDustVB, 0, sizeof(Vertex));
         device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2 * m_dwDustCount);
     }
-    for (size_t i = 0; i < std::size(kLaserKeptStates); ++i) device->SetRenderState(kLaserKeptStates[i], saved[i]);
+    saved.Restore();
     RenderStates.SetCullCCW();
 }

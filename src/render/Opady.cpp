@@ -13,6 +13,7 @@
 #include "game/MainGame.h"
 #include "physics/HitFilters.h"
 #include "physics/IntersectSegment.h"
+#include "render/RenderStates.h"
 #include "render/Renderer.h"
 #include "render/SavedRenderStates.h"
 
@@ -198,19 +199,7 @@ void COpady::Render() {
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    // The rain adds to the picture, weighted by its own colour.
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    device->SetRenderState(D3DRS_ALPHAREF, 0);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    device->SetTransform(D3DTS_WORLD, &identity);
+    RenderStates.SetAddingStreaks(); // the rain adds to the picture, weighted by its own colour
     device->SetFVF(kVertexFVF);
     Renderer.SetTexture(0, m_DropTexture);
     device->SetStreamSource(0, m_pVB, 0, sizeof(Vertex));

@@ -88,6 +88,22 @@ void ERenderStates::SetCullCCW() {
     cullingOn = 1;
 }
 
+void ERenderStates::SetAddingStreaks() {
+    SetDeviceState(D3DRS_ALPHABLENDENABLE, TRUE);
+    SetDeviceState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+    SetDeviceState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    SetDeviceState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    SetDeviceState(D3DRS_ALPHAREF, 0);
+    SetDeviceState(D3DRS_ALPHATESTENABLE, FALSE);
+    SetDeviceState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    SetDeviceState(D3DRS_CULLMODE, D3DCULL_NONE);
+    SetDeviceState(D3DRS_ZWRITEENABLE, FALSE);
+    if (!g_pD3DInterface) return;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    g_pD3DInterface->SetTransform(D3DTS_WORLD, &identity);
+}
+
 void ERenderStates::BeginTransparent(strefekt* effect) {
     if (translucentMode) EndTranslucent(effect);
     SetAlphaBlending(128, TRUE, D3DCMP_GREATEREQUAL);

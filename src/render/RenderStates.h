@@ -21,6 +21,9 @@ public:
     void BeginTranslucent(strefekt* effect);
     void EndTranslucent(strefekt* effect);
     void SetSamplerFilters(DWORD stageCount, bool sharper);
+    // Streaks in world space that add their colour, weighted by itself, to the picture:
+    // no alpha test, no depth writes, both faces drawn (the caller puts culling back).
+    void SetAddingStreaks();
 
     D3DXHANDLE hTechnique = nullptr;
     BYTE techniqueOpen = 0;
