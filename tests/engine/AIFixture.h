@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "app/Settings.h"
 #include "characters/PostacMgr.h"
@@ -11,6 +12,7 @@
 #include "engine/DeathParams.h"
 #include "engine/GameAI.h"
 #include "engine/EngineFixture.h"
+#include "game/MainGame.h"
 
 namespace qvtest {
 
@@ -36,6 +38,17 @@ protected:
         Engine.bStopCutsceneRequest = 0;
         Engine.szCurrentWorld[0] = '\0';
         for (strPostac& character : PostacMgr.m_Postacie) character = strPostac{};
+    }
+
+    // Writes the script file, reads the scripts, selects the test world's and starts the
+    // AI at frame 150, as a level does.
+    void StartLevelScript(const std::string& text) {
+        tree.Write("scripts/ai/level.txt", text);
+        GameAI.LoadScripts();
+        std::strcpy(Engine.szCurrentWorld, "worlds\\test.w");
+        GameAI.SelectLevelScript();
+        GameAI.Activate();
+        MainGame.dwLevelFrameCounter = 150;
     }
 
     // Runs the AI for a number of frames of dt seconds from the level counter's start.

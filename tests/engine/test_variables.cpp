@@ -87,12 +87,7 @@ TEST_F(AITest, SettingCountersAndIntegersRestartsThemAndKeepsTheSetByte) {
 }
 
 TEST_F(AITest, CountersGrowWithAIUpdatesStandStillWhileASceneIsSkippedAndClearOnExit) {
-    tree.Write("scripts/ai/level.txt", "counter wait\nlevel worlds\\test.w\n");
-    GameAI.LoadScripts();
-    std::strcpy(Engine.szCurrentWorld, "worlds\\test.w");
-    GameAI.SelectLevelScript();
-    GameAI.Activate();
-    MainGame.dwLevelFrameCounter = 150;
+    StartLevelScript("counter wait\nlevel worlds\\test.w\n");
     GameAI.SetZmienna("wait", nullptr);
 
     RunFrames(40, 0.05f);
@@ -131,12 +126,7 @@ TEST_F(AITest, ChangesAreReportedOnTheConsoleAndInTheVariablesLog) {
 }
 
 TEST_F(AITest, HitTableKeeps32HitsForOneUpdate) {
-    tree.Write("scripts/ai/level.txt", "level worlds\\test.w\n");
-    GameAI.LoadScripts();
-    std::strcpy(Engine.szCurrentWorld, "worlds\\test.w");
-    GameAI.SelectLevelScript();
-    GameAI.Activate();
-    MainGame.dwLevelFrameCounter = 150;
+    StartLevelScript("level worlds\\test.w\n");
     g_Settings.Debug = 3;
     TakeConsole();
 

@@ -22,27 +22,17 @@
 #include "render/PostProcess.h"
 #include "render/Projector.h"
 #include "render/SkyProjector.h"
+#include "support/MathExpect.h"
 
+using qvtest::ExpectVec;
+using qvtest::WithCrlf;
 using qvtest::WorldTest;
 
 namespace {
 
 constexpr const char* kTooLong = "ERROR: safe_string_copy() Source String Too Long!\n";
 
-std::string WithCrlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
-void ExpectVector(const D3DXVECTOR3& v, float x, float y, float z) {
-    EXPECT_NEAR(v.x, x, 1e-5f);
-    EXPECT_NEAR(v.y, y, 1e-5f);
-    EXPECT_NEAR(v.z, z, 1e-5f);
-}
 
 } // namespace
 
@@ -184,18 +174,18 @@ TEST_F(WorldTest, ObjectKeysOfEveryTypeInLfAndCrlfFiles) {
         HOBJECT box = Named("Box One");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->PESEL[0], 5u);
-        ExpectVector(box->vPos, 30.0f, 20.0f, -5.0f);
-        ExpectVector(box->vInitialPos, 30.0f, 20.0f, -5.0f);
+        ExpectVec(box->vPos, {30.0f, 20.0f, -5.0f});
+        ExpectVec(box->vInitialPos, {30.0f, 20.0f, -5.0f});
         D3DXVECTOR3 scale;
         EEngine::GetObjectScale(box, &scale);
-        ExpectVector(scale, 2.0f, 3.0f, 4.0f);
+        ExpectVec(scale, {2.0f, 3.0f, 4.0f});
         EXPECT_EQ(box->dwFlags, 0xFFFFFFFFu);
         EXPECT_EQ(box->dwFlag2, 0x80000000u);
         EXPECT_EQ(box->dwFlag3, OBJECT_FLAG3_INVISIBLE_IN_EDITOR);
-        ExpectVector(box->Rotation.vForward, 1.0f * std::cos(10.0f * D3DX_PI / 180.0f),
-                     -std::sin(10.0f * D3DX_PI / 180.0f), 0.0f);
+        ExpectVec(box->Rotation.vForward,
+                  {1.0f * std::cos(10.0f * D3DX_PI / 180.0f), -std::sin(10.0f * D3DX_PI / 180.0f), 0.0f});
         EXPECT_TRUE(box->bUseSocketRotation);
-        ExpectVector(static_cast<EMesh*>(box->Object)->vRotationAngles, 10.0f, 90.0f, 0.0f);
+        ExpectVec(static_cast<EMesh*>(box->Object)->vRotationAngles, {10.0f, 90.0f, 0.0f});
         ASSERT_NE(box->pSound, nullptr);
         EXPECT_STREQ(box->pSound->szFileName, "sounds\\hum.wav");
         EXPECT_STREQ(box->pSound->szVariable, "hum_on");
@@ -237,7 +227,7 @@ TEST_F(WorldTest, ObjectKeysOfEveryTypeInLfAndCrlfFiles) {
         EXPECT_EQ(lamp->PESEL[2], 9u);
         EXPECT_FLOAT_EQ(lamp->fPower2, 3.5f);
         EXPECT_FLOAT_EQ(lamp->fRange, 450.0f);
-        ExpectVector(lamp->vScale, 1.0f, 0.5f, 0.25f);
+        ExpectVec(lamp->vScale, {1.0f, 0.5f, 0.25f});
         EXPECT_TRUE(lamp->bLightLinearScatter);
         ASSERT_NE(lamp->pLightBlinkParams, nullptr);
         EXPECT_FLOAT_EQ(lamp->pLightBlinkParams->fIntervalRandom, 0.2f);
@@ -382,8 +372,8 @@ TEST_F(WorldTest, WorldKeysReachTheEnvironmentAndSettings) {
     EXPECT_TRUE(Environment.bSkyLightUse[1]);
     EXPECT_FLOAT_EQ(Environment.fSkyLightPower[2], 0.75f);
     EXPECT_FLOAT_EQ(SkyProjector.m_fEpsilon[1], 4.5f);
-    ExpectVector(Environment.vSkyLightDirection[1], 1.0f, 0.0f, 0.0f);
-    ExpectVector(Environment.vSkyLightDirection[0], 0.0f, 0.0f, 1.0f);
+    ExpectVec(Environment.vSkyLightDirection[1], {1.0f, 0.0f, 0.0f});
+    ExpectVec(Environment.vSkyLightDirection[0], {0.0f, 0.0f, 1.0f});
     EXPECT_NEAR(Environment.vLensFlareDirection.z, -1.0f, 1e-6f);
     EXPECT_FALSE(g_Settings.UseSkyLight);
     EXPECT_FLOAT_EQ(g_Settings.SkinmeshLightCoef, 0.5f);

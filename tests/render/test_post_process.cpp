@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "FrameFixture.h"
 #include "engine/GameAI.h"
@@ -74,9 +75,11 @@ protected:
         PostProcess.Update();
     }
 
-    // A frame through the engine's order: the scene into MainTex, then the chain.
-    void PostFrame() {
+    // A frame through the engine's order: the scene into MainTex, then the chain. What
+    // the update would set, `afterUpdate` may set again before the drawing.
+    void PostFrame(const std::function<void()>& afterUpdate = {}) {
         UpdateAndPreRender();
+        if (afterUpdate) afterUpdate();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
         device->BeginScene();
         PostProcess.BeginScene();
@@ -178,15 +181,10 @@ TEST_F(PostProcessTest, DepthOfFieldBlursAFarEdgeAndKeepsTheFocusedOneSharp) {
     CreatePostProcess();
     PostProcess.m_fBloomPower = 0.0f;
     PostProcess.SetCoCSize(24.0f);
-    UpdateAndPreRender();
-    PostProcess.m_fFocalDist = 200.0f;
-    PostProcess.m_fFocalRange = 100.0f;
-    device->BeginScene();
-    PostProcess.BeginScene();
-    Renderer.RenderScene();
-    PostProcess.EndScene();
-    PostProcess.Render();
-    device->EndScene();
+    PostFrame([] {
+        PostProcess.m_fFocalDist = 200.0f;
+        PostProcess.m_fFocalRange = 100.0f;
+    });
     const Rgb nearInside = At(D3DXVECTOR3(-50 - 40, 0, 200), 3);
     const Rgb farInside = At(D3DXVECTOR3(60, 0, 900), -3), farOutside = At(D3DXVECTOR3(60, 0, 900), 3);
     EXPECT_GT(nearInside.r, 250) << "the focused edge stays sharp";

@@ -17,16 +17,9 @@
 #include "render/Renderer.h"
 #include "support/TempTree.h"
 
-namespace {
+using qvtest::WithCrlf;
 
-std::string WithCrlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
+namespace {
 
 class TextureRegistry : public ::testing::Test {
 protected:

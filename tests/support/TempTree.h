@@ -67,4 +67,14 @@ inline std::filesystem::path Fixture(const std::string& relative) {
     return std::filesystem::path(QV_FIXTURES_DIR) / relative;
 }
 
+// The text with Windows line ends, as files made on Windows have them.
+inline std::string WithCrlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace qvtest
