@@ -9,6 +9,7 @@
 #include "audio/SoundMgr.h"
 #include "engine/ActionParams.h"
 #include "support/AudioFiles.h"
+#include "support/ConsoleTail.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -26,19 +27,13 @@ protected:
     }
     void TearDown() override { radio.StopAll(); }
 
-    std::string TakeConsole() {
-        const std::string log = tree.Read("!console.txt");
-        const std::string text = log.substr(consoleRead);
-        consoleRead = log.size();
-        return text;
-    }
 
     qvtest::TempTree tree;
+    qvtest::ConsoleTail consoleLog{tree};
     qvtest::LoopbackSound device;
     ERadio radio;
     EActionParams action;
     std::unique_ptr<EObjectRecord> object;
-    size_t consoleRead = 0;
 };
 
 } // namespace
@@ -75,7 +70,7 @@ TEST_F(RadioTest, FilesDefineRadiosWithTheirTrackSettings) {
     EXPECT_EQ(radio.FindDefinition(""), nullptr);
     EXPECT_EQ(radio.m_pRadios->szName[0], '\0'); // the bare "radio" line, read last
     radio.LoadFile("scripts\\radio\\none.txt");
-    EXPECT_EQ(TakeConsole(), "Failed to open \"scripts\\radio\\none.txt\"\n");
+    EXPECT_EQ(consoleLog.Take(), "Failed to open \"scripts\\radio\\none.txt\"\n");
 }
 
 TEST_F(RadioTest, ToggleStartsMovesOnAndWrapsAndUpdateFollowsEndedTracks) {
@@ -106,7 +101,7 @@ TEST_F(RadioTest, ToggleStartsMovesOnAndWrapsAndUpdateFollowsEndedTracks) {
     radio.StopForObject(object.get());
     EXPECT_FALSE(slot.bActive);
     EXPECT_EQ(SoundMgr.CountSounds(), 0);
-    EXPECT_EQ(TakeConsole(), "");
+    EXPECT_EQ(consoleLog.Take(), "");
 }
 
 TEST_F(RadioTest, EachRefusalPrintsItsLine) {
@@ -115,11 +110,11 @@ TEST_F(RadioTest, EachRefusalPrintsItsLine) {
     radio.Load();
     std::strcpy(action.szRadio, "nothing");
     radio.ToggleForObject(object.get());
-    EXPECT_EQ(TakeConsole(), "box nie znalazl radia \"nothing\"\n");
+    EXPECT_EQ(consoleLog.Take(), "box nie znalazl radia \"nothing\"\n");
     radio.Start(object.get(), radio.FindDefinition("empty"));
-    EXPECT_EQ(TakeConsole(), "Radio \"empty\" has 0 tracks defined!\n");
+    EXPECT_EQ(consoleLog.Take(), "Radio \"empty\" has 0 tracks defined!\n");
     radio.Start(object.get(), radio.FindDefinition("broken"));
-    EXPECT_EQ(TakeConsole(), "Radio sound \"sounds\\missing.wav\" NOT created!\n");
+    EXPECT_EQ(consoleLog.Take(), "Radio sound \"sounds\\missing.wav\" NOT created!\n");
     EXPECT_FALSE(radio.m_Slots[0].bActive);
 
     std::unique_ptr<EObjectRecord> others[ERadio::kSlots];
@@ -127,9 +122,9 @@ TEST_F(RadioTest, EachRefusalPrintsItsLine) {
         other = std::make_unique<EObjectRecord>();
         radio.Start(other.get(), radio.FindDefinition("tunes"));
     }
-    EXPECT_EQ(TakeConsole(), "");
+    EXPECT_EQ(consoleLog.Take(), "");
     radio.Start(object.get(), radio.FindDefinition("tunes"));
-    EXPECT_EQ(TakeConsole(), "Radio playing limit overflow\n");
+    EXPECT_EQ(consoleLog.Take(), "Radio playing limit overflow\n");
     radio.StopAll();
     EXPECT_EQ(radio.m_pRadios, nullptr);
     EXPECT_EQ(SoundMgr.CountSounds(), 0);

@@ -18,6 +18,7 @@
 #include "player/Player.h"
 #include "support/ProbeMesh.h"
 #include "support/BinaBytes.h"
+#include "support/ConsoleTail.h"
 #include "support/ProbeSkin.h"
 #include "support/TempTree.h"
 
@@ -77,6 +78,12 @@ protected:
         return Engine.AddObject(&desc);
     }
 
+    // One frame of the engine's object update, `seconds` long.
+    static void Frame(float seconds = 0.02f) {
+        Engine.fFrameTime = seconds;
+        EngineObject.Update();
+    }
+
     // A socket file for one socket of a mesh, read by the sockets manager at once.
     void AddSocketFile(const char* meshFile, const char* socket, const D3DXVECTOR3& at) {
         char text[512];
@@ -88,10 +95,7 @@ protected:
 
     // The console's messages since the last call, one per line.
     std::string TakeConsole() {
-        const std::string log = tree.Read("!console.txt");
-        const std::string text = log.substr(consoleRead);
-        consoleRead = log.size();
-        return text;
+        return consoleLog.Take();
     }
 
     static bool Called(const char* operation) {
@@ -99,7 +103,7 @@ protected:
     }
 
     qvtest::TempTree tree;
-    size_t consoleRead = 0;
+    ConsoleTail consoleLog{tree};
 };
 
 } // namespace qvtest

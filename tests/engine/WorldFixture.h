@@ -96,4 +96,22 @@ protected:
     static HOBJECT Named(const char* name) { return Engine.FindObject(name, true); }
 };
 
+// The demo world in the tree, for the fixture or the test to enter; left again, with the
+// loading screen closed, after each test.
+class DemoWorldTest : public WorldTest {
+protected:
+    static constexpr const char* kDemoWorld = "worlds\\test.w";
+
+    void SetUp() override {
+        WorldTest::SetUp();
+        CopyDemoWorld();
+    }
+
+    void TearDown() override {
+        Engine.ProcessStartWorld("*");
+        Console.EndLoadingBlock();
+        WorldTest::TearDown();
+    }
+};
+
 } // namespace qvtest

@@ -27,10 +27,6 @@ protected:
         GameAI.ClearZmienne();
         g_StandInCalls.clear();
     }
-    static void Frame(float seconds) {
-        Engine.fFrameTime = seconds;
-        EngineObject.Update();
-    }
 };
 
 } // namespace
@@ -310,10 +306,6 @@ protected:
     void TearDown() override {
         g_Settings.raporttechs = 0;
         WorldTest::TearDown();
-    }
-    static void Frame(float seconds) {
-        Engine.fFrameTime = seconds;
-        EngineObject.Update();
     }
     // Takes the crates, the pane and the named objects out of the segment queries, so
     // that they shelter nothing from an explosion.

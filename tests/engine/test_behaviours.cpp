@@ -58,10 +58,6 @@ protected:
         g_Settings.Debug = 0;
         WorldTest::TearDown();
     }
-    static void Frame(float seconds) {
-        Engine.fFrameTime = seconds;
-        EngineObject.Update();
-    }
     static long Count(const std::string& call) {
         return std::count(g_StandInCalls.begin(), g_StandInCalls.end(), call);
     }

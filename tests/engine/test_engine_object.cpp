@@ -36,10 +36,6 @@ protected:
         PostacMgr = CPostacMgr{};
         WorldTest::TearDown();
     }
-    static void Frame(float seconds) {
-        Engine.fFrameTime = seconds;
-        EngineObject.Update();
-    }
     // One frame with the game paused at from, then one running at to, so that the hero
     // moves from one to the other within a frame of a running level.
     static void MoveHero(const D3DXVECTOR3& from, const D3DXVECTOR3& to) {

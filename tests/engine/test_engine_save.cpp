@@ -26,18 +26,15 @@ namespace {
 const char* kWorld = "worlds\\test.w";
 const char* kSave = "game.sav";
 
-class EngineSaveTest : public WorldTest {
+class EngineSaveTest : public DemoWorldTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        CopyDemoWorld();
+        DemoWorldTest::SetUp();
         ASSERT_TRUE(Engine.ProcessStartWorld(kWorld));
     }
     void TearDown() override {
-        Engine.ProcessStartWorld("*");
-        Console.EndLoadingBlock();
         Camera.StopShakes();
-        WorldTest::TearDown();
+        DemoWorldTest::TearDown();
     }
 
     // The engine's sections in the order the saved game holds them.

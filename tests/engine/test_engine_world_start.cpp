@@ -13,18 +13,7 @@ using namespace qvtest;
 
 namespace {
 
-class WorldStartTest : public WorldTest {
-protected:
-    void SetUp() override {
-        WorldTest::SetUp();
-        CopyDemoWorld();
-    }
-    void TearDown() override {
-        Engine.ProcessStartWorld("*");
-        Console.EndLoadingBlock();
-        WorldTest::TearDown();
-    }
-};
+class WorldStartTest : public DemoWorldTest {};
 
 } // namespace
 

@@ -38,10 +38,6 @@ protected:
         Player.hObject = nullptr;
         WorldTest::TearDown();
     }
-    static void Frame(float seconds) {
-        Engine.fFrameTime = seconds;
-        EngineObject.Update();
-    }
     // Puts an object right under the crate; a skinned model's pose follows at its
     // collision update.
     void PutUnderCrate(HOBJECT h) {

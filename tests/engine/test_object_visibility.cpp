@@ -51,10 +51,6 @@ protected:
         Camera.SetTransform(&view);
     }
 
-    static void Frame(float seconds = 0.02f) {
-        Engine.fFrameTime = seconds;
-        EngineObject.Update();
-    }
 
     static HOBJECT Place(DWORD type, const D3DXVECTOR3& pos, DWORD flags = SHOWN) {
         HOBJECT h = Add(type);

@@ -27,10 +27,6 @@ protected:
         g_Settings.bGameInProgress = false;
         WorldTest::TearDown();
     }
-    static void Frame(float seconds) {
-        Engine.fFrameTime = seconds;
-        EngineObject.Update();
-    }
 };
 
 } // namespace

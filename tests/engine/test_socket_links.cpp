@@ -37,10 +37,6 @@ protected:
         g_Settings.bGameInProgress = false;
         WorldTest::TearDown();
     }
-    static void Frame(float seconds) {
-        Engine.fFrameTime = seconds;
-        EngineObject.Update();
-    }
     D3DXVECTOR3 Tip() const {
         return crane->vPos + crane->Rotation.vUp * kTip.y + crane->Rotation.vForward * kTip.z;
     }

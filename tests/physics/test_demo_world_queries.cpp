@@ -9,21 +9,15 @@
 #include "support/MathExpect.h"
 
 using qvtest::ExpectVec;
-using qvtest::WorldTest;
+using qvtest::DemoWorldTest;
 
 namespace {
 
-class DemoWorldQueryTest : public WorldTest {
+class DemoWorldQueryTest : public DemoWorldTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        CopyDemoWorld();
-        ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
-    }
-    void TearDown() override {
-        Engine.ProcessStartWorld("*");
-        Console.EndLoadingBlock();
-        WorldTest::TearDown();
+        DemoWorldTest::SetUp();
+        ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
     }
     // The object first hit, or null.
     static HOBJECT FirstHit(const D3DXVECTOR3& from, const D3DXVECTOR3& to, HitFilter filter = HitFilterNone,

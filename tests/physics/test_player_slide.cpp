@@ -33,12 +33,11 @@ int CountLines(const std::string& text, const std::string& line) {
     return n;
 }
 
-class PlayerSlideTest : public WorldTest {
+class PlayerSlideTest : public DemoWorldTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        CopyDemoWorld();
-        ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+        DemoWorldTest::SetUp();
+        ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
         body = Player.m_hHeroStanding;
         ASSERT_NE(body, nullptr);
         ASSERT_NE(Player.m_hHeroCrouched, nullptr);
@@ -52,10 +51,8 @@ protected:
         TakeConsole();
     }
     void TearDown() override {
-        Engine.ProcessStartWorld("*");
-        Console.EndLoadingBlock();
         g_PlayerState.m_fHealth = 100.0f;
-        WorldTest::TearDown();
+        DemoWorldTest::TearDown();
     }
 
     // x of a course cell's centre.

@@ -21,12 +21,11 @@ namespace {
 constexpr float kFrame = 1.0f / 30.0f;
 constexpr int kFramesToRest = int(8.5f / kFrame); // the hard stop is 8 s of run time
 
-class RagDollDemoTest : public qvtest::WorldTest {
+class RagDollDemoTest : public qvtest::DemoWorldTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        CopyDemoWorld();
-        ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+        DemoWorldTest::SetUp();
+        ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
         guard = Named("guard_demo");
         ASSERT_NE(guard, nullptr);
         skin = static_cast<ESkinMesh*>(guard->Object);
@@ -36,12 +35,6 @@ protected:
         g_Settings.SkinMeshSpeed = 1.0f;
         qvplat::SeedRand(28); // the pose values drawn at the start: the same fall every run
     }
-    void TearDown() override {
-        Engine.ProcessStartWorld("*");
-        Console.EndLoadingBlock();
-        WorldTest::TearDown();
-    }
-
     // One frame of the model: animation or ragdoll, then its bones and hit zones.
     void Frame() {
         skin->Update();

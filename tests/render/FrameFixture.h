@@ -160,17 +160,24 @@ protected:
         device->EndScene();
     }
 
-    // The back buffer's pixel at a world point, as 0x00RRGGBB.
-    std::uint32_t PixelAt(const D3DXVECTOR3& world) {
+    // The back buffer's pixel a world point falls on, in the camera's view.
+    struct ScreenPoint {
+        int x, y;
+    };
+    static ScreenPoint ScreenOf(const D3DXVECTOR3& world) {
         D3DXVECTOR4 clip;
         D3DXMATRIX viewProjection;
         D3DXMatrixMultiply(&viewProjection, &Camera.matView, &Camera.matProj);
         D3DXVec3Transform(&clip, &world, &viewProjection);
-        const int width = g_Settings.screenwidth, height = g_Settings.screenheight;
-        const int x = int((clip.x / clip.w * 0.5f + 0.5f) * float(width));
-        const int y = int((0.5f - clip.y / clip.w * 0.5f) * float(height));
+        return {int((clip.x / clip.w * 0.5f + 0.5f) * float(g_Settings.screenwidth)),
+                int((0.5f - clip.y / clip.w * 0.5f) * float(g_Settings.screenheight))};
+    }
+
+    // The back buffer's pixel at a world point, as 0x00RRGGBB.
+    std::uint32_t PixelAt(const D3DXVECTOR3& world) {
+        const ScreenPoint at = ScreenOf(world);
         const std::vector<std::uint32_t> pixels = BackBufferPixels();
-        return pixels.at(size_t(y) * size_t(width) + size_t(x)) & 0xFFFFFFu;
+        return pixels.at(size_t(at.y) * size_t(g_Settings.screenwidth) + size_t(at.x)) & 0xFFFFFFu;
     }
 
     static int Channel(std::uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }

@@ -58,12 +58,7 @@ protected:
     // right of it, brighter than the background by more than `margin`.
     int LitWidth(const D3DXVECTOR3& world, int margin = 8) {
         const std::vector<std::uint32_t> pixels = BackBufferPixels();
-        D3DXVECTOR4 clip;
-        D3DXMATRIX viewProjection;
-        D3DXMatrixMultiply(&viewProjection, &Camera.matView, &Camera.matProj);
-        D3DXVec3Transform(&clip, &world, &viewProjection);
-        const int width = g_Settings.screenwidth, height = g_Settings.screenheight;
-        const int y = int((0.5f - clip.y / clip.w * 0.5f) * float(height));
+        const int width = g_Settings.screenwidth, y = ScreenOf(world).y;
         int lit = 0;
         for (int x = 0; x < width; ++x)
             lit += Channel(pixels[size_t(y) * size_t(width) + size_t(x)], 16) > 0x40 + margin;

@@ -128,15 +128,6 @@ protected:
         return halves;
     }
 
-    // The screen row of a world point.
-    static int RowOf(const D3DXVECTOR3& world) {
-        D3DXVECTOR4 clip;
-        D3DXMATRIX viewProjection;
-        D3DXMatrixMultiply(&viewProjection, &Camera.matView, &Camera.matProj);
-        D3DXVec3Transform(&clip, &world, &viewProjection);
-        return int((0.5f - clip.y / clip.w * 0.5f) * float(g_Settings.screenheight));
-    }
-
     // The first column of the row that shows grass; -1 when none does.
     int LeftmostGrass(int row) {
         const std::vector<std::uint32_t> pixels = BackBufferPixels();
@@ -325,8 +316,8 @@ TEST_F(GrassTest, TuftTopsSwayWhileTheirFeetStay) {
     Engine.fFrameTime = 0.0f;
     PlantMgr.Update();
     GrassFrame();
-    const int top = RowOf(centre + D3DXVECTOR3(0.0f, 28.0f, 0.0f));
-    const int feet = RowOf(centre - D3DXVECTOR3(0.0f, 28.0f, 0.0f));
+    const int top = ScreenOf(centre + D3DXVECTOR3(0.0f, 28.0f, 0.0f)).y;
+    const int feet = ScreenOf(centre - D3DXVECTOR3(0.0f, 28.0f, 0.0f)).y;
     const int topBefore = LeftmostGrass(top), feetBefore = LeftmostGrass(feet);
     ASSERT_GE(topBefore, 0);
     ASSERT_GE(feetBefore, 0);

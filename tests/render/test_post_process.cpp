@@ -91,14 +91,9 @@ protected:
 
     // The back buffer's pixel at a world point, moved by whole pixels.
     Rgb At(const D3DXVECTOR3& world, int dx = 0, int dy = 0) {
-        D3DXVECTOR4 clip;
-        D3DXMATRIX viewProjection;
-        D3DXMatrixMultiply(&viewProjection, &Camera.matView, &Camera.matProj);
-        D3DXVec3Transform(&clip, &world, &viewProjection);
-        const int width = g_Settings.screenwidth, height = g_Settings.screenheight;
-        const int x = int((clip.x / clip.w * 0.5f + 0.5f) * float(width)) + dx;
-        const int y = int((0.5f - clip.y / clip.w * 0.5f) * float(height)) + dy;
-        return Split(BackBufferPixels().at(size_t(y) * size_t(width) + size_t(x)));
+        const ScreenPoint at = ScreenOf(world);
+        const size_t x = size_t(at.x + dx), y = size_t(at.y + dy);
+        return Split(BackBufferPixels().at(y * size_t(g_Settings.screenwidth) + x));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/d3d9/gl_fixture.h"
 #include "platform/d3dx9/TextureFiles.h"
 #include "render/Renderer.h"
+#include "support/ConsoleTail.h"
 #include "support/TempTree.h"
 
 using qvtest::WithCrlf;
@@ -50,12 +51,6 @@ protected:
         tree.Write(host, content);
     }
 
-    std::string TakeConsole() {
-        const std::string log = tree.Read("!console.txt");
-        const std::string text = log.substr(consoleRead);
-        consoleRead = log.size();
-        return text;
-    }
 
     static int RecordCount() {
         int count = 0;
@@ -64,7 +59,7 @@ protected:
     }
 
     qvtest::TempTree tree;
-    size_t consoleRead = 0;
+    qvtest::ConsoleTail consoleLog{tree};
 };
 
 TEST_F(TextureRegistry, ScanRegistersTextureFilesByBaseNameAndDdsWins) {
@@ -173,7 +168,7 @@ TEST_F(TextureRegistry, ScriptKeywordsFillTheirDefinitionInLfAndCrlfFiles) {
         EXPECT_FLOAT_EQ(shiny->specularPower, 8.0f);
         EXPECT_FLOAT_EQ(shiny->specularCone, 24.0f);
         EXPECT_EQ(shiny->material, MATERIAL_GLASS);
-        EXPECT_EQ(TakeConsole(), "ghost.tga - tekstury nie ma, a jest opis!\n"
+        EXPECT_EQ(consoleLog.Take(), "ghost.tga - tekstury nie ma, a jest opis!\n"
                                  "wall.tga - Kolejny wpis (scripts\\textures\\more.txt)\n");
         TearDown();
     }
@@ -233,7 +228,7 @@ TEST_F(TextureRegistry, MaxTexturesRefusesTheThousandTwentyFourthAndIdsStartAgai
         ASSERT_EQ(Renderer.CreateTexture(name, false, 0, false), TextureId(i));
     }
     EXPECT_EQ(Renderer.CreateTexture("only.tga", false, 0, false), 0u);
-    EXPECT_EQ(TakeConsole(), "MAX_TEXTURES hit!\n");
+    EXPECT_EQ(consoleLog.Take(), "MAX_TEXTURES hit!\n");
     Renderer.DeleteAllTextures();
     EXPECT_EQ(Renderer.CreateTexture("only.tga", false, 0, false), 1u);
 }
@@ -243,7 +238,7 @@ TEST_F(TextureRegistry, AMissingTextureStopsTheGameAndKeepsItsRecord) {
     TextureId id = Renderer.CreateTexture("nothere.tga", false, 0, false);
     EXPECT_NE(id, 0u);
     EXPECT_EQ(Renderer.GetTexture(id)->pTexture, nullptr);
-    EXPECT_EQ(TakeConsole(), "Texture nothere.tga does not exist!\n");
+    EXPECT_EQ(consoleLog.Take(), "Texture nothere.tga does not exist!\n");
     EXPECT_EQ(tree.Read("!error.txt"), "nothere.tga\nTexture does not exist!\n");
     EXPECT_EQ(Engine.bQuit, 1);
 
@@ -295,9 +290,9 @@ TEST_F(TextureRegistry, MeshTexturesGetTheirCompanionsWithTheFirstUserOnly) {
 
     // A texture without a definition loads from its bare name and gets no companions.
     Write("bare.tga", "picture");
-    consoleRead = tree.Read("!console.txt").size();
+    consoleLog.Take(); // from here on
     EXPECT_NE(Renderer.CreateTextureForMesh("bare.tga", &first, 1), 0u);
-    EXPECT_EQ(TakeConsole(), "bare.tga Nie p\nsname: bare.tga\n");
+    EXPECT_EQ(consoleLog.Take(), "bare.tga Nie p\nsname: bare.tga\n");
 }
 
 TEST_F(TextureRegistry, OneLevelTextureModeGivesEveryMeshTheEditorTexture) {
@@ -319,7 +314,7 @@ TEST_F(TextureRegistry, SkinMeshUsersAreEnteredOnceAndOwnerlessMeshesAreReported
     ASSERT_NE(texture->skinMeshUsers, nullptr);
     EXPECT_EQ(texture->skinMeshUsers->next, nullptr);
     EXPECT_NE(texture->normal, nullptr);
-    EXPECT_EQ(TakeConsole(), "No skinmesh m_hObject!\n");
+    EXPECT_EQ(consoleLog.Take(), "No skinmesh m_hObject!\n");
     Renderer.RemoveSkinMesh(&skin);
     EXPECT_EQ(texture->skinMeshUsers, nullptr);
 }
@@ -377,7 +372,7 @@ TEST_F(TextureRegistry, AnimationControlsFindTheirTextureByName) {
     EXPECT_EQ(anim->playing, 0);
     EXPECT_EQ(anim->currentFrame, 0u);
     EXPECT_FLOAT_EQ(anim->animationTime, 0.0f);
-    EXPECT_EQ(TakeConsole(), "AnimationPause: not found ANIM.TGA\n");
+    EXPECT_EQ(consoleLog.Take(), "AnimationPause: not found ANIM.TGA\n");
 }
 
 // Loading through the device: the white texture at world entry, a ".dds" standing in
