@@ -180,8 +180,7 @@ void CPAutoMap::RenderMeshes(const D3DXMATRIX* view, const D3DXMATRIX* projectio
     IDirect3DDevice9* device = g_pD3DInterface;
     ID3DXEffect* effect = record->pEffect;
     lit_pass::ClearStagesAndEndPass(effect);
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     if (!RenderStates.SetTechnique(effect, "AutoMap", true)) return;
     SetSkyLights(record);
     const BOOL noLights[3] = {FALSE, FALSE, FALSE};
@@ -220,8 +219,7 @@ void CPAutoMap::RenderMeshes(const D3DXMATRIX* view, const D3DXMATRIX* projectio
         for (DWORD s = 0; s < subsets; ++s)
             if (!mesh->bBlendedSubset[s]) h->pMeshGeometry->DrawSubset(s);
     }
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.SetCullCCW();
     RenderStates.EndPass(effect);
 }

@@ -77,8 +77,7 @@ void DrawBlendedSkinTextures(const Setup& setup, bool (*filter)(const strtexture
     DrawSkinTextures(
         record, filter, [&](strtexture* t) { SetTextureAndCulling(record, t); }, NoSkinObjectParameters);
     RenderStates.SetCull(true);
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(record->pEffect);
 }
 
@@ -261,8 +260,7 @@ void ERenderer::RenderAdditiveAppear() {
     device->SetPixelShader(nullptr);
     device->SetFVF(0);
     if (!RenderStates.SetTechnique(record->pEffect, "Additive", true)) return;
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.SetCullCCW();
     SetFrameParameters(record, {true, true, true, 12});
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);

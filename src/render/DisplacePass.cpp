@@ -55,7 +55,6 @@ void ERenderer::RenderMeshesShadowcasterDisplace() {
         [&](strlistameshy* user) {
             lit_pass::SendShadowcasterMeshUser(record, remembered, user, current->animated);
         });
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(record->pEffect);
 }

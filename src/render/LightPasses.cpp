@@ -162,8 +162,7 @@ void ERenderer::RenderMeshesShadowcaster(bool translucent) {
         [&](strlistameshy* user) {
             lit_pass::SendShadowcasterMeshUser(record, remembered, user, current->animated);
         });
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(record->pEffect);
 }
 
@@ -214,7 +213,6 @@ void ERenderer::RenderSkinmeshesShadowcaster(bool translucent) {
             effect->SetBool(record->g_bBoss1, FALSE);
             effect->SetFloat(record->g_fFresnelCoef, (h->dwFlags & lit_pass::FLAG_NO_FRESNEL) ? 0.0f : 1.0f);
         });
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(effect);
 }

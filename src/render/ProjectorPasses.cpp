@@ -221,8 +221,7 @@ void ERenderer::RenderMeshesProjector() {
             if (blendChanged) SetAddingStates();
             CountPolygons(h);
         });
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(record->pEffect);
     ResetShadowMagnification();
 }
@@ -247,8 +246,7 @@ void ERenderer::RenderSkinmeshesProjector() {
             SendProjectors(record, TakeProjectors(h, true));
             if (blendChanged) SetAddingStates();
         });
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(record->pEffect);
     IDirect3DDevice9* device = g_pD3DInterface;
     device->SetRenderState(D3DRS_ZENABLE, TRUE);

@@ -102,8 +102,7 @@ void ERenderOccluder::RenderMeshes() {
     strefekt* record = EffectMgr.FindEffect("ambient");
     if (!record || !record->pEffect) return;
     Console.Trace("ERenderOccluder::RenderMeshes");
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     IDirect3DDevice9* device = g_pD3DInterface;
     device->SetTexture(0, nullptr);
     device->SetPixelShader(nullptr);

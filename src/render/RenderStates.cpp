@@ -136,6 +136,11 @@ void ERenderStates::EndTranslucent(strefekt* effect) {
     translucentMode = 0;
 }
 
+void ERenderStates::EndAlphaModes(strefekt* effect) {
+    EndTransparent(effect);
+    EndTranslucent(effect);
+}
+
 void ERenderStates::SetSamplerFilters(DWORD stageCount, bool sharper) {
     stageCount = std::min(stageCount, kRenderStateStages);
     float bias = sharper ? -1.0f : -0.1f;

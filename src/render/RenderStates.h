@@ -20,6 +20,8 @@ public:
     void EndTransparent(strefekt* effect);
     void BeginTranslucent(strefekt* effect);
     void EndTranslucent(strefekt* effect);
+    // Leaves both alpha modes, whichever is on.
+    void EndAlphaModes(strefekt* effect);
     void SetSamplerFilters(DWORD stageCount, bool sharper);
     // Streaks in world space that add their colour, weighted by itself, to the picture:
     // no alpha test, no depth writes, both faces drawn (the caller puts culling back).

@@ -185,8 +185,7 @@ void ERenderer::RenderSimpleMeshes(const D3DXMATRIX* view, const D3DXMATRIX* pro
             CountDrawCall(user->pMesh, user->subset);
             CountPolygons(h);
         });
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(effect);
 }
 
@@ -229,7 +228,6 @@ void ERenderer::RenderSimpleSkinmeshes(const D3DXMATRIX* view, const D3DXMATRIX*
             SendSimpleObjectLights(record, h);
             effect->CommitChanges();
         });
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(effect);
 }

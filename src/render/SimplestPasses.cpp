@@ -208,8 +208,7 @@ void EDepthMgr::RenderSimplestMesh(const D3DXMATRIX* view, const D3DXMATRIX* pro
     ID3DXEffect* effect = record->pEffect;
     IDirect3DDevice9* device = g_pD3DInterface;
     lit_pass::ClearStagesAndEndPass(effect);
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.BeginTechnique(effect, record->RenderScene, true);
     SendSimplestSkyLights(record);
     const D3DXMATRIX& v = view ? *view : Camera.matView;
@@ -262,8 +261,7 @@ void EDepthMgr::RenderSimplestMesh(const D3DXMATRIX* view, const D3DXMATRIX* pro
             if (g_Settings.UseSkyLight) effect->SetBool(record->g_bUseSkyLight, !(h->dwFlag2 & FLAG2_NO_SKY_LIGHT));
             SendNoPointLights(record);
         });
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.SetCullCCW();
     RenderStates.EndPass(effect);
 }
@@ -282,8 +280,7 @@ void EDepthMgr::RenderSimplestSkinmesh(const D3DXMATRIX* view, const D3DXMATRIX*
     RenderStates.BeginTechnique(effect, record->RenderScene, true);
     const D3DXMATRIX& v = view ? *view : Camera.matView;
     const D3DXMATRIX& pr = projection ? *projection : Camera.matProj;
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     SendNoPointLights(record);
     SendSimplestFrame(record, v, pr);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
@@ -324,7 +321,6 @@ void EDepthMgr::RenderSimplestSkinmesh(const D3DXMATRIX* view, const D3DXMATRIX*
             effect->CommitChanges();
         });
     RenderStates.SetCullCCW();
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(effect);
 }

@@ -437,8 +437,7 @@ void ERenderer::RenderMeshesSkylight(bool translucent) {
             CountPolygons(h);
         });
     SetSkySamplerFilter(D3DTEXF_LINEAR);
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(effect);
 }
 
@@ -456,8 +455,7 @@ void ERenderer::RenderSkinmeshesSkylight(bool translucent) {
     RenderStates.EndPass(effect);
     RenderStates.BeginTechnique(effect, record->RenderScene, true);
     if (g_Settings.DrawShadows) BindSkyMaps(true, false);
-    RenderStates.EndTranslucent(record);
-    RenderStates.EndTransparent(record);
+    RenderStates.EndAlphaModes(record);
     const BOOL noLights[kPointLights] = {};
     effect->SetBoolArray(record->g_bUseLight, noLights, kPointLights);
     SetFramePart(record);
@@ -506,7 +504,6 @@ void ERenderer::RenderSkinmeshesSkylight(bool translucent) {
             effect->SetFloat(record->g_fFresnelCoef, (h->dwFlags & FLAG_NO_FRESNEL) ? 0.0f : 1.0f);
             effect->CommitChanges();
         });
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(effect);
 }

@@ -80,8 +80,7 @@ void ERenderer::RenderStroboSkinmeshes() {
             record->pEffect->SetFloat(record->g_fTextureDensity, t->texture_density != 0.0f ? t->texture_density : 1.0f);
         },
         [](strlistaskinmeshy*) {});
-    RenderStates.EndTransparent(record);
-    RenderStates.EndTranslucent(record);
+    RenderStates.EndAlphaModes(record);
     RenderStates.EndPass(record->pEffect);
 }
 
