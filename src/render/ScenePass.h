@@ -111,10 +111,7 @@ inline strefekt* FindPassEffect(const Setup& setup) {
     if (!record) return nullptr;
     IDirect3DDevice9* device = g_pD3DInterface;
     device->SetVertexDeclaration(setup.skinned ? g_pSkinMeshVertexDecl : g_pMeshVertexDecl);
-    if (setup.endAlphaModes) {
-        RenderStates.EndTranslucent(record);
-        RenderStates.EndTransparent(record);
-    }
+    if (setup.endAlphaModes) RenderStates.EndAlphaModes(record);
     return record;
 }
 
