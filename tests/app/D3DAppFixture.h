@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app/D3DMain.h"
 #include "app/FocusMgr.h"
@@ -15,6 +16,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "platform/d3d9/gl_fixture.h"
+#include "platform/d3dx9/d3dx9image.h"
 #include "support/TempTree.h"
 
 namespace qvtest {
@@ -72,6 +74,26 @@ protected:
     }
 
     std::vector<std::uint32_t> BackBufferPixels() { return ReadSurface(g_pD3DInterface, g_pBackBuffer); }
+
+    // Writes a BMP file of the started device's making: `colourAt(x, y)` (0xAARRGGBB) at
+    // each pixel.
+    static bool SaveBmp(const char* file, int width, int height,
+                        const std::function<std::uint32_t(int, int)>& colourAt) {
+        IDirect3DSurface9* picture = nullptr;
+        if (FAILED(g_pD3DInterface->CreateOffscreenPlainSurface(UINT(width), UINT(height), D3DFMT_X8R8G8B8,
+                                                                D3DPOOL_SYSTEMMEM, &picture, nullptr)))
+            return false;
+        D3DLOCKED_RECT locked{};
+        picture->LockRect(&locked, nullptr, 0);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch);
+            for (int x = 0; x < width; ++x) row[x] = colourAt(x, y);
+        }
+        picture->UnlockRect();
+        const bool saved = SUCCEEDED(D3DXSaveSurfaceToFileA(file, D3DXIFF_BMP, picture, nullptr, nullptr));
+        picture->Release();
+        return saved;
+    }
 
     std::unique_ptr<TempTree> tree;
     HWND window = nullptr;

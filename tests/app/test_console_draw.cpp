@@ -8,7 +8,6 @@
 #include "app/TextMgr.h"
 #include "game/MainGame.h"
 #include "platform/d3dx9/TextureFiles.h"
-#include "platform/d3dx9/d3dx9image.h"
 #include "platform/win/timer.h"
 
 namespace {
@@ -200,19 +199,7 @@ TEST_F(ConsoleDrawTest, LoadingPictureFillsTheWidthCentredAt1280By800) {
     UseScreen(1024, 768); // picture 1024 x 640 at row 64
     ASSERT_TRUE(StartDevice());
     tree->Write("misc/loading/readme.txt", "");
-    IDirect3DSurface9* picture = nullptr;
-    ASSERT_EQ(g_pD3DInterface->CreateOffscreenPlainSurface(64, 40, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                           &picture, nullptr),
-              D3D_OK);
-    D3DLOCKED_RECT locked{};
-    picture->LockRect(&locked, nullptr, 0);
-    for (int y = 0; y < 40; ++y)
-        std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch), 64,
-                    0xFF203040u);
-    picture->UnlockRect();
-    ASSERT_EQ(D3DXSaveSurfaceToFileA("misc/loading/loading1.bmp", D3DXIFF_BMP, picture, nullptr, nullptr),
-              D3D_OK);
-    picture->Release();
+    ASSERT_TRUE(SaveBmp("misc/loading/loading1.bmp", 64, 40, [](int, int) { return 0xFF203040u; }));
     tree->Write("w.w", "mesh a\n");
 
     Console.StartLoadingBlock("w.w");

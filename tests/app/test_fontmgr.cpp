@@ -90,19 +90,8 @@ TEST_F(FontMgrTest, ListsAreReadAndAMissingListIsReported) {
 TEST_F(FontMgrTest, SurfaceLoadsResizedDrawsOneToOneAndRefusesBadNames) {
     ASSERT_TRUE(StartDevice());
     // A 1024 x 768 picture, white with a red top-left quarter.
-    IDirect3DSurface9* big = nullptr;
-    ASSERT_EQ(g_pD3DInterface->CreateOffscreenPlainSurface(1024, 768, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                           &big, nullptr),
-              D3D_OK);
-    D3DLOCKED_RECT locked{};
-    big->LockRect(&locked, nullptr, 0);
-    for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 1024; ++x)
-            reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] =
-                x < 512 && y < 384 ? 0xFFFF0000 : 0xFFFFFFFF;
-    big->UnlockRect();
-    ASSERT_EQ(D3DXSaveSurfaceToFileA("picture.bmp", D3DXIFF_BMP, big, nullptr, nullptr), D3D_OK);
-    big->Release();
+    ASSERT_TRUE(SaveBmp("picture.bmp", 1024, 768,
+                        [](int x, int y) { return x < 512 && y < 384 ? 0xFFFF0000u : 0xFFFFFFFFu; }));
 
     ESurface surface;
     EXPECT_EQ(surface.LoadFromFileSized("my picture.bmp", 640, 480), -1);
