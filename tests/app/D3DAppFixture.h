@@ -17,20 +17,10 @@
 #include "engine/Engine.h"
 #include "platform/d3d9/gl_fixture.h"
 #include "platform/d3dx9/d3dx9image.h"
+#include "support/ConsoleTail.h"
 #include "support/TempTree.h"
 
 namespace qvtest {
-
-// The console lines logged since it was made.
-class ConsoleLines {
-public:
-    explicit ConsoleLines(const TempTree& tree) : tree_(tree), start_(tree.Read("!console.txt").size()) {}
-    std::string Take() const { return tree_.Read("!console.txt").substr(start_); }
-
-private:
-    const TempTree& tree_;
-    size_t start_;
-};
 
 class D3DAppTest : public ::testing::Test {
 protected:

@@ -42,7 +42,7 @@ TEST_F(D3DAppTest, CreationFallbacks) {
         if (!g_pD3D) g_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
         g_Settings.bNoLight = false;
         qvplat::test::FailNext("CreateDevice", c.failures, D3DERR_NOTAVAILABLE);
-        qvtest::ConsoleLines console(*tree);
+        qvtest::ConsoleTail console(*tree);
         testing::internal::CaptureStderr();
         EXPECT_EQ(StartDevice(), c.started);
         std::string output = console.Take() + testing::internal::GetCapturedStderr();
@@ -110,7 +110,7 @@ TEST_F(D3DAppTest, AntialiasingWithout4xSupportIsIgnored) {
 
 TEST_F(D3DAppTest, StartsWithD24S8DeclarationsAndDefaultStates) {
     g_Settings.WireFrame = true;
-    qvtest::ConsoleLines console(*tree);
+    qvtest::ConsoleTail console(*tree);
     ASSERT_TRUE(StartDevice());
     std::string output = console.Take();
     EXPECT_NE(output.find("> Driver: "), std::string::npos);
@@ -172,7 +172,7 @@ TEST_F(D3DAppTest, DepthStencilSearch) {
 
 TEST_F(D3DAppTest, WithoutAStencilFormatTheGameRunsOnD16) {
     qvplat::test::FailNext("CheckDepthStencilMatch", 100, D3DERR_NOTAVAILABLE);
-    qvtest::ConsoleLines console(*tree);
+    qvtest::ConsoleTail console(*tree);
     ASSERT_TRUE(StartDevice());
     std::string output = console.Take();
     EXPECT_NE(output.find("Running game WITHOUT stencil shadows!"), std::string::npos);

@@ -19,7 +19,7 @@ class FocusMgrTest : public qvtest::D3DAppTest {
 protected:
     // A pass of the main loop's focus check, with its console lines.
     bool Check(std::string* lines = nullptr) {
-        qvtest::ConsoleLines console(*tree);
+        qvtest::ConsoleTail console(*tree);
         bool ok = FocusMgr.CheckState();
         if (lines) *lines = console.Take();
         return ok;

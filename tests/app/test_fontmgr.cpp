@@ -77,7 +77,7 @@ TEST_F(FontMgrTest, RightAlignedEndsAtXAndCentredIsCentredOnIt) {
 
 TEST_F(FontMgrTest, ListsAreReadAndAMissingListIsReported) {
     tree->Write("misc/fonts/faces.txt", "Tahoma\nDejaVu Sans\n");
-    qvtest::ConsoleLines console(*tree);
+    qvtest::ConsoleTail console(*tree);
     FontMgr.Init();
     std::string output = console.Take();
     EXPECT_NE(output.find("font names can't be read!"), std::string::npos);
@@ -122,7 +122,7 @@ TEST_F(FontMgrTest, SurfaceLoadsResizedDrawsOneToOneAndRefusesBadNames) {
     EXPECT_EQ(pixels[size_t(19) * w + 19] & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(pixels[size_t(20) * w + 20] & 0xFFFFFF, 0u);
 
-    qvtest::ConsoleLines console(*tree);
+    qvtest::ConsoleTail console(*tree);
     surface.SaveToFile("copy.bmp");
     EXPECT_NE(console.Take().find("Save OK"), std::string::npos);
     EXPECT_TRUE(tree->Exists("copy.bmp"));

@@ -11,7 +11,7 @@ class EffectMgrTest : public qvtest::D3DAppTest {};
 
 TEST_F(EffectMgrTest, LoadsTheFolderReportsTheBrokenFileAndSkipsOtherExtensions) {
     tree->CopyFrom(std::string(QV_FIXTURES_DIR) + "/fx", "fx");
-    qvtest::ConsoleLines lines(*tree);
+    qvtest::ConsoleTail lines(*tree);
     ASSERT_TRUE(StartDevice());
     std::string log = lines.Take();
     EXPECT_NE(log.find("effect broken (fx\\broken.fxc) create error D3DXERR_INVALIDDATA (2905)!\n"

@@ -166,7 +166,7 @@ TEST_F(FrameTest, AnItemNumberBeyondTheTableIsReportedAsBad) {
     HOBJECT wall = Place("meshes\\wall.x", 0, 0, 200);
     ASSERT_NE(wall, nullptr);
     UpdateAndPreRender();
-    qvtest::ConsoleLines lines(*tree);
+    qvtest::ConsoleTail lines(*tree);
     IDirect3DSurface9* target = nullptr;
     device->GetRenderTarget(0, &target);
     device->SetRenderTarget(0, RenderOccluder.m_pTargetSurface);

@@ -120,7 +120,7 @@ TEST_F(LensFlareTest, AWorldWithoutAScriptAfterOneWithItHasNoFlare) {
 // cannot be read is named and gives none, though the glare quad exists.
 TEST_F(LensFlareTest, ShortAndMissingScriptsAreNamedOnTheConsole) {
     tree->Write("scripts/short.txt", FlareScript(4) + "white.tga\n0.5\n");
-    qvtest::ConsoleLines lines(*tree);
+    qvtest::ConsoleTail lines(*tree);
     LoadFlare("scripts\\short.txt");
     EXPECT_NE(lines.Take().find("Lens flare script ends before its 11th entry: scripts\\short.txt"),
               std::string::npos);

@@ -172,7 +172,7 @@ TEST_F(PaneCrashTest, ATriangleMetFromBehindIsPassedThrough) {
 TEST_F(PaneCrashTest, The80thPaneIsRefusedWithTheLimitMessage) {
     HOBJECT h = Pane(0, 0, 300);
     for (int i = 0; i < 79; ++i) ASSERT_NE(PaneCrashMgr.Start(h), nullptr) << i;
-    const ConsoleLines console(*tree);
+    ConsoleTail console(*tree);
     EXPECT_EQ(PaneCrashMgr.Start(h), nullptr);
     const std::string lines = console.Take();
     const size_t limit = lines.find("ERROR in PaneCrashMgr.cpp:: MAX_PANECRASH_OBJECTS exceeded!");

@@ -69,7 +69,7 @@ protected:
     }
 
     void CreatePostProcess() {
-        qvtest::ConsoleLines lines(*tree);
+        qvtest::ConsoleTail lines(*tree);
         PostProcess.Create();
         ASSERT_EQ(PostProcess.m_bCreated, 1) << lines.Take();
         PostProcess.Update();
@@ -306,7 +306,7 @@ TEST_F(AutoMapTest, TheHeightBandFollowsTheFloorInWholeStoreys) {
 
 TEST_F(AutoMapTest, AFailedTextureIsReportedAndNothingIsDrawn) {
     AutoMap.ReleaseResources();
-    qvtest::ConsoleLines lines(*tree);
+    qvtest::ConsoleTail lines(*tree);
     qvplat::test::FailNext("CreateTexture", 1, E_OUTOFMEMORY);
     AutoMap.CreateResources();
     EXPECT_NE(lines.Take().find("PAutoMap: Failed creating pTex"), std::string::npos);

@@ -188,7 +188,7 @@ TEST_F(ShadowTest, AWorldWithoutTheCubeDepthEffectHasNoShadowTargets) {
     std::filesystem::remove(tree->Path() / "fx" / "cubedepth.fxc");
     EffectMgr.Release();
     EffectMgr.Init();
-    const qvtest::ConsoleLines console(*tree);
+    qvtest::ConsoleTail console(*tree);
     DepthMgr.CreateDeviceObjects();
     EXPECT_NE(console.Take().find("No CubeDepth effect\n"), std::string::npos);
     EXPECT_EQ(DepthMgr.m_pCubeTexture[0], nullptr);

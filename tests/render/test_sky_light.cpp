@@ -332,7 +332,7 @@ TEST_F(SkyLightTest, TranslucentSkinTexturesCastOnlyInCoverMode) {
 // 512 texels with its bias x 1.4 until the next update; after a device loss slots 0, 1
 // and 3 are made again and drawn on the next frame.
 TEST_F(SkyLightTest, SlotSizesQualityAndDeviceLoss) {
-    qvtest::ConsoleLines lines(*tree);
+    qvtest::ConsoleTail lines(*tree);
     D3DCAPS9 caps{};
     device->GetDeviceCaps(&caps);
     DWORD size = 0;

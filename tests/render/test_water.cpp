@@ -201,7 +201,7 @@ TEST_F(WaterTest, TheWaterMirrorsTheWorldAboveItsHeight) {
 
     g_Settings.bWaterReflection = true;
     EEngine::SetObjectName(water, "pond");
-    const qvtest::ConsoleLines console(*tree);
+    qvtest::ConsoleTail console(*tree);
     Frame();
     Frame();
     const std::string log = console.Take();

@@ -9,9 +9,9 @@ namespace qvtest {
 
 class ConsoleTail {
 public:
-    explicit ConsoleTail(const TempTree& tree) : tree_(tree) {}
+    explicit ConsoleTail(const TempTree& tree) : tree_(tree), read_(tree.Read("!console.txt").size()) {}
 
-    // The messages logged since the last call (since the tree was made, the first time).
+    // The messages logged since the last call (since this reader was made, the first time).
     std::string Take() {
         const std::string log = tree_.Read("!console.txt");
         const std::string text = log.substr(read_);
@@ -21,7 +21,7 @@ public:
 
 private:
     const TempTree& tree_;
-    size_t read_ = 0;
+    size_t read_;
 };
 
 } // namespace qvtest
