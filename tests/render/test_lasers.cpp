@@ -2,6 +2,8 @@
 // drawn on a real device, a vertical one too.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/win/random.h"
 #include "render/SpriteFixture.h"
 
@@ -100,6 +102,37 @@ TEST_F(LaserTest, BeamsLightThePixelsAlongTheirLineAVerticalOneToo) {
     LaserMgr.Update();
     SpriteFrame();
     EXPECT_EQ(PixelAt(D3DXVECTOR3(0, 10, 100)), kBackground & 0xFFFFFFu) << "removed beams are gone";
+}
+
+// The beam pass draws with its own blend, alpha test and depth states and puts back every
+// one it changed (culling back on), so what is drawn after it keeps its own.
+TEST_F(LaserTest, TheBeamPassPutsBackTheStatesItChanged) {
+    const D3DXVECTOR3 left(-30, 10, 100), right(30, 10, 100);
+    LaserMgr.AddLaser(&left, &right, 0xFFFFFF, 0);
+    LaserMgr.Update();
+    UpdateAndPreRender();
+    const std::pair<D3DRENDERSTATETYPE, DWORD> kept[] = {{D3DRS_ALPHABLENDENABLE, FALSE},
+                                                         {D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR},
+                                                         {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+                                                         {D3DRS_BLENDOP, D3DBLENDOP_SUBTRACT},
+                                                         {D3DRS_ALPHATESTENABLE, TRUE},
+                                                         {D3DRS_ALPHAREF, 0x40},
+                                                         {D3DRS_ALPHAFUNC, D3DCMP_LESS},
+                                                         {D3DRS_ZENABLE, FALSE},
+                                                         {D3DRS_ZWRITEENABLE, TRUE}};
+    for (auto [state, value] : kept) device->SetRenderState(state, value);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->BeginScene();
+    LaserMgr.Render();
+    device->EndScene();
+    for (auto [state, value] : kept) {
+        DWORD now = 0;
+        device->GetRenderState(state, &now);
+        EXPECT_EQ(now, value) << "state " << state;
+    }
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, DWORD(D3DCULL_CCW));
 }
 
 } // namespace
