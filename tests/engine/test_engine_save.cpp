@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <vector>
 #include <string>
 
@@ -133,6 +134,47 @@ TEST_F(EngineSaveTest, DestroyedObjectsStayGoneDoorsKeepTheirAngleRidersTheirNod
     SegmentHit hit;
     ASSERT_TRUE(IntersectSegment.Intersect(&query, &hit));
     EXPECT_EQ(hit.hObject, lift);
+}
+
+// The record's run-time values that a save keeps come back member by member.
+TEST_F(EngineSaveTest, TheRecordsRunTimeValuesComeBackMemberByMember) {
+    const struct {
+        const char* name;
+        float EObjectRecord::*member;
+    } floats[] = {{"fMotionTime", &EObjectRecord::fMotionTime},
+                  {"fMotionDistance", &EObjectRecord::fMotionDistance},
+                  {"fDoorTargetAngle", &EObjectRecord::fDoorTargetAngle},
+                  {"fKnobAngle", &EObjectRecord::fKnobAngle},
+                  {"fDoorOpenTime", &EObjectRecord::fDoorOpenTime},
+                  {"fGiveActionTimer", &EObjectRecord::fGiveActionTimer},
+                  {"fTurretTimer", &EObjectRecord::fTurretTimer},
+                  {"fRespawnTimer", &EObjectRecord::fRespawnTimer},
+                  {"fCone", &EObjectRecord::fCone},
+                  {"fSurfaceDistance", &EObjectRecord::fSurfaceDistance},
+                  {"fLightState", &EObjectRecord::fLightState},
+                  {"fCopyState1", &EObjectRecord::fCopyState1},
+                  {"fCopyState2", &EObjectRecord::fCopyState2},
+                  {"fDisappearRange", &EObjectRecord::fDisappearRange},
+                  {"fDeathCountdown", &EObjectRecord::fDeathCountdown},
+                  {"fDeadState1", &EObjectRecord::fDeadState1},
+                  {"fDeadState2", &EObjectRecord::fDeadState2}};
+    const struct {
+        const char* name;
+        INT EObjectRecord::*member;
+    } ints[] = {{"iShotsFired", &EObjectRecord::iShotsFired},
+                {"iShotsToFire", &EObjectRecord::iShotsToFire},
+                {"iRespawnsDone", &EObjectRecord::iRespawnsDone}};
+    HOBJECT zone = Named("yard_zone");
+    ASSERT_NE(zone, nullptr);
+    for (size_t i = 0; i < std::size(floats); ++i) zone->*floats[i].member = 1.5f + float(i);
+    for (size_t i = 0; i < std::size(ints); ++i) zone->*ints[i].member = INT(7 + i);
+    SaveGame(true);
+
+    ASSERT_TRUE(LoadGame(true));
+    zone = Named("yard_zone");
+    for (size_t i = 0; i < std::size(floats); ++i)
+        EXPECT_EQ(zone->*floats[i].member, 1.5f + float(i)) << floats[i].name;
+    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(zone->*ints[i].member, INT(7 + i)) << ints[i].name;
 }
 
 TEST_F(EngineSaveTest, SegmentQueriesHitTheSameAfterALoad) {
