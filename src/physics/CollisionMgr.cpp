@@ -350,15 +350,17 @@ bool ECollisionMgr::UsesBoxTriangles(const strCollisionObject* record, DWORD mod
 }
 
 bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity,
-                                  DWORD mode) {
+                                  DWORD mode, HOBJECT except) {
     if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
     bool any = false;
     for (const strFinderTouch* touch = finder->pTouching; touch; touch = touch->pNext) {
         const HOBJECT h = touch->hObject;
+        if (h == except) continue;
         bool added = false;
         if (h->dwType == OT_MESH) {
+            if (!(h->dwFlags & FLAGS_COLLIDES)) continue; // read before the record: most are not collidable
             const strCollisionObject* record = RecordOf(h);
-            if (!(h->dwFlags & FLAGS_COLLIDES) || !record) continue;
+            if (!record) continue;
             if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) continue;
             if (mode == COLLIDE_RIGID_BODY && (h->dwFlag2 & FLAG2_BODIES_IGNORE)) continue;
             if (UsesBoxTriangles(record, mode))

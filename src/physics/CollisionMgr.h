@@ -135,8 +135,10 @@ public:
 
     // Appends to buffer[*count ..] the triangles of the collidable objects of the box
     // finder's touch list that meet its box, as the mode asks (COLLIDE_*); true when
-    // at least one was appended. The caller resets *count for a fresh gather.
-    bool CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, DWORD mode);
+    // at least one was appended. The caller resets *count for a fresh gather. The triangles
+    // of `except` (a mover's own collision object) are left out.
+    bool CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, DWORD mode,
+                       HOBJECT except = nullptr);
     bool CollideBox(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax, DWORD* count,
                     strCollisionTrojkat* buffer, DWORD capacity, DWORD mode);
 

@@ -187,11 +187,6 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
         return;
     }
     if (!a || !b || !m_pTrojkaty) return;
-    DWORD savedFlags = 0;
-    if (m_hConstructionObj) {
-        savedFlags = m_hConstructionObj->dwFlags;
-        EEngine::SetObjectFlags(m_hConstructionObj, 0, OBJECT_FLAG_COLLIDABLE);
-    }
     for (int k = 0; k < 3; ++k) {
         const float loA = float(a->x[k] + m_vLocalMin[k]), hiA = float(a->x[k] + m_vLocalMax[k]);
         const float loB = float(b->x[k] + m_vLocalMin[k]), hiB = float(b->x[k] + m_vLocalMax[k]);
@@ -212,15 +207,27 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
         sim.m_iNumTriangles = 0;
         RigidBodyWorld::GatherTriangles(this, &sim.m_iNumTriangles, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
     }
-    if (m_hConstructionObj) EEngine::SetObjectFlags(m_hConstructionObj, savedFlags, 0xFFFFFFFF);
+    // The body's own construction object is left out of the gather (it always meets the
+    // body's box); its shown state is refreshed from its flags as the engine's flag
+    // refresh does.
+    if (m_hConstructionObj) m_hConstructionObj->bShown = IsDrawable(*m_hConstructionObj) ? 1 : 0;
     ResolveDisabledList();
     const double cacheLo[3] = {m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]};
     const double cacheHi[3] = {m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]};
     m_iNumTrojkaty = 0;
+    // The gather hands each object's triangles in one run: an owner is judged once a run.
+    HOBJECT judged = nullptr;
+    bool anyJudged = false, accepted = false;
     for (DWORD i = 0; i < sim.m_iNumTriangles && m_iNumTrojkaty < RIGID_BODY_MAX_TRIANGLES; ++i) {
         const strCollisionTrojkat& t = sim.m_Triangles[i];
         const double lo[3] = {t.vMin.x, t.vMin.y, t.vMin.z}, hi[3] = {t.vMax.x, t.vMax.y, t.vMax.z};
-        if (!Overlap(lo, hi, cacheLo, cacheHi) || !AcceptsTriangle(t)) continue;
+        if (!Overlap(lo, hi, cacheLo, cacheHi)) continue;
+        if (!anyJudged || t.hObject != judged) {
+            judged = t.hObject;
+            accepted = AcceptsTriangle(t);
+            anyJudged = true;
+        }
+        if (!accepted) continue;
         strRigidBodyTriangle& c = m_pTrojkaty[m_iNumTrojkaty++];
         c = {};
         const D3DXVECTOR3* corners[3] = {&t.vA, &t.vB, &t.vC};
