@@ -497,9 +497,25 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     finder->rOrientation = ERotation();
     finder->fRange = range;
     finder->dwType = type;
-    finder->pNext = m_pFinderList;
-    m_pFinderList = finder;
+    const DWORD slot = SlotOf(finder);
+    m_FinderReach[slot] = {};
+    std::memmove(&m_FinderOrder[1], &m_FinderOrder[0], m_dwFinderOrderCount * sizeof m_FinderOrder[0]);
+    m_FinderOrder[0] = WORD(slot);
+    ++m_dwFinderOrderCount;
     return finder;
+}
+
+DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
+    const auto offset = reinterpret_cast<const char*>(finder) - reinterpret_cast<const char*>(&m_Finders[0].finder);
+    return DWORD(offset / std::ptrdiff_t(sizeof(FinderSlot)));
+}
+
+void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax) {
+    finder->vTouchMin = touchMin;
+    finder->vTouchMax = touchMax;
+    FinderReach& reach = m_FinderReach[SlotOf(finder)];
+    reach.vTouchMin = touchMin;
+    reach.vTouchMax = touchMax;
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -617,13 +633,13 @@ void ECollisionMgr::MoveProjectorFinder(strFinder* finder, const D3DXVECTOR3* po
 void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     if (!finder) return;
     ClearTouches(finder);
-    for (strFinder** link = &m_pFinderList; *link; link = &(*link)->pNext) {
-        if (*link != finder) continue;
-        *link = finder->pNext;
-        finder->pNext = nullptr;
-        FreeFinder(finder);
-        return;
-    }
+    const WORD slot = WORD(SlotOf(finder));
+    WORD* const end = m_FinderOrder + m_dwFinderOrderCount;
+    WORD* const at = std::find(m_FinderOrder, end, slot);
+    if (at == end || &m_Finders[slot].finder != finder) return;
+    std::memmove(at, at + 1, std::size_t(end - at - 1) * sizeof *at);
+    --m_dwFinderOrderCount;
+    FreeFinder(finder);
 }
 
 DWORD ECollisionMgr::GetNumTouching(const strFinder* finder) const {
@@ -647,8 +663,7 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     ClearTouches(finder);
     finder->bTouchListShort = 0;
     const D3DXVECTOR3 margin(TOUCH_MARGIN, TOUCH_MARGIN, TOUCH_MARGIN);
-    finder->vTouchMin = finder->vBoxMin - margin;
-    finder->vTouchMax = finder->vBoxMax + margin;
+    SetTouchBox(finder, finder->vBoxMin - margin, finder->vBoxMax + margin);
     // Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking
     // both in order visits them as a walk over the whole table does.
     LinkTouchingSlots(finder, MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd);
@@ -683,17 +698,20 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     const DWORD stamp = ++m_dwTouchStamp;
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
-        strFinder* finder = touch->pFinder;
-        if (hasBox && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
-            finder->dwTouchStamp = stamp; // stays where it is
+        FinderReach& reach = m_FinderReach[SlotOf(touch->pFinder)];
+        if (hasBox && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
+            reach.dwStamp = stamp; // stays where it is
         else
             UnlinkTouch(touch);
         touch = next;
     }
     if (!hasBox) return;
-    for (strFinder* finder = m_pFinderList; finder; finder = finder->pNext)
-        if (finder->dwTouchStamp != stamp && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
-            LinkTouch(finder, h);
+    for (DWORD k = 0; k < m_dwFinderOrderCount; ++k) {
+        const DWORD slot = m_FinderOrder[k];
+        const FinderReach& reach = m_FinderReach[slot];
+        if (reach.dwStamp != stamp && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
+            LinkTouch(&m_Finders[slot].finder, h);
+    }
 }
 
 ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {

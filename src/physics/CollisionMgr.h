@@ -111,8 +111,6 @@ struct strFinder {
     D3DXVECTOR3 vBoxMin, vBoxMax;
     D3DXVECTOR3 vTouchMin, vTouchMax;
     strFinderTouch* pTouching;
-    strFinder* pNext;
-    DWORD dwTouchStamp;    // the manager's scratch mark while it refreshes one object
     BYTE bTouchListShort;  // an entry was refused (full table): the next move rebuilds the list
 };
 
@@ -243,7 +241,18 @@ private:
     std::uint64_t m_TouchInUse[TOUCH_WORDS] = {};
     DWORD LowestFreeTouchFrom(DWORD first) const;
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
-    strFinder* m_pFinderList = nullptr;
+    // The finders newest first (the order an object's refresh links them in) as slots, and
+    // each slot's touch box and the refresh mark side by side: an object's refresh walks
+    // these few bytes a finder instead of the finders themselves.
+    struct FinderReach {
+        D3DXVECTOR3 vTouchMin, vTouchMax;
+        DWORD dwStamp; // the mark of the object refresh that found the finder's entry
+    };
+    WORD m_FinderOrder[MAX_FINDERS] = {};
+    DWORD m_dwFinderOrderCount = 0;
+    FinderReach m_FinderReach[MAX_FINDERS] = {};
+    DWORD SlotOf(const strFinder* finder) const;
+    void SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax);
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
     DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
 };
