@@ -497,11 +497,13 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     finder->rOrientation = ERotation();
     finder->fRange = range;
     finder->dwType = type;
-    const DWORD slot = SlotOf(finder);
-    m_FinderReach[slot] = {};
-    std::memmove(&m_FinderOrder[1], &m_FinderOrder[0], m_dwFinderOrderCount * sizeof m_FinderOrder[0]);
-    m_FinderOrder[0] = WORD(slot);
+    std::memmove(&m_FinderReach[1], &m_FinderReach[0], m_dwFinderOrderCount * sizeof m_FinderReach[0]);
     ++m_dwFinderOrderCount;
+    for (DWORD k = 1; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
+    const DWORD slot = SlotOf(finder);
+    m_FinderReach[0] = {};
+    m_FinderReach[0].dwSlot = slot;
+    m_FinderPlace[slot] = 0;
     return finder;
 }
 
@@ -513,7 +515,7 @@ DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
 void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax) {
     finder->vTouchMin = touchMin;
     finder->vTouchMax = touchMax;
-    FinderReach& reach = m_FinderReach[SlotOf(finder)];
+    FinderReach& reach = ReachOf(finder);
     reach.vTouchMin = touchMin;
     reach.vTouchMax = touchMax;
 }
@@ -633,12 +635,14 @@ void ECollisionMgr::MoveProjectorFinder(strFinder* finder, const D3DXVECTOR3* po
 void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     if (!finder) return;
     ClearTouches(finder);
-    const WORD slot = WORD(SlotOf(finder));
-    WORD* const end = m_FinderOrder + m_dwFinderOrderCount;
-    WORD* const at = std::find(m_FinderOrder, end, slot);
-    if (at == end || &m_Finders[slot].finder != finder) return;
-    std::memmove(at, at + 1, std::size_t(end - at - 1) * sizeof *at);
+    const DWORD slot = SlotOf(finder), place = m_FinderPlace[slot];
+    if (slot >= MAX_FINDERS || !m_Finders[slot].bUsed || place >= m_dwFinderOrderCount ||
+        m_FinderReach[place].dwSlot != slot)
+        return;
     --m_dwFinderOrderCount;
+    std::memmove(&m_FinderReach[place], &m_FinderReach[place + 1],
+                 (m_dwFinderOrderCount - place) * sizeof m_FinderReach[0]);
+    for (DWORD k = place; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
     FreeFinder(finder);
 }
 
@@ -698,7 +702,7 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     const DWORD stamp = ++m_dwTouchStamp;
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
-        FinderReach& reach = m_FinderReach[SlotOf(touch->pFinder)];
+        FinderReach& reach = ReachOf(touch->pFinder);
         if (hasBox && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
             reach.dwStamp = stamp; // stays where it is
         else
@@ -707,10 +711,9 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     }
     if (!hasBox) return;
     for (DWORD k = 0; k < m_dwFinderOrderCount; ++k) {
-        const DWORD slot = m_FinderOrder[k];
-        const FinderReach& reach = m_FinderReach[slot];
+        const FinderReach& reach = m_FinderReach[k];
         if (reach.dwStamp != stamp && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
-            LinkTouch(&m_Finders[slot].finder, h);
+            LinkTouch(&m_Finders[reach.dwSlot].finder, h);
     }
 }
 

@@ -241,17 +241,19 @@ private:
     std::uint64_t m_TouchInUse[TOUCH_WORDS] = {};
     DWORD LowestFreeTouchFrom(DWORD first) const;
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
-    // The finders newest first (the order an object's refresh links them in) as slots, and
-    // each slot's touch box and the refresh mark side by side: an object's refresh walks
-    // these few bytes a finder instead of the finders themselves.
+    // The finders newest first (the order an object's refresh links them in), each with its
+    // touch box and the refresh mark: an object's refresh walks these few bytes a finder
+    // instead of the finders themselves. m_FinderPlace gives each slot's place here.
     struct FinderReach {
         D3DXVECTOR3 vTouchMin, vTouchMax;
         DWORD dwStamp; // the mark of the object refresh that found the finder's entry
+        DWORD dwSlot;
     };
-    WORD m_FinderOrder[MAX_FINDERS] = {};
-    DWORD m_dwFinderOrderCount = 0;
     FinderReach m_FinderReach[MAX_FINDERS] = {};
+    DWORD m_dwFinderOrderCount = 0;
+    WORD m_FinderPlace[MAX_FINDERS] = {};
     DWORD SlotOf(const strFinder* finder) const;
+    FinderReach& ReachOf(const strFinder* finder) { return m_FinderReach[m_FinderPlace[SlotOf(finder)]]; }
     void SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax);
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
     DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
