@@ -350,15 +350,17 @@ bool ECollisionMgr::UsesBoxTriangles(const strCollisionObject* record, DWORD mod
 }
 
 bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity,
-                                  DWORD mode) {
+                                  DWORD mode, HOBJECT except) {
     if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
     bool any = false;
     for (const strFinderTouch* touch = finder->pTouching; touch; touch = touch->pNext) {
         const HOBJECT h = touch->hObject;
+        if (h == except) continue;
         bool added = false;
         if (h->dwType == OT_MESH) {
+            if (!(h->dwFlags & FLAGS_COLLIDES)) continue; // read before the record: most are not collidable
             const strCollisionObject* record = RecordOf(h);
-            if (!(h->dwFlags & FLAGS_COLLIDES) || !record) continue;
+            if (!record) continue;
             if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) continue;
             if (mode == COLLIDE_RIGID_BODY && (h->dwFlag2 & FLAG2_BODIES_IGNORE)) continue;
             if (UsesBoxTriangles(record, mode))
@@ -495,9 +497,27 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     finder->rOrientation = ERotation();
     finder->fRange = range;
     finder->dwType = type;
-    finder->pNext = m_pFinderList;
-    m_pFinderList = finder;
+    std::memmove(&m_FinderReach[1], &m_FinderReach[0], m_dwFinderOrderCount * sizeof m_FinderReach[0]);
+    ++m_dwFinderOrderCount;
+    for (DWORD k = 1; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
+    const DWORD slot = SlotOf(finder);
+    m_FinderReach[0] = {};
+    m_FinderReach[0].dwSlot = slot;
+    m_FinderPlace[slot] = 0;
     return finder;
+}
+
+DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
+    const auto offset = reinterpret_cast<const char*>(finder) - reinterpret_cast<const char*>(&m_Finders[0].finder);
+    return DWORD(offset / std::ptrdiff_t(sizeof(FinderSlot)));
+}
+
+void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax) {
+    finder->vTouchMin = touchMin;
+    finder->vTouchMax = touchMax;
+    FinderReach& reach = ReachOf(finder);
+    reach.vTouchMin = touchMin;
+    reach.vTouchMax = touchMax;
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -615,13 +635,15 @@ void ECollisionMgr::MoveProjectorFinder(strFinder* finder, const D3DXVECTOR3* po
 void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     if (!finder) return;
     ClearTouches(finder);
-    for (strFinder** link = &m_pFinderList; *link; link = &(*link)->pNext) {
-        if (*link != finder) continue;
-        *link = finder->pNext;
-        finder->pNext = nullptr;
-        FreeFinder(finder);
+    const DWORD slot = SlotOf(finder), place = m_FinderPlace[slot];
+    if (slot >= MAX_FINDERS || !m_Finders[slot].bUsed || place >= m_dwFinderOrderCount ||
+        m_FinderReach[place].dwSlot != slot)
         return;
-    }
+    --m_dwFinderOrderCount;
+    std::memmove(&m_FinderReach[place], &m_FinderReach[place + 1],
+                 (m_dwFinderOrderCount - place) * sizeof m_FinderReach[0]);
+    for (DWORD k = place; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
+    FreeFinder(finder);
 }
 
 DWORD ECollisionMgr::GetNumTouching(const strFinder* finder) const {
@@ -645,8 +667,7 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     ClearTouches(finder);
     finder->bTouchListShort = 0;
     const D3DXVECTOR3 margin(TOUCH_MARGIN, TOUCH_MARGIN, TOUCH_MARGIN);
-    finder->vTouchMin = finder->vBoxMin - margin;
-    finder->vTouchMax = finder->vBoxMax + margin;
+    SetTouchBox(finder, finder->vBoxMin - margin, finder->vBoxMax + margin);
     // Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking
     // both in order visits them as a walk over the whole table does.
     LinkTouchingSlots(finder, MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd);
@@ -681,17 +702,19 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     const DWORD stamp = ++m_dwTouchStamp;
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
-        strFinder* finder = touch->pFinder;
-        if (hasBox && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
-            finder->dwTouchStamp = stamp; // stays where it is
+        FinderReach& reach = ReachOf(touch->pFinder);
+        if (hasBox && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
+            reach.dwStamp = stamp; // stays where it is
         else
             UnlinkTouch(touch);
         touch = next;
     }
     if (!hasBox) return;
-    for (strFinder* finder = m_pFinderList; finder; finder = finder->pNext)
-        if (finder->dwTouchStamp != stamp && BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax))
-            LinkTouch(finder, h);
+    for (DWORD k = 0; k < m_dwFinderOrderCount; ++k) {
+        const FinderReach& reach = m_FinderReach[k];
+        if (reach.dwStamp != stamp && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
+            LinkTouch(&m_Finders[reach.dwSlot].finder, h);
+    }
 }
 
 ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {

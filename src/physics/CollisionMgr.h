@@ -111,8 +111,6 @@ struct strFinder {
     D3DXVECTOR3 vBoxMin, vBoxMax;
     D3DXVECTOR3 vTouchMin, vTouchMax;
     strFinderTouch* pTouching;
-    strFinder* pNext;
-    DWORD dwTouchStamp;    // the manager's scratch mark while it refreshes one object
     BYTE bTouchListShort;  // an entry was refused (full table): the next move rebuilds the list
 };
 
@@ -135,8 +133,10 @@ public:
 
     // Appends to buffer[*count ..] the triangles of the collidable objects of the box
     // finder's touch list that meet its box, as the mode asks (COLLIDE_*); true when
-    // at least one was appended. The caller resets *count for a fresh gather.
-    bool CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, DWORD mode);
+    // at least one was appended. The caller resets *count for a fresh gather. The triangles
+    // of `except` (a mover's own collision object) are left out.
+    bool CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, DWORD mode,
+                       HOBJECT except = nullptr);
     bool CollideBox(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax, DWORD* count,
                     strCollisionTrojkat* buffer, DWORD capacity, DWORD mode);
 
@@ -241,7 +241,20 @@ private:
     std::uint64_t m_TouchInUse[TOUCH_WORDS] = {};
     DWORD LowestFreeTouchFrom(DWORD first) const;
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
-    strFinder* m_pFinderList = nullptr;
+    // The finders newest first (the order an object's refresh links them in), each with its
+    // touch box and the refresh mark: an object's refresh walks these few bytes a finder
+    // instead of the finders themselves. m_FinderPlace gives each slot's place here.
+    struct FinderReach {
+        D3DXVECTOR3 vTouchMin, vTouchMax;
+        DWORD dwStamp; // the mark of the object refresh that found the finder's entry
+        DWORD dwSlot;
+    };
+    FinderReach m_FinderReach[MAX_FINDERS] = {};
+    DWORD m_dwFinderOrderCount = 0;
+    WORD m_FinderPlace[MAX_FINDERS] = {};
+    DWORD SlotOf(const strFinder* finder) const;
+    FinderReach& ReachOf(const strFinder* finder) { return m_FinderReach[m_FinderPlace[SlotOf(finder)]]; }
+    void SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax);
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
     DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
 };

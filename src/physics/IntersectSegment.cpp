@@ -17,7 +17,7 @@ EIntersectSegment IntersectSegment;
 
 namespace {
 
-const char* const kStickMarkerFile = "prefabs\\special\\hero_stick.x";
+constexpr char kStickMarkerFile[] = "prefabs\\special\\hero_stick.x";
 
 // The oriented box's faces in test order, as corner triples.
 constexpr int kOrientedBoxTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}, {0, 7, 4}, {0, 3, 7},
@@ -104,7 +104,10 @@ void EIntersectSegment::FillSkinEntry(strIntersectEntry* entry, HOBJECT h) {
 }
 
 bool EIntersectSegment::IsStickMarker(HOBJECT h) {
-    return IsMeshEntryObject(h) && StrCmpI(static_cast<const EMesh*>(h->Object)->szFileName, kStickMarkerFile) == 0;
+    if (!IsMeshEntryObject(h)) return false;
+    // Names that match fold to the same length: a longer one is out at once.
+    const char* name = static_cast<const EMesh*>(h->Object)->szFileName;
+    return name[sizeof kStickMarkerFile - 1] == '\0' && StrCmpI(name, kStickMarkerFile) == 0;
 }
 
 void EIntersectSegment::AddEngineObject(HOBJECT h) {

@@ -183,15 +183,11 @@ bool ERigidBodyPhysics::AcceptsTriangle(const strCollisionTrojkat& t) const {
 
 void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b, bool reset) {
     if (m_Params.bDisableAllCollisions) {
+        if (m_iNumTrojkaty != 0) ++m_dwTrojkatyVersion;
         m_iNumTrojkaty = 0;
         return;
     }
     if (!a || !b || !m_pTrojkaty) return;
-    DWORD savedFlags = 0;
-    if (m_hConstructionObj) {
-        savedFlags = m_hConstructionObj->dwFlags;
-        EEngine::SetObjectFlags(m_hConstructionObj, 0, OBJECT_FLAG_COLLIDABLE);
-    }
     for (int k = 0; k < 3; ++k) {
         const float loA = float(a->x[k] + m_vLocalMin[k]), hiA = float(a->x[k] + m_vLocalMax[k]);
         const float loB = float(b->x[k] + m_vLocalMin[k]), hiB = float(b->x[k] + m_vLocalMax[k]);
@@ -212,36 +208,55 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
         sim.m_iNumTriangles = 0;
         RigidBodyWorld::GatherTriangles(this, &sim.m_iNumTriangles, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
     }
-    if (m_hConstructionObj) EEngine::SetObjectFlags(m_hConstructionObj, savedFlags, 0xFFFFFFFF);
+    // The body's own construction object is left out of the gather (it always meets the
+    // body's box); its shown state is refreshed from its flags as the engine's flag
+    // refresh does.
+    if (m_hConstructionObj) m_hConstructionObj->bShown = IsDrawable(*m_hConstructionObj) ? 1 : 0;
     ResolveDisabledList();
     const double cacheLo[3] = {m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]};
     const double cacheHi[3] = {m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]};
+    const DWORD heldBefore = m_iNumTrojkaty;
+    bool changed = false;
     m_iNumTrojkaty = 0;
+    // The gather hands each object's triangles in one run: an owner is judged once a run.
+    HOBJECT judged = nullptr;
+    bool anyJudged = false, accepted = false;
     for (DWORD i = 0; i < sim.m_iNumTriangles && m_iNumTrojkaty < RIGID_BODY_MAX_TRIANGLES; ++i) {
         const strCollisionTrojkat& t = sim.m_Triangles[i];
         const double lo[3] = {t.vMin.x, t.vMin.y, t.vMin.z}, hi[3] = {t.vMax.x, t.vMax.y, t.vMax.z};
-        if (!Overlap(lo, hi, cacheLo, cacheHi) || !AcceptsTriangle(t)) continue;
-        strRigidBodyTriangle& c = m_pTrojkaty[m_iNumTrojkaty++];
-        c = {};
+        if (!Overlap(lo, hi, cacheLo, cacheHi)) continue;
+        if (!anyJudged || t.hObject != judged) {
+            judged = t.hObject;
+            accepted = AcceptsTriangle(t);
+            anyJudged = true;
+        }
+        if (!accepted) continue;
+        strRigidBodyTriangle fresh{};
         const D3DXVECTOR3* corners[3] = {&t.vA, &t.vB, &t.vC};
-        for (int v = 0; v < 3; ++v) V3(corners[v]->x, corners[v]->y, corners[v]->z).Store(c.v[v]);
-        V3(t.vNormal.x, t.vNormal.y, t.vNormal.z).Store(c.vNormal);
-        std::memcpy(c.vMin, lo, sizeof lo);
-        std::memcpy(c.vMax, hi, sizeof hi);
-        c.hOwner = t.hObject;
+        for (int v = 0; v < 3; ++v) V3(corners[v]->x, corners[v]->y, corners[v]->z).Store(fresh.v[v]);
+        V3(t.vNormal.x, t.vNormal.y, t.vNormal.z).Store(fresh.vNormal);
+        std::memcpy(fresh.vMin, lo, sizeof lo);
+        std::memcpy(fresh.vMax, hi, sizeof hi);
+        fresh.hOwner = t.hObject;
+        strRigidBodyTriangle& c = m_pTrojkaty[m_iNumTrojkaty];
+        changed = changed || m_iNumTrojkaty >= heldBefore || std::memcmp(&c, &fresh, sizeof c) != 0;
+        c = fresh;
+        ++m_iNumTrojkaty;
     }
+    if (changed || m_iNumTrojkaty != heldBefore) ++m_dwTrojkatyVersion;
 }
 
-void ERigidBodyPhysics::RefreshWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b) {
-    if (!a || !b) return;
+bool ERigidBodyPhysics::CacheCovers(const strRigidBodyState* a, const strRigidBodyState* b) const {
     for (int k = 0; k < 3; ++k) {
         const float lo = float(std::min(a->x[k], b->x[k]) + m_vLocalMin[k]) - 1.0f;
         const float hi = float(std::max(a->x[k], b->x[k]) + m_vLocalMax[k]) + 1.0f;
-        if (lo <= m_vWorldMin[k] || hi >= m_vWorldMax[k]) {
-            CollectWorldTriangles(a, b, false);
-            return;
-        }
+        if (lo <= m_vWorldMin[k] || hi >= m_vWorldMax[k]) return false;
     }
+    return true;
+}
+
+void ERigidBodyPhysics::RefreshWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b) {
+    if (a && b && !CacheCovers(a, b)) CollectWorldTriangles(a, b, false);
 }
 
 bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigidBodyState* b, bool verbose) {

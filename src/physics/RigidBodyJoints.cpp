@@ -200,9 +200,9 @@ void ERigidBodyJointsMgr::TryMoveBody(ERigidBodyPhysics* body, const double targ
     const V3 old(s.x), to(target);
     to.Store(s.x);
     body->CollectWorldTriangles(&s, &s, true);
-    if (!body->TestCollisions(&s, &s, false)) return;
+    if (!body->TestCollisionsKept(&s, &s)) return;
     ((old + to) * 0.5).Store(s.x);
-    if (body->TestCollisions(&s, &s, false)) old.Store(s.x);
+    if (body->TestCollisionsKept(&s, &s)) old.Store(s.x);
 }
 
 void ERigidBodyJointsMgr::CorrectPositions() {

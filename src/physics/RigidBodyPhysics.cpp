@@ -110,6 +110,8 @@ void ERigidBodyPhysics::FreeArrays() {
     FreeArray(m_pTrojkaty, "m_pTrojkaty");
     m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
     m_bParticlesPlaced = 0;
+    ++m_dwTrojkatyVersion;
+    ForgetKeptAnswers();
 }
 
 void ERigidBodyPhysics::BuildGeometry(const D3DXVECTOR3* vertices, DWORD numVertices, const WORD* indices,
@@ -127,6 +129,8 @@ void ERigidBodyPhysics::BuildGeometry(const D3DXVECTOR3* vertices, DWORD numVert
     m_iNumTriangles = numFaces;
     m_pIndices = NewArray<DWORD>(numFaces * 3, "m_pIndices");
     for (DWORD i = 0; i < numFaces * 3; ++i) m_pIndices[i] = useWeld ? welded->pMapOldToNew[indices[i]] : indices[i];
+    m_bIndicesValid =
+        std::all_of(m_pIndices, m_pIndices + numFaces * 3, [this](DWORD i) { return i < m_iNumParticles; });
     m_pTrojkaty = NewArray<strRigidBodyTriangle>(RIGID_BODY_MAX_TRIANGLES, "m_pTrojkaty");
     m_iNumTrojkaty = 0;
 }

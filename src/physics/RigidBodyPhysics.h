@@ -200,6 +200,30 @@ public:
     float m_EngineRotation[4] = {};
     BYTE m_bEngineRotationKnown = 0;
 
+    // The version of the world-triangle cache: it changes whenever a gather changes the
+    // cached triangles (a gather that brings back exactly the triangles held keeps it).
+    DWORD m_dwTrojkatyVersion = 0;
+    // TestCollisions (not verbose) for the step, an answer given again when asked again with
+    // the same inputs: the same position at a, position and rotation at b, and cache, with no
+    // refresh of the cache due. The answers kept are forgotten at each frame's start.
+    bool TestCollisionsKept(const strRigidBodyState* a, const strRigidBodyState* b);
+    void ForgetKeptAnswers() { m_iNumKeptAnswers = 0; }
+    // Whether the cache's box holds both states' boxes with a unit to spare (else a test
+    // refreshes the cache first).
+    bool CacheCovers(const strRigidBodyState* a, const strRigidBodyState* b) const;
+    struct KeptAnswer {
+        double ax[3], bx[3], bR[3][3];
+        DWORD dwVersion;
+        bool bCollides;
+    };
+    static constexpr DWORD KEPT_ANSWERS = 8;
+    // Every triangle's indices name a particle (else each test reports the bad ones, and
+    // no answer is kept).
+    BYTE m_bIndicesValid = 0;
+    KeptAnswer m_KeptAnswers[KEPT_ANSWERS] = {};
+    DWORD m_iNumKeptAnswers = 0;
+    DWORD m_iNextKeptAnswer = 0;
+
 private:
     // The engine objects' orientation of the body's rotation matrix.
     D3DXQUATERNION EngineRotation();

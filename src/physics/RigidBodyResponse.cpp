@@ -253,7 +253,7 @@ void ERigidBodySimulation::NudgeAlongNormals(DWORD index, BYTE average, double l
     }
     const V3 old(s.x);
     std::memcpy(s.x, nudged, sizeof nudged);
-    if (body->TestCollisions(&s, &s, false)) old.Store(s.x);
+    if (body->TestCollisionsKept(&s, &s)) old.Store(s.x);
 }
 
 bool ERigidBodySimulation::RedirectAlongNormals(DWORD index) {

@@ -155,7 +155,7 @@ bool ERigidBodySimulation::NudgeAlongNormalsRetry(DWORD index) {
     const V3 old(s.x);
     for (int i = 1; i <= 3; ++i) {
         (old + step * i).Store(s.x);
-        if (!body->TestCollisions(&s, &s, false)) return true;
+        if (!body->TestCollisionsKept(&s, &s)) return true;
     }
     old.Store(s.x);
     return false;

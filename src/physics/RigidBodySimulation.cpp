@@ -258,6 +258,7 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
         if (!m_Slots[i].bUsed || !m_Slots[i].pBody) continue;
         m_Slots[i].bFinished = 0;
         m_Slots[i].pBody->m_State.dTime = 0.0;
+        m_Slots[i].pBody->ForgetKeptAnswers();
     }
     auto solveJoints = [] {
         RigidBodyJointsMgr.m_bSimulationPass = 1;
@@ -331,9 +332,9 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
     body->Integrate(t0, t1, &N, false);
     body->CollectWorldTriangles(&S, &N, true);
 
-    if (body->TestCollisions(&S, &S, false)) {
+    if (body->TestCollisionsKept(&S, &S)) {
         PushOut(index, &S);
-        if (body->TestCollisions(&S, &S, false)) {
+        if (body->TestCollisionsKept(&S, &S)) {
             std::memcpy(S.x, body->m_State.x, sizeof S.x);
             if (!RandomPushOut(index)) {
                 if (body->m_Params.bDroppedItem && body->m_hObject) body->m_hObject->bDeleteRequest = 1;
@@ -345,7 +346,7 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
         }
     }
 
-    if (!body->TestCollisions(&S, &N, false)) {
+    if (!body->TestCollisionsKept(&S, &N)) {
         body->SetState(&N, true);
         *advanced = N.dTime - t0;
         return 1;
@@ -359,14 +360,14 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
     } else {
         body->SetState(&S, false);
         body->Integrate(t0, t0 + 0.1 / speed, &M, false);
-        if (body->TestCollisions(&S, &M, false)) {
+        if (body->TestCollisionsKept(&S, &M)) {
             B = M;
         } else {
             for (int halvings = 1;; ++halvings) {
                 hb /= 2.0;
                 body->SetState(&S, false);
                 body->Integrate(t0, t0 + done + hb, &M, false);
-                if (body->TestCollisions(&S, &M, false)) {
+                if (body->TestCollisionsKept(&S, &M)) {
                     B = M;
                 } else {
                     A = M;
@@ -438,7 +439,7 @@ bool ERigidBodySimulation::RandomPushOut(DWORD index) {
             const int* o = kOffsets[order[r]];
             strRigidBodyState moved = S;
             (p + V3(o[0] * d, o[1] * d, o[2] * d)).Store(moved.x);
-            if (!body->TestCollisions(&S, &moved, false)) {
+            if (!body->TestCollisionsKept(&S, &moved)) {
                 std::memcpy(body->m_State.x, moved.x, sizeof moved.x);
                 return true;
             }

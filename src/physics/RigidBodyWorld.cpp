@@ -21,7 +21,9 @@ void ReleaseFinder(ERigidBodyPhysics* body) {
 
 // A body whose finder could not be made (full table) gathers nothing: it skips collision.
 void GatherTriangles(ERigidBodyPhysics* body, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity) {
-    if (body->m_pFinder) CollisionMgr.CollideFinder(body->m_pFinder, count, buffer, capacity, COLLIDE_RIGID_BODY);
+    if (body->m_pFinder)
+        CollisionMgr.CollideFinder(body->m_pFinder, count, buffer, capacity, COLLIDE_RIGID_BODY,
+                                   body->m_hConstructionObj);
 }
 
 DWORD GetTouching(ERigidBodyPhysics* body, HOBJECT* out, DWORD max) {

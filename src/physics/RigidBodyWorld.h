@@ -14,7 +14,8 @@ namespace RigidBodyWorld {
 // Creates or moves the body's box finder.
 void PlaceFinder(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
 void ReleaseFinder(ERigidBodyPhysics* body);
-// Appends at most capacity - *count triangles that meet the body's finder box.
+// Appends at most capacity - *count triangles that meet the body's finder box, those of the
+// body's own construction object left out.
 void GatherTriangles(ERigidBodyPhysics* body, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity);
 // The objects in the body's finder's touch list, at most max; returns how many.
 DWORD GetTouching(ERigidBodyPhysics* body, HOBJECT* out, DWORD max);
