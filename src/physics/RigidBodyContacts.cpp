@@ -3,6 +3,7 @@
 // double-precision segment-triangle crossing: a body penetrates when one of its edges
 // crosses a world triangle or an edge of a world triangle crosses one of its triangles.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "app/Console.h"
@@ -357,6 +358,71 @@ bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactRep
 
 namespace {
 
+// A set of points compared bit for bit, emptied in constant time; it holds the corners of
+// every cached triangle at once.
+class CornerSet {
+public:
+    void Clear() {
+        if (++stamp_ != 0) return;
+        for (Slot& slot : slots_) slot.stamp = 0;
+        stamp_ = 1;
+    }
+    // True when the point was not in the set yet; it is then.
+    bool Insert(const double p[3]) {
+        std::uint64_t bits[3];
+        std::memcpy(bits, p, sizeof bits);
+        const std::uint64_t hash =
+            bits[0] * 0x9E3779B97F4A7C15ull ^ bits[1] * 0xC2B2AE3D27D4EB4Full ^ bits[2] * 0x165667B19E3779F9ull;
+        for (std::uint64_t i = hash >> (64 - kBits);; i = (i + 1) & (kSize - 1)) {
+            Slot& slot = slots_[i];
+            if (slot.stamp != stamp_) {
+                slot.stamp = stamp_;
+                std::memcpy(slot.bits, bits, sizeof bits);
+                return true;
+            }
+            if (std::memcmp(slot.bits, bits, sizeof bits) == 0) return false;
+        }
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr std::uint64_t kSize = 1ull << kBits;
+    static_assert(kSize > 3 * RIGID_BODY_MAX_TRIANGLES, "the set never fills");
+    struct Slot {
+        std::uint64_t bits[3];
+        DWORD stamp;
+    };
+    Slot slots_[kSize] = {};
+    DWORD stamp_ = 0;
+};
+
+// What the probe from the centre to one point beyond a particle crosses among the candidates.
+struct ProbeFinding {
+    V3 sum; // of the crossed triangles' normals
+    int count = 0;
+    double nearest = 10.0; // the nearest crossing's parameter, and its triangle's owner
+    HOBJECT owner = nullptr;
+};
+constexpr DWORD kKeptFindings = 256;
+
+ProbeFinding Probe(const V3& centre, const V3& beyond, DWORD near) {
+    const Box probe = Cube(beyond, kContactReach);
+    ProbeFinding found;
+    for (DWORD k = 0; k < near; ++k) {
+        double param = 0.0;
+        if (!Overlap(probe, g_Candidates[k].box) || !Crosses(centre, beyond, *g_Crossings[k], nullptr, &param))
+            continue;
+        const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
+        found.sum = found.sum + V3(t.vNormal);
+        ++found.count;
+        if (param < found.nearest) {
+            found.nearest = param;
+            found.owner = t.hOwner;
+        }
+    }
+    return found;
+}
+
 // The searches of one body: the first contact a search adds empties the report first.
 class ContactSink {
 public:
@@ -414,47 +480,52 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     // The slack keeps the bounds whole should a compiler round the two computations apart.
     const Box probeReach = Padded(probes, kCrossingSlack);
     const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probeReach) : 0;
+    // A particle at the same point as an earlier one finds what that one found.
+    static ProbeFinding findings[kKeptFindings];
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         const V3 p(m_pParticles[i].vWorld);
-        const V3 beyond = beyondOf(i);
-        const Box probe = Cube(beyond, kContactReach);
-        V3 sum;
-        int count = 0;
-        double nearest = 10.0;
-        HOBJECT owner = nullptr;
-        for (DWORD k = 0; k < near; ++k) {
-            double param = 0.0;
-            if (!Overlap(probe, g_Candidates[k].box) || !Crosses(c, beyond, *g_Crossings[k], nullptr, &param))
-                continue;
-            const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
-            sum = sum + V3(t.vNormal);
-            ++count;
-            if (param < nearest) {
-                nearest = param;
-                owner = t.hOwner;
-            }
+        const DWORD same = m_pParticles[i].iSameAs;
+        ProbeFinding found;
+        if (same < i && i < kKeptFindings) {
+            found = findings[same];
+        } else {
+            found = Probe(c, beyondOf(i), near);
+            if (i < kKeptFindings) findings[i] = found;
         }
-        if (count == 0) continue;
-        if (sink.Add(1, m_hConstructionObj, owner, p, rbmath::Unit(sum / count))) m_pParticles[i].bContact = 1;
-        if (verbose) Console.Printf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), nearest, p.x, p.y, p.z);
+        if (found.count == 0) continue;
+        if (sink.Add(1, m_hConstructionObj, found.owner, p, rbmath::Unit(found.sum / found.count)))
+            m_pParticles[i].bContact = 1;
+        if (verbose) Console.Printf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), found.nearest, p.x, p.y, p.z);
     }
 
     // Face against vertex: world vertices close to a body face. Each world vertex is
     // tested from one unit beyond it, away from the centre. A vertex's cube lies within
     // kContactReach + 1 of the vertex: a triangle farther from the body reaches no face.
+    // A corner met again (bit for bit) in a later triangle finds nothing new: its crossing
+    // point is the same, so the contact found the first time makes it a near one. Only the
+    // first meeting of each corner is tested (every one when the steps are printed).
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
-    static Box reachOf[RIGID_BODY_MAX_TRIANGLES]; // the three vertices' cubes together
+    static bool firstMeeting[RIGID_BODY_MAX_TRIANGLES][3];
+    static Box reachOf[RIGID_BODY_MAX_TRIANGLES]; // the first-met corners' cubes together
+    static bool anyFirst[RIGID_BODY_MAX_TRIANGLES];
+    static CornerSet corners;
     const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(m_pParticles, m_iNumParticles) : Cube(c, 0.0),
                                  kContactReach + 1.0 + kCrossingSlack);
     const DWORD nearFaces = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, bodyReach);
-    for (DWORD n = 0; n < nearFaces; ++n)
+    corners.Clear();
+    for (DWORD n = 0; n < nearFaces; ++n) {
+        anyFirst[n] = false;
         for (int v = 0; v < 3; ++v) {
-            const DWORD k = DWORD(g_Candidates[n].pTriangle - m_pTrojkaty);
-            const V3 w(m_pTrojkaty[k].v[v]);
-            outsideOf[k][v] = w + rbmath::Unit(w - c);
-            const Box cube = Cube(outsideOf[k][v], kContactReach);
-            reachOf[k] = v == 0 ? cube : Union(reachOf[k], cube);
+            const double* corner = g_Candidates[n].pTriangle->v[v];
+            firstMeeting[n][v] = corners.Insert(corner) || verbose;
+            if (!firstMeeting[n][v]) continue;
+            const V3 w(corner);
+            outsideOf[n][v] = w + rbmath::Unit(w - c);
+            const Box cube = Cube(outsideOf[n][v], kContactReach);
+            reachOf[n] = anyFirst[n] ? Union(reachOf[n], cube) : cube;
+            anyFirst[n] = true;
         }
+    }
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -465,12 +536,12 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         LazyTriangle bodyFace(fa, fb, fc);
         for (DWORD n = 0; n < nearFaces; ++n) {
-            const DWORD k = DWORD(g_Candidates[n].pTriangle - m_pTrojkaty);
-            if (!Overlap(reachOf[k], face)) continue;
-            const strRigidBodyTriangle& t = m_pTrojkaty[k];
+            if (!anyFirst[n] || !Overlap(reachOf[n], face)) continue;
+            const strRigidBodyTriangle& t = *g_Candidates[n].pTriangle;
             for (int v = 0; v < 3; ++v) {
+                if (!firstMeeting[n][v]) continue;
                 const V3 w(t.v[v]);
-                const V3& outside = outsideOf[k][v];
+                const V3& outside = outsideOf[n][v];
                 if (!Overlap(Cube(outside, kContactReach), face)) continue;
                 V3 q;
                 if (!Crosses(outside, c, *bodyFace, &q, nullptr)) continue;
