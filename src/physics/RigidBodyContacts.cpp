@@ -89,6 +89,29 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
     return true;
 }
 
+// The plane distances of a cached triangle's corners from a prepared triangle, shared by
+// the crossing tests of its three edges: an edge whose ends do not straddle the plane
+// misses, as its whole test would find on the same values.
+class CornerDistances {
+public:
+    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t) : t_(t) {
+        for (int v = 0; v < 3; ++v) d_[v] = PlaneDistanceD(plane, t.v[v]);
+    }
+    bool EdgeStraddles(int e) const { return EndsStraddlePlane(d_[e], d_[(e + 1) % 3]); }
+    // The crossing test of edge e (corner e to the next) with the plane's triangle.
+    bool EdgeCrosses(int e, const SegmentTriangleD& triangle, V3* at) const {
+        const int next = (e + 1) % 3;
+        double point[3], param = 0.0;
+        if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], triangle, point, &param)) return false;
+        if (at) *at = V3(point);
+        return true;
+    }
+
+private:
+    const strRigidBodyTriangle& t_;
+    double d_[3];
+};
+
 // A triangle whose crossing data is made ready at its first test: most are never tested.
 class LazyTriangle {
 public:
@@ -338,9 +361,11 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         for (DWORD i = 0; i < near; ++i) {
             if (!Overlap(box, g_Candidates[i].box)) continue;
             const strRigidBodyTriangle& t = *g_Candidates[i].pTriangle;
+            const CornerDistances d(*bodyFace, t);
             for (int e = 0; e < 3; ++e) {
+                if (!d.EdgeStraddles(e)) continue;
                 const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
-                if (!Overlap(BoxOf(w0, w1), reach) || !Crosses(w0, w1, *bodyFace, nullptr, nullptr)) continue;
+                if (!Overlap(BoxOf(w0, w1), reach) || !d.EdgeCrosses(e, *bodyFace, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -465,10 +490,17 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     ContactSink sink(report, true);
 
     // Vertex against face: the segment from the centre to one unit beyond each particle.
-    auto beyondOf = [&](DWORD i) {
+    // The points beyond serve the edge search too; the first kKeptFindings are kept.
+    static V3 beyondPoints[kKeptFindings];
+    auto placeBeyond = [&](DWORD i) {
         const V3 p(m_pParticles[i].vWorld);
         return p + rbmath::Unit(p - c);
     };
+    auto beyondOf = [&](DWORD i) { return i < kKeptFindings ? beyondPoints[i] : placeBeyond(i); };
+    for (DWORD i = 0; i < std::min(m_iNumParticles, kKeptFindings); ++i) {
+        const DWORD same = m_pParticles[i].iSameAs;
+        beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
+    }
     // Every probe cube lies in probes, every fan of the edge search (below) in fans.
     Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
@@ -573,8 +605,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         for (int e = 0; e < 3; ++e) {
             const V3 e0(m_pParticles[idx[e]].vWorld), e1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const V3 dir = rbmath::Unit(e1 - e0);
-            const V3 e0o = e0 + rbmath::Unit(e0 - c), e1o = e1 + rbmath::Unit(e1 - c);
+            const V3 e0o = beyondOf(idx[e]), e1o = beyondOf(idx[(e + 1) % 3]);
             double fan[3][3];
             e0o.Store(fan[0]);
             e1o.Store(fan[1]);
@@ -585,16 +616,18 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             for (DWORD n = 0; n < nearFans; ++n) {
                 if (!Overlap(fanBox, g_Candidates[n].box)) continue;
                 const strRigidBodyTriangle& t = *g_Candidates[n].pTriangle;
+                const CornerDistances d(*fanTriangle, t);
                 for (int s = 0; s < 3; ++s) {
+                    if (!d.EdgeStraddles(s)) continue;
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
-                    if (!Overlap(BoxOf(w0, w1), fanReach) || !Crosses(w0, w1, *fanTriangle, &q, nullptr)) continue;
+                    if (!Overlap(BoxOf(w0, w1), fanReach) || !d.EdgeCrosses(s, *fanTriangle, &q)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
                     if (IsNearContact(true, report, qd) && sink.Added()) continue;
                     if (verbose) Console.Print("EE ---2");
-                    const V3 w = rbmath::Unit(w1 - w0);
+                    const V3 w = rbmath::Unit(w1 - w0), dir = rbmath::Unit(e1 - e0);
                     V3 n = rbmath::Unit(rbmath::Cross(w, dir)), ea = w, eb = dir;
                     if (rbmath::Dot(n, q - c) > 0.0) {
                         n = -n;
