@@ -140,16 +140,29 @@ Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
     return b;
 }
 
-// A cached world triangle a search may reach, with a copy of its box for the box tests.
-struct Candidate {
-    Box box;
-    const strRigidBodyTriangle* pTriangle;
+// The cached world triangles one search may reach (the simulation runs on one thread):
+// copies of their boxes axis by axis, for sweeps of one box against them all, the
+// triangles and the crossing data of each.
+struct CandidateBoxes {
+    double lo[3][RIGID_BODY_MAX_TRIANGLES], hi[3][RIGID_BODY_MAX_TRIANGLES];
 };
-
-// The candidates of one search at a time (the simulation runs on one thread), and the
-// crossing data of each.
-Candidate g_Candidates[RIGID_BODY_MAX_TRIANGLES];
+CandidateBoxes g_CandidateBoxes;
+const strRigidBodyTriangle* g_Candidates[RIGID_BODY_MAX_TRIANGLES];
 LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
+
+// The first count candidates whose boxes meet b (Overlap), in order, into out; their number.
+// Every candidate is compared without a branch.
+DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) {
+    const CandidateBoxes& c = g_CandidateBoxes;
+    DWORD n = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        bool meets = true;
+        for (int a = 0; a < 3; ++a) meets &= !(b.lo[a] > c.hi[a][i]) & !(b.hi[a] < c.lo[a][i]);
+        out[n] = i;
+        n += meets;
+    }
+    return n;
+}
 
 // The cached triangles whose boxes meet the reach, in cache order. A triangle outside it
 // fails every box pre-test inside it, so a search over the candidates finds what a search
@@ -159,10 +172,8 @@ DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const
     for (DWORD i = 0; i < count; ++i) {
         const strRigidBodyTriangle& t = triangles[i];
         if (!Overlap(reach, t)) continue;
-        Candidate& c = g_Candidates[n];
-        std::memcpy(c.box.lo, t.vMin, sizeof c.box.lo);
-        std::memcpy(c.box.hi, t.vMax, sizeof c.box.hi);
-        c.pTriangle = &t;
+        for (int a = 0; a < 3; ++a) g_CandidateBoxes.lo[a][n] = t.vMin[a], g_CandidateBoxes.hi[a][n] = t.vMax[a];
+        g_Candidates[n] = &t;
         g_Crossings[n++].Reset(t.v[0], t.v[1], t.v[2]);
     }
     return n;
@@ -330,16 +341,15 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
         for (int e = 0; e < 3; ++e) {
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const Box edge = BoxOf(p0, p1);
-            for (DWORD i = 0; i < near; ++i) {
-                if (Overlap(edge, g_Candidates[i].box) && Crosses(p0, p1, *g_Crossings[i], nullptr, nullptr))
-                    return g_Candidates[i].pTriangle;
-            }
+            const DWORD count = CandidatesMeeting(BoxOf(p0, p1), near, meeting);
+            for (DWORD m = 0; m < count; ++m)
+                if (Crosses(p0, p1, *g_Crossings[meeting[m]], nullptr, nullptr)) return g_Candidates[meeting[m]];
         }
     }
     return nullptr;
@@ -349,6 +359,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
@@ -358,9 +369,9 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const Box box = BoxOf(V3(a0), V3(a1), V3(a2));
         const Box reach = Padded(box, kCrossingSlack);
         LazyTriangle bodyFace(a0, a1, a2);
-        for (DWORD i = 0; i < near; ++i) {
-            if (!Overlap(box, g_Candidates[i].box)) continue;
-            const strRigidBodyTriangle& t = *g_Candidates[i].pTriangle;
+        const DWORD count = CandidatesMeeting(box, near, meeting);
+        for (DWORD m = 0; m < count; ++m) {
+            const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
             const CornerDistances d(*bodyFace, t);
             for (int e = 0; e < 3; ++e) {
                 if (!d.EdgeStraddles(e)) continue;
@@ -376,8 +387,13 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
 
 bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactReport* report, const double point[3]) {
     if (!enabled || !report || report->iNumContacts == 0) return false;
-    for (DWORD i = 0; i < report->iNumContacts; ++i)
-        if (rbmath::Length(V3(report->Contacts[i].p) - V3(point)) < kNearContact) return true;
+    // Length(d) < kNearContact, without the root: a correctly rounded root of x stays below
+    // 1.5 exactly when x is below 2.25.
+    static_assert(kNearContact == 1.5);
+    for (DWORD i = 0; i < report->iNumContacts; ++i) {
+        const V3 d = V3(report->Contacts[i].p) - V3(point);
+        if (rbmath::Dot(d, d) < kNearContact * kNearContact) return true;
+    }
     return false;
 }
 
@@ -431,13 +447,13 @@ struct ProbeFinding {
 constexpr DWORD kKeptFindings = 256;
 
 ProbeFinding Probe(const V3& centre, const V3& beyond, DWORD near) {
-    const Box probe = Cube(beyond, kContactReach);
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
+    const DWORD count = CandidatesMeeting(Cube(beyond, kContactReach), near, meeting);
     ProbeFinding found;
-    for (DWORD k = 0; k < near; ++k) {
+    for (DWORD m = 0; m < count; ++m) {
         double param = 0.0;
-        if (!Overlap(probe, g_Candidates[k].box) || !Crosses(centre, beyond, *g_Crossings[k], nullptr, &param))
-            continue;
-        const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
+        if (!Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
+        const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
         found.sum = found.sum + V3(t.vNormal);
         ++found.count;
         if (param < found.nearest) {
@@ -548,7 +564,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     for (DWORD n = 0; n < nearFaces; ++n) {
         anyFirst[n] = false;
         for (int v = 0; v < 3; ++v) {
-            const double* corner = g_Candidates[n].pTriangle->v[v];
+            const double* corner = g_Candidates[n]->v[v];
             firstMeeting[n][v] = corners.Insert(corner) || verbose;
             if (!firstMeeting[n][v]) continue;
             const V3 w(corner);
@@ -569,7 +585,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         LazyTriangle bodyFace(fa, fb, fc);
         for (DWORD n = 0; n < nearFaces; ++n) {
             if (!anyFirst[n] || !Overlap(reachOf[n], face)) continue;
-            const strRigidBodyTriangle& t = *g_Candidates[n].pTriangle;
+            const strRigidBodyTriangle& t = *g_Candidates[n];
             for (int v = 0; v < 3; ++v) {
                 if (!firstMeeting[n][v]) continue;
                 const V3 w(t.v[v]);
@@ -600,6 +616,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
     const DWORD nearFans = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, Padded(fans, kCrossingSlack));
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -613,9 +630,9 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             const Box fanBox = BoxOf(e0o, e1o, c);
             const Box fanReach = Padded(fanBox, kCrossingSlack);
             LazyTriangle fanTriangle(fan[0], fan[1], fan[2]);
-            for (DWORD n = 0; n < nearFans; ++n) {
-                if (!Overlap(fanBox, g_Candidates[n].box)) continue;
-                const strRigidBodyTriangle& t = *g_Candidates[n].pTriangle;
+            const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
+            for (DWORD m = 0; m < count; ++m) {
+                const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
                 const CornerDistances d(*fanTriangle, t);
                 for (int s = 0; s < 3; ++s) {
                     if (!d.EdgeStraddles(s)) continue;
