@@ -79,11 +79,15 @@ bool Crosses(const V3& p0, const V3& p1, const double* a, const double* b, const
     return true;
 }
 
+// The prepared test with its plane check in line: most segments end on one side.
 bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* at, double* t) {
+    if (triangle.bDegenerate) return false;
     double s0[3], s1[3], point[3], param = 0.0;
     p0.Store(s0);
     p1.Store(s1);
-    if (!IntersectSegmentTriangleD(s0, s1, triangle, point, &param)) return false;
+    const double d0 = PlaneDistanceD(triangle, s0), d1 = PlaneDistanceD(triangle, s1);
+    if (!EndsStraddlePlane(d0, d1) || !IntersectSegmentTriangleD(s0, s1, d0, d1, triangle, point, &param))
+        return false;
     if (at) *at = V3(point);
     if (t) *t = param;
     return true;
