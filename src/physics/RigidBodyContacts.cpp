@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "app/Console.h"
 #include "app/Geometry.h"
@@ -154,12 +155,25 @@ CandidateBoxes g_CandidateBoxes;
 const strRigidBodyTriangle* g_Candidates[RIGID_BODY_MAX_TRIANGLES];
 LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
 
-// The first count candidates whose boxes meet b (Overlap), in order, into out; their number.
-// Every candidate is compared without a branch.
-DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) {
-    const CandidateBoxes& c = g_CandidateBoxes;
-    DWORD n = 0;
-    for (DWORD i = 0; i < count; ++i) {
+// The first count boxes of c that meet b (Overlap), in order, into out; their number. Two
+// boxes at a time without a branch: "not greater" and "not less" answer as Overlap's
+// negated comparisons do, unordered values included.
+DWORD BoxesMeeting(const CandidateBoxes& c, const Box& b, DWORD count, DWORD* out) {
+    DWORD n = 0, i = 0;
+    for (; i + 2 <= count; i += 2) {
+        __m128d meets = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        for (int a = 0; a < 3; ++a) {
+            const __m128d notAbove = _mm_cmpngt_pd(_mm_set1_pd(b.lo[a]), _mm_loadu_pd(&c.hi[a][i]));
+            const __m128d notBelow = _mm_cmpnlt_pd(_mm_set1_pd(b.hi[a]), _mm_loadu_pd(&c.lo[a][i]));
+            meets = _mm_and_pd(meets, _mm_and_pd(notAbove, notBelow));
+        }
+        const int bits = _mm_movemask_pd(meets);
+        out[n] = i;
+        n += bits & 1;
+        out[n] = i + 1;
+        n += bits >> 1;
+    }
+    for (; i < count; ++i) {
         bool meets = true;
         for (int a = 0; a < 3; ++a) meets &= !(b.lo[a] > c.hi[a][i]) & !(b.hi[a] < c.lo[a][i]);
         out[n] = i;
@@ -167,6 +181,8 @@ DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) {
     }
     return n;
 }
+
+DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMeeting(g_CandidateBoxes, b, count, out); }
 
 // The cached triangles whose boxes meet the reach, in cache order. A triangle outside it
 // fails every box pre-test inside it, so a search over the candidates finds what a search
@@ -558,7 +574,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     // first meeting of each corner is tested (every one when the steps are printed).
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
     static bool firstMeeting[RIGID_BODY_MAX_TRIANGLES][3];
-    static Box reachOf[RIGID_BODY_MAX_TRIANGLES]; // the first-met corners' cubes together
+    static CandidateBoxes reachOf; // the first-met corners' cubes together
     static bool anyFirst[RIGID_BODY_MAX_TRIANGLES];
     static CornerSet corners;
     const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(m_pParticles, m_iNumParticles) : Cube(c, 0.0),
@@ -574,10 +590,14 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             const V3 w(corner);
             outsideOf[n][v] = w + rbmath::Unit(w - c);
             const Box cube = Cube(outsideOf[n][v], kContactReach);
-            reachOf[n] = anyFirst[n] ? Union(reachOf[n], cube) : cube;
+            for (int a = 0; a < 3; ++a) {
+                reachOf.lo[a][n] = anyFirst[n] ? std::min(reachOf.lo[a][n], cube.lo[a]) : cube.lo[a];
+                reachOf.hi[a][n] = anyFirst[n] ? std::max(reachOf.hi[a][n], cube.hi[a]) : cube.hi[a];
+            }
             anyFirst[n] = true;
         }
     }
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -587,8 +607,10 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         LazyTriangle bodyFace(fa, fb, fc);
-        for (DWORD n = 0; n < nearFaces; ++n) {
-            if (!anyFirst[n] || !Overlap(reachOf[n], face)) continue;
+        const DWORD count = BoxesMeeting(reachOf, face, nearFaces, meeting);
+        for (DWORD m = 0; m < count; ++m) {
+            const DWORD n = meeting[m];
+            if (!anyFirst[n]) continue;
             const strRigidBodyTriangle& t = *g_Candidates[n];
             for (int v = 0; v < 3; ++v) {
                 if (!firstMeeting[n][v]) continue;
@@ -620,7 +642,6 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
     const DWORD nearFans = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, Padded(fans, kCrossingSlack));
-    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
