@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 
 #include "app/Console.h"
 #include "app/Geometry.h"
 #include "engine/Engine.h"
 #include "mesh/Mesh.h"
+#include "physics/RigidBodyBoxes.h"
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodyPhysics.h"
 #include "physics/RigidBodySimulation.h"
@@ -27,9 +27,7 @@ constexpr double kNearContact = 1.5;
 // covers rounding, so a crossing test is skipped only when it cannot succeed.
 constexpr double kCrossingSlack = 0.01;
 
-struct Box {
-    double lo[3], hi[3];
-};
+using Box = RigidBodyBox;
 
 void Grow(Box& b, const V3& p) {
     b.lo[0] = std::min(b.lo[0], p.x), b.lo[1] = std::min(b.lo[1], p.y), b.lo[2] = std::min(b.lo[2], p.z);
@@ -63,12 +61,10 @@ Box Union(const Box& a, const Box& b) {
 Box Cube(const V3& c, double r) { return Box{{c.x - r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z + r}}; }
 
 bool Overlap(const double aLo[3], const double aHi[3], const double bLo[3], const double bHi[3]) {
-    for (int a = 0; a < 3; ++a)
-        if (aLo[a] > bHi[a] || aHi[a] < bLo[a]) return false;
-    return true;
+    return BoxesOverlap(aLo, aHi, bLo, bHi);
 }
-bool Overlap(const Box& b, const strRigidBodyTriangle& t) { return Overlap(b.lo, b.hi, t.vMin, t.vMax); }
-bool Overlap(const Box& a, const Box& b) { return Overlap(a.lo, a.hi, b.lo, b.hi); }
+bool Overlap(const Box& b, const strRigidBodyTriangle& t) { return BoxesOverlap(b.lo, b.hi, t.vMin, t.vMax); }
+bool Overlap(const Box& a, const Box& b) { return BoxesOverlap(a, b); }
 
 bool Crosses(const V3& p0, const V3& p1, const double* a, const double* b, const double* c, V3* at, double* t) {
     double s0[3], s1[3], point[3], param = 0.0;
@@ -148,40 +144,11 @@ Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
 // The cached world triangles one search may reach (the simulation runs on one thread):
 // copies of their boxes axis by axis, for sweeps of one box against them all, the
 // triangles and the crossing data of each.
-struct CandidateBoxes {
-    double lo[3][RIGID_BODY_MAX_TRIANGLES], hi[3][RIGID_BODY_MAX_TRIANGLES];
-};
-CandidateBoxes g_CandidateBoxes;
+RigidBodyBoxSet g_CandidateBoxes;
 const strRigidBodyTriangle* g_Candidates[RIGID_BODY_MAX_TRIANGLES];
 LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
 
-// The first count boxes of c that meet b (Overlap), in order, into out; their number. Two
-// boxes at a time without a branch: "not greater" and "not less" answer as Overlap's
-// negated comparisons do, unordered values included.
-DWORD BoxesMeeting(const CandidateBoxes& c, const Box& b, DWORD count, DWORD* out) {
-    DWORD n = 0, i = 0;
-    for (; i + 2 <= count; i += 2) {
-        __m128d meets = _mm_castsi128_pd(_mm_set1_epi32(-1));
-        for (int a = 0; a < 3; ++a) {
-            const __m128d notAbove = _mm_cmpngt_pd(_mm_set1_pd(b.lo[a]), _mm_loadu_pd(&c.hi[a][i]));
-            const __m128d notBelow = _mm_cmpnlt_pd(_mm_set1_pd(b.hi[a]), _mm_loadu_pd(&c.lo[a][i]));
-            meets = _mm_and_pd(meets, _mm_and_pd(notAbove, notBelow));
-        }
-        const int bits = _mm_movemask_pd(meets);
-        out[n] = i;
-        n += bits & 1;
-        out[n] = i + 1;
-        n += bits >> 1;
-    }
-    for (; i < count; ++i) {
-        bool meets = true;
-        for (int a = 0; a < 3; ++a) meets &= !(b.lo[a] > c.hi[a][i]) & !(b.hi[a] < c.lo[a][i]);
-        out[n] = i;
-        n += meets;
-    }
-    return n;
-}
-
+// The first count candidates whose boxes meet b, in order, into out; their number.
 DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMeeting(g_CandidateBoxes, b, count, out); }
 
 // The cached triangles whose boxes meet the reach, in cache order. A triangle outside it
@@ -192,7 +159,7 @@ DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const
     for (DWORD i = 0; i < count; ++i) {
         const strRigidBodyTriangle& t = triangles[i];
         if (!Overlap(reach, t)) continue;
-        for (int a = 0; a < 3; ++a) g_CandidateBoxes.lo[a][n] = t.vMin[a], g_CandidateBoxes.hi[a][n] = t.vMax[a];
+        g_CandidateBoxes.Set(n, t.vMin, t.vMax);
         g_Candidates[n] = &t;
         g_Crossings[n++].Reset(t.v[0], t.v[1], t.v[2]);
     }
@@ -574,7 +541,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     // first meeting of each corner is tested (every one when the steps are printed).
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
     static bool firstMeeting[RIGID_BODY_MAX_TRIANGLES][3];
-    static CandidateBoxes reachOf; // the first-met corners' cubes together
+    static RigidBodyBoxSet reachOf; // the first-met corners' cubes together
     static bool anyFirst[RIGID_BODY_MAX_TRIANGLES];
     static CornerSet corners;
     const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(m_pParticles, m_iNumParticles) : Cube(c, 0.0),
