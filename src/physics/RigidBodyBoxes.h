@@ -2,6 +2,8 @@
 // test of one box against a whole set of them at once.
 #pragma once
 
+#include <emmintrin.h>
+
 #include "physics/RigidBodyPhysics.h"
 
 struct RigidBodyBox {
@@ -24,5 +26,30 @@ struct RigidBodyBoxSet {
 };
 
 // The indices of the first count boxes of the set that overlap b (as BoxesOverlap answers,
-// unordered values included), in order, into out; returns their number.
-DWORD BoxesMeeting(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWORD count, DWORD* out);
+// unordered values included), in order, into out; returns their number. In line: the
+// searches sweep a few boxes at a time, many times over. Two boxes at a time without a
+// branch: "not greater" and "not less" are the negations of BoxesOverlap's comparisons,
+// true for unordered values as those negations are.
+inline DWORD BoxesMeeting(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWORD count, DWORD* out) {
+    DWORD n = 0, i = 0;
+    for (; i + 2 <= count; i += 2) {
+        __m128d meets = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        for (int a = 0; a < 3; ++a) {
+            const __m128d notAbove = _mm_cmpngt_pd(_mm_set1_pd(b.lo[a]), _mm_loadu_pd(&set.hi[a][i]));
+            const __m128d notBelow = _mm_cmpnlt_pd(_mm_set1_pd(b.hi[a]), _mm_loadu_pd(&set.lo[a][i]));
+            meets = _mm_and_pd(meets, _mm_and_pd(notAbove, notBelow));
+        }
+        const int bits = _mm_movemask_pd(meets);
+        out[n] = i;
+        n += bits & 1;
+        out[n] = i + 1;
+        n += bits >> 1;
+    }
+    for (; i < count; ++i) {
+        bool meets = true;
+        for (int a = 0; a < 3; ++a) meets &= !(b.lo[a] > set.hi[a][i]) & !(b.hi[a] < set.lo[a][i]);
+        out[n] = i;
+        n += meets;
+    }
+    return n;
+}
