@@ -83,12 +83,12 @@ bool FrameOf(const Vec<T>& a, const Vec<T>& b, const Vec<T>& c, TriangleFrame<T>
 // The crossing of the segment with the triangle's plane and the inside test; products()
 // gives the edge products, asked for only when the crossing lies on the segment. t is
 // written as soon as it is known, the point once t lies in [0, 1].
+// d0 and d1 are the ends' plane distances, Dot(p - f.a, f.n).
 template <typename T, typename PointOut, typename Products>
-[[gnu::always_inline]] inline bool SegmentCrossesFrame(const Vec<T>& p0, const Vec<T>& p1,
-                                                       const TriangleFrame<T>& f, T parallelLimit,
-                                                       PointOut* point, T* tOut, Products products) {
-    const T d0 = Dot(p0 - f.a, f.n), d1 = Dot(p1 - f.a, f.n);
-    if (!(d1 * -d0 > 0)) return false;
+[[gnu::always_inline]] inline bool SegmentCrossesFrameAt(const Vec<T>& p0, const Vec<T>& p1, T d0, T d1,
+                                                         const TriangleFrame<T>& f, T parallelLimit,
+                                                         PointOut* point, T* tOut, Products products) {
+    if (!EndsStraddlePlane(d0, d1)) return false;
     const Vec<T> dir = p1 - p0;
     const T den = Dot(dir, f.n);
     if (std::abs(den) < parallelLimit) return false;
@@ -98,6 +98,14 @@ template <typename T, typename PointOut, typename Products>
     const Vec<T> q = p0 + dir * t;
     if (point) Store(q, point);
     return InsideTriangle(q - f.a, f.e1, f.e2, products());
+}
+
+template <typename T, typename PointOut, typename Products>
+[[gnu::always_inline]] inline bool SegmentCrossesFrame(const Vec<T>& p0, const Vec<T>& p1,
+                                                       const TriangleFrame<T>& f, T parallelLimit,
+                                                       PointOut* point, T* tOut, Products products) {
+    return SegmentCrossesFrameAt(p0, p1, Dot(p0 - f.a, f.n), Dot(p1 - f.a, f.n), f, parallelLimit, point, tOut,
+                                 products);
 }
 
 // The segment-triangle test of the whole family. With a given normal the
@@ -361,10 +369,17 @@ void PrepareSegmentTriangleD(const double a[3], const double b[3], const double 
 bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const SegmentTriangleD& triangle,
                                double point[3], double* t) {
     if (triangle.bDegenerate) return false;
+    return IntersectSegmentTriangleD(p0, p1, PlaneDistanceD(triangle, p0), PlaneDistanceD(triangle, p1), triangle,
+                                     point, t);
+}
+
+bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], double d0, double d1,
+                               const SegmentTriangleD& triangle, double point[3], double* t) {
+    if (triangle.bDegenerate) return false;
     const TriangleFrame<double> f = {ToVec(triangle.a), ToVec(triangle.e1), ToVec(triangle.e2),
                                      ToVec(triangle.n)};
     const EdgeProducts<double> k = {triangle.uu, triangle.vv, triangle.uv, triangle.denominator};
-    return SegmentCrossesFrame(ToVec(p0), ToVec(p1), f, kParallelLimitD, point, t, [&k] { return k; });
+    return SegmentCrossesFrameAt(ToVec(p0), ToVec(p1), d0, d1, f, kParallelLimitD, point, t, [&k] { return k; });
 }
 
 bool IntersectSegmentPlane(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* a,

@@ -66,6 +66,16 @@ struct SegmentTriangleD {
 void PrepareSegmentTriangleD(const double a[3], const double b[3], const double c[3], SegmentTriangleD* out);
 bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const SegmentTriangleD& triangle,
                                double point[3], double* t);
+// The same test in two halves, for many segments sharing ends: the signed distance of a
+// point from the triangle's plane as the test computes it, and the test given the two
+// ends' distances. A segment whose ends do not straddle the plane misses.
+inline double PlaneDistanceD(const SegmentTriangleD& triangle, const double p[3]) {
+    return (p[0] - triangle.a[0]) * triangle.n[0] + (p[1] - triangle.a[1]) * triangle.n[1] +
+           (p[2] - triangle.a[2]) * triangle.n[2];
+}
+template <typename T> inline bool EndsStraddlePlane(T d0, T d1) { return d1 * -d0 > 0; }
+bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], double d0, double d1,
+                               const SegmentTriangleD& triangle, double point[3], double* t);
 // As IntersectSegmentTriangle with the given normal and no degenerate-triangle test.
 bool IntersectSegmentPlane(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* a,
                            const D3DXVECTOR3* b, const D3DXVECTOR3* c, const D3DXVECTOR3* normal);

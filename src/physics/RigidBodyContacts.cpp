@@ -3,12 +3,14 @@
 // double-precision segment-triangle crossing: a body penetrates when one of its edges
 // crosses a world triangle or an edge of a world triangle crosses one of its triangles.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "app/Console.h"
 #include "app/Geometry.h"
 #include "engine/Engine.h"
 #include "mesh/Mesh.h"
+#include "physics/RigidBodyBoxes.h"
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodyPhysics.h"
 #include "physics/RigidBodySimulation.h"
@@ -25,9 +27,7 @@ constexpr double kNearContact = 1.5;
 // covers rounding, so a crossing test is skipped only when it cannot succeed.
 constexpr double kCrossingSlack = 0.01;
 
-struct Box {
-    double lo[3], hi[3];
-};
+using Box = RigidBodyBox;
 
 void Grow(Box& b, const V3& p) {
     b.lo[0] = std::min(b.lo[0], p.x), b.lo[1] = std::min(b.lo[1], p.y), b.lo[2] = std::min(b.lo[2], p.z);
@@ -61,12 +61,10 @@ Box Union(const Box& a, const Box& b) {
 Box Cube(const V3& c, double r) { return Box{{c.x - r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z + r}}; }
 
 bool Overlap(const double aLo[3], const double aHi[3], const double bLo[3], const double bHi[3]) {
-    for (int a = 0; a < 3; ++a)
-        if (aLo[a] > bHi[a] || aHi[a] < bLo[a]) return false;
-    return true;
+    return BoxesOverlap(aLo, aHi, bLo, bHi);
 }
-bool Overlap(const Box& b, const strRigidBodyTriangle& t) { return Overlap(b.lo, b.hi, t.vMin, t.vMax); }
-bool Overlap(const Box& a, const Box& b) { return Overlap(a.lo, a.hi, b.lo, b.hi); }
+bool Overlap(const Box& b, const strRigidBodyTriangle& t) { return BoxesOverlap(b.lo, b.hi, t.vMin, t.vMax); }
+bool Overlap(const Box& a, const Box& b) { return BoxesOverlap(a, b); }
 
 bool Crosses(const V3& p0, const V3& p1, const double* a, const double* b, const double* c, V3* at, double* t) {
     double s0[3], s1[3], point[3], param = 0.0;
@@ -78,15 +76,42 @@ bool Crosses(const V3& p0, const V3& p1, const double* a, const double* b, const
     return true;
 }
 
+// The prepared test with its plane check in line: most segments end on one side.
 bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* at, double* t) {
+    if (triangle.bDegenerate) return false;
     double s0[3], s1[3], point[3], param = 0.0;
     p0.Store(s0);
     p1.Store(s1);
-    if (!IntersectSegmentTriangleD(s0, s1, triangle, point, &param)) return false;
+    const double d0 = PlaneDistanceD(triangle, s0), d1 = PlaneDistanceD(triangle, s1);
+    if (!EndsStraddlePlane(d0, d1) || !IntersectSegmentTriangleD(s0, s1, d0, d1, triangle, point, &param))
+        return false;
     if (at) *at = V3(point);
     if (t) *t = param;
     return true;
 }
+
+// The plane distances of a cached triangle's corners from a prepared triangle, shared by
+// the crossing tests of its three edges: an edge whose ends do not straddle the plane
+// misses, as its whole test would find on the same values.
+class CornerDistances {
+public:
+    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t) : t_(t) {
+        for (int v = 0; v < 3; ++v) d_[v] = PlaneDistanceD(plane, t.v[v]);
+    }
+    bool EdgeStraddles(int e) const { return EndsStraddlePlane(d_[e], d_[(e + 1) % 3]); }
+    // The crossing test of edge e (corner e to the next) with the plane's triangle.
+    bool EdgeCrosses(int e, const SegmentTriangleD& triangle, V3* at) const {
+        const int next = (e + 1) % 3;
+        double point[3], param = 0.0;
+        if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], triangle, point, &param)) return false;
+        if (at) *at = V3(point);
+        return true;
+    }
+
+private:
+    const strRigidBodyTriangle& t_;
+    double d_[3];
+};
 
 // A triangle whose crossing data is made ready at its first test: most are never tested.
 class LazyTriangle {
@@ -116,16 +141,15 @@ Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
     return b;
 }
 
-// A cached world triangle a search may reach, with a copy of its box for the box tests.
-struct Candidate {
-    Box box;
-    const strRigidBodyTriangle* pTriangle;
-};
-
-// The candidates of one search at a time (the simulation runs on one thread), and the
-// crossing data of each.
-Candidate g_Candidates[RIGID_BODY_MAX_TRIANGLES];
+// The cached world triangles one search may reach (the simulation runs on one thread):
+// copies of their boxes axis by axis, for sweeps of one box against them all, the
+// triangles and the crossing data of each.
+RigidBodyBoxSet g_CandidateBoxes;
+const strRigidBodyTriangle* g_Candidates[RIGID_BODY_MAX_TRIANGLES];
 LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
+
+// The first count candidates whose boxes meet b, in order, into out; their number.
+DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMeeting(g_CandidateBoxes, b, count, out); }
 
 // The cached triangles whose boxes meet the reach, in cache order. A triangle outside it
 // fails every box pre-test inside it, so a search over the candidates finds what a search
@@ -135,10 +159,8 @@ DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const
     for (DWORD i = 0; i < count; ++i) {
         const strRigidBodyTriangle& t = triangles[i];
         if (!Overlap(reach, t)) continue;
-        Candidate& c = g_Candidates[n];
-        std::memcpy(c.box.lo, t.vMin, sizeof c.box.lo);
-        std::memcpy(c.box.hi, t.vMax, sizeof c.box.hi);
-        c.pTriangle = &t;
+        g_CandidateBoxes.Set(n, t.vMin, t.vMax);
+        g_Candidates[n] = &t;
         g_Crossings[n++].Reset(t.v[0], t.v[1], t.v[2]);
     }
     return n;
@@ -321,16 +343,15 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
         for (int e = 0; e < 3; ++e) {
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const Box edge = BoxOf(p0, p1);
-            for (DWORD i = 0; i < near; ++i) {
-                if (Overlap(edge, g_Candidates[i].box) && Crosses(p0, p1, *g_Crossings[i], nullptr, nullptr))
-                    return g_Candidates[i].pTriangle;
-            }
+            const DWORD count = CandidatesMeeting(BoxOf(p0, p1), near, meeting);
+            for (DWORD m = 0; m < count; ++m)
+                if (Crosses(p0, p1, *g_Crossings[meeting[m]], nullptr, nullptr)) return g_Candidates[meeting[m]];
         }
     }
     return nullptr;
@@ -340,6 +361,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
@@ -349,12 +371,14 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const Box box = BoxOf(V3(a0), V3(a1), V3(a2));
         const Box reach = Padded(box, kCrossingSlack);
         LazyTriangle bodyFace(a0, a1, a2);
-        for (DWORD i = 0; i < near; ++i) {
-            if (!Overlap(box, g_Candidates[i].box)) continue;
-            const strRigidBodyTriangle& t = *g_Candidates[i].pTriangle;
+        const DWORD count = CandidatesMeeting(box, near, meeting);
+        for (DWORD m = 0; m < count; ++m) {
+            const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
+            const CornerDistances d(*bodyFace, t);
             for (int e = 0; e < 3; ++e) {
+                if (!d.EdgeStraddles(e)) continue;
                 const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
-                if (!Overlap(BoxOf(w0, w1), reach) || !Crosses(w0, w1, *bodyFace, nullptr, nullptr)) continue;
+                if (!Overlap(BoxOf(w0, w1), reach) || !d.EdgeCrosses(e, *bodyFace, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -365,12 +389,82 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
 
 bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactReport* report, const double point[3]) {
     if (!enabled || !report || report->iNumContacts == 0) return false;
-    for (DWORD i = 0; i < report->iNumContacts; ++i)
-        if (rbmath::Length(V3(report->Contacts[i].p) - V3(point)) < kNearContact) return true;
+    // Length(d) < kNearContact, without the root: a correctly rounded root of x stays below
+    // 1.5 exactly when x is below 2.25.
+    static_assert(kNearContact == 1.5);
+    for (DWORD i = 0; i < report->iNumContacts; ++i) {
+        const V3 d = V3(report->Contacts[i].p) - V3(point);
+        if (rbmath::Dot(d, d) < kNearContact * kNearContact) return true;
+    }
     return false;
 }
 
 namespace {
+
+// A set of points compared bit for bit, emptied in constant time; it holds the corners of
+// every cached triangle at once.
+class CornerSet {
+public:
+    void Clear() {
+        if (++stamp_ != 0) return;
+        for (Slot& slot : slots_) slot.stamp = 0;
+        stamp_ = 1;
+    }
+    // True when the point was not in the set yet; it is then.
+    bool Insert(const double p[3]) {
+        std::uint64_t bits[3];
+        std::memcpy(bits, p, sizeof bits);
+        const std::uint64_t hash =
+            bits[0] * 0x9E3779B97F4A7C15ull ^ bits[1] * 0xC2B2AE3D27D4EB4Full ^ bits[2] * 0x165667B19E3779F9ull;
+        for (std::uint64_t i = hash >> (64 - kBits);; i = (i + 1) & (kSize - 1)) {
+            Slot& slot = slots_[i];
+            if (slot.stamp != stamp_) {
+                slot.stamp = stamp_;
+                std::memcpy(slot.bits, bits, sizeof bits);
+                return true;
+            }
+            if (std::memcmp(slot.bits, bits, sizeof bits) == 0) return false;
+        }
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr std::uint64_t kSize = 1ull << kBits;
+    static_assert(kSize > 3 * RIGID_BODY_MAX_TRIANGLES, "the set never fills");
+    struct Slot {
+        std::uint64_t bits[3];
+        DWORD stamp;
+    };
+    Slot slots_[kSize] = {};
+    DWORD stamp_ = 0;
+};
+
+// What the probe from the centre to one point beyond a particle crosses among the candidates.
+struct ProbeFinding {
+    V3 sum; // of the crossed triangles' normals
+    int count = 0;
+    double nearest = 10.0; // the nearest crossing's parameter, and its triangle's owner
+    HOBJECT owner = nullptr;
+};
+constexpr DWORD kKeptFindings = 256;
+
+ProbeFinding Probe(const V3& centre, const V3& beyond, DWORD near) {
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
+    const DWORD count = CandidatesMeeting(Cube(beyond, kContactReach), near, meeting);
+    ProbeFinding found;
+    for (DWORD m = 0; m < count; ++m) {
+        double param = 0.0;
+        if (!Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
+        const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
+        found.sum = found.sum + V3(t.vNormal);
+        ++found.count;
+        if (param < found.nearest) {
+            found.nearest = param;
+            found.owner = t.hOwner;
+        }
+    }
+    return found;
+}
 
 // The searches of one body: the first contact a search adds empties the report first.
 class ContactSink {
@@ -414,10 +508,17 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     ContactSink sink(report, true);
 
     // Vertex against face: the segment from the centre to one unit beyond each particle.
-    auto beyondOf = [&](DWORD i) {
+    // The points beyond serve the edge search too; the first kKeptFindings are kept.
+    static V3 beyondPoints[kKeptFindings];
+    auto placeBeyond = [&](DWORD i) {
         const V3 p(m_pParticles[i].vWorld);
         return p + rbmath::Unit(p - c);
     };
+    auto beyondOf = [&](DWORD i) { return i < kKeptFindings ? beyondPoints[i] : placeBeyond(i); };
+    for (DWORD i = 0; i < std::min(m_iNumParticles, kKeptFindings); ++i) {
+        const DWORD same = m_pParticles[i].iSameAs;
+        beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
+    }
     // Every probe cube lies in probes, every fan of the edge search (below) in fans.
     Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
@@ -429,47 +530,56 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     // The slack keeps the bounds whole should a compiler round the two computations apart.
     const Box probeReach = Padded(probes, kCrossingSlack);
     const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probeReach) : 0;
+    // A particle at the same point as an earlier one finds what that one found.
+    static ProbeFinding findings[kKeptFindings];
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         const V3 p(m_pParticles[i].vWorld);
-        const V3 beyond = beyondOf(i);
-        const Box probe = Cube(beyond, kContactReach);
-        V3 sum;
-        int count = 0;
-        double nearest = 10.0;
-        HOBJECT owner = nullptr;
-        for (DWORD k = 0; k < near; ++k) {
-            double param = 0.0;
-            if (!Overlap(probe, g_Candidates[k].box) || !Crosses(c, beyond, *g_Crossings[k], nullptr, &param))
-                continue;
-            const strRigidBodyTriangle& t = *g_Candidates[k].pTriangle;
-            sum = sum + V3(t.vNormal);
-            ++count;
-            if (param < nearest) {
-                nearest = param;
-                owner = t.hOwner;
-            }
+        const DWORD same = m_pParticles[i].iSameAs;
+        ProbeFinding found;
+        if (same < i && i < kKeptFindings) {
+            found = findings[same];
+        } else {
+            found = Probe(c, beyondOf(i), near);
+            if (i < kKeptFindings) findings[i] = found;
         }
-        if (count == 0) continue;
-        if (sink.Add(1, m_hConstructionObj, owner, p, rbmath::Unit(sum / count))) m_pParticles[i].bContact = 1;
-        if (verbose) Console.Printf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), nearest, p.x, p.y, p.z);
+        if (found.count == 0) continue;
+        if (sink.Add(1, m_hConstructionObj, found.owner, p, rbmath::Unit(found.sum / found.count)))
+            m_pParticles[i].bContact = 1;
+        if (verbose) Console.Printf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), found.nearest, p.x, p.y, p.z);
     }
 
     // Face against vertex: world vertices close to a body face. Each world vertex is
     // tested from one unit beyond it, away from the centre. A vertex's cube lies within
     // kContactReach + 1 of the vertex: a triangle farther from the body reaches no face.
+    // A corner met again (bit for bit) in a later triangle finds nothing new: its crossing
+    // point is the same, so the contact found the first time makes it a near one. Only the
+    // first meeting of each corner is tested (every one when the steps are printed).
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
-    static Box reachOf[RIGID_BODY_MAX_TRIANGLES]; // the three vertices' cubes together
+    static bool firstMeeting[RIGID_BODY_MAX_TRIANGLES][3];
+    static RigidBodyBoxSet reachOf; // the first-met corners' cubes together
+    static bool anyFirst[RIGID_BODY_MAX_TRIANGLES];
+    static CornerSet corners;
     const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(m_pParticles, m_iNumParticles) : Cube(c, 0.0),
                                  kContactReach + 1.0 + kCrossingSlack);
     const DWORD nearFaces = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, bodyReach);
-    for (DWORD n = 0; n < nearFaces; ++n)
+    corners.Clear();
+    for (DWORD n = 0; n < nearFaces; ++n) {
+        anyFirst[n] = false;
         for (int v = 0; v < 3; ++v) {
-            const DWORD k = DWORD(g_Candidates[n].pTriangle - m_pTrojkaty);
-            const V3 w(m_pTrojkaty[k].v[v]);
-            outsideOf[k][v] = w + rbmath::Unit(w - c);
-            const Box cube = Cube(outsideOf[k][v], kContactReach);
-            reachOf[k] = v == 0 ? cube : Union(reachOf[k], cube);
+            const double* corner = g_Candidates[n]->v[v];
+            firstMeeting[n][v] = corners.Insert(corner) || verbose;
+            if (!firstMeeting[n][v]) continue;
+            const V3 w(corner);
+            outsideOf[n][v] = w + rbmath::Unit(w - c);
+            const Box cube = Cube(outsideOf[n][v], kContactReach);
+            for (int a = 0; a < 3; ++a) {
+                reachOf.lo[a][n] = anyFirst[n] ? std::min(reachOf.lo[a][n], cube.lo[a]) : cube.lo[a];
+                reachOf.hi[a][n] = anyFirst[n] ? std::max(reachOf.hi[a][n], cube.hi[a]) : cube.hi[a];
+            }
+            anyFirst[n] = true;
         }
+    }
+    DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -479,13 +589,15 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         LazyTriangle bodyFace(fa, fb, fc);
-        for (DWORD n = 0; n < nearFaces; ++n) {
-            const DWORD k = DWORD(g_Candidates[n].pTriangle - m_pTrojkaty);
-            if (!Overlap(reachOf[k], face)) continue;
-            const strRigidBodyTriangle& t = m_pTrojkaty[k];
+        const DWORD count = BoxesMeeting(reachOf, face, nearFaces, meeting);
+        for (DWORD m = 0; m < count; ++m) {
+            const DWORD n = meeting[m];
+            if (!anyFirst[n]) continue;
+            const strRigidBodyTriangle& t = *g_Candidates[n];
             for (int v = 0; v < 3; ++v) {
+                if (!firstMeeting[n][v]) continue;
                 const V3 w(t.v[v]);
-                const V3& outside = outsideOf[k][v];
+                const V3& outside = outsideOf[n][v];
                 if (!Overlap(Cube(outside, kContactReach), face)) continue;
                 V3 q;
                 if (!Crosses(outside, c, *bodyFace, &q, nullptr)) continue;
@@ -517,8 +629,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         for (int e = 0; e < 3; ++e) {
             const V3 e0(m_pParticles[idx[e]].vWorld), e1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const V3 dir = rbmath::Unit(e1 - e0);
-            const V3 e0o = e0 + rbmath::Unit(e0 - c), e1o = e1 + rbmath::Unit(e1 - c);
+            const V3 e0o = beyondOf(idx[e]), e1o = beyondOf(idx[(e + 1) % 3]);
             double fan[3][3];
             e0o.Store(fan[0]);
             e1o.Store(fan[1]);
@@ -526,19 +637,21 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             const Box fanBox = BoxOf(e0o, e1o, c);
             const Box fanReach = Padded(fanBox, kCrossingSlack);
             LazyTriangle fanTriangle(fan[0], fan[1], fan[2]);
-            for (DWORD n = 0; n < nearFans; ++n) {
-                if (!Overlap(fanBox, g_Candidates[n].box)) continue;
-                const strRigidBodyTriangle& t = *g_Candidates[n].pTriangle;
+            const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
+            for (DWORD m = 0; m < count; ++m) {
+                const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
+                const CornerDistances d(*fanTriangle, t);
                 for (int s = 0; s < 3; ++s) {
+                    if (!d.EdgeStraddles(s)) continue;
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
-                    if (!Overlap(BoxOf(w0, w1), fanReach) || !Crosses(w0, w1, *fanTriangle, &q, nullptr)) continue;
+                    if (!Overlap(BoxOf(w0, w1), fanReach) || !d.EdgeCrosses(s, *fanTriangle, &q)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
                     if (IsNearContact(true, report, qd) && sink.Added()) continue;
                     if (verbose) Console.Print("EE ---2");
-                    const V3 w = rbmath::Unit(w1 - w0);
+                    const V3 w = rbmath::Unit(w1 - w0), dir = rbmath::Unit(e1 - e0);
                     V3 n = rbmath::Unit(rbmath::Cross(w, dir)), ea = w, eb = dir;
                     if (rbmath::Dot(n, q - c) > 0.0) {
                         n = -n;

@@ -617,11 +617,21 @@ void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
     // already there (bit for bit the same position and rotation) are kept.
     if (m_bParticlesPlaced && SameBits(m_PlacedAt.x, s->x, sizeof s->x) && SameBits(m_PlacedAt.R, s->R, sizeof s->R))
         return;
+    if (!m_bParticlesPlaced) LinkSameParticles();
     for (DWORD i = 0; i < m_iNumParticles; ++i)
         (rbmath::MatVec(s->R, V3(m_pParticles[i].vBody)) + V3(s->x)).Store(m_pParticles[i].vWorld);
     std::memcpy(m_PlacedAt.x, s->x, sizeof s->x);
     std::memcpy(m_PlacedAt.R, s->R, sizeof s->R);
     m_bParticlesPlaced = 1;
+}
+
+void ERigidBodyPhysics::LinkSameParticles() {
+    for (DWORD i = 0; i < m_iNumParticles; ++i) {
+        strRigidBodyParticle& p = m_pParticles[i];
+        p.iSameAs = i;
+        for (DWORD j = 0; j < i && p.iSameAs == i; ++j)
+            if (SameBits(m_pParticles[j].vBody, p.vBody, sizeof p.vBody)) p.iSameAs = j;
+    }
 }
 
 bool ERigidBodyPhysics::TriangleIndices(DWORD t, DWORD out[3], const char* where) {

@@ -52,6 +52,9 @@ struct strRigidBodyParticle {
     double vWorld[3];
     double vBody[3];
     BYTE bContact;
+    // The first particle at the same body position, bit for bit (this one's own index when
+    // none comes before it): the two are placed at the same world point.
+    DWORD iSameAs;
 };
 
 // A world triangle cached by one body.
@@ -229,6 +232,8 @@ private:
     D3DXQUATERNION EngineRotation();
     void PlaceEngineObjects(bool visibleToo);
     void PlaceParticles(const strRigidBodyState* state);
+    // Sets every particle's iSameAs.
+    void LinkSameParticles();
     void ClearFields();
     void FreeArrays();
     void CheckMesh();

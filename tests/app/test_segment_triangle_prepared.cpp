@@ -1,5 +1,6 @@
-// The prepared double-precision segment-triangle test answers as the one-shot test does,
-// bit for bit: the same verdict, the same parameter and the same crossing point.
+// The prepared double-precision segment-triangle test, whole or given the ends' plane
+// distances, answers as the one-shot test does, bit for bit: the same verdict, the same
+// parameter and the same crossing point.
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -29,11 +30,30 @@ Answer Prepared(const double p0[3], const double p1[3], const SegmentTriangleD& 
     return r;
 }
 
+// The test in halves; the straddle check alone must never reject a crossing.
+Answer FromDistances(const double p0[3], const double p1[3], const SegmentTriangleD& triangle) {
+    Answer r{false, {-7, -7, -7}, -7};
+    const double d0 = PlaneDistanceD(triangle, p0), d1 = PlaneDistanceD(triangle, p1);
+    r.hit = IntersectSegmentTriangleD(p0, p1, d0, d1, triangle, r.point, &r.t);
+    EXPECT_TRUE(EndsStraddlePlane(d0, d1) || !r.hit);
+    if (!EndsStraddlePlane(d0, d1)) {
+        EXPECT_EQ(r.t, -7) << "rejected before the parameter";
+    }
+    return r;
+}
+
 void ExpectSameBits(const Answer& expected, const Answer& actual) {
     EXPECT_EQ(expected.hit, actual.hit);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(expected.t), std::bit_cast<std::uint64_t>(actual.t));
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(std::bit_cast<std::uint64_t>(expected.point[k]), std::bit_cast<std::uint64_t>(actual.point[k]));
+}
+
+// Both prepared forms against the one-shot answer.
+void ExpectPreparedFormsAgree(const Answer& expected, const double p0[3], const double p1[3],
+                              const SegmentTriangleD& triangle) {
+    ExpectSameBits(expected, Prepared(p0, p1, triangle));
+    ExpectSameBits(expected, FromDistances(p0, p1, triangle));
 }
 
 } // namespace
@@ -61,14 +81,14 @@ TEST(PreparedSegmentTriangle, AgreesWithTheOneShotTestOnEveryKindOfCase) {
         SCOPED_TRACE(k.name);
         const Answer expected = OneShot(k.p0, k.p1, a, b, c);
         EXPECT_EQ(expected.hit, k.hit);
-        ExpectSameBits(expected, Prepared(k.p0, k.p1, triangle));
+        ExpectPreparedFormsAgree(expected, k.p0, k.p1, triangle);
     }
 
     const double sliver[3] = {20, 0.0005, 0}; // normal within 0.01 on every axis: never crossed
     PrepareSegmentTriangleD(a, b, sliver, &triangle);
     EXPECT_TRUE(triangle.bDegenerate);
     const double p0[3] = {5, 0, -1}, p1[3] = {5, 0, 1};
-    ExpectSameBits(OneShot(p0, p1, a, b, sliver), Prepared(p0, p1, triangle));
+    ExpectPreparedFormsAgree(OneShot(p0, p1, a, b, sliver), p0, p1, triangle);
 }
 
 TEST(PreparedSegmentTriangle, AgreesBitForBitOnRandomWorldSizedCases) {
@@ -88,7 +108,7 @@ TEST(PreparedSegmentTriangle, AgreesBitForBitOnRandomWorldSizedCases) {
         PrepareSegmentTriangleD(a, b, c, &triangle);
         const Answer expected = OneShot(p0, p1, a, b, c);
         hits += expected.hit;
-        ExpectSameBits(expected, Prepared(p0, p1, triangle));
+        ExpectPreparedFormsAgree(expected, p0, p1, triangle);
         if (HasFailure()) FAIL() << "case " << i;
     }
     EXPECT_GT(hits, 100) << "the sweep must reach the inside test";

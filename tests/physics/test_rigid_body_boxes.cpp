@@ -1,0 +1,89 @@
+// The sweep of one box against a set answers for every box of the set as the one-by-one
+// overlap test does, in order: touching faces, signed zeros, unordered values, odd counts.
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "physics/RigidBodyBoxes.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The indices the one-by-one test picks, in order.
+std::vector<DWORD> OneByOne(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWORD count) {
+    std::vector<DWORD> picked;
+    for (DWORD i = 0; i < count; ++i) {
+        const double lo[3] = {set.lo[0][i], set.lo[1][i], set.lo[2][i]};
+        const double hi[3] = {set.hi[0][i], set.hi[1][i], set.hi[2][i]};
+        if (BoxesOverlap(b.lo, b.hi, lo, hi)) picked.push_back(i);
+    }
+    return picked;
+}
+
+std::vector<DWORD> Swept(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWORD count) {
+    std::vector<DWORD> out(RIGID_BODY_MAX_TRIANGLES);
+    out.resize(BoxesMeeting(set, b, count, out.data()));
+    return out;
+}
+
+} // namespace
+
+TEST(RigidBodyBoxSweep, PicksWhatTheOneByOneTestPicks) {
+    const RigidBodyBox query{{0, 0, 0}, {10, 10, 10}};
+    const struct {
+        const char* name;
+        RigidBodyBox box;
+        bool meets;
+    } cases[] = {
+        {"inside", {{2, 2, 2}, {3, 3, 3}}, true},
+        {"around", {{-5, -5, -5}, {15, 15, 15}}, true},
+        {"touching the top face", {{2, 10, 2}, {3, 12, 3}}, true},
+        {"touching below at minus zero", {{2, -4, 2}, {3, -0.0, 3}}, true},
+        {"just above", {{2, std::nextafter(10.0, 11.0), 2}, {3, 12, 3}}, false},
+        {"beside on x", {{11, 2, 2}, {12, 3, 3}}, false},
+        {"beside on z", {{2, 2, -3}, {3, 3, -1}}, false},
+        {"unordered corner", {{kNaN, 2, 2}, {3, 3, 3}}, true},
+        {"unordered and beside", {{kNaN, 20, 2}, {3, 30, 3}}, false},
+        {"infinite", {{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}}, true},
+        {"turned inside out", {{3, 3, 3}, {2, 2, 2}}, true},
+    };
+    RigidBodyBoxSet set;
+    const DWORD count = DWORD(std::size(cases));
+    for (DWORD i = 0; i < count; ++i) set.Set(i, cases[i].box.lo, cases[i].box.hi);
+    std::vector<DWORD> expected;
+    for (DWORD i = 0; i < count; ++i)
+        if (cases[i].meets) expected.push_back(i);
+    EXPECT_EQ(OneByOne(set, query, count), expected);
+    for (DWORD n = 0; n <= count; ++n) { // every length, odd ones end on a single box
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Swept(set, query, n), OneByOne(set, query, n));
+    }
+    const RigidBodyBox unordered{{kNaN, 0, 0}, {10, 10, kNaN}};
+    EXPECT_EQ(Swept(set, unordered, count), OneByOne(set, unordered, count));
+}
+
+TEST(RigidBodyBoxSweep, AgreesOnRandomSetsOfEveryFill) {
+    std::mt19937_64 random(27);
+    std::uniform_real_distribution<double> corner(-100.0, 100.0), size(0.0, 60.0);
+    std::uniform_int_distribution<int> snap(0, 7); // some faces shared exactly with the query
+    RigidBodyBoxSet set;
+    for (int round = 0; round < 200; ++round) {
+        RigidBodyBox query;
+        for (int a = 0; a < 3; ++a) query.lo[a] = corner(random), query.hi[a] = query.lo[a] + size(random);
+        const DWORD count = DWORD(random() % RIGID_BODY_MAX_TRIANGLES);
+        for (DWORD i = 0; i < count; ++i) {
+            RigidBodyBox b;
+            for (int a = 0; a < 3; ++a) {
+                b.lo[a] = snap(random) == 0 ? query.hi[a] : corner(random);
+                b.hi[a] = snap(random) == 0 ? query.lo[a] : b.lo[a] + size(random);
+            }
+            set.Set(i, b.lo, b.hi);
+        }
+        ASSERT_EQ(Swept(set, query, count), OneByOne(set, query, count)) << "round " << round;
+    }
+}

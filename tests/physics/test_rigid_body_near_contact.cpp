@@ -1,0 +1,52 @@
+// A point is near a reported contact when it lies closer than 1.5 units. The check compares
+// squared lengths; it must answer as the root of the squared length does, to the last bit
+// around the boundary.
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "physics/RigidBodyPhysics.h"
+
+namespace {
+
+bool NearByRoot(const double contact[3], const double point[3]) {
+    const double d[3] = {contact[0] - point[0], contact[1] - point[1], contact[2] - point[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < 1.5;
+}
+
+} // namespace
+
+TEST(NearContact, AnswersAsTheRootOfTheSquaredLengthAroundTheBoundary) {
+    strRigidBodyContactReport report{};
+    report.Add();
+    const double* contact = report.Contacts[0].p;
+    // Along an axis: every double from a few ulps inside 1.5 to a few outside.
+    int near = 0, far = 0;
+    double x = 1.5;
+    for (int i = 0; i < 8; ++i) x = std::nextafter(x, 0.0);
+    for (int i = 0; i < 16; ++i, x = std::nextafter(x, 2.0)) {
+        const double point[3] = {x, 0, 0};
+        const bool expected = NearByRoot(contact, point);
+        EXPECT_EQ(ERigidBodyPhysics::IsNearContact(true, &report, point), expected) << x;
+        (expected ? near : far) += 1;
+    }
+    EXPECT_EQ(near, 8);
+    EXPECT_EQ(far, 8);
+
+    // Random directions at lengths within a few ulps of 1.5, from a contact off the origin.
+    report.Contacts[0].p[0] = 100.25;
+    report.Contacts[0].p[2] = -37.5;
+    std::mt19937_64 random(15);
+    std::normal_distribution<double> axis;
+    std::uniform_int_distribution<int> ulps(-4, 4);
+    for (int i = 0; i < 20000; ++i) {
+        const double d[3] = {axis(random), axis(random), axis(random)};
+        double scale = 1.5 / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int k = ulps(random); k != 0; k += k < 0 ? 1 : -1) scale = std::nextafter(scale, k < 0 ? 0.0 : 10.0);
+        double point[3];
+        for (int k = 0; k < 3; ++k) point[k] = contact[k] + d[k] * scale;
+        ASSERT_EQ(ERigidBodyPhysics::IsNearContact(true, &report, point), NearByRoot(contact, point)) << i;
+    }
+    EXPECT_FALSE(ERigidBodyPhysics::IsNearContact(false, &report, contact)) << "switched off";
+}
