@@ -5,6 +5,7 @@
 #include "engine/WorldMgr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -69,6 +70,24 @@ private:
     std::vector<Entry> m_Entries;
 };
 
+// Whether two texts are equal, compared eight characters at a time (the last eight
+// overlapping the piece before): keywords are short, and a library call would cost
+// more than the compare.
+bool SameText(std::string_view a, std::string_view b) {
+    const size_t length = a.size();
+    if (length != b.size()) return false;
+    if (length < 8) return std::equal(a.begin(), a.end(), b.begin());
+    const auto differs = [&](size_t at) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        return x ^ y;
+    };
+    std::uint64_t difference = differs(length - 8);
+    for (size_t at = 0; at + 8 < length; at += 8) difference |= differs(at);
+    return difference == 0;
+}
+
 // The key table as one load reads it. A saved world lists every object's keys in the
 // writer's order, so the key after a line's key is most often the one that followed it
 // before: that entry is tried first, spelled as the table spells it, and any other
@@ -80,7 +99,7 @@ public:
     // The entry the line's keyword names, or null.
     const KeyTable::Entry* Find(const WorldLine& line) {
         int id = m_iLast >= 0 ? m_Next[static_cast<size_t>(m_iLast)] : -1;
-        if (id < 0 || m_Table[id].keyword != line.Keyword()) {
+        if (id < 0 || !SameText(m_Table[id].keyword, line.Keyword())) {
             id = m_Table.Find(line);
             if (id < 0) return nullptr;
             if (m_iLast >= 0) m_Next[static_cast<size_t>(m_iLast)] = id;
@@ -137,7 +156,7 @@ void ApplyBlockKey(const KeyTable::Entry& entry, const WorldLine& line, const Wo
 }
 
 void ApplyLine(const char* text, WorldLoadState& state, KeyLookup& keys) {
-    const WorldLine line(text);
+    const WorldLine line(text, WorldLine::Text::Borrowed);
     const KeyTable::Entry* entry = keys.Find(line);
     if (!entry) return;
     if (!entry->key || !entry->key->gathersPlace) FinishPlacement(state);

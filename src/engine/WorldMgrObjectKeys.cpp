@@ -14,7 +14,6 @@
 #include "engine/Engine.h"
 #include "engine/LightParams.h"
 #include "engine/MeshPhysicsParams.h"
-#include "app/Console.h"
 #include "engine/WorldLine.h"
 #include "engine/WorldMgr.h"
 #include "engine/WorldMgrKeys.h"
@@ -426,6 +425,12 @@ BYTE* BytesOf(void* block) {
     return static_cast<BYTE*>(block);
 }
 
+// A new block starts as a copy of one default block, built once.
+template <class Block> std::unique_ptr<Block> NewDefaultBlock() {
+    static const Block defaults;
+    return std::make_unique<Block>(defaults);
+}
+
 } // namespace
 
 void FinishPlacement(WorldLoadState& state) {
@@ -464,7 +469,7 @@ void ApplyActionKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
         return;
     }
     // Read straight into the record's new block; kept only when switched on.
-    auto block = std::make_unique<EActionParams>();
+    auto block = NewDefaultBlock<EActionParams>();
     ReadBlockKey(key, line, BytesOf(block.get()));
     if (block->bEnabled) h->pActionParams = block.release();
 }
@@ -481,7 +486,7 @@ void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
         EEngine::SetDeathParams(h, &off);
         return;
     }
-    auto block = std::make_unique<EDeathParams>();
+    auto block = NewDefaultBlock<EDeathParams>();
     ReadBlockKey(key, line, BytesOf(block.get()));
     if (!block->bActive) return;
     h->fHP = block->fHP;

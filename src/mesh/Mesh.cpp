@@ -234,8 +234,7 @@ void EMesh::SetScale(const D3DXVECTOR3* scale) {
     fScaledRadiusSq = fMaxVertexDistSq * m * m;
     fRadius = fBaseRadius * m;
     if (m_hObject) m_hObject->fRange = fRadius;
-    UpdateWorldMatrix();
-    ComputeSubsetsBoundProbes();
+    UpdateWorldMatrix(); // the vertex probe is of mesh space: the scale leaves it as it is
 }
 
 void EMesh::GetScale(D3DXVECTOR3* out) {
