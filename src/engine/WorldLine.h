@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,25 @@ private:
     mutable bool m_bRestCopied = false;
     mutable char m_szRest[MAX_LINE_CHARS + 1];
 };
+
+// Whether two texts are equal, compared eight characters at a time from their starts
+// and the last few one by one: keywords and lines are short, and a library call would
+// cost more than the compare. (A text just written by the line reader is read at its
+// eight-byte steps, where the processor hands freshly stored bytes on at once.)
+inline bool SameText(std::string_view a, std::string_view b) {
+    const size_t length = a.size();
+    if (length != b.size()) return false;
+    size_t at = 0;
+    std::uint64_t difference = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        difference |= x ^ y;
+    }
+    for (; at < length; ++at) difference |= static_cast<unsigned char>(a[at] ^ b[at]);
+    return difference == 0;
+}
 
 // The leading decimal integer of the text (optional sign), read as 64 bits and kept
 // as its low 32 bits, so that values printed unsigned read back the same; 0 when the

@@ -5,7 +5,6 @@
 #include "engine/WorldMgr.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -70,31 +69,13 @@ private:
     std::vector<Entry> m_Entries;
 };
 
-// Whether two texts are equal, compared eight characters at a time (the last eight
-// overlapping the piece before): keywords are short, and a library call would cost
-// more than the compare.
-bool SameText(std::string_view a, std::string_view b) {
-    const size_t length = a.size();
-    if (length != b.size()) return false;
-    if (length < 8) return std::equal(a.begin(), a.end(), b.begin());
-    const auto differs = [&](size_t at) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a.data() + at, 8);
-        std::memcpy(&y, b.data() + at, 8);
-        return x ^ y;
-    };
-    std::uint64_t difference = differs(length - 8);
-    for (size_t at = 0; at + 8 < length; at += 8) difference |= differs(at);
-    return difference == 0;
-}
-
 // The key table as one load reads it. A saved world lists every object's keys in the
 // writer's order, so the key after a line's key is most often the one that followed it
 // before: that entry is tried first, spelled as the table spells it, and any other
 // spelling is folded and looked up.
 class KeyLookup {
 public:
-    KeyLookup() : m_Table(Table()), m_Next(m_Table.Size(), -1) {}
+    KeyLookup() : m_Table(Table()), m_Next(m_Table.Size(), -1), m_Memos(m_Table.Size()) {}
 
     // The entry the line's keyword names, or null.
     const KeyTable::Entry* Find(const WorldLine& line) {
@@ -108,6 +89,18 @@ public:
         return &m_Table[id];
     }
 
+    // The block entry the line's text names when it is the one that followed the last
+    // line's entry and equal to its last line (the memo holds it), or null.
+    const KeyTable::Entry* FindRemembered(std::string_view text) {
+        const int id = m_iLast >= 0 ? m_Next[static_cast<size_t>(m_iLast)] : -1;
+        if (id < 0 || !m_Memos[static_cast<size_t>(id)].Holds(text)) return nullptr;
+        m_iLast = id;
+        return &m_Table[id];
+    }
+
+    // The memo of the entry Find or FindRemembered returned last.
+    BlockLineMemo& LastMemo() { return m_Memos[static_cast<size_t>(m_iLast)]; }
+
 private:
     static const KeyTable& Table() {
         static const KeyTable table;
@@ -115,8 +108,9 @@ private:
     }
 
     const KeyTable& m_Table;
-    std::vector<int> m_Next; // by entry: the entry of the line after it, last time
-    int m_iLast = -1;        // the entry of the last line that had one
+    std::vector<int> m_Next;            // by entry: the entry of the line after it, last time
+    int m_iLast = -1;                   // the entry of the last line that had one
+    std::vector<BlockLineMemo> m_Memos; // by entry, for the block keys
 };
 
 void ApplyKey(const WorldKey& key, const WorldLine& line, WorldLoadState& state) {
@@ -138,17 +132,17 @@ void ApplyKey(const WorldKey& key, const WorldLine& line, WorldLoadState& state)
     }
 }
 
-void ApplyBlockKey(const KeyTable::Entry& entry, const WorldLine& line, const WorldLoadState& state) {
+void ApplyBlockKey(const KeyTable::Entry& entry, const BlockValues& values, const WorldLoadState& state) {
     if (!state.open || !state.current) return;
     switch (entry.family) {
     case KeyTable::Family::Action:
-        ApplyActionKey(*entry.blockKey, line, state.current);
+        ApplyActionKey(values, state.current);
         break;
     case KeyTable::Family::Death:
-        ApplyDeathKey(*entry.blockKey, line, state.current);
+        ApplyDeathKey(values, state.current);
         break;
     case KeyTable::Family::RigidBody:
-        if (state.desc.dwType == OT_MESH) ApplyRigidBodyKey(*entry.blockKey, line, state.current);
+        if (state.desc.dwType == OT_MESH) ApplyRigidBodyKey(values, state.current);
         break;
     case KeyTable::Family::Line:
         break;
@@ -156,6 +150,13 @@ void ApplyBlockKey(const KeyTable::Entry& entry, const WorldLine& line, const Wo
 }
 
 void ApplyLine(const char* text, WorldLoadState& state, KeyLookup& keys) {
+    // A block line equal to the last line of its key writes what that line wrote.
+    const std::string_view whole(text, std::strlen(text));
+    if (const KeyTable::Entry* entry = keys.FindRemembered(whole)) {
+        FinishPlacement(state);
+        ApplyBlockKey(*entry, BlockValues(keys.LastMemo()), state);
+        return;
+    }
     const WorldLine line(text, WorldLine::Text::Borrowed);
     const KeyTable::Entry* entry = keys.Find(line);
     if (!entry) return;
@@ -163,7 +164,7 @@ void ApplyLine(const char* text, WorldLoadState& state, KeyLookup& keys) {
     if (entry->key)
         ApplyKey(*entry->key, line, state);
     else
-        ApplyBlockKey(*entry, line, state);
+        ApplyBlockKey(*entry, BlockValues(*entry->blockKey, line, keys.LastMemo(), whole), state);
 }
 
 // Base name of a path: the text after the last backslash.
@@ -278,13 +279,13 @@ const char* EWorldMgr::GetWord(const char* line, int n) {
 void EWorldMgr::ParseActionKeywords(const char* line, HOBJECT h) {
     if (!line || !h) return;
     const WorldLine split(line);
-    if (const BlockKey* key = FindActionBlockKey(split)) ApplyActionKey(*key, split, h);
+    if (const BlockKey* key = FindActionBlockKey(split)) ApplyActionKey(BlockValues(*key, split), h);
 }
 
 void EWorldMgr::ParseDeathParams(const char* line, HOBJECT h) {
     if (!line || !h) return;
     const WorldLine split(line);
-    if (const BlockKey* key = FindDeathBlockKey(split)) ApplyDeathKey(*key, split, h);
+    if (const BlockKey* key = FindDeathBlockKey(split)) ApplyDeathKey(BlockValues(*key, split), h);
 }
 
 void EWorldMgr::ParseObjectLightControl(const char* line, HOBJECT h) {

@@ -459,10 +459,10 @@ D3DXVECTOR3* RotationAnglesOf(HOBJECT h) {
 
 // A key edits the record's block in place; without a block it fills a default one,
 // which is kept only when its switch is on. A switch turned off drops the block.
-void ApplyActionKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
+void ApplyActionKey(const BlockValues& values, HOBJECT h) {
     if (!h) return;
     if (EActionParams* block = h->pActionParams) {
-        ReadBlockKey(key, line, BytesOf(block));
+        values.WriteTo(BytesOf(block));
         if (block->bEnabled) return;
         const EActionParams off; // switched off: the record's block is dropped
         EEngine::SetActionParams(h, &off);
@@ -470,14 +470,14 @@ void ApplyActionKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
     }
     // Read straight into the record's new block; kept only when switched on.
     auto block = NewDefaultBlock<EActionParams>();
-    ReadBlockKey(key, line, BytesOf(block.get()));
+    values.WriteTo(BytesOf(block.get()));
     if (block->bEnabled) h->pActionParams = block.release();
 }
 
-void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
+void ApplyDeathKey(const BlockValues& values, HOBJECT h) {
     if (!h) return;
     if (EDeathParams* block = h->pDeathParams) {
-        ReadBlockKey(key, line, BytesOf(block));
+        values.WriteTo(BytesOf(block));
         if (block->bActive) {
             h->fHP = block->fHP; // as storing a block does
             return;
@@ -487,7 +487,7 @@ void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
         return;
     }
     auto block = NewDefaultBlock<EDeathParams>();
-    ReadBlockKey(key, line, BytesOf(block.get()));
+    values.WriteTo(BytesOf(block.get()));
     if (!block->bActive) return;
     h->fHP = block->fHP;
     h->pDeathParams = block.release();
@@ -495,9 +495,9 @@ void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
 
 // The parameters live in the mesh's model: a key is read straight into them (a mesh
 // without a model keeps none).
-void ApplyRigidBodyKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
+void ApplyRigidBodyKey(const BlockValues& values, HOBJECT h) {
     if (!h || h->dwType != OT_MESH || !h->Object) return;
-    ReadBlockKey(key, line, BytesOf(&static_cast<EMesh*>(h->Object)->RigidBodyPhysicsParams));
+    values.WriteTo(BytesOf(&static_cast<EMesh*>(h->Object)->RigidBodyPhysicsParams));
 }
 
 void ApplyObjectLightControl(const WorldLine& line, HOBJECT h) {
