@@ -588,7 +588,7 @@ bool ValuesOverlap(const BlockKey& key) {
 
 // Every value is read from the line's words, so equal lines write equal bytes.
 void BlockLineMemo::Read(const BlockKey& key, const WorldLine& line, std::string_view text, BYTE* block) {
-    if (!ReadBlockKey(key, line, block) || IsIndexed(key) || ValuesOverlap(key)) return;
+    if (!ReadBlockKey(key, line, block) || IsIndexed(key)) return;
     Piece pieces[MAX_BLOCK_VALUES];
     WORD count = 0;
     size_t size = text.size();
@@ -600,7 +600,7 @@ void BlockLineMemo::Read(const BlockKey& key, const WorldLine& line, std::string
         size += sizeof(Piece) + length;
     }
     m_LineLength = 0;
-    if (text.empty() || size > DATA_SIZE) return;
+    if (text.empty() || size > DATA_SIZE || ValuesOverlap(key)) return;
     char* out = m_Data;
     out = std::copy(text.begin(), text.end(), out);
     std::memcpy(out, pieces, count * sizeof(Piece));

@@ -78,6 +78,7 @@ public:
     }
     // Writes what the remembered line wrote.
     void Replay(BYTE* block) const;
+    void Forget() { m_LineLength = 0; }
     // Reads the key's values from the line into the block and remembers the line's text
     // and what it wrote, unless a value was refused with a message or the key is indexed.
     void Read(const BlockKey& key, const WorldLine& line, std::string_view text, BYTE* block);

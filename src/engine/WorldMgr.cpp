@@ -69,13 +69,21 @@ private:
     std::vector<Entry> m_Entries;
 };
 
-// The key table as one load reads it. A saved world lists every object's keys in the
+// The key table as the loads read it. A saved world lists every object's keys in the
 // writer's order, so the key after a line's key is most often the one that followed it
 // before: that entry is tried first, spelled as the table spells it, and any other
 // spelling is folded and looked up.
 class KeyLookup {
 public:
-    KeyLookup() : m_Table(Table()), m_Next(m_Table.Size(), -1), m_Memos(m_Table.Size()) {}
+    // The one lookup, at the start of a file: every load starts with no memo, and
+    // allocates none of its tables again. (The successors learned before are only
+    // tried first.)
+    static KeyLookup& ForLoad() {
+        static KeyLookup lookup;
+        lookup.m_iLast = -1;
+        for (BlockLineMemo& memo : lookup.m_Memos) memo.Forget();
+        return lookup;
+    }
 
     // The entry the line's keyword names, or null.
     const KeyTable::Entry* Find(const WorldLine& line) {
@@ -102,6 +110,8 @@ public:
     BlockLineMemo& LastMemo() { return m_Memos[static_cast<size_t>(m_iLast)]; }
 
 private:
+    KeyLookup() : m_Table(Table()), m_Next(m_Table.Size(), -1), m_Memos(m_Table.Size()) {}
+
     static const KeyTable& Table() {
         static const KeyTable table;
         return table;
@@ -210,7 +220,7 @@ bool EWorldMgr::LoadWorld(const char* fileName) {
         return false;
     }
     WorldLoadState state;
-    KeyLookup keys;
+    KeyLookup& keys = KeyLookup::ForLoad();
     char line[LINE_CHARS + 1];
     while (true) {
         line[0] = '\0';
