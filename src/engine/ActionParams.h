@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "app/BlockRecycler.h"
 #include "engine/ShakeParams.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
@@ -37,6 +38,9 @@ static_assert(offsetof(ECameraPositioningParams, bMotionBlur) == 29);
 // Every byte is a member (the gaps are named padding), so a copy copies all of them.
 struct EActionParams {
     EActionParams();
+    // Blocks are recycled: a world load makes one per object and leaving it frees them.
+    static void* operator new(size_t size) { return BlockRecycler<EActionParams>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockRecycler<EActionParams>::Give(block, size); }
     // Every field to its default; the sub-records are left as they are.
     void Reset();
 

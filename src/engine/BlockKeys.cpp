@@ -1,5 +1,6 @@
 #include "engine/BlockKeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -382,7 +383,8 @@ INT TruncatedCount(float value) {
     return static_cast<INT>(value);
 }
 
-void ReadValue(const BlockKey& key, const BlockValue& value, const WorldLine& line, int n, BYTE* block) {
+// False when the value was refused with a message.
+bool ReadValue(const BlockKey& key, const BlockValue& value, const WorldLine& line, int n, BYTE* block) {
     char* text = reinterpret_cast<char*>(block + value.offset);
     switch (value.kind) {
     case Kind::Bool32:
@@ -404,11 +406,9 @@ void ReadValue(const BlockKey& key, const BlockValue& value, const WorldLine& li
         Store<INT>(block, value.offset, TruncatedCount(line.Float(n)));
         break;
     case Kind::RestString:
-        safe_string_copy(key.label, value.limit, text, line.RestView());
-        break;
+        return safe_string_copy(key.label, value.limit, text, line.RestView());
     case Kind::WordString:
-        safe_string_copy(key.label, value.limit, text, line.WordView(n));
-        break;
+        return safe_string_copy(key.label, value.limit, text, line.WordView(n));
     case Kind::CutRestString:
         std::snprintf(text, value.size, "%s", line.Rest());
         break;
@@ -420,20 +420,63 @@ void ReadValue(const BlockKey& key, const BlockValue& value, const WorldLine& li
     case Kind::ZeroFloat:
         break;
     }
+    return true;
 }
 
-void ReadIndexed(const BlockKey& key, const WorldLine& line, BYTE* block) {
+bool ReadIndexed(const BlockKey& key, const WorldLine& line, BYTE* block) {
     const BlockValue& array = key.values[0];
     const DWORD index = line.Int(1);
     if (index >= array.count) {
         ReportIndexOutOfRange(index);
-        return;
+        return false;
     }
     const size_t offset = array.offset + index * array.size;
-    if (key.form == BlockKeyForm::IndexedDwords)
+    if (key.form == BlockKeyForm::IndexedDwords) {
         Store<DWORD>(block, offset, line.Int(2));
-    else
-        safe_string_copy(key.label, array.limit, reinterpret_cast<char*>(block + offset), line.WordView(2));
+        return true;
+    }
+    return safe_string_copy(key.label, array.limit, reinterpret_cast<char*>(block + offset),
+                            line.WordView(2));
+}
+
+bool IsIndexed(const BlockKey& key) {
+    return key.form == BlockKeyForm::IndexedDwords || key.form == BlockKeyForm::IndexedNames;
+}
+
+// The bytes a value's field spans; 0 for values that are not stored.
+size_t FieldWidth(const BlockValue& value) {
+    switch (value.kind) {
+    case Kind::Bool32:
+    case Kind::Int32:
+    case Kind::Float:
+    case Kind::CountFromFloat:
+        return 4;
+    case Kind::Bool8:
+    case Kind::Byte:
+    case Kind::ClearByte:
+        return 1;
+    case Kind::RestString:
+    case Kind::WordString:
+    case Kind::CutRestString:
+        return value.size;
+    case Kind::None:
+    case Kind::ZeroInt:
+    case Kind::ZeroFloat:
+        break;
+    }
+    return 0;
+}
+
+bool IsText(const BlockValue& value) {
+    return value.kind == Kind::RestString || value.kind == Kind::WordString ||
+           value.kind == Kind::CutRestString;
+}
+
+// The bytes a read value wrote: a number's, or a text's up to its terminator.
+size_t WrittenLength(const BlockValue& value, const BYTE* block) {
+    if (!IsText(value)) return FieldWidth(value);
+    return std::min<size_t>(strnlen(reinterpret_cast<const char*>(block + value.offset), value.size) + 1,
+                            value.size);
 }
 
 // Appends one printed value to the line.
@@ -504,14 +547,76 @@ const BlockKey* FindDeathBlockKey(const WorldLine& line) {
     return Find(DeathBlockKeys(), index, line);
 }
 
-void ReadBlockKey(const BlockKey& key, const WorldLine& line, BYTE* block) {
-    if (key.form == BlockKeyForm::IndexedDwords || key.form == BlockKeyForm::IndexedNames) {
-        ReadIndexed(key, line, block);
-        return;
-    }
+bool ReadBlockKey(const BlockKey& key, const WorldLine& line, BYTE* block) {
+    if (IsIndexed(key)) return ReadIndexed(key, line, block);
     // A key's values end at the first None.
+    bool quiet = true;
     for (int i = 0; i < MAX_BLOCK_VALUES && key.values[i].kind != Kind::None; ++i)
-        ReadValue(key, key.values[i], line, i + 1, block);
+        quiet = ReadValue(key, key.values[i], line, i + 1, block) && quiet;
+    return quiet;
+}
+
+void BlockLineMemo::Replay(BYTE* block) const {
+    const char* pieces = m_Data + m_LineLength;
+    const char* bytes = pieces + m_PieceCount * sizeof(Piece);
+    for (WORD i = 0; i < m_PieceCount; ++i) {
+        Piece piece;
+        std::memcpy(&piece, pieces + i * sizeof(Piece), sizeof piece);
+        // Most pieces are one number: copied without a library call.
+        if (piece.length == 4)
+            std::memcpy(block + piece.offset, bytes, 4);
+        else
+            std::memcpy(block + piece.offset, bytes, piece.length);
+        bytes += piece.length;
+    }
+}
+
+// Whether two values of the key write to the same bytes: then the bytes left after
+// the line do not tell what each value wrote.
+bool ValuesOverlap(const BlockKey& key) {
+    const auto span = [](const BlockValue& value) {
+        return std::pair<size_t, size_t>(value.offset, value.offset + FieldWidth(value));
+    };
+    for (int i = 0; i < MAX_BLOCK_VALUES && key.values[i].kind != Kind::None; ++i)
+        for (int j = i + 1; j < MAX_BLOCK_VALUES && key.values[j].kind != Kind::None; ++j) {
+            const auto [begin1, end1] = span(key.values[i]);
+            const auto [begin2, end2] = span(key.values[j]);
+            if (begin1 < end2 && begin2 < end1) return true;
+        }
+    return false;
+}
+
+// Every value is read from the line's words, so equal lines write equal bytes.
+void BlockLineMemo::Read(const BlockKey& key, const WorldLine& line, std::string_view text, BYTE* block) {
+    if (!ReadBlockKey(key, line, block) || IsIndexed(key)) return;
+    Piece pieces[MAX_BLOCK_VALUES];
+    WORD count = 0;
+    size_t size = text.size();
+    for (int i = 0; i < MAX_BLOCK_VALUES && key.values[i].kind != Kind::None; ++i) {
+        const BlockValue& value = key.values[i];
+        const size_t length = WrittenLength(value, block);
+        if (length == 0) continue;
+        pieces[count++] = {value.offset, static_cast<WORD>(length)};
+        size += sizeof(Piece) + length;
+    }
+    m_LineLength = 0;
+    if (text.empty() || size > DATA_SIZE || ValuesOverlap(key)) return;
+    char* out = m_Data;
+    out = std::copy(text.begin(), text.end(), out);
+    std::memcpy(out, pieces, count * sizeof(Piece));
+    out += count * sizeof(Piece);
+    for (WORD i = 0; i < count; ++i) out = std::copy_n(block + pieces[i].offset, pieces[i].length, out);
+    m_PieceCount = count;
+    m_LineLength = static_cast<WORD>(text.size());
+}
+
+void BlockValues::WriteTo(BYTE* block) const {
+    if (!m_pLine)
+        m_pMemo->Replay(block);
+    else if (m_pMemo)
+        m_pMemo->Read(*m_pKey, *m_pLine, m_Text, block);
+    else
+        ReadBlockKey(*m_pKey, *m_pLine, block);
 }
 
 void TerminateBlockTexts(std::span<const BlockKey> keys, BYTE* block) {
@@ -523,9 +628,7 @@ void TerminateBlockTexts(std::span<const BlockKey> keys, BYTE* block) {
         }
         if (key.form == BlockKeyForm::IndexedDwords) continue;
         for (const BlockValue& value : key.values)
-            if (value.kind == Kind::RestString || value.kind == Kind::WordString ||
-                value.kind == Kind::CutRestString)
-                block[value.offset + value.size - 1] = 0;
+            if (IsText(value)) block[value.offset + value.size - 1] = 0;
     }
 }
 

@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdio>
 #include <span>
+#include <string_view>
 
+#include "engine/WorldLine.h"
 #include "platform/win/wintypes.h"
-
-class WorldLine;
 
 enum class BlockValueKind : BYTE {
     None,
@@ -61,8 +61,59 @@ std::span<const BlockKey> RigidBodyKeys();
 const BlockKey* FindActionBlockKey(const WorldLine& line);
 const BlockKey* FindDeathBlockKey(const WorldLine& line);
 
-// Reads the key's values from the line into the block's bytes.
-void ReadBlockKey(const BlockKey& key, const WorldLine& line, BYTE* block);
+// Reads the key's values from the line into the block's bytes. False when a value was
+// refused with a message (an over-long text, an index outside its table).
+bool ReadBlockKey(const BlockKey& key, const WorldLine& line, BYTE* block);
+
+// What one block key's line wrote into a block, kept with the line: a line equal to it
+// byte for byte writes the same bytes, so a world that repeats its lines (most keys of
+// most objects hold their defaults) splits and reads each distinct line once per key.
+// The line and the bytes live inside the memo, so that the memos of all keys lie
+// together in memory; a line with more than fits is read every time.
+class BlockLineMemo {
+public:
+    // Whether the line is the remembered one, keyword and blanks included.
+    bool Holds(std::string_view line) const {
+        return m_LineLength != 0 && SameText(line, std::string_view(m_Data, m_LineLength));
+    }
+    // Writes what the remembered line wrote.
+    void Replay(BYTE* block) const;
+    void Forget() { m_LineLength = 0; }
+    // Reads the key's values from the line into the block and remembers the line's text
+    // and what it wrote, unless a value was refused with a message or the key is indexed.
+    void Read(const BlockKey& key, const WorldLine& line, std::string_view text, BYTE* block);
+
+private:
+    struct Piece {
+        WORD offset;
+        WORD length;
+    };
+    static constexpr size_t DATA_SIZE = 92;
+
+    WORD m_LineLength = 0; // 0: nothing remembered
+    WORD m_PieceCount = 0;
+    // The line, then the pieces, then their bytes one after another.
+    char m_Data[DATA_SIZE];
+};
+
+// Where a block key's values come from: the split line, read as it is or through the
+// key's memo (text being the line as read), or the memo alone when it holds the line.
+class BlockValues {
+public:
+    BlockValues(const BlockKey& key, const WorldLine& line) : m_pKey(&key), m_pLine(&line) {}
+    BlockValues(const BlockKey& key, const WorldLine& line, BlockLineMemo& memo, std::string_view text)
+        : m_pKey(&key), m_pLine(&line), m_pMemo(&memo), m_Text(text) {}
+    explicit BlockValues(BlockLineMemo& memo) : m_pMemo(&memo) {}
+
+    void WriteTo(BYTE* block) const;
+
+private:
+    const BlockKey* m_pKey = nullptr;
+    const WorldLine* m_pLine = nullptr;
+    BlockLineMemo* m_pMemo = nullptr;
+    std::string_view m_Text;
+};
+
 // A block read raw from a saved game: every text field the keys fill ends at its last
 // byte at the latest.
 void TerminateBlockTexts(std::span<const BlockKey> keys, BYTE* block);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "app/BlockRecycler.h"
 #include "platform/win/wintypes.h"
 
 constexpr int LIGHT_CONTROL_NAMES = 32;
@@ -12,6 +13,10 @@ struct ELightControlParams {
     BYTE bForceLightControl = 0; // the object's lights are the named ones; 0: no block
     BYTE bLightControlFlag2 = 0;
     char aszLightNames[LIGHT_CONTROL_NAMES][32] = {};
+
+    // Blocks are recycled: a world load makes one per object and leaving it frees them.
+    static void* operator new(size_t size) { return BlockRecycler<ELightControlParams>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockRecycler<ELightControlParams>::Give(block, size); }
 };
 static_assert(sizeof(ELightControlParams) == 1026);
 static_assert(offsetof(ELightControlParams, aszLightNames) == 2);

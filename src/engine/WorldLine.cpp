@@ -92,14 +92,19 @@ const char* SkipSign(const char* text, const char* end, bool* negative) {
 
 } // namespace
 
-WorldLine::WorldLine(const char* line) {
+WorldLine::WorldLine(const char* line, Text text) {
     if (!line) line = "";
     size_t end = strnlen(line, MAX_LINE_CHARS);
-    std::memcpy(m_szLine, line, end);
-    m_szLine[end] = '\0';
-    while (end > 0 && m_szLine[end - 1] == ' ') --end;
+    if (text == Text::Borrowed) {
+        m_pLine = line;
+    } else {
+        std::memcpy(m_szLine, line, end);
+        m_szLine[end] = '\0';
+    }
+    const char* const chars = m_pLine;
+    while (end > 0 && chars[end - 1] == ' ') --end;
     size_t keyStart = 0;
-    while (keyStart < end && m_szLine[keyStart] == ' ') ++keyStart;
+    while (keyStart < end && chars[keyStart] == ' ') ++keyStart;
     m_End = end;
     if (keyStart == end) {
         m_RestStart = end;
@@ -108,16 +113,17 @@ WorldLine::WorldLine(const char* line) {
     }
     m_WordStart[m_iFound++] = static_cast<std::uint16_t>(keyStart);
 
-    const void* blank = std::memchr(m_szLine + keyStart, ' ', end - keyStart);
-    const size_t keyEnd = blank ? static_cast<size_t>(static_cast<const char*>(blank) - m_szLine) : end;
-    m_Keyword = std::string_view(m_szLine + keyStart, keyEnd - keyStart);
+    const void* blank = std::memchr(chars + keyStart, ' ', end - keyStart);
+    const size_t keyEnd = blank ? static_cast<size_t>(static_cast<const char*>(blank) - chars) : end;
+    m_Keyword = std::string_view(chars + keyStart, keyEnd - keyStart);
 
     // Rest: after the keyword and its blanks, up to the end of the last word; it starts
     // at word 1.
-    m_RestStart = keyEnd;
-    while (m_RestStart < end && m_szLine[m_RestStart] == ' ') ++m_RestStart;
-    if (m_RestStart < end)
-        m_WordStart[m_iFound++] = static_cast<std::uint16_t>(m_RestStart);
+    size_t restStart = keyEnd;
+    while (restStart < end && chars[restStart] == ' ') ++restStart;
+    m_RestStart = restStart;
+    if (restStart < end)
+        m_WordStart[m_iFound++] = static_cast<std::uint16_t>(restStart);
     else
         m_bAllFound = true;
 }
@@ -135,8 +141,8 @@ std::string_view WorldLine::FoldedKey() const {
 // The start of the word after the last one found, if there is one.
 bool WorldLine::FindNextWord() const {
     if (m_bAllFound || m_iFound >= MAX_WORDS) return false;
-    const char* p = m_szLine + m_WordStart[m_iFound - 1];
-    const char* const end = m_szLine + m_End;
+    const char* p = m_pLine + m_WordStart[m_iFound - 1];
+    const char* const end = m_pLine + m_End;
     const void* blank = std::memchr(p, ' ', static_cast<size_t>(end - p));
     if (!blank) {
         m_bAllFound = true;
@@ -144,7 +150,7 @@ bool WorldLine::FindNextWord() const {
     }
     p = static_cast<const char*>(blank);
     while (*p == ' ') ++p; // a word follows: the line ends at the end of one
-    m_WordStart[m_iFound++] = static_cast<std::uint16_t>(p - m_szLine);
+    m_WordStart[m_iFound++] = static_cast<std::uint16_t>(p - m_pLine);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,11 @@ public:
     // Characters past this many are not part of the line.
     static constexpr size_t MAX_LINE_CHARS = 3100;
 
-    explicit WorldLine(const char* line);
+    // Copied: the line is copied and may change or end after the call. Borrowed: the
+    // line is read where it is, so it must stay as it is while this object lives.
+    enum class Text { Copied, Borrowed };
+
+    explicit WorldLine(const char* line, Text text = Text::Copied);
     WorldLine(const WorldLine&) = delete;
     WorldLine& operator=(const WorldLine&) = delete;
 
@@ -28,7 +33,7 @@ public:
     const char* Rest() const;
     // The same texts without their terminated copies.
     std::string_view WordView(int n) const;
-    std::string_view RestView() const { return std::string_view(m_szLine + m_RestStart, m_End - m_RestStart); }
+    std::string_view RestView() const { return std::string_view(m_pLine + m_RestStart, m_End - m_RestStart); }
     // The keyword as the line spells it.
     std::string_view Keyword() const { return m_Keyword; }
     // The keyword with A-Z folded to lower case, for the key tables; empty when it is
@@ -46,13 +51,14 @@ private:
     // ends at the blank after it), words are found only as far as a key reads, and a
     // word or the rest is copied out as a terminated text only when a key asks for it.
     std::string_view FromWord(int n) const {
-        if (n >= 0 && n < m_iFound) return std::string_view(m_szLine + m_WordStart[n], m_End - m_WordStart[n]);
+        if (n >= 0 && n < m_iFound) return std::string_view(m_pLine + m_WordStart[n], m_End - m_WordStart[n]);
         return FromLaterWord(n);
     }
     std::string_view FromLaterWord(int n) const;
     bool FindNextWord() const;
 
-    char m_szLine[MAX_LINE_CHARS + 1]; // the line as given, cut at MAX_LINE_CHARS
+    const char* m_pLine = m_szLine;    // the line: the copy, or the caller's text
+    char m_szLine[MAX_LINE_CHARS + 1]; // the copied line, cut at MAX_LINE_CHARS
     size_t m_RestStart = 0;
     size_t m_End = 0; // after the last word
     std::string_view m_Keyword;
@@ -68,6 +74,25 @@ private:
     mutable bool m_bRestCopied = false;
     mutable char m_szRest[MAX_LINE_CHARS + 1];
 };
+
+// Whether two texts are equal, compared eight characters at a time from their starts
+// and the last few one by one: keywords and lines are short, and a library call would
+// cost more than the compare. (A text just written by the line reader is read at its
+// eight-byte steps, where the processor hands freshly stored bytes on at once.)
+inline bool SameText(std::string_view a, std::string_view b) {
+    const size_t length = a.size();
+    if (length != b.size()) return false;
+    size_t at = 0;
+    std::uint64_t difference = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        difference |= x ^ y;
+    }
+    for (; at < length; ++at) difference |= static_cast<unsigned char>(a[at] ^ b[at]);
+    return difference == 0;
+}
 
 // The leading decimal integer of the text (optional sign), read as 64 bits and kept
 // as its low 32 bits, so that values printed unsigned read back the same; 0 when the

@@ -69,18 +69,26 @@ private:
     std::vector<Entry> m_Entries;
 };
 
-// The key table as one load reads it. A saved world lists every object's keys in the
+// The key table as the loads read it. A saved world lists every object's keys in the
 // writer's order, so the key after a line's key is most often the one that followed it
 // before: that entry is tried first, spelled as the table spells it, and any other
 // spelling is folded and looked up.
 class KeyLookup {
 public:
-    KeyLookup() : m_Table(Table()), m_Next(m_Table.Size(), -1) {}
+    // The one lookup, at the start of a file: every load starts with no memo, and
+    // allocates none of its tables again. (The successors learned before are only
+    // tried first.)
+    static KeyLookup& ForLoad() {
+        static KeyLookup lookup;
+        lookup.m_iLast = -1;
+        for (BlockLineMemo& memo : lookup.m_Memos) memo.Forget();
+        return lookup;
+    }
 
     // The entry the line's keyword names, or null.
     const KeyTable::Entry* Find(const WorldLine& line) {
         int id = m_iLast >= 0 ? m_Next[static_cast<size_t>(m_iLast)] : -1;
-        if (id < 0 || m_Table[id].keyword != line.Keyword()) {
+        if (id < 0 || !SameText(m_Table[id].keyword, line.Keyword())) {
             id = m_Table.Find(line);
             if (id < 0) return nullptr;
             if (m_iLast >= 0) m_Next[static_cast<size_t>(m_iLast)] = id;
@@ -89,15 +97,30 @@ public:
         return &m_Table[id];
     }
 
+    // The block entry the line's text names when it is the one that followed the last
+    // line's entry and equal to its last line (the memo holds it), or null.
+    const KeyTable::Entry* FindRemembered(std::string_view text) {
+        const int id = m_iLast >= 0 ? m_Next[static_cast<size_t>(m_iLast)] : -1;
+        if (id < 0 || !m_Memos[static_cast<size_t>(id)].Holds(text)) return nullptr;
+        m_iLast = id;
+        return &m_Table[id];
+    }
+
+    // The memo of the entry Find or FindRemembered returned last.
+    BlockLineMemo& LastMemo() { return m_Memos[static_cast<size_t>(m_iLast)]; }
+
 private:
+    KeyLookup() : m_Table(Table()), m_Next(m_Table.Size(), -1), m_Memos(m_Table.Size()) {}
+
     static const KeyTable& Table() {
         static const KeyTable table;
         return table;
     }
 
     const KeyTable& m_Table;
-    std::vector<int> m_Next; // by entry: the entry of the line after it, last time
-    int m_iLast = -1;        // the entry of the last line that had one
+    std::vector<int> m_Next;            // by entry: the entry of the line after it, last time
+    int m_iLast = -1;                   // the entry of the last line that had one
+    std::vector<BlockLineMemo> m_Memos; // by entry, for the block keys
 };
 
 void ApplyKey(const WorldKey& key, const WorldLine& line, WorldLoadState& state) {
@@ -119,17 +142,17 @@ void ApplyKey(const WorldKey& key, const WorldLine& line, WorldLoadState& state)
     }
 }
 
-void ApplyBlockKey(const KeyTable::Entry& entry, const WorldLine& line, const WorldLoadState& state) {
+void ApplyBlockKey(const KeyTable::Entry& entry, const BlockValues& values, const WorldLoadState& state) {
     if (!state.open || !state.current) return;
     switch (entry.family) {
     case KeyTable::Family::Action:
-        ApplyActionKey(*entry.blockKey, line, state.current);
+        ApplyActionKey(values, state.current);
         break;
     case KeyTable::Family::Death:
-        ApplyDeathKey(*entry.blockKey, line, state.current);
+        ApplyDeathKey(values, state.current);
         break;
     case KeyTable::Family::RigidBody:
-        if (state.desc.dwType == OT_MESH) ApplyRigidBodyKey(*entry.blockKey, line, state.current);
+        if (state.desc.dwType == OT_MESH) ApplyRigidBodyKey(values, state.current);
         break;
     case KeyTable::Family::Line:
         break;
@@ -137,14 +160,21 @@ void ApplyBlockKey(const KeyTable::Entry& entry, const WorldLine& line, const Wo
 }
 
 void ApplyLine(const char* text, WorldLoadState& state, KeyLookup& keys) {
-    const WorldLine line(text);
+    // A block line equal to the last line of its key writes what that line wrote.
+    const std::string_view whole(text, std::strlen(text));
+    if (const KeyTable::Entry* entry = keys.FindRemembered(whole)) {
+        FinishPlacement(state);
+        ApplyBlockKey(*entry, BlockValues(keys.LastMemo()), state);
+        return;
+    }
+    const WorldLine line(text, WorldLine::Text::Borrowed);
     const KeyTable::Entry* entry = keys.Find(line);
     if (!entry) return;
     if (!entry->key || !entry->key->gathersPlace) FinishPlacement(state);
     if (entry->key)
         ApplyKey(*entry->key, line, state);
     else
-        ApplyBlockKey(*entry, line, state);
+        ApplyBlockKey(*entry, BlockValues(*entry->blockKey, line, keys.LastMemo(), whole), state);
 }
 
 // Base name of a path: the text after the last backslash.
@@ -190,7 +220,7 @@ bool EWorldMgr::LoadWorld(const char* fileName) {
         return false;
     }
     WorldLoadState state;
-    KeyLookup keys;
+    KeyLookup& keys = KeyLookup::ForLoad();
     char line[LINE_CHARS + 1];
     while (true) {
         line[0] = '\0';
@@ -259,13 +289,13 @@ const char* EWorldMgr::GetWord(const char* line, int n) {
 void EWorldMgr::ParseActionKeywords(const char* line, HOBJECT h) {
     if (!line || !h) return;
     const WorldLine split(line);
-    if (const BlockKey* key = FindActionBlockKey(split)) ApplyActionKey(*key, split, h);
+    if (const BlockKey* key = FindActionBlockKey(split)) ApplyActionKey(BlockValues(*key, split), h);
 }
 
 void EWorldMgr::ParseDeathParams(const char* line, HOBJECT h) {
     if (!line || !h) return;
     const WorldLine split(line);
-    if (const BlockKey* key = FindDeathBlockKey(split)) ApplyDeathKey(*key, split, h);
+    if (const BlockKey* key = FindDeathBlockKey(split)) ApplyDeathKey(BlockValues(*key, split), h);
 }
 
 void EWorldMgr::ParseObjectLightControl(const char* line, HOBJECT h) {

@@ -54,12 +54,13 @@ struct WorldKey {
 std::span<const WorldKey> WorldKeys();
 std::span<const WorldKey> ObjectKeys();
 
-struct BlockKey;
+class BlockValues;
 
-// Sub-parsers on a split line; the block ones with the line's key.
-void ApplyActionKey(const BlockKey& key, const WorldLine& line, HOBJECT h);
-void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h);
-void ApplyRigidBodyKey(const BlockKey& key, const WorldLine& line, HOBJECT h);
+// Sub-parsers: the block ones with the values of a line of one of their keys, the
+// others on a split line.
+void ApplyActionKey(const BlockValues& values, HOBJECT h);
+void ApplyDeathKey(const BlockValues& values, HOBJECT h);
+void ApplyRigidBodyKey(const BlockValues& values, HOBJECT h);
 void ApplyObjectLightControl(const WorldLine& line, HOBJECT h);
 void ApplyBezierMoving(const WorldLine& line, HOBJECT h);
 void ApplySetFx(const WorldLine& line, HOBJECT h);

@@ -14,7 +14,6 @@
 #include "engine/Engine.h"
 #include "engine/LightParams.h"
 #include "engine/MeshPhysicsParams.h"
-#include "app/Console.h"
 #include "engine/WorldLine.h"
 #include "engine/WorldMgr.h"
 #include "engine/WorldMgrKeys.h"
@@ -426,6 +425,12 @@ BYTE* BytesOf(void* block) {
     return static_cast<BYTE*>(block);
 }
 
+// A new block starts as a copy of one default block, built once.
+template <class Block> std::unique_ptr<Block> NewDefaultBlock() {
+    static const Block defaults;
+    return std::make_unique<Block>(defaults);
+}
+
 } // namespace
 
 void FinishPlacement(WorldLoadState& state) {
@@ -454,25 +459,25 @@ D3DXVECTOR3* RotationAnglesOf(HOBJECT h) {
 
 // A key edits the record's block in place; without a block it fills a default one,
 // which is kept only when its switch is on. A switch turned off drops the block.
-void ApplyActionKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
+void ApplyActionKey(const BlockValues& values, HOBJECT h) {
     if (!h) return;
     if (EActionParams* block = h->pActionParams) {
-        ReadBlockKey(key, line, BytesOf(block));
+        values.WriteTo(BytesOf(block));
         if (block->bEnabled) return;
         const EActionParams off; // switched off: the record's block is dropped
         EEngine::SetActionParams(h, &off);
         return;
     }
     // Read straight into the record's new block; kept only when switched on.
-    auto block = std::make_unique<EActionParams>();
-    ReadBlockKey(key, line, BytesOf(block.get()));
+    auto block = NewDefaultBlock<EActionParams>();
+    values.WriteTo(BytesOf(block.get()));
     if (block->bEnabled) h->pActionParams = block.release();
 }
 
-void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
+void ApplyDeathKey(const BlockValues& values, HOBJECT h) {
     if (!h) return;
     if (EDeathParams* block = h->pDeathParams) {
-        ReadBlockKey(key, line, BytesOf(block));
+        values.WriteTo(BytesOf(block));
         if (block->bActive) {
             h->fHP = block->fHP; // as storing a block does
             return;
@@ -481,8 +486,8 @@ void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
         EEngine::SetDeathParams(h, &off);
         return;
     }
-    auto block = std::make_unique<EDeathParams>();
-    ReadBlockKey(key, line, BytesOf(block.get()));
+    auto block = NewDefaultBlock<EDeathParams>();
+    values.WriteTo(BytesOf(block.get()));
     if (!block->bActive) return;
     h->fHP = block->fHP;
     h->pDeathParams = block.release();
@@ -490,9 +495,9 @@ void ApplyDeathKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
 
 // The parameters live in the mesh's model: a key is read straight into them (a mesh
 // without a model keeps none).
-void ApplyRigidBodyKey(const BlockKey& key, const WorldLine& line, HOBJECT h) {
+void ApplyRigidBodyKey(const BlockValues& values, HOBJECT h) {
     if (!h || h->dwType != OT_MESH || !h->Object) return;
-    ReadBlockKey(key, line, BytesOf(&static_cast<EMesh*>(h->Object)->RigidBodyPhysicsParams));
+    values.WriteTo(BytesOf(&static_cast<EMesh*>(h->Object)->RigidBodyPhysicsParams));
 }
 
 void ApplyObjectLightControl(const WorldLine& line, HOBJECT h) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "app/Console.h"
 #include "app/Debug.h"
@@ -19,16 +21,25 @@ float MeshLargestComponent(const D3DXVECTOR3& v) {
     return std::max({v.x, v.y, v.z});
 }
 
+// Every mesh starts turned a quarter turn in pitch.
+const D3DXQUATERNION& StartRotation() {
+    static const D3DXQUATERNION rotation = [] {
+        D3DXMATRIX matrix;
+        D3DXMatrixRotationYawPitchRoll(&matrix, 0.0f, D3DX_PI / 2.0f, 0.0f);
+        D3DXQUATERNION quaternion;
+        D3DXQuaternionRotationMatrix(&quaternion, &matrix);
+        return quaternion;
+    }();
+    return rotation;
+}
+
 } // namespace
 
 EMesh::EMesh() {
     Debug.AddAllocation("::EMesh");
     D3DXMatrixIdentity(&mWorld);
     D3DXMatrixIdentity(&mWorldInverse);
-    D3DXMATRIX rotation;
-    D3DXMatrixRotationYawPitchRoll(&rotation, 0.0f, D3DX_PI / 2.0f, 0.0f);
-    D3DXQuaternionRotationMatrix(&qRotation, &rotation);
-    qBaseRotation = qRotation;
+    qRotation = qBaseRotation = StartRotation();
     vScale = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
@@ -123,12 +134,20 @@ void EMesh::ComputeSubsetsBoundProbes() {
     pMesh->LockVertexBuffer(D3DLOCK_READONLY, (void**)&vertices);
     pMesh->LockIndexBuffer(D3DLOCK_READONLY, (void**)&indices);
     const DWORD stride = pMesh->GetNumBytesPerVertex(), count = pMesh->GetNumVertices();
+    // The attribute table, on the stack for the usual few subsets.
+    constexpr DWORD STACK_RANGES = 16;
+    D3DXATTRIBUTERANGE stackTable[STACK_RANGES];
+    std::vector<D3DXATTRIBUTERANGE> heapTable;
     DWORD ranges = 0;
     pMesh->GetAttributeTable(nullptr, &ranges);
-    std::vector<D3DXATTRIBUTERANGE> table(ranges);
-    pMesh->GetAttributeTable(table.data(), &ranges);
+    D3DXATTRIBUTERANGE* table = stackTable;
+    if (ranges > STACK_RANGES) {
+        heapTable.resize(ranges);
+        table = heapTable.data();
+    }
+    pMesh->GetAttributeTable(table, &ranges);
     float largest = 0.0f;
-    for (const D3DXATTRIBUTERANGE& range : table)
+    for (const D3DXATTRIBUTERANGE& range : std::span(table, ranges))
         for (DWORD f = range.FaceStart; f < range.FaceStart + range.FaceCount && f < pMesh->GetNumFaces(); ++f)
             for (int c = 0; c < 3; ++c) {
                 const WORD v = indices[f * 3 + c];
@@ -234,8 +253,7 @@ void EMesh::SetScale(const D3DXVECTOR3* scale) {
     fScaledRadiusSq = fMaxVertexDistSq * m * m;
     fRadius = fBaseRadius * m;
     if (m_hObject) m_hObject->fRange = fRadius;
-    UpdateWorldMatrix();
-    ComputeSubsetsBoundProbes();
+    UpdateWorldMatrix(); // the vertex probe is of mesh space: the scale leaves it as it is
 }
 
 void EMesh::GetScale(D3DXVECTOR3* out) {

@@ -4,6 +4,7 @@
 // generation blocks); the geometry is shared through the mesh manager.
 #pragma once
 
+#include "app/BlockRecycler.h"
 #include "app/Rotation.h"
 #include "engine/MeshPhysicsParams.h"
 #include "engine/ObjectRecord.h"
@@ -19,6 +20,9 @@ public:
 
     EMesh();
     virtual ~EMesh();
+    // Recycled: a world load makes one per mesh object and leaving it frees them.
+    static void* operator new(size_t size) { return BlockRecycler<EMesh>::Take(size); }
+    static void operator delete(void* mesh, size_t size) { BlockRecycler<EMesh>::Give(mesh, size); }
 
     void Create(const char* fileName);
     void Destroy();

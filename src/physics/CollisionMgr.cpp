@@ -65,20 +65,6 @@ D3DXVECTOR3 FaceNormal(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVEC
     return UnitOrZero(n);
 }
 
-template <typename T>
-T* AllocArray(DWORD count, const char* tag) {
-    Debug.AddAllocation(tag);
-    return new T[count]();
-}
-
-template <typename T>
-void FreeArray(T*& array, const char* tag) {
-    if (!array) return;
-    delete[] array;
-    array = nullptr;
-    Debug.RemoveAllocation(tag);
-}
-
 bool InsideFrustum(const strFrustumTriangle triangles[8], const D3DXVECTOR3 normals[8], const D3DXVECTOR3& p) {
     for (int i = 0; i < 8; ++i) {
         const D3DXVECTOR3 offset = p - triangles[i].v[0];
@@ -161,6 +147,56 @@ void ECollisionMgr::AddObject(HOBJECT h) {
     UpdateWorldData(h, true);
 }
 
+namespace {
+
+// Debug names of a record's arrays: listed one by one, though they share an allocation.
+constexpr const char* RECORD_ARRAY_TAGS[] = {
+    "CM_dwFaces",        "CM_vFacesDimMax",  "CM_vFacesDimMin",   "CM_vFaceLocalNormal", "CM_vFacesAABB_Max",
+    "CM_vFacesAABB_Min", "CM_vFaceNormal",   "CM_vVerticesLocal", "CM_vVerticesWorld",   "pBoxes"};
+
+// Face boxes the subsets make in runs of at most FACES_PER_BOX faces; 0 when the mesh
+// has no attribute table (one box then holds every face).
+DWORD SubsetBoxCount(const strmesh* shared) {
+    DWORD count = 0;
+    if (shared)
+        for (const D3DXATTRIBUTERANGE& range : shared->AttribTable)
+            count += (range.FaceCount + ECollisionMgr::FACES_PER_BOX - 1) / ECollisionMgr::FACES_PER_BOX;
+    return count;
+}
+
+} // namespace
+
+void ECollisionMgr::AllocRecordArrays(strCollisionObject* record, DWORD numBoxes) {
+    const size_t faces = record->dwNumFaces, vertices = record->dwNumVertices;
+    // Vectors first, then the boxes, then the indices: every array stays aligned.
+    const size_t vectorCount = 2 * vertices + 7 * faces;
+    static_assert(alignof(strCollisionBox) <= alignof(D3DXVECTOR3) && alignof(WORD) <= alignof(D3DXVECTOR3));
+    const size_t bytes = vectorCount * sizeof(D3DXVECTOR3) + numBoxes * sizeof(strCollisionBox) +
+                         3 * faces * sizeof(WORD);
+    record->pArrays = new BYTE[bytes];
+    for (const char* tag : RECORD_ARRAY_TAGS) Debug.AddAllocation(tag);
+    auto* vectors = reinterpret_cast<D3DXVECTOR3*>(record->pArrays);
+    const auto take = [&vectors](size_t count) {
+        D3DXVECTOR3* array = vectors;
+        vectors += count;
+        return array;
+    };
+    record->CM_vVerticesLocal = take(vertices);
+    record->CM_vVerticesWorld = take(vertices);
+    record->CM_vFacesDimMin = take(faces);
+    record->CM_vFacesDimMax = take(faces);
+    record->CM_vFaceLocalNormal = take(faces);
+    // The world face data is filled by the first world update; until then it reads 0.
+    record->CM_vFacesAABB_Min = take(faces);
+    record->CM_vFacesAABB_Max = take(faces);
+    record->CM_vFaceNormal = take(faces);
+    std::memset(static_cast<void*>(record->CM_vFacesAABB_Min), 0, 3 * faces * sizeof(D3DXVECTOR3));
+    record->dwNumBoxes = numBoxes;
+    record->pBoxes = reinterpret_cast<strCollisionBox*>(vectors);
+    std::memset(static_cast<void*>(record->pBoxes), 0, numBoxes * sizeof(strCollisionBox));
+    record->CM_dwFaces = reinterpret_cast<WORD*>(record->pBoxes + numBoxes);
+}
+
 bool ECollisionMgr::BuildRecord(strCollisionObject* record, HOBJECT h) {
     const auto* mesh = static_cast<const EMesh*>(h->Object);
     ID3DXMesh* d3dMesh = mesh->pMesh;
@@ -178,15 +214,7 @@ bool ECollisionMgr::BuildRecord(strCollisionObject* record, HOBJECT h) {
     record->hObject = h;
     record->dwNumFaces = numFaces;
     record->dwNumVertices = numVertices;
-    record->CM_dwFaces = AllocArray<WORD>(numFaces * 3, "CM_dwFaces");
-    record->CM_vFacesDimMax = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFacesDimMax");
-    record->CM_vFacesDimMin = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFacesDimMin");
-    record->CM_vFaceLocalNormal = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFaceLocalNormal");
-    record->CM_vFacesAABB_Max = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFacesAABB_Max");
-    record->CM_vFacesAABB_Min = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFacesAABB_Min");
-    record->CM_vFaceNormal = AllocArray<D3DXVECTOR3>(numFaces, "CM_vFaceNormal");
-    record->CM_vVerticesLocal = AllocArray<D3DXVECTOR3>(numVertices, "CM_vVerticesLocal");
-    record->CM_vVerticesWorld = AllocArray<D3DXVECTOR3>(numVertices, "CM_vVerticesWorld");
+    AllocRecordArrays(record, std::max<DWORD>(SubsetBoxCount(mesh->pRecord), 1));
     std::memcpy(record->CM_dwFaces, indices, sizeof(WORD) * numFaces * 3);
     d3dMesh->UnlockIndexBuffer();
 
@@ -198,6 +226,8 @@ bool ECollisionMgr::BuildRecord(strCollisionObject* record, HOBJECT h) {
             record->CM_vVerticesWorld[v] = record->CM_vVerticesLocal[v];
         }
         d3dMesh->UnlockVertexBuffer();
+    } else {
+        std::memset(static_cast<void*>(record->CM_vVerticesLocal), 0, 2 * sizeof(D3DXVECTOR3) * numVertices);
     }
     record->vLocalMin = mesh->vMin;
     record->vLocalMax = mesh->vMax;
@@ -215,19 +245,11 @@ bool ECollisionMgr::BuildRecord(strCollisionObject* record, HOBJECT h) {
 // Every subset in runs of at most FACES_PER_BOX faces; one box over all faces when the
 // mesh has no attribute table.
 void ECollisionMgr::BuildFaceBoxes(strCollisionObject* record, HOBJECT h) {
-    const auto* mesh = static_cast<const EMesh*>(h->Object);
-    const strmesh* shared = mesh->pRecord;
-    DWORD expected = 0;
-    if (shared)
-        for (const D3DXATTRIBUTERANGE& range : shared->AttribTable)
-            expected += (range.FaceCount + FACES_PER_BOX - 1) / FACES_PER_BOX;
+    const strmesh* shared = static_cast<const EMesh*>(h->Object)->pRecord;
+    const DWORD expected = SubsetBoxCount(shared);
     if (expected == 0) {
-        record->dwNumBoxes = 1;
-        record->pBoxes = AllocArray<strCollisionBox>(1, "pBoxes");
         record->pBoxes[0].dwFaceCount = record->dwNumFaces;
     } else {
-        record->dwNumBoxes = expected;
-        record->pBoxes = AllocArray<strCollisionBox>(expected, "pBoxes");
         DWORD box = 0, nextFace = 0;
         for (const D3DXATTRIBUTERANGE& range : shared->AttribTable)
             for (DWORD done = 0; done < range.FaceCount && box < expected; done += FACES_PER_BOX, ++box) {
@@ -254,16 +276,10 @@ void ECollisionMgr::BuildFaceBoxes(strCollisionObject* record, HOBJECT h) {
 }
 
 void ECollisionMgr::FreeRecord(strCollisionObject* record) {
-    FreeArray(record->CM_dwFaces, "CM_dwFaces");
-    FreeArray(record->CM_vFacesDimMax, "CM_vFacesDimMax");
-    FreeArray(record->CM_vFacesDimMin, "CM_vFacesDimMin");
-    FreeArray(record->CM_vFaceLocalNormal, "CM_vFaceLocalNormal");
-    FreeArray(record->CM_vFacesAABB_Max, "CM_vFacesAABB_Max");
-    FreeArray(record->CM_vFacesAABB_Min, "CM_vFacesAABB_Min");
-    FreeArray(record->CM_vFaceNormal, "CM_vFaceNormal");
-    FreeArray(record->CM_vVerticesLocal, "CM_vVerticesLocal");
-    FreeArray(record->CM_vVerticesWorld, "CM_vVerticesWorld");
-    FreeArray(record->pBoxes, "pBoxes");
+    if (record->pArrays) {
+        delete[] record->pArrays;
+        for (const char* tag : RECORD_ARRAY_TAGS) Debug.RemoveAllocation(tag);
+    }
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     m_dwFirstFreeRecord = std::min(m_dwFirstFreeRecord, DWORD(record - m_Objects));
 }

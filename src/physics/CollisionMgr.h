@@ -46,6 +46,8 @@ struct strCollisionObject {
     D3DXMATRIX mWorld;
     BYTE bWorldKnown;
     BYTE bFacesCurrent;
+    // The one allocation that holds every array above.
+    BYTE* pArrays;
 };
 
 // A world triangle handed to a mover.
@@ -183,6 +185,8 @@ private:
 
     strCollisionObject* RecordOf(HOBJECT h);
     bool BuildRecord(strCollisionObject* record, HOBJECT h);
+    // Carves the record's arrays out of one allocation.
+    static void AllocRecordArrays(strCollisionObject* record, DWORD numBoxes);
     void BuildFaceBoxes(strCollisionObject* record, HOBJECT h);
     void FreeRecord(strCollisionObject* record);
     void UpdateWorldData(HOBJECT h, bool always);
