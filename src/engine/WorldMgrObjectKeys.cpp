@@ -228,13 +228,19 @@ void KeySoundForMesh(const WorldLine& line, WorldLoadState& state) {
     EEngine::SetObjectSound(state.current, fileName, line.Float(1), nullptr);
 }
 
-void KeySoundForMeshIfSet(const WorldLine& line, WorldLoadState& state) {
+// Keeps the object's sound file and range and names the variable that switches it on.
+template <size_t VariableSize>
+void SetObjectSoundVariable(WorldLoadState& state, const char* key, std::string_view variableText) {
     char fileName[256];
     float range = 0.0f;
     EEngine::GetObjectSound(state.current, fileName, sizeof fileName, &range, nullptr, 0);
-    char variable[32];
-    safe_string_copy("sound_for_mes_ifset", sizeof(variable), variable, line.Rest());
+    char variable[VariableSize];
+    safe_string_copy(key, sizeof(variable), variable, variableText);
     EEngine::SetObjectSound(state.current, fileName, range, variable);
+}
+
+void KeySoundForMeshIfSet(const WorldLine& line, WorldLoadState& state) {
+    SetObjectSoundVariable<32>(state, "sound_for_mes_ifset", line.RestView());
 }
 
 void KeyBushSound(const WorldLine& line, WorldLoadState&) {
@@ -290,12 +296,7 @@ void KeySkinMeshSound(const WorldLine& line, WorldLoadState& state) {
 }
 
 void KeySkinMeshSoundIfSet(const WorldLine& line, WorldLoadState& state) {
-    char fileName[256];
-    float range = 0.0f;
-    EEngine::GetObjectSound(state.current, fileName, sizeof fileName, &range, nullptr, 0);
-    char variable[63];
-    safe_string_copy("skinmesh_sound_ifset", sizeof(variable), variable, line.Word(1));
-    EEngine::SetObjectSound(state.current, fileName, range, variable);
+    SetObjectSoundVariable<63>(state, "skinmesh_sound_ifset", line.WordView(1));
 }
 
 void KeyRange(const WorldLine& line, WorldLoadState& state) {
