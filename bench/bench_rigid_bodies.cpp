@@ -1,5 +1,6 @@
 // One rigid-body frame (1/60 s) on a pile of 50 and of 200 crates resting and colliding on
-// the yard floor, beside Bullet on the same scene in metres (64 units make one metre). A
+// the yard floor, beside Bullet on the same scene in metres (64 units make one metre): the
+// crates on the yard's own triangles, and for reference on an infinite ground plane. A
 // spread pile (layers of 10 x 10, 40 units apart) keeps every finder's touch list within the
 // collision manager's table; a dense one (layers of 5 x 5, 2 units apart) outgrows it.
 // Every pile is settled for a third of a second first; every timed frame starts from that
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_setups.h"
 #include "engine/Engine.h"
 #include "physics/RigidBodySimulation.h"
 #include "platform/win/paths.h"
@@ -158,14 +160,28 @@ BENCHMARK(BM_RigidBodyFrame)
     ->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_BULLET
-// The same pile in Bullet: crates of 0.5 m, mass 8, on a static ground plane.
+// The yard's triangles as the crates meet them, in units.
+std::vector<bench::WorldTriangle> YardTriangles() {
+    const RigidBodyPile yard(0, false);
+    return bench::WorldTriangles();
+}
+
+// The same pile in Bullet: crates of 0.5 m, mass 8, on the yard's triangles (a static
+// triangle mesh) or on a static ground plane.
 class BulletPile {
 public:
-    BulletPile(int count, bool dense)
+    BulletPile(int count, bool dense, bool yard)
         : dispatcher_(&configuration_), world_(&dispatcher_, &broadphase_, &solver_, &configuration_),
-          box_(btVector3(0.25, 0.25, 0.25)), ground_(btVector3(0, 1, 0), 0) {
+          box_(btVector3(0.25, 0.25, 0.25)), plane_(btVector3(0, 1, 0), 0) {
         world_.setGravity(btVector3(0, -9.81, 0));
-        groundBody_ = std::make_unique<btRigidBody>(0.0, nullptr, &ground_);
+        btCollisionShape* ground = &plane_;
+        if (yard) {
+            for (const bench::WorldTriangle& t : YardTriangles())
+                yardMesh_.addTriangle(Metres(t.a), Metres(t.b), Metres(t.c));
+            yardShape_ = std::make_unique<btBvhTriangleMeshShape>(&yardMesh_, true);
+            ground = yardShape_.get();
+        }
+        groundBody_ = std::make_unique<btRigidBody>(0.0, nullptr, ground);
         world_.addRigidBody(groundBody_.get());
         btVector3 inertia;
         box_.calculateLocalInertia(8.0, inertia);
@@ -173,7 +189,7 @@ public:
             float x, y, z;
             PilePosition(i, dense, &x, &y, &z);
             auto motion = std::make_unique<btDefaultMotionState>(
-                btTransform(btQuaternion::getIdentity(), btVector3(x / 64.0, y / 64.0, z / 64.0)));
+                btTransform(btQuaternion::getIdentity(), Metres(D3DXVECTOR3(x, y, z))));
             auto body = std::make_unique<btRigidBody>(8.0, motion.get(), &box_, inertia);
             body->setActivationState(DISABLE_DEACTIVATION);
             world_.addRigidBody(body.get());
@@ -197,19 +213,29 @@ public:
         }
     }
     void Step() { world_.stepSimulation(kFrame, 1, kFrame); }
+    // The lowest crate centre in units, as the rigid-body pile reports it.
+    double Lowest() const {
+        double lowest = 1e9;
+        for (const auto& body : bodies_) lowest = std::min(lowest, 64.0 * body->getWorldTransform().getOrigin().y());
+        return lowest;
+    }
 
 private:
     struct Saved {
         btTransform transform;
         btVector3 linear, angular;
     };
+    static btVector3 Metres(const D3DXVECTOR3& units) { return btVector3(units.x, units.y, units.z) / 64.0; }
+
     btDefaultCollisionConfiguration configuration_;
     btCollisionDispatcher dispatcher_;
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     btDiscreteDynamicsWorld world_;
     btBoxShape box_;
-    btStaticPlaneShape ground_;
+    btStaticPlaneShape plane_;
+    btTriangleMesh yardMesh_;
+    std::unique_ptr<btBvhTriangleMeshShape> yardShape_;
     std::unique_ptr<btRigidBody> groundBody_;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions_;
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
@@ -217,19 +243,23 @@ private:
 };
 
 void BM_BulletFrame(benchmark::State& state) {
-    BulletPile pile(static_cast<int>(state.range(0)), state.range(1) != 0);
+    BulletPile pile(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         pile.Restore();
         state.ResumeTiming();
         pile.Step();
     }
+    state.counters["lowest"] = pile.Lowest();
 }
 BENCHMARK(BM_BulletFrame)
-    ->ArgNames({"crates", "dense"})
-    ->Args({50, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
+    ->ArgNames({"crates", "dense", "yard"})
+    ->Args({50, 0, 1})
+    ->Args({200, 0, 1})
+    ->Args({200, 1, 1})
+    ->Args({50, 0, 0})
+    ->Args({200, 0, 0})
+    ->Args({200, 1, 0})
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 #endif

@@ -24,14 +24,10 @@ struct Segment {
     D3DXVECTOR3 from, to;
 };
 
-struct WorldTriangle {
-    D3DXVECTOR3 a, b, c;
-    HOBJECT owner;
-};
 
 struct BenchWorld {
     std::vector<Segment> segments;
-    std::vector<WorldTriangle> triangles;
+    std::vector<bench::WorldTriangle> triangles;
     int mismatches = 0;
     bool ready = false;
 };
@@ -47,33 +43,11 @@ std::vector<Segment> MakeSegments(float half, float height, float reach) {
     return segments;
 }
 
-// Every face of every mesh that ordinary queries search, carried into world space.
-std::vector<WorldTriangle> WorldTriangles() {
-    std::vector<WorldTriangle> out;
-    for (int i = 0; i < MAX_OBJECTS; ++i) {
-        const HOBJECT h = Engine.Slot(i);
-        if (!h->bUsed || h->dwType != OT_MESH || !h->Object || (h->dwFlags & FLAGS_NOINTERSECT) ||
-            (h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS) || EIntersectSegment::IsStickMarker(h))
-            continue;
-        const strCollisionObject* record = CollisionMgr.GetRecord(h);
-        if (!record) continue;
-        const D3DXMATRIX& world = static_cast<const EMesh*>(h->Object)->mWorld;
-        for (DWORD f = 0; f < record->dwNumFaces; ++f) {
-            WorldTriangle t{{}, {}, {}, h};
-            D3DXVECTOR3* corners[3] = {&t.a, &t.b, &t.c};
-            for (int c = 0; c < 3; ++c)
-                TransformCoord(corners[c], &record->CM_vVerticesLocal[record->CM_dwFaces[f * 3 + c]], &world);
-            out.push_back(t);
-        }
-    }
-    return out;
-}
-
 // The nearest crossing over all triangles: the parameter along the segment and the owner.
-HOBJECT BruteForce(const std::vector<WorldTriangle>& triangles, const Segment& s, float* nearest) {
+HOBJECT BruteForce(const std::vector<bench::WorldTriangle>& triangles, const Segment& s, float* nearest) {
     HOBJECT owner = nullptr;
     *nearest = 2.0f;
-    for (const WorldTriangle& t : triangles) {
+    for (const bench::WorldTriangle& t : triangles) {
         D3DXVECTOR3 point;
         float at = 0.0f;
         if (IntersectSegmentTriangleEx(&s.from, &s.to, &t.a, &t.b, &t.c, &point, &at) && at < *nearest)
@@ -102,7 +76,7 @@ int CountMismatches(const BenchWorld& world) {
 
 void Prepare(BenchWorld* world, float half, float height, float reach) {
     world->segments = MakeSegments(half, height, reach);
-    world->triangles = WorldTriangles();
+    world->triangles = bench::WorldTriangles();
     world->mismatches = CountMismatches(*world);
     world->ready = true;
 }

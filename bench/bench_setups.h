@@ -12,9 +12,13 @@
 #include <system_error>
 #include <vector>
 
+#include "app/Geometry.h"
 #include "engine/Engine.h"
+#include "mesh/Mesh.h"
 #include "mesh/SkinMesh.h"
 #include "mesh/SkinMeshMgr.h"
+#include "physics/CollisionMgr.h"
+#include "physics/IntersectSegment.h"
 #include "platform/win/paths.h"
 
 namespace bench {
@@ -31,6 +35,34 @@ public:
 private:
     std::uint32_t state_;
 };
+
+// A world triangle and the object it belongs to.
+struct WorldTriangle {
+    D3DXVECTOR3 a, b, c;
+    HOBJECT owner;
+};
+
+// Every face of every mesh that ordinary queries search, carried into world space.
+inline std::vector<WorldTriangle> WorldTriangles() {
+    std::vector<WorldTriangle> out;
+    for (int i = 0; i < MAX_OBJECTS; ++i) {
+        const HOBJECT h = Engine.Slot(i);
+        if (!h->bUsed || h->dwType != OT_MESH || !h->Object || (h->dwFlags & FLAGS_NOINTERSECT) ||
+            (h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS) || EIntersectSegment::IsStickMarker(h))
+            continue;
+        const strCollisionObject* record = CollisionMgr.GetRecord(h);
+        if (!record) continue;
+        const D3DXMATRIX& world = static_cast<const EMesh*>(h->Object)->mWorld;
+        for (DWORD f = 0; f < record->dwNumFaces; ++f) {
+            WorldTriangle t{{}, {}, {}, h};
+            D3DXVECTOR3* corners[3] = {&t.a, &t.b, &t.c};
+            for (int c = 0; c < 3; ++c)
+                TransformCoord(corners[c], &record->CM_vVerticesLocal[record->CM_dwFaces[f * 3 + c]], &world);
+            out.push_back(t);
+        }
+    }
+    return out;
+}
 
 // Makes the demo data tree the data root: QV_BENCH_DATA, or "data" below the folder the
 // benchmark runs in. False when it holds no demo world.
