@@ -369,8 +369,9 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
                                   DWORD mode, HOBJECT except) {
     if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
     bool any = false;
-    for (const strFinderTouch* touch = finder->pTouching; touch; touch = touch->pNext) {
-        const HOBJECT h = touch->hObject;
+    const FinderList& list = ListOf(finder);
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+        const HOBJECT h = entry->hObject;
         if (h == except) continue;
         bool added = false;
         if (h->dwType == OT_MESH) {
@@ -650,11 +651,11 @@ void ECollisionMgr::MoveProjectorFinder(strFinder* finder, const D3DXVECTOR3* po
 
 void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     if (!finder) return;
+    const DWORD slot = SlotOf(finder);
+    if (slot >= MAX_FINDERS || !m_Finders[slot].bUsed) return;
     ClearTouches(finder);
-    const DWORD slot = SlotOf(finder), place = m_FinderPlace[slot];
-    if (slot >= MAX_FINDERS || !m_Finders[slot].bUsed || place >= m_dwFinderOrderCount ||
-        m_FinderReach[place].dwSlot != slot)
-        return;
+    const DWORD place = m_FinderPlace[slot];
+    if (place >= m_dwFinderOrderCount || m_FinderReach[place].dwSlot != slot) return;
     --m_dwFinderOrderCount;
     std::memmove(&m_FinderReach[place], &m_FinderReach[place + 1],
                  (m_dwFinderOrderCount - place) * sizeof m_FinderReach[0]);
@@ -663,15 +664,13 @@ void ECollisionMgr::ReleaseFinder(strFinder* finder) {
 }
 
 DWORD ECollisionMgr::GetNumTouching(const strFinder* finder) const {
-    DWORD count = 0;
-    for (const strFinderTouch* t = finder ? finder->pTouching : nullptr; t; t = t->pNext) ++count;
-    return count;
+    return finder ? DWORD(ListOf(finder).size()) : 0;
 }
 
 HOBJECT ECollisionMgr::GetTouchingObject(const strFinder* finder, DWORD n) const {
-    for (const strFinderTouch* t = finder ? finder->pTouching : nullptr; t; t = t->pNext, --n)
-        if (n == 0) return t->hObject;
-    return nullptr;
+    if (!finder) return nullptr;
+    const FinderList& list = ListOf(finder);
+    return n < list.size() ? list[list.size() - 1 - n].hObject : nullptr;
 }
 
 void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
@@ -780,15 +779,9 @@ void ECollisionMgr::FreeTouch(strFinderTouch* touch) {
     while (m_iMaxTouch > 0 && !m_tTouchTable[m_iMaxTouch - 1].bUsed) --m_iMaxTouch;
 }
 
-// Walks the finder's list and the object's chain side by side: an entry is in both or in
-// neither, so the shorter one decides.
 bool ECollisionMgr::InTouchList(const strFinder* finder, HOBJECT h) {
-    const ObjectTouches* touches = TouchesOf(h);
-    const strFinderTouch* inFinder = finder->pTouching;
-    const strFinderTouch* ofObject = touches ? touches->pFirst : nullptr;
-    for (; inFinder && ofObject; inFinder = inFinder->pNext, ofObject = ofObject->pNextOfObject)
-        if (inFinder->hObject == h || ofObject->pFinder == finder) return true;
-    return false;
+    const FinderList& list = ListOf(finder);
+    return std::any_of(list.begin(), list.end(), [h](const FinderListEntry& entry) { return entry.hObject == h; });
 }
 
 // The callers know the object is not in the list yet. A refused entry leaves the list
@@ -803,25 +796,31 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     }
     touch->hObject = h;
     touch->pFinder = finder;
-    touch->pNext = finder->pTouching;
-    if (finder->pTouching) finder->pTouching->pPrev = touch;
-    finder->pTouching = touch;
+    ListOf(finder).push_back({h, touch});
     touch->pNextOfObject = touches->pFirst;
     if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
     touches->pFirst = touch;
 }
 
 void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
-    (touch->pPrev ? touch->pPrev->pNext : touch->pFinder->pTouching) = touch->pNext;
-    if (touch->pNext) touch->pNext->pPrev = touch->pPrev;
+    FinderList& list = ListOf(touch->pFinder);
+    list.erase(std::find_if(list.begin(), list.end(), [touch](const FinderListEntry& e) { return e.pTouch == touch; }));
+    UnchainTouch(touch);
+}
+
+// Takes the entry out of its object's chain and frees it; the finder's list is the caller's.
+void ECollisionMgr::UnchainTouch(strFinderTouch* touch) {
     ObjectTouches* touches = TouchesOf(touch->hObject);
     (touch->pPrevOfObject ? touch->pPrevOfObject->pNextOfObject : touches->pFirst) = touch->pNextOfObject;
     if (touch->pNextOfObject) touch->pNextOfObject->pPrevOfObject = touch->pPrevOfObject;
     FreeTouch(touch);
 }
 
+// Frees the entries newest first.
 void ECollisionMgr::ClearTouches(strFinder* finder) {
-    while (strFinderTouch* touch = finder->pTouching) UnlinkTouch(touch);
+    FinderList& list = ListOf(finder);
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) UnchainTouch(entry->pTouch);
+    list.clear();
 }
 
 void ECollisionMgr::ClearObjectTouches(HOBJECT h) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
@@ -61,14 +62,12 @@ struct strCollisionTrojkat {
 
 struct strFinder;
 
-// One entry of a touch list. Besides its place in the finder's list (newest first) each
-// entry sits in the chain of its object's entries, so that an object finds, moves and
-// drops its own entries without walking every finder's list.
+// One entry of a touch list. The finder's list itself is a contiguous array of the
+// manager's (see FinderList); each entry sits in the chain of its object's entries, so
+// that an object finds, moves and drops its own entries without walking every list.
 struct strFinderTouch {
     BYTE bUsed;
     HOBJECT hObject;
-    strFinderTouch* pNext;
-    strFinderTouch* pPrev;
     strFinder* pFinder;
     strFinderTouch* pNextOfObject;
     strFinderTouch* pPrevOfObject;
@@ -112,7 +111,6 @@ struct strFinder {
     D3DXVECTOR3 vAABBmin, vAABBmax; // relative to vCenter
     D3DXVECTOR3 vBoxMin, vBoxMax;
     D3DXVECTOR3 vTouchMin, vTouchMax;
-    strFinderTouch* pTouching;
     BYTE bTouchListShort;  // an entry was refused (full table): the next move rebuilds the list
 };
 
@@ -224,7 +222,19 @@ private:
     strFinderTouch* AllocTouch();
     void FreeTouch(strFinderTouch* touch);
     void LinkTouch(strFinder* finder, HOBJECT h);
+    // A finder's touch list, oldest entry first (the list's order, newest first, reads it
+    // from the back). The walks of the gathers and the reach tests read these few
+    // contiguous bytes instead of chasing entries across the touch table.
+    struct FinderListEntry {
+        HOBJECT hObject;
+        strFinderTouch* pTouch;
+    };
+    using FinderList = std::vector<FinderListEntry>;
+    FinderList m_FinderLists[MAX_FINDERS];
+    FinderList& ListOf(const strFinder* finder) { return m_FinderLists[SlotOf(finder)]; }
+    const FinderList& ListOf(const strFinder* finder) const { return m_FinderLists[SlotOf(finder)]; }
     void UnlinkTouch(strFinderTouch* touch);
+    void UnchainTouch(strFinderTouch* touch);
     void ClearTouches(strFinder* finder);
     void ClearObjectTouches(HOBJECT h);
     ObjectTouches* TouchesOf(HOBJECT h);
