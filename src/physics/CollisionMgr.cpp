@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "app/Console.h"
@@ -113,6 +114,17 @@ ECollisionMgr::ECollisionMgr() {
     std::memset(static_cast<void*>(m_tTouchTable), 0, sizeof m_tTouchTable);
     std::memset(static_cast<void*>(m_Objects), 0, sizeof m_Objects);
     std::memset(static_cast<void*>(m_ObjectTouches), 0, sizeof m_ObjectTouches);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (RecordBox& box : m_RecordBoxes) box = {D3DXVECTOR3(inf, inf, inf), D3DXVECTOR3(-inf, -inf, -inf)};
+}
+
+void ECollisionMgr::SetRecordBox(const strCollisionObject* record, bool present) {
+    ObjectTouches* touches = TouchesOf(record->hObject);
+    if (!touches) return;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    m_RecordBoxes[touches - m_ObjectTouches] =
+        present ? RecordBox{record->vWorldMin, record->vWorldMax}
+                : RecordBox{D3DXVECTOR3(inf, inf, inf), D3DXVECTOR3(-inf, -inf, -inf)};
 }
 
 // --- Records ---
@@ -276,6 +288,7 @@ void ECollisionMgr::BuildFaceBoxes(strCollisionObject* record, HOBJECT h) {
 }
 
 void ECollisionMgr::FreeRecord(strCollisionObject* record) {
+    if (record->bUsed) SetRecordBox(record, false);
     if (record->pArrays) {
         delete[] record->pArrays;
         for (const char* tag : RECORD_ARRAY_TAGS) Debug.RemoveAllocation(tag);
@@ -325,6 +338,7 @@ void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRI
     GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
     for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
     BoundsOf(record->vWorldCorners, 8, &record->vWorldMin, &record->vWorldMax);
+    SetRecordBox(record, true);
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         strCollisionBox& box = record->pBoxes[b];
         GetBoxEdges(&box.vLocalMin, &box.vLocalMax, corners);
@@ -373,6 +387,11 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
     for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
         const HOBJECT h = entry->hObject;
         if (h == except) continue;
+        // Only meshes with records serve bodies and ragdolls: their box decides first.
+        if (mode != COLLIDE_HERO) {
+            const RecordBox& box = m_RecordBoxes[TouchesOf(h) - m_ObjectTouches];
+            if (!BoxesMeet(box.vMin, box.vMax, finder->vBoxMin, finder->vBoxMax)) continue;
+        }
         bool added = false;
         if (h->dwType == OT_MESH) {
             if (!(h->dwFlags & FLAGS_COLLIDES)) continue; // read before the record: most are not collidable
@@ -514,14 +533,29 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     finder->rOrientation = ERotation();
     finder->fRange = range;
     finder->dwType = type;
-    std::memmove(&m_FinderReach[1], &m_FinderReach[0], m_dwFinderOrderCount * sizeof m_FinderReach[0]);
+    MoveReaches(0, 1, m_dwFinderOrderCount);
     ++m_dwFinderOrderCount;
-    for (DWORD k = 1; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
     const DWORD slot = SlotOf(finder);
-    m_FinderReach[0] = {};
-    m_FinderReach[0].dwSlot = slot;
+    for (float* field : {m_Reach.minX, m_Reach.minY, m_Reach.minZ, m_Reach.maxX, m_Reach.maxY, m_Reach.maxZ})
+        field[0] = 0.0f;
+    m_Reach.stamp[0] = 0;
+    m_Reach.slot[0] = slot;
     m_FinderPlace[slot] = 0;
     return finder;
+}
+
+void ECollisionMgr::MoveReaches(DWORD from, DWORD to, DWORD count) {
+    for (float* field : {m_Reach.minX, m_Reach.minY, m_Reach.minZ, m_Reach.maxX, m_Reach.maxY, m_Reach.maxZ})
+        std::memmove(field + to, field + from, count * sizeof(float));
+    std::memmove(m_Reach.stamp + to, m_Reach.stamp + from, count * sizeof(DWORD));
+    std::memmove(m_Reach.slot + to, m_Reach.slot + from, count * sizeof(DWORD));
+    for (DWORD k = to; k < to + count; ++k) m_FinderPlace[m_Reach.slot[k]] = WORD(k);
+}
+
+bool ECollisionMgr::ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
+    const FinderReaches& r = m_Reach;
+    return BoxesMeet(boxMin, boxMax, D3DXVECTOR3(r.minX[place], r.minY[place], r.minZ[place]),
+                     D3DXVECTOR3(r.maxX[place], r.maxY[place], r.maxZ[place]));
 }
 
 DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
@@ -532,9 +566,9 @@ DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
 void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax) {
     finder->vTouchMin = touchMin;
     finder->vTouchMax = touchMax;
-    FinderReach& reach = ReachOf(finder);
-    reach.vTouchMin = touchMin;
-    reach.vTouchMax = touchMax;
+    const DWORD place = PlaceOf(finder);
+    m_Reach.minX[place] = touchMin.x, m_Reach.minY[place] = touchMin.y, m_Reach.minZ[place] = touchMin.z;
+    m_Reach.maxX[place] = touchMax.x, m_Reach.maxY[place] = touchMax.y, m_Reach.maxZ[place] = touchMax.z;
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -655,11 +689,9 @@ void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     if (slot >= MAX_FINDERS || !m_Finders[slot].bUsed) return;
     ClearTouches(finder);
     const DWORD place = m_FinderPlace[slot];
-    if (place >= m_dwFinderOrderCount || m_FinderReach[place].dwSlot != slot) return;
+    if (place >= m_dwFinderOrderCount || m_Reach.slot[place] != slot) return;
     --m_dwFinderOrderCount;
-    std::memmove(&m_FinderReach[place], &m_FinderReach[place + 1],
-                 (m_dwFinderOrderCount - place) * sizeof m_FinderReach[0]);
-    for (DWORD k = place; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
+    MoveReaches(place + 1, place, m_dwFinderOrderCount - place);
     FreeFinder(finder);
 }
 
@@ -717,19 +749,22 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     const DWORD stamp = ++m_dwTouchStamp;
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
-        FinderReach& reach = ReachOf(touch->pFinder);
-        if (hasBox && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
-            reach.dwStamp = stamp; // stays where it is
+        const DWORD place = PlaceOf(touch->pFinder);
+        if (hasBox && ReachMeets(place, boxMin, boxMax))
+            m_Reach.stamp[place] = stamp; // stays where it is
         else
             UnlinkTouch(touch);
         touch = next;
     }
     if (!hasBox) return;
-    for (DWORD k = 0; k < m_dwFinderOrderCount; ++k) {
-        const FinderReach& reach = m_FinderReach[k];
-        if (reach.dwStamp != stamp && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
-            LinkTouch(&m_Finders[reach.dwSlot].finder, h);
-    }
+    // Every touch box first (branch-free, several a step), then the links in place order.
+    const FinderReaches& r = m_Reach;
+    const DWORD count = m_dwFinderOrderCount;
+    for (DWORD k = 0; k < count; ++k)
+        m_ReachMeets[k] = BYTE((r.minX[k] <= boxMax.x) & (boxMin.x <= r.maxX[k]) & (r.minY[k] <= boxMax.y) &
+                               (boxMin.y <= r.maxY[k]) & (r.minZ[k] <= boxMax.z) & (boxMin.z <= r.maxZ[k]));
+    for (DWORD k = 0; k < count; ++k)
+        if (m_ReachMeets[k] && r.stamp[k] != stamp) LinkTouch(&m_Finders[r.slot[k]].finder, h);
 }
 
 ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {

@@ -256,19 +256,33 @@ private:
     DWORD LowestFreeTouchFrom(DWORD first) const;
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
     // The finders newest first (the order an object's refresh links them in), each with its
-    // touch box and the refresh mark: an object's refresh walks these few bytes a finder
-    // instead of the finders themselves. m_FinderPlace gives each slot's place here.
-    struct FinderReach {
-        D3DXVECTOR3 vTouchMin, vTouchMax;
-        DWORD dwStamp; // the mark of the object refresh that found the finder's entry
-        DWORD dwSlot;
+    // touch box and the refresh mark, one array a field: an object's refresh tests every
+    // touch box in a loop the compiler runs several boxes a step. m_FinderPlace gives each
+    // slot's place here.
+    struct FinderReaches {
+        float minX[MAX_FINDERS], minY[MAX_FINDERS], minZ[MAX_FINDERS];
+        float maxX[MAX_FINDERS], maxY[MAX_FINDERS], maxZ[MAX_FINDERS];
+        DWORD stamp[MAX_FINDERS]; // the mark of the object refresh that found the finder's entry
+        DWORD slot[MAX_FINDERS];
     };
-    FinderReach m_FinderReach[MAX_FINDERS] = {};
+    FinderReaches m_Reach = {};
+    BYTE m_ReachMeets[MAX_FINDERS] = {}; // scratch of an object's refresh
     DWORD m_dwFinderOrderCount = 0;
     WORD m_FinderPlace[MAX_FINDERS] = {};
     DWORD SlotOf(const strFinder* finder) const;
-    FinderReach& ReachOf(const strFinder* finder) { return m_FinderReach[m_FinderPlace[SlotOf(finder)]]; }
+    DWORD PlaceOf(const strFinder* finder) const { return m_FinderPlace[SlotOf(finder)]; }
+    // Moves places from .. from + count - 1 to start at `to`, renumbering m_FinderPlace.
+    void MoveReaches(DWORD from, DWORD to, DWORD count);
+    bool ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
     void SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax);
+    // The world box of each engine slot's collision record (an empty box, which meets
+    // nothing, while the slot's object has none): body gathers test these contiguous boxes
+    // before reading the object or its record.
+    struct RecordBox {
+        D3DXVECTOR3 vMin, vMax;
+    };
+    RecordBox m_RecordBoxes[MAX_OBJECTS];
+    void SetRecordBox(const strCollisionObject* record, bool present);
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
     DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
 };
