@@ -136,7 +136,9 @@ strCollisionObject* ECollisionMgr::RecordOf(HOBJECT h) {
 }
 
 const strCollisionObject* ECollisionMgr::GetRecord(HOBJECT h) const {
-    return const_cast<ECollisionMgr*>(this)->RecordOf(h);
+    strCollisionObject* record = const_cast<ECollisionMgr*>(this)->RecordOf(h);
+    if (record) BringFacesCurrent(record);
+    return record;
 }
 
 void ECollisionMgr::AddObject(HOBJECT h) {
@@ -312,35 +314,54 @@ void ECollisionMgr::UpdateObject(HOBJECT h) {
 
 // The boxes follow every move; the per-face world data only while the object collides
 // and keeps its physics, and once from the first world matrix. Data already of the
-// object's matrix (bit for bit) is not computed again.
+// object's matrix (bit for bit) is not computed again, and the faces are computed when
+// they are next read: a mover placed several times between two gathers pays once.
 void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     strCollisionObject* record = RecordOf(h);
     if (!record || !h->Object) return;
+    const auto* mesh = static_cast<const EMesh*>(h->Object);
     D3DXMATRIX world;
-    static_cast<const EMesh*>(h->Object)->GetWorldMatrix(&world);
+    mesh->GetWorldMatrix(&world);
     const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
     const bool faces = maintained || always;
     const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
-    if (sameMatrix && (record->bFacesCurrent || !faces)) return;
+    if (sameMatrix && (record->bFacesCurrent || record->bFacesDue || !faces)) return;
     if (!sameMatrix) {
+        if (!faces) BringFacesCurrent(record); // left behind at the pose they were due at
         record->mWorld = world;
         record->bWorldKnown = 1;
         record->bFacesCurrent = 0;
-        UpdateWorldBoxes(record, world);
+        record->bFacesDue = 0;
+        UpdateWorldBoxes(record, world, mesh);
     }
-    if (!faces) return;
-    UpdateWorldFaces(record, world);
+    record->bFacesDue = faces;
+}
+
+void ECollisionMgr::BringFacesCurrent(strCollisionObject* record) {
+    if (!record->bFacesDue || record->bFacesCurrent) return;
+    UpdateWorldFaces(record, record->mWorld);
     record->bFacesCurrent = 1;
 }
 
-void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world) {
-    D3DXVECTOR3 corners[8];
-    GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
-    for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
+// The mesh turns its box through the same matrix: its corners are taken when the box is
+// the record's, and a face box that is the record's box takes the record's bounds.
+void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh) {
+    if (const D3DXVECTOR3* corners = mesh->WorldCornersOf(record->vLocalMin, record->vLocalMax)) {
+        std::copy(corners, corners + 8, record->vWorldCorners);
+    } else {
+        GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
+        for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
+    }
     BoundsOf(record->vWorldCorners, 8, &record->vWorldMin, &record->vWorldMax);
     SetRecordBox(record, true);
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         strCollisionBox& box = record->pBoxes[b];
+        if (std::memcmp(&box.vLocalMin, &record->vLocalMin, sizeof box.vLocalMin) == 0 &&
+            std::memcmp(&box.vLocalMax, &record->vLocalMax, sizeof box.vLocalMax) == 0) {
+            box.vWorldMin = record->vWorldMin, box.vWorldMax = record->vWorldMax;
+            continue;
+        }
+        D3DXVECTOR3 corners[8];
         GetBoxEdges(&box.vLocalMin, &box.vLocalMax, corners);
         for (D3DXVECTOR3& c : corners) TransformCoord(&c, &c, &world);
         BoundsOf(corners, 8, &box.vWorldMin, &box.vWorldMax);
@@ -395,15 +416,17 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
         bool added = false;
         if (h->dwType == OT_MESH) {
             if (!(h->dwFlags & FLAGS_COLLIDES)) continue; // read before the record: most are not collidable
-            const strCollisionObject* record = RecordOf(h);
+            strCollisionObject* record = RecordOf(h);
             if (!record) continue;
             if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) continue;
             if (mode == COLLIDE_RIGID_BODY && (h->dwFlag2 & FLAG2_BODIES_IGNORE)) continue;
             if (UsesBoxTriangles(record, mode))
                 AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, record->vWorldCorners, count, buffer, capacity,
                                 &added);
-            else
+            else {
+                BringFacesCurrent(record);
                 AddFaceTriangles(&finder->vBoxMin, &finder->vBoxMax, record, count, buffer, capacity, &added);
+            }
         } else if (h->dwType == OT_SKINMESH && mode == COLLIDE_HERO && (h->dwFlags & FLAGS_COLLIDES)) {
             D3DXVECTOR3 boxMin, boxMax, corners[8];
             if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
@@ -908,8 +931,9 @@ bool ECollisionMgr::LightSphereTouchesFaces(const strFinder* finder, HOBJECT h, 
         Console.Print("CollisionMgr:: Internal Error! Finder is NOT Light Sphere!");
         return false;
     }
-    const strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
+    strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
     if (!record) return false;
+    BringFacesCurrent(record);
     const double centre[3] = {finder->vCenter.x, finder->vCenter.y, finder->vCenter.z};
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         const strCollisionBox& box = record->pBoxes[b];
@@ -934,8 +958,9 @@ bool ECollisionMgr::ProjectorTouchesFaces(const strFinder* finder, HOBJECT h, DW
         Console.Print("CollisionMgr:: Internal Error! Finder is NOT Projector!");
         return false;
     }
-    const strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
+    strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
     if (!record) return false;
+    BringFacesCurrent(record);
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         const strCollisionBox& box = record->pBoxes[b];
         if (!BoxesMeet(box.vWorldMin, box.vWorldMax, finder->vBoxMin, finder->vBoxMax) ||

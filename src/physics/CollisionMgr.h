@@ -43,10 +43,12 @@ struct strCollisionObject {
     DWORD dwNumBoxes;
     strCollisionBox* pBoxes;
     // The world matrix the world data was last brought to; the per-face part is of that
-    // matrix only while bFacesCurrent.
+    // matrix only while bFacesCurrent. While bFacesDue it is brought there before it is
+    // next read (GetRecord, the gathers and reach tests), not at every move.
     D3DXMATRIX mWorld;
     BYTE bWorldKnown;
     BYTE bFacesCurrent;
+    BYTE bFacesDue;
     // The one allocation that holds every array above.
     BYTE* pArrays;
 };
@@ -61,6 +63,7 @@ struct strCollisionTrojkat {
 };
 
 struct strFinder;
+class EMesh;
 
 // One entry of a touch list. The finder's list itself is a contiguous array of the
 // manager's (see FinderList); each entry sits in the chain of its object's entries, so
@@ -188,8 +191,9 @@ private:
     void BuildFaceBoxes(strCollisionObject* record, HOBJECT h);
     void FreeRecord(strCollisionObject* record);
     void UpdateWorldData(HOBJECT h, bool always);
-    void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world);
+    void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh);
     static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
+    static void BringFacesCurrent(strCollisionObject* record);
     void AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, const strCollisionObject* record,
                           DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, bool* added);
     void AddBoxTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, HOBJECT h,
