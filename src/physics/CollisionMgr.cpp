@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "app/Console.h"
@@ -136,9 +137,7 @@ strCollisionObject* ECollisionMgr::RecordOf(HOBJECT h) {
 }
 
 const strCollisionObject* ECollisionMgr::GetRecord(HOBJECT h) const {
-    strCollisionObject* record = const_cast<ECollisionMgr*>(this)->RecordOf(h);
-    if (record) BringFacesCurrent(record);
-    return record;
+    return const_cast<ECollisionMgr*>(this)->RecordOf(h);
 }
 
 void ECollisionMgr::AddObject(HOBJECT h) {
@@ -314,8 +313,7 @@ void ECollisionMgr::UpdateObject(HOBJECT h) {
 
 // The boxes follow every move; the per-face world data only while the object collides
 // and keeps its physics, and once from the first world matrix. Data already of the
-// object's matrix (bit for bit) is not computed again, and the faces are computed when
-// they are next read: a mover placed several times between two gathers pays once.
+// object's matrix (bit for bit) is not computed again.
 void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     strCollisionObject* record = RecordOf(h);
     if (!record || !h->Object) return;
@@ -325,21 +323,15 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
     const bool faces = maintained || always;
     const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
-    if (sameMatrix && (record->bFacesCurrent || record->bFacesDue || !faces)) return;
+    if (sameMatrix && (record->bFacesCurrent || !faces)) return;
     if (!sameMatrix) {
-        if (!faces) BringFacesCurrent(record); // left behind at the pose they were due at
         record->mWorld = world;
         record->bWorldKnown = 1;
         record->bFacesCurrent = 0;
-        record->bFacesDue = 0;
         UpdateWorldBoxes(record, world, mesh);
     }
-    record->bFacesDue = faces;
-}
-
-void ECollisionMgr::BringFacesCurrent(strCollisionObject* record) {
-    if (!record->bFacesDue || record->bFacesCurrent) return;
-    UpdateWorldFaces(record, record->mWorld);
+    if (!faces) return;
+    UpdateWorldFaces(record, world);
     record->bFacesCurrent = 1;
 }
 
@@ -416,17 +408,15 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
         bool added = false;
         if (h->dwType == OT_MESH) {
             if (!(h->dwFlags & FLAGS_COLLIDES)) continue; // read before the record: most are not collidable
-            strCollisionObject* record = RecordOf(h);
+            const strCollisionObject* record = RecordOf(h);
             if (!record) continue;
             if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) continue;
             if (mode == COLLIDE_RIGID_BODY && (h->dwFlag2 & FLAG2_BODIES_IGNORE)) continue;
             if (UsesBoxTriangles(record, mode))
                 AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, record->vWorldCorners, count, buffer, capacity,
                                 &added);
-            else {
-                BringFacesCurrent(record);
+            else
                 AddFaceTriangles(&finder->vBoxMin, &finder->vBoxMax, record, count, buffer, capacity, &added);
-            }
         } else if (h->dwType == OT_SKINMESH && mode == COLLIDE_HERO && (h->dwFlags & FLAGS_COLLIDES)) {
             D3DXVECTOR3 boxMin, boxMax, corners[8];
             if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
@@ -734,27 +724,60 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     if (hasTouchBox && !finder->bTouchListShort && PointInBox(finder->vBoxMin, finder->vTouchMin, finder->vTouchMax) &&
         PointInBox(finder->vBoxMax, finder->vTouchMin, finder->vTouchMax))
         return;
-    ClearTouches(finder);
-    finder->bTouchListShort = 0;
     const D3DXVECTOR3 margin(TOUCH_MARGIN, TOUCH_MARGIN, TOUCH_MARGIN);
     SetTouchBox(finder, finder->vBoxMin - margin, finder->vBoxMax + margin);
-    // Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking
-    // both in order visits them as a walk over the whole table does.
-    LinkTouchingSlots(finder, MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd);
-    LinkTouchingSlots(finder, SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd);
+    if (finder->bTouchListShort && RebuildKeepsList(finder)) return;
+    ClearTouches(finder);
+    finder->bTouchListShort = 0;
+    VisitTouchingSlots(finder, [this, finder](HOBJECT h) {
+        LinkTouch(finder, h);
+        return true;
+    });
 }
 
-void ECollisionMgr::LinkTouchingSlots(strFinder* finder, DWORD begin, DWORD end) {
-    for (DWORD i = begin; i < end && i < DWORD(MAX_OBJECTS); ++i) {
-        const HOBJECT h = Engine.Slot(int(i));
-        if (!h->bUsed || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) continue;
-        D3DXVECTOR3 boxMin, boxMax;
-        if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
-        // Linked by a box the object's own refresh has not seen: its next refresh looks again.
-        ObjectTouches& touches = m_ObjectTouches[i];
-        if (touches.bBoxKnown && (boxMin != touches.vBoxMin || boxMax != touches.vBoxMax)) touches.bBoxKnown = false;
-        if (BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax)) LinkTouch(finder, h);
-    }
+// Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking both
+// in order visits them as a walk over the whole table does. Every object walked has its
+// box checked against the one its refresh saw; `meets` gets those that meet the finder's
+// touch box and stops the walk by returning false.
+template <class Meets>
+void ECollisionMgr::VisitTouchingSlots(const strFinder* finder, Meets meets) {
+    for (const auto& [begin, end] : {std::pair<DWORD, DWORD>(MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd),
+                                     std::pair<DWORD, DWORD>(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd)})
+        for (DWORD i = begin; i < end && i < DWORD(MAX_OBJECTS); ++i) {
+            const HOBJECT h = Engine.Slot(int(i));
+            if (!h->bUsed || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) continue;
+            D3DXVECTOR3 boxMin, boxMax;
+            if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
+            // Linked by a box the object's own refresh has not seen: its next refresh looks again.
+            ObjectTouches& touches = m_ObjectTouches[i];
+            if (touches.bBoxKnown && (boxMin != touches.vBoxMin || boxMax != touches.vBoxMax))
+                touches.bBoxKnown = false;
+            if (BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax) && !meets(h)) return;
+        }
+}
+
+// Whether rebuilding a short list would give it back as it is: with every entry of the
+// table in use, the clear frees exactly the list's entries and the walk hands them out
+// again lowest first; so the list stays when it holds the first objects of the walk in
+// walk order in ascending entries, and the rebuild would refuse the rest without a
+// message (one was given) or have no rest. Then only the walk's box checks remain to do.
+bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
+    const FinderList& list = ListOf(finder);
+    const size_t kept = list.size();
+    // Freeing more than a tenth of the table would clear the overflow report.
+    if (m_dwTouchesInUse != MAX_TOUCHES || kept > MAX_TOUCHES - MAX_TOUCHES / 10 * 9) return false;
+    for (size_t i = 1; i < kept; ++i)
+        if (list[i].pTouch < list[i - 1].pTouch) return false;
+    size_t met = 0;
+    bool same = true;
+    VisitTouchingSlots(finder, [&](HOBJECT h) {
+        same = met >= kept || list[met].hObject == h;
+        ++met;
+        return same;
+    });
+    if (!same || met < kept || (met > kept && !m_bTouchOverflowReported)) return false;
+    finder->bTouchListShort = met > kept;
+    return true;
 }
 
 // An object whose box is the one of its last refresh is in exactly the lists whose touch
@@ -931,9 +954,8 @@ bool ECollisionMgr::LightSphereTouchesFaces(const strFinder* finder, HOBJECT h, 
         Console.Print("CollisionMgr:: Internal Error! Finder is NOT Light Sphere!");
         return false;
     }
-    strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
+    const strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
     if (!record) return false;
-    BringFacesCurrent(record);
     const double centre[3] = {finder->vCenter.x, finder->vCenter.y, finder->vCenter.z};
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         const strCollisionBox& box = record->pBoxes[b];
@@ -958,9 +980,8 @@ bool ECollisionMgr::ProjectorTouchesFaces(const strFinder* finder, HOBJECT h, DW
         Console.Print("CollisionMgr:: Internal Error! Finder is NOT Projector!");
         return false;
     }
-    strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
+    const strCollisionObject* record = h && h->dwType == OT_MESH && h->Object ? RecordOf(h) : nullptr;
     if (!record) return false;
-    BringFacesCurrent(record);
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         const strCollisionBox& box = record->pBoxes[b];
         if (!BoxesMeet(box.vWorldMin, box.vWorldMax, finder->vBoxMin, finder->vBoxMax) ||

@@ -43,12 +43,10 @@ struct strCollisionObject {
     DWORD dwNumBoxes;
     strCollisionBox* pBoxes;
     // The world matrix the world data was last brought to; the per-face part is of that
-    // matrix only while bFacesCurrent. While bFacesDue it is brought there before it is
-    // next read (GetRecord, the gathers and reach tests), not at every move.
+    // matrix only while bFacesCurrent.
     D3DXMATRIX mWorld;
     BYTE bWorldKnown;
     BYTE bFacesCurrent;
-    BYTE bFacesDue;
     // The one allocation that holds every array above.
     BYTE* pArrays;
 };
@@ -193,7 +191,6 @@ private:
     void UpdateWorldData(HOBJECT h, bool always);
     void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh);
     static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
-    static void BringFacesCurrent(strCollisionObject* record);
     void AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, const strCollisionObject* record,
                           DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, bool* added);
     void AddBoxTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, HOBJECT h,
@@ -221,8 +218,9 @@ private:
     };
 
     void RefreshFinderTouches(strFinder* finder);
-    // Links the finder to the objects of slots begin .. end - 1 that meet its touch box.
-    void LinkTouchingSlots(strFinder* finder, DWORD begin, DWORD end);
+    template <class Meets>
+    void VisitTouchingSlots(const strFinder* finder, Meets meets);
+    bool RebuildKeepsList(strFinder* finder);
     strFinderTouch* AllocTouch();
     void FreeTouch(strFinderTouch* touch);
     void LinkTouch(strFinder* finder, HOBJECT h);

@@ -251,9 +251,7 @@ TEST_F(CollisionMgrTest, TheEdgeTestOfAMeshUsesItsRecordsTurnedBox) {
     EXPECT_FALSE(mesh->IntersectEdgeWithBox(nullptr, &d));
 }
 
-// World faces are brought to the record's matrix when read; a record reads as it would
-// had every move computed them at once.
-TEST_F(CollisionMgrTest, UnreadFacesStayAtThePoseTheyWereDueAt) {
+TEST_F(CollisionMgrTest, FacesStayAtTheLastPoseTakenWhileTheMeshCollided) {
     // Each mesh takes its first world matrix; nothing reads it before it moves.
     HOBJECT ghost = Mesh(qvtest::kMeshFile, D3DXVECTOR3(100, 0, 0), 0x1); // never collides
     HOBJECT solid = Mesh(qvtest::kMeshFile, D3DXVECTOR3(100, 0, 0));
@@ -262,7 +260,8 @@ TEST_F(CollisionMgrTest, UnreadFacesStayAtThePoseTheyWereDueAt) {
     MoveTo(solid, D3DXVECTOR3(1000, 0, 0));
     EXPECT_NEAR(FurthestFaceX(ghost), 140.0f, 1e-3f) << "left at the first pose, not at the mesh's own";
     EXPECT_NEAR(FurthestFaceX(solid), 1040.0f, 1e-3f);
-    // Losing the collision flag after an unread move keeps the faces of that move.
+    // Losing the collision flag after an unread move keeps the faces of that move; the
+    // corners and boxes, taken from the mesh's turned box, follow.
     MoveTo(solid, D3DXVECTOR3(1500, 0, 0));
     EEngine::SetObjectFlags(solid, 0, COLLIDES);
     MoveTo(solid, D3DXVECTOR3(2000, 0, 0));
