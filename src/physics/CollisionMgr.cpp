@@ -309,15 +309,18 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     const bool faces = maintained || always;
     const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
     if (sameMatrix && (record->bFacesCurrent || !faces)) return;
+    const D3DXVECTOR3 oldMin = record->vWorldMin, oldMax = record->vWorldMax;
     if (!sameMatrix) {
         record->mWorld = world;
         record->bWorldKnown = 1;
         record->bFacesCurrent = 0;
         UpdateWorldBoxes(record, world);
     }
-    if (!faces) return;
-    UpdateWorldFaces(record, world);
-    record->bFacesCurrent = 1;
+    if (faces) {
+        UpdateWorldFaces(record, world);
+        record->bFacesCurrent = 1;
+    }
+    NoteObjectChange(h, oldMin, oldMax);
 }
 
 void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world) {
@@ -368,6 +371,7 @@ bool ECollisionMgr::UsesBoxTriangles(const strCollisionObject* record, DWORD mod
 bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity,
                                   DWORD mode, HOBJECT except) {
     if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
+    if (except != finder->hGatherExcept) finder->hGatherExcept = except, MoveGatherStamp(finder);
     bool any = false;
     for (const strFinderTouch* touch = finder->pTouching; touch; touch = touch->pNext) {
         const HOBJECT h = touch->hObject;
@@ -513,6 +517,7 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     finder->rOrientation = ERotation();
     finder->fRange = range;
     finder->dwType = type;
+    MoveGatherStamp(finder);
     std::memmove(&m_FinderReach[1], &m_FinderReach[0], m_dwFinderOrderCount * sizeof m_FinderReach[0]);
     ++m_dwFinderOrderCount;
     for (DWORD k = 1; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
@@ -613,6 +618,7 @@ strFinder* ECollisionMgr::AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECT
 void ECollisionMgr::MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
     if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return;
     SetBoxFields(finder, boxMin, boxMax);
+    MoveGatherStamp(finder);
     RefreshFinderTouches(finder);
 }
 
@@ -809,9 +815,11 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     touch->pNextOfObject = touches->pFirst;
     if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
     touches->pFirst = touch;
+    NoteTouchChange(finder, h);
 }
 
 void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
+    NoteTouchChange(touch->pFinder, touch->hObject);
     (touch->pPrev ? touch->pPrev->pNext : touch->pFinder->pTouching) = touch->pNext;
     if (touch->pNext) touch->pNext->pPrev = touch->pPrev;
     ObjectTouches* touches = TouchesOf(touch->hObject);
@@ -829,6 +837,36 @@ void ECollisionMgr::ClearObjectTouches(HOBJECT h) {
     if (!touches) return;
     while (strFinderTouch* touch = touches->pFirst) UnlinkTouch(touch);
     touches->bBoxKnown = false;
+}
+
+// --- Gather stamps ---
+
+// Only a static mesh whose record box meets the finder's box gives triangles to the gathers
+// the stamps serve.
+void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
+    if (h == finder->hGatherExcept) return;
+    if (h->dwType == OT_MESH) {
+        const strCollisionObject* record = RecordOf(h);
+        if (!record || !BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) return;
+    }
+    MoveGatherStamp(finder);
+}
+
+void ECollisionMgr::NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    const strCollisionObject* record = RecordOf(h);
+    const ObjectTouches* touches = TouchesOf(h);
+    if (!record || !touches) return;
+    for (strFinderTouch* touch = touches->pFirst; touch; touch = touch->pNextOfObject) {
+        strFinder* finder = touch->pFinder;
+        if (h == finder->hGatherExcept) continue;
+        if (BoxesMeet(boxMin, boxMax, finder->vBoxMin, finder->vBoxMax) ||
+            BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
+            MoveGatherStamp(finder);
+    }
+}
+
+void ECollisionMgr::NoteFlagsChanged(HOBJECT h) {
+    if (const strCollisionObject* record = RecordOf(h)) NoteObjectChange(h, record->vWorldMin, record->vWorldMax);
 }
 
 void ECollisionMgr::RenderFinder(const strFinder* finder) const {

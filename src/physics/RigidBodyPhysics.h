@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/MeshPhysicsParams.h"
@@ -244,8 +245,31 @@ private:
     const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where);
     const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face);
     bool IsDisabledOwner(HOBJECT owner) const;
-    bool AcceptsTriangle(const strCollisionTrojkat& t) const;
+    // Whether the body collides with the triangles of this owner.
+    bool AcceptsOwner(HOBJECT owner) const;
     void ResolveDisabledList();
+
+    // What the cached triangles were gathered from (while m_bGatherKnown): the finder with
+    // its gather stamp and box, and the owners judged, in order, with their verdicts. The
+    // same finder box, stamp and verdicts give the same triangles again.
+    static constexpr DWORD GATHER_JUDGED = 32;
+    struct GatherKey {
+        const strFinder* pFinder;
+        std::uint64_t qwStamp;
+        DWORD iNumJudged;
+        HOBJECT hJudged[GATHER_JUDGED];
+        bool bAccepted[GATHER_JUDGED];
+    };
+    GatherKey m_Gathered{};
+    BYTE m_bGatherKnown = 0;
+    // Whether a gather now, from the cache box just computed, would give the cached triangles.
+    bool GatherStillHolds() const;
+    // Gathers from the world through the finder into the simulation's buffer.
+    void GatherFromWorld();
+    // Fills the cache from the simulation's buffer (the triangles meeting the cache box
+    // whose owners the body accepts), noting the owners judged.
+    void FilterGathered();
+    void NoteJudged(HOBJECT owner, bool accepted);
 };
 
 // Velocity of a world point moving with the body (v + omega x (p - x)); zero without a body.
