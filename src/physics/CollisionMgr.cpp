@@ -320,7 +320,7 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
         UpdateWorldFaces(record, world);
         record->bFacesCurrent = 1;
     }
-    NoteObjectChange(h, oldMin, oldMax);
+    if (h->dwFlags & FLAGS_COLLIDES) NoteObjectChange(h, oldMin, oldMax); // else no gather takes its triangles
 }
 
 void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world) {
@@ -841,13 +841,15 @@ void ECollisionMgr::ClearObjectTouches(HOBJECT h) {
 
 // --- Gather stamps ---
 
-// Only a static mesh whose record box meets the finder's box gives triangles to the gathers
-// the stamps serve.
+// Only a collidable static mesh whose record box meets the finder's box gives triangles to
+// the gathers the stamps serve.
 void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
     if (h == finder->hGatherExcept) return;
     if (h->dwType == OT_MESH) {
         const strCollisionObject* record = RecordOf(h);
-        if (!record || !BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) return;
+        if (!(h->dwFlags & FLAGS_COLLIDES) || !record ||
+            !BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
+            return;
     }
     MoveGatherStamp(finder);
 }

@@ -228,6 +228,27 @@ public:
     DWORD m_iNumKeptAnswers = 0;
     DWORD m_iNextKeptAnswer = 0;
 
+    // The step's contact search (TestCollisions_NOWA_KONCEPCJA from one state to itself, not
+    // verbose), its outcome given again when asked again with the same inputs: the same
+    // position and rotation, and cache, with no refresh of the cache due. The outcome is
+    // what the search leaves: the report (when it found contacts), the particles' contact
+    // marks and the placed particles. A search that found more than KEPT_CONTACTS contacts
+    // is not kept. Forgotten at each frame's start.
+    void ContactSearchKept(const strRigidBodyState* s, bool* found, strRigidBodyContactReport* report);
+    void ForgetKeptContactSearch() { m_bKeptSearchValid = 0; }
+    static constexpr DWORD KEPT_CONTACTS = 32;
+    static constexpr DWORD KEPT_CONTACT_MARKS = 256; // particles whose marks a kept search holds
+    struct KeptContactSearch {
+        double x[3], R[3][3];
+        DWORD dwVersion;
+        bool bFound;
+        DWORD iNumContacts;
+        strRigidBodyContact Contacts[KEPT_CONTACTS];
+        std::uint64_t ContactMarks[KEPT_CONTACT_MARKS / 64];
+    };
+    KeptContactSearch m_KeptSearch{};
+    BYTE m_bKeptSearchValid = 0;
+
 private:
     // The engine objects' orientation of the body's rotation matrix.
     D3DXQUATERNION EngineRotation();
