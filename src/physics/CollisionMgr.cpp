@@ -324,15 +324,18 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     const bool faces = maintained || always;
     const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
     if (sameMatrix && (record->bFacesCurrent || !faces)) return;
+    const D3DXVECTOR3 oldMin = record->vWorldMin, oldMax = record->vWorldMax;
     if (!sameMatrix) {
         record->mWorld = world;
         record->bWorldKnown = 1;
         record->bFacesCurrent = 0;
         UpdateWorldBoxes(record, world, mesh);
     }
-    if (!faces) return;
-    UpdateWorldFaces(record, world);
-    record->bFacesCurrent = 1;
+    if (faces) {
+        UpdateWorldFaces(record, world);
+        record->bFacesCurrent = 1;
+    }
+    if (h->dwFlags & FLAGS_COLLIDES) NoteObjectChange(h, oldMin, oldMax); // else no gather takes its triangles
 }
 
 // The mesh turns its box through the same matrix: its corners are taken when the box is
@@ -395,6 +398,7 @@ bool ECollisionMgr::UsesBoxTriangles(const strCollisionObject* record, DWORD mod
 bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity,
                                   DWORD mode, HOBJECT except) {
     if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
+    if (except != finder->hGatherExcept) finder->hGatherExcept = except, MoveGatherStamp(finder);
     bool any = false;
     const FinderList& list = ListOf(finder);
     for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
@@ -546,6 +550,7 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     finder->rOrientation = ERotation();
     finder->fRange = range;
     finder->dwType = type;
+    MoveGatherStamp(finder);
     MoveReaches(0, 1, m_dwFinderOrderCount);
     ++m_dwFinderOrderCount;
     const DWORD slot = SlotOf(finder);
@@ -661,6 +666,7 @@ strFinder* ECollisionMgr::AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECT
 void ECollisionMgr::MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
     if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return;
     SetBoxFields(finder, boxMin, boxMax);
+    MoveGatherStamp(finder);
     RefreshFinderTouches(finder);
 }
 
@@ -881,9 +887,11 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     touch->pNextOfObject = touches->pFirst;
     if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
     touches->pFirst = touch;
+    NoteTouchChange(finder, h);
 }
 
 void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
+    NoteTouchChange(touch->pFinder, touch->hObject);
     FinderList& list = ListOf(touch->pFinder);
     list.erase(std::find_if(list.begin(), list.end(), [touch](const FinderListEntry& e) { return e.pTouch == touch; }));
     UnchainTouch(touch);
@@ -900,7 +908,10 @@ void ECollisionMgr::UnchainTouch(strFinderTouch* touch) {
 // Frees the entries newest first.
 void ECollisionMgr::ClearTouches(strFinder* finder) {
     FinderList& list = ListOf(finder);
-    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) UnchainTouch(entry->pTouch);
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+        NoteTouchChange(finder, entry->hObject);
+        UnchainTouch(entry->pTouch);
+    }
     list.clear();
 }
 
@@ -909,6 +920,38 @@ void ECollisionMgr::ClearObjectTouches(HOBJECT h) {
     if (!touches) return;
     while (strFinderTouch* touch = touches->pFirst) UnlinkTouch(touch);
     touches->bBoxKnown = false;
+}
+
+// --- Gather stamps ---
+
+// Only a collidable static mesh whose record box meets the finder's box gives triangles to
+// the gathers the stamps serve.
+void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
+    if (h == finder->hGatherExcept) return;
+    if (h->dwType == OT_MESH) {
+        const strCollisionObject* record = RecordOf(h);
+        if (!(h->dwFlags & FLAGS_COLLIDES) || !record ||
+            !BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
+            return;
+    }
+    MoveGatherStamp(finder);
+}
+
+void ECollisionMgr::NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    const strCollisionObject* record = RecordOf(h);
+    const ObjectTouches* touches = TouchesOf(h);
+    if (!record || !touches) return;
+    for (strFinderTouch* touch = touches->pFirst; touch; touch = touch->pNextOfObject) {
+        strFinder* finder = touch->pFinder;
+        if (h == finder->hGatherExcept) continue;
+        if (BoxesMeet(boxMin, boxMax, finder->vBoxMin, finder->vBoxMax) ||
+            BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
+            MoveGatherStamp(finder);
+    }
+}
+
+void ECollisionMgr::NoteFlagsChanged(HOBJECT h) {
+    if (const strCollisionObject* record = RecordOf(h)) NoteObjectChange(h, record->vWorldMin, record->vWorldMax);
 }
 
 void ECollisionMgr::RenderFinder(const strFinder* finder) const {

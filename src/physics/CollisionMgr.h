@@ -113,6 +113,13 @@ struct strFinder {
     D3DXVECTOR3 vBoxMin, vBoxMax;
     D3DXVECTOR3 vTouchMin, vTouchMax;
     BYTE bTouchListShort;  // an entry was refused (full table): the next move rebuilds the list
+                           // (or keeps it when a rebuild would give it back unchanged)
+    // Gather stamp: it moves whenever a gather of static-mesh triangles from this finder
+    // (rigid-body and ragdoll modes) could give another answer: the box moved, an entry that
+    // could add triangles joined or left the list, or such an object's world data or flags
+    // changed. Changes of hGatherExcept (the object the last gather left out) do not move it.
+    std::uint64_t qwGatherStamp;
+    HOBJECT hGatherExcept;
 };
 
 class ECollisionMgr {
@@ -156,6 +163,9 @@ public:
     // The n-th object of the touch list (newest first); null past the end.
     HOBJECT GetTouchingObject(const strFinder* finder, DWORD n) const;
     void RefreshObjectTouches(HOBJECT h);
+    // After a change of the object's flag words: the gather stamps of the finders it may
+    // give triangles to move.
+    void NoteFlagsChanged(HOBJECT h);
 
     // Whether a light-sphere or projector finder reaches the object (REACH_* level).
     bool FinderTouchesObject(const strFinder* finder, HOBJECT h, DWORD level);
@@ -287,6 +297,15 @@ private:
     void SetRecordBox(const strCollisionObject* record, bool present);
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
     DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
+
+    // Gather stamps (strFinder::qwGatherStamp): every move takes the next value.
+    std::uint64_t m_qwGatherStamp = 0;
+    void MoveGatherStamp(strFinder* finder) { finder->qwGatherStamp = ++m_qwGatherStamp; }
+    // The entry of h in the finder's list was added or dropped.
+    void NoteTouchChange(strFinder* finder, HOBJECT h);
+    // The object's record box was boxMin .. boxMax before a change of its world data or flags
+    // (the same box after a flag change).
+    void NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
 };
 
 extern ECollisionMgr CollisionMgr;
