@@ -60,8 +60,8 @@ void CreateMeshOnDeath(HOBJECT h, const EDeathParams& d) {
     }
     created->bWorldObject = 1;
     created->fDisappearRange = h->fDisappearRange;
-    created->dwFlags &= ~FLAG_DEAD;
-    created->dwFlag2 &= ~FLAG2_CLEARED_ON_SWAP;
+    EEngine::SetObjectFlag2(created, 0, FLAG2_CLEARED_ON_SWAP);
+    EEngine::SetObjectFlags(created, 0, FLAG_DEAD);
     created->iAmbientLightIdx = h->iAmbientLightIdx;
     created->iFogIdx = h->iFogIdx;
     DebugLine("Flagi ustawione");

@@ -17,6 +17,7 @@
 #include "game/MainGame.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinMesh.h"
+#include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
 #include "physics/RigidBodySimulation.h"
 #include "player/FX.h"
@@ -295,6 +296,7 @@ void EEngine::SetObjectFlags(HOBJECT h, DWORD value, DWORD mask) {
     if (!h) return;
     const DWORD old = h->dwFlags;
     h->dwFlags = MaskedWord(old, value, mask);
+    if (h->dwFlags != old) CollisionMgr.NoteFlagsChanged(h);
     h->bShown = IsDrawable(*h) ? 1 : 0;
     const bool becameCollidable = !(old & OBJECT_FLAG_COLLIDABLE) && (h->dwFlags & OBJECT_FLAG_COLLIDABLE);
     EMesh* mesh = MeshOf(h);
@@ -311,7 +313,9 @@ void EEngine::GetObjectFlags(HOBJECT h, DWORD* out) {
 
 void EEngine::SetObjectFlag2(HOBJECT h, DWORD value, DWORD mask) {
     if (!h) return;
-    h->dwFlag2 = MaskedWord(h->dwFlag2, value, mask);
+    const DWORD old = h->dwFlag2;
+    h->dwFlag2 = MaskedWord(old, value, mask);
+    if (h->dwFlag2 != old) CollisionMgr.NoteFlagsChanged(h);
     if (h->dwType == OT_SPRITE) SpriteMgr.SetSpriteFlag2(h, h->dwFlag2);
     IntersectSegment.UpdateEngineObject(h);
 }

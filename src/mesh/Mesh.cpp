@@ -217,6 +217,12 @@ void EMesh::ComputeWorldMatrix() {
     D3DXMatrixInverse(&mWorldInverse, nullptr, &mWorld);
 }
 
+const D3DXVECTOR3* EMesh::WorldCornersOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
+    const bool same = m_bWorldInputsKnown && std::memcmp(&boxMin, &m_WorldInputs.vMin, sizeof boxMin) == 0 &&
+                      std::memcmp(&boxMax, &m_WorldInputs.vMax, sizeof boxMax) == 0;
+    return same ? vCorners : nullptr;
+}
+
 void EMesh::GetWorldMatrix(D3DXMATRIX* out) const {
     if (out) *out = mWorld;
 }

@@ -85,6 +85,10 @@ public:
     ID3DXMesh* pVideoMesh = nullptr;
     D3DXVECTOR3 vRotationAngles = D3DXVECTOR3(0.0f, 0.0f, 0.0f); // as the world file gave them, degrees
 
+    // vCorners when they are the corners of exactly this mesh-space box through mWorld;
+    // null when mWorld was never computed or was computed for another box.
+    const D3DXVECTOR3* WorldCornersOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
+
 private:
     void CreateSubsets();
     void ReportSubsets();

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "app/Console.h"
@@ -113,6 +115,17 @@ ECollisionMgr::ECollisionMgr() {
     std::memset(static_cast<void*>(m_tTouchTable), 0, sizeof m_tTouchTable);
     std::memset(static_cast<void*>(m_Objects), 0, sizeof m_Objects);
     std::memset(static_cast<void*>(m_ObjectTouches), 0, sizeof m_ObjectTouches);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (RecordBox& box : m_RecordBoxes) box = {D3DXVECTOR3(inf, inf, inf), D3DXVECTOR3(-inf, -inf, -inf)};
+}
+
+void ECollisionMgr::SetRecordBox(const strCollisionObject* record, bool present) {
+    ObjectTouches* touches = TouchesOf(record->hObject);
+    if (!touches) return;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    m_RecordBoxes[touches - m_ObjectTouches] =
+        present ? RecordBox{record->vWorldMin, record->vWorldMax}
+                : RecordBox{D3DXVECTOR3(inf, inf, inf), D3DXVECTOR3(-inf, -inf, -inf)};
 }
 
 // --- Records ---
@@ -276,6 +289,7 @@ void ECollisionMgr::BuildFaceBoxes(strCollisionObject* record, HOBJECT h) {
 }
 
 void ECollisionMgr::FreeRecord(strCollisionObject* record) {
+    if (record->bUsed) SetRecordBox(record, false);
     if (record->pArrays) {
         delete[] record->pArrays;
         for (const char* tag : RECORD_ARRAY_TAGS) Debug.RemoveAllocation(tag);
@@ -303,30 +317,46 @@ void ECollisionMgr::UpdateObject(HOBJECT h) {
 void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     strCollisionObject* record = RecordOf(h);
     if (!record || !h->Object) return;
+    const auto* mesh = static_cast<const EMesh*>(h->Object);
     D3DXMATRIX world;
-    static_cast<const EMesh*>(h->Object)->GetWorldMatrix(&world);
+    mesh->GetWorldMatrix(&world);
     const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
     const bool faces = maintained || always;
     const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
     if (sameMatrix && (record->bFacesCurrent || !faces)) return;
+    const D3DXVECTOR3 oldMin = record->vWorldMin, oldMax = record->vWorldMax;
     if (!sameMatrix) {
         record->mWorld = world;
         record->bWorldKnown = 1;
         record->bFacesCurrent = 0;
-        UpdateWorldBoxes(record, world);
+        UpdateWorldBoxes(record, world, mesh);
     }
-    if (!faces) return;
-    UpdateWorldFaces(record, world);
-    record->bFacesCurrent = 1;
+    if (faces) {
+        UpdateWorldFaces(record, world);
+        record->bFacesCurrent = 1;
+    }
+    if (h->dwFlags & FLAGS_COLLIDES) NoteObjectChange(h, oldMin, oldMax); // else no gather takes its triangles
 }
 
-void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world) {
-    D3DXVECTOR3 corners[8];
-    GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
-    for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
+// The mesh turns its box through the same matrix: its corners are taken when the box is
+// the record's, and a face box that is the record's box takes the record's bounds.
+void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh) {
+    if (const D3DXVECTOR3* corners = mesh->WorldCornersOf(record->vLocalMin, record->vLocalMax)) {
+        std::copy(corners, corners + 8, record->vWorldCorners);
+    } else {
+        GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
+        for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
+    }
     BoundsOf(record->vWorldCorners, 8, &record->vWorldMin, &record->vWorldMax);
+    SetRecordBox(record, true);
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         strCollisionBox& box = record->pBoxes[b];
+        if (std::memcmp(&box.vLocalMin, &record->vLocalMin, sizeof box.vLocalMin) == 0 &&
+            std::memcmp(&box.vLocalMax, &record->vLocalMax, sizeof box.vLocalMax) == 0) {
+            box.vWorldMin = record->vWorldMin, box.vWorldMax = record->vWorldMax;
+            continue;
+        }
+        D3DXVECTOR3 corners[8];
         GetBoxEdges(&box.vLocalMin, &box.vLocalMax, corners);
         for (D3DXVECTOR3& c : corners) TransformCoord(&c, &c, &world);
         BoundsOf(corners, 8, &box.vWorldMin, &box.vWorldMax);
@@ -368,10 +398,17 @@ bool ECollisionMgr::UsesBoxTriangles(const strCollisionObject* record, DWORD mod
 bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity,
                                   DWORD mode, HOBJECT except) {
     if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
+    if (except != finder->hGatherExcept) finder->hGatherExcept = except, MoveGatherStamp(finder);
     bool any = false;
-    for (const strFinderTouch* touch = finder->pTouching; touch; touch = touch->pNext) {
-        const HOBJECT h = touch->hObject;
+    const FinderList& list = ListOf(finder);
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+        const HOBJECT h = entry->hObject;
         if (h == except) continue;
+        // Only meshes with records serve bodies and ragdolls: their box decides first.
+        if (mode != COLLIDE_HERO) {
+            const RecordBox& box = m_RecordBoxes[TouchesOf(h) - m_ObjectTouches];
+            if (!BoxesMeet(box.vMin, box.vMax, finder->vBoxMin, finder->vBoxMax)) continue;
+        }
         bool added = false;
         if (h->dwType == OT_MESH) {
             if (!(h->dwFlags & FLAGS_COLLIDES)) continue; // read before the record: most are not collidable
@@ -513,14 +550,30 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     finder->rOrientation = ERotation();
     finder->fRange = range;
     finder->dwType = type;
-    std::memmove(&m_FinderReach[1], &m_FinderReach[0], m_dwFinderOrderCount * sizeof m_FinderReach[0]);
+    MoveGatherStamp(finder);
+    MoveReaches(0, 1, m_dwFinderOrderCount);
     ++m_dwFinderOrderCount;
-    for (DWORD k = 1; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
     const DWORD slot = SlotOf(finder);
-    m_FinderReach[0] = {};
-    m_FinderReach[0].dwSlot = slot;
+    for (float* field : {m_Reach.minX, m_Reach.minY, m_Reach.minZ, m_Reach.maxX, m_Reach.maxY, m_Reach.maxZ})
+        field[0] = 0.0f;
+    m_Reach.stamp[0] = 0;
+    m_Reach.slot[0] = slot;
     m_FinderPlace[slot] = 0;
     return finder;
+}
+
+void ECollisionMgr::MoveReaches(DWORD from, DWORD to, DWORD count) {
+    for (float* field : {m_Reach.minX, m_Reach.minY, m_Reach.minZ, m_Reach.maxX, m_Reach.maxY, m_Reach.maxZ})
+        std::memmove(field + to, field + from, count * sizeof(float));
+    std::memmove(m_Reach.stamp + to, m_Reach.stamp + from, count * sizeof(DWORD));
+    std::memmove(m_Reach.slot + to, m_Reach.slot + from, count * sizeof(DWORD));
+    for (DWORD k = to; k < to + count; ++k) m_FinderPlace[m_Reach.slot[k]] = WORD(k);
+}
+
+bool ECollisionMgr::ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
+    const FinderReaches& r = m_Reach;
+    return BoxesMeet(boxMin, boxMax, D3DXVECTOR3(r.minX[place], r.minY[place], r.minZ[place]),
+                     D3DXVECTOR3(r.maxX[place], r.maxY[place], r.maxZ[place]));
 }
 
 DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
@@ -531,9 +584,9 @@ DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
 void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax) {
     finder->vTouchMin = touchMin;
     finder->vTouchMax = touchMax;
-    FinderReach& reach = ReachOf(finder);
-    reach.vTouchMin = touchMin;
-    reach.vTouchMax = touchMax;
+    const DWORD place = PlaceOf(finder);
+    m_Reach.minX[place] = touchMin.x, m_Reach.minY[place] = touchMin.y, m_Reach.minZ[place] = touchMin.z;
+    m_Reach.maxX[place] = touchMax.x, m_Reach.maxY[place] = touchMax.y, m_Reach.maxZ[place] = touchMax.z;
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -613,6 +666,7 @@ strFinder* ECollisionMgr::AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECT
 void ECollisionMgr::MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
     if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return;
     SetBoxFields(finder, boxMin, boxMax);
+    MoveGatherStamp(finder);
     RefreshFinderTouches(finder);
 }
 
@@ -650,28 +704,24 @@ void ECollisionMgr::MoveProjectorFinder(strFinder* finder, const D3DXVECTOR3* po
 
 void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     if (!finder) return;
+    const DWORD slot = SlotOf(finder);
+    if (slot >= MAX_FINDERS || !m_Finders[slot].bUsed) return;
     ClearTouches(finder);
-    const DWORD slot = SlotOf(finder), place = m_FinderPlace[slot];
-    if (slot >= MAX_FINDERS || !m_Finders[slot].bUsed || place >= m_dwFinderOrderCount ||
-        m_FinderReach[place].dwSlot != slot)
-        return;
+    const DWORD place = m_FinderPlace[slot];
+    if (place >= m_dwFinderOrderCount || m_Reach.slot[place] != slot) return;
     --m_dwFinderOrderCount;
-    std::memmove(&m_FinderReach[place], &m_FinderReach[place + 1],
-                 (m_dwFinderOrderCount - place) * sizeof m_FinderReach[0]);
-    for (DWORD k = place; k < m_dwFinderOrderCount; ++k) m_FinderPlace[m_FinderReach[k].dwSlot] = WORD(k);
+    MoveReaches(place + 1, place, m_dwFinderOrderCount - place);
     FreeFinder(finder);
 }
 
 DWORD ECollisionMgr::GetNumTouching(const strFinder* finder) const {
-    DWORD count = 0;
-    for (const strFinderTouch* t = finder ? finder->pTouching : nullptr; t; t = t->pNext) ++count;
-    return count;
+    return finder ? DWORD(ListOf(finder).size()) : 0;
 }
 
 HOBJECT ECollisionMgr::GetTouchingObject(const strFinder* finder, DWORD n) const {
-    for (const strFinderTouch* t = finder ? finder->pTouching : nullptr; t; t = t->pNext, --n)
-        if (n == 0) return t->hObject;
-    return nullptr;
+    if (!finder) return nullptr;
+    const FinderList& list = ListOf(finder);
+    return n < list.size() ? list[list.size() - 1 - n].hObject : nullptr;
 }
 
 void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
@@ -680,27 +730,60 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     if (hasTouchBox && !finder->bTouchListShort && PointInBox(finder->vBoxMin, finder->vTouchMin, finder->vTouchMax) &&
         PointInBox(finder->vBoxMax, finder->vTouchMin, finder->vTouchMax))
         return;
-    ClearTouches(finder);
-    finder->bTouchListShort = 0;
     const D3DXVECTOR3 margin(TOUCH_MARGIN, TOUCH_MARGIN, TOUCH_MARGIN);
     SetTouchBox(finder, finder->vBoxMin - margin, finder->vBoxMax + margin);
-    // Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking
-    // both in order visits them as a walk over the whole table does.
-    LinkTouchingSlots(finder, MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd);
-    LinkTouchingSlots(finder, SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd);
+    if (finder->bTouchListShort && RebuildKeepsList(finder)) return;
+    ClearTouches(finder);
+    finder->bTouchListShort = 0;
+    VisitTouchingSlots(finder, [this, finder](HOBJECT h) {
+        LinkTouch(finder, h);
+        return true;
+    });
 }
 
-void ECollisionMgr::LinkTouchingSlots(strFinder* finder, DWORD begin, DWORD end) {
-    for (DWORD i = begin; i < end && i < DWORD(MAX_OBJECTS); ++i) {
-        const HOBJECT h = Engine.Slot(int(i));
-        if (!h->bUsed || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) continue;
-        D3DXVECTOR3 boxMin, boxMax;
-        if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
-        // Linked by a box the object's own refresh has not seen: its next refresh looks again.
-        ObjectTouches& touches = m_ObjectTouches[i];
-        if (touches.bBoxKnown && (boxMin != touches.vBoxMin || boxMax != touches.vBoxMax)) touches.bBoxKnown = false;
-        if (BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax)) LinkTouch(finder, h);
-    }
+// Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking both
+// in order visits them as a walk over the whole table does. Every object walked has its
+// box checked against the one its refresh saw; `meets` gets those that meet the finder's
+// touch box and stops the walk by returning false.
+template <class Meets>
+void ECollisionMgr::VisitTouchingSlots(const strFinder* finder, Meets meets) {
+    for (const auto& [begin, end] : {std::pair<DWORD, DWORD>(MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd),
+                                     std::pair<DWORD, DWORD>(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd)})
+        for (DWORD i = begin; i < end && i < DWORD(MAX_OBJECTS); ++i) {
+            const HOBJECT h = Engine.Slot(int(i));
+            if (!h->bUsed || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) continue;
+            D3DXVECTOR3 boxMin, boxMax;
+            if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
+            // Linked by a box the object's own refresh has not seen: its next refresh looks again.
+            ObjectTouches& touches = m_ObjectTouches[i];
+            if (touches.bBoxKnown && (boxMin != touches.vBoxMin || boxMax != touches.vBoxMax))
+                touches.bBoxKnown = false;
+            if (BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax) && !meets(h)) return;
+        }
+}
+
+// Whether rebuilding a short list would give it back as it is: with every entry of the
+// table in use, the clear frees exactly the list's entries and the walk hands them out
+// again lowest first; so the list stays when it holds the first objects of the walk in
+// walk order in ascending entries, and the rebuild would refuse the rest without a
+// message (one was given) or have no rest. Then only the walk's box checks remain to do.
+bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
+    const FinderList& list = ListOf(finder);
+    const size_t kept = list.size();
+    // Freeing more than a tenth of the table would clear the overflow report.
+    if (m_dwTouchesInUse != MAX_TOUCHES || kept > MAX_TOUCHES - MAX_TOUCHES / 10 * 9) return false;
+    for (size_t i = 1; i < kept; ++i)
+        if (list[i].pTouch < list[i - 1].pTouch) return false;
+    size_t met = 0;
+    bool same = true;
+    VisitTouchingSlots(finder, [&](HOBJECT h) {
+        same = met >= kept || list[met].hObject == h;
+        ++met;
+        return same;
+    });
+    if (!same || met < kept || (met > kept && !m_bTouchOverflowReported)) return false;
+    finder->bTouchListShort = met > kept;
+    return true;
 }
 
 // An object whose box is the one of its last refresh is in exactly the lists whose touch
@@ -718,19 +801,22 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     const DWORD stamp = ++m_dwTouchStamp;
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
-        FinderReach& reach = ReachOf(touch->pFinder);
-        if (hasBox && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
-            reach.dwStamp = stamp; // stays where it is
+        const DWORD place = PlaceOf(touch->pFinder);
+        if (hasBox && ReachMeets(place, boxMin, boxMax))
+            m_Reach.stamp[place] = stamp; // stays where it is
         else
             UnlinkTouch(touch);
         touch = next;
     }
     if (!hasBox) return;
-    for (DWORD k = 0; k < m_dwFinderOrderCount; ++k) {
-        const FinderReach& reach = m_FinderReach[k];
-        if (reach.dwStamp != stamp && BoxesMeet(boxMin, boxMax, reach.vTouchMin, reach.vTouchMax))
-            LinkTouch(&m_Finders[reach.dwSlot].finder, h);
-    }
+    // Every touch box first (branch-free, several a step), then the links in place order.
+    const FinderReaches& r = m_Reach;
+    const DWORD count = m_dwFinderOrderCount;
+    for (DWORD k = 0; k < count; ++k)
+        m_ReachMeets[k] = BYTE((r.minX[k] <= boxMax.x) & (boxMin.x <= r.maxX[k]) & (r.minY[k] <= boxMax.y) &
+                               (boxMin.y <= r.maxY[k]) & (r.minZ[k] <= boxMax.z) & (boxMin.z <= r.maxZ[k]));
+    for (DWORD k = 0; k < count; ++k)
+        if (m_ReachMeets[k] && r.stamp[k] != stamp) LinkTouch(&m_Finders[r.slot[k]].finder, h);
 }
 
 ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {
@@ -780,15 +866,9 @@ void ECollisionMgr::FreeTouch(strFinderTouch* touch) {
     while (m_iMaxTouch > 0 && !m_tTouchTable[m_iMaxTouch - 1].bUsed) --m_iMaxTouch;
 }
 
-// Walks the finder's list and the object's chain side by side: an entry is in both or in
-// neither, so the shorter one decides.
 bool ECollisionMgr::InTouchList(const strFinder* finder, HOBJECT h) {
-    const ObjectTouches* touches = TouchesOf(h);
-    const strFinderTouch* inFinder = finder->pTouching;
-    const strFinderTouch* ofObject = touches ? touches->pFirst : nullptr;
-    for (; inFinder && ofObject; inFinder = inFinder->pNext, ofObject = ofObject->pNextOfObject)
-        if (inFinder->hObject == h || ofObject->pFinder == finder) return true;
-    return false;
+    const FinderList& list = ListOf(finder);
+    return std::any_of(list.begin(), list.end(), [h](const FinderListEntry& entry) { return entry.hObject == h; });
 }
 
 // The callers know the object is not in the list yet. A refused entry leaves the list
@@ -803,25 +883,36 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     }
     touch->hObject = h;
     touch->pFinder = finder;
-    touch->pNext = finder->pTouching;
-    if (finder->pTouching) finder->pTouching->pPrev = touch;
-    finder->pTouching = touch;
+    ListOf(finder).push_back({h, touch});
     touch->pNextOfObject = touches->pFirst;
     if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
     touches->pFirst = touch;
+    NoteTouchChange(finder, h);
 }
 
 void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
-    (touch->pPrev ? touch->pPrev->pNext : touch->pFinder->pTouching) = touch->pNext;
-    if (touch->pNext) touch->pNext->pPrev = touch->pPrev;
+    NoteTouchChange(touch->pFinder, touch->hObject);
+    FinderList& list = ListOf(touch->pFinder);
+    list.erase(std::find_if(list.begin(), list.end(), [touch](const FinderListEntry& e) { return e.pTouch == touch; }));
+    UnchainTouch(touch);
+}
+
+// Takes the entry out of its object's chain and frees it; the finder's list is the caller's.
+void ECollisionMgr::UnchainTouch(strFinderTouch* touch) {
     ObjectTouches* touches = TouchesOf(touch->hObject);
     (touch->pPrevOfObject ? touch->pPrevOfObject->pNextOfObject : touches->pFirst) = touch->pNextOfObject;
     if (touch->pNextOfObject) touch->pNextOfObject->pPrevOfObject = touch->pPrevOfObject;
     FreeTouch(touch);
 }
 
+// Frees the entries newest first.
 void ECollisionMgr::ClearTouches(strFinder* finder) {
-    while (strFinderTouch* touch = finder->pTouching) UnlinkTouch(touch);
+    FinderList& list = ListOf(finder);
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+        NoteTouchChange(finder, entry->hObject);
+        UnchainTouch(entry->pTouch);
+    }
+    list.clear();
 }
 
 void ECollisionMgr::ClearObjectTouches(HOBJECT h) {
@@ -829,6 +920,38 @@ void ECollisionMgr::ClearObjectTouches(HOBJECT h) {
     if (!touches) return;
     while (strFinderTouch* touch = touches->pFirst) UnlinkTouch(touch);
     touches->bBoxKnown = false;
+}
+
+// --- Gather stamps ---
+
+// Only a collidable static mesh whose record box meets the finder's box gives triangles to
+// the gathers the stamps serve.
+void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
+    if (h == finder->hGatherExcept) return;
+    if (h->dwType == OT_MESH) {
+        const strCollisionObject* record = RecordOf(h);
+        if (!(h->dwFlags & FLAGS_COLLIDES) || !record ||
+            !BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
+            return;
+    }
+    MoveGatherStamp(finder);
+}
+
+void ECollisionMgr::NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    const strCollisionObject* record = RecordOf(h);
+    const ObjectTouches* touches = TouchesOf(h);
+    if (!record || !touches) return;
+    for (strFinderTouch* touch = touches->pFirst; touch; touch = touch->pNextOfObject) {
+        strFinder* finder = touch->pFinder;
+        if (h == finder->hGatherExcept) continue;
+        if (BoxesMeet(boxMin, boxMax, finder->vBoxMin, finder->vBoxMax) ||
+            BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
+            MoveGatherStamp(finder);
+    }
+}
+
+void ECollisionMgr::NoteFlagsChanged(HOBJECT h) {
+    if (const strCollisionObject* record = RecordOf(h)) NoteObjectChange(h, record->vWorldMin, record->vWorldMax);
 }
 
 void ECollisionMgr::RenderFinder(const strFinder* finder) const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
@@ -60,15 +61,14 @@ struct strCollisionTrojkat {
 };
 
 struct strFinder;
+class EMesh;
 
-// One entry of a touch list. Besides its place in the finder's list (newest first) each
-// entry sits in the chain of its object's entries, so that an object finds, moves and
-// drops its own entries without walking every finder's list.
+// One entry of a touch list. The finder's list itself is a contiguous array of the
+// manager's (see FinderList); each entry sits in the chain of its object's entries, so
+// that an object finds, moves and drops its own entries without walking every list.
 struct strFinderTouch {
     BYTE bUsed;
     HOBJECT hObject;
-    strFinderTouch* pNext;
-    strFinderTouch* pPrev;
     strFinder* pFinder;
     strFinderTouch* pNextOfObject;
     strFinderTouch* pPrevOfObject;
@@ -112,8 +112,14 @@ struct strFinder {
     D3DXVECTOR3 vAABBmin, vAABBmax; // relative to vCenter
     D3DXVECTOR3 vBoxMin, vBoxMax;
     D3DXVECTOR3 vTouchMin, vTouchMax;
-    strFinderTouch* pTouching;
     BYTE bTouchListShort;  // an entry was refused (full table): the next move rebuilds the list
+                           // (or keeps it when a rebuild would give it back unchanged)
+    // Gather stamp: it moves whenever a gather of static-mesh triangles from this finder
+    // (rigid-body and ragdoll modes) could give another answer: the box moved, an entry that
+    // could add triangles joined or left the list, or such an object's world data or flags
+    // changed. Changes of hGatherExcept (the object the last gather left out) do not move it.
+    std::uint64_t qwGatherStamp;
+    HOBJECT hGatherExcept;
 };
 
 class ECollisionMgr {
@@ -157,6 +163,9 @@ public:
     // The n-th object of the touch list (newest first); null past the end.
     HOBJECT GetTouchingObject(const strFinder* finder, DWORD n) const;
     void RefreshObjectTouches(HOBJECT h);
+    // After a change of the object's flag words: the gather stamps of the finders it may
+    // give triangles to move.
+    void NoteFlagsChanged(HOBJECT h);
 
     // Whether a light-sphere or projector finder reaches the object (REACH_* level).
     bool FinderTouchesObject(const strFinder* finder, HOBJECT h, DWORD level);
@@ -190,7 +199,7 @@ private:
     void BuildFaceBoxes(strCollisionObject* record, HOBJECT h);
     void FreeRecord(strCollisionObject* record);
     void UpdateWorldData(HOBJECT h, bool always);
-    void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world);
+    void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh);
     static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
     void AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, const strCollisionObject* record,
                           DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, bool* added);
@@ -219,12 +228,25 @@ private:
     };
 
     void RefreshFinderTouches(strFinder* finder);
-    // Links the finder to the objects of slots begin .. end - 1 that meet its touch box.
-    void LinkTouchingSlots(strFinder* finder, DWORD begin, DWORD end);
+    template <class Meets>
+    void VisitTouchingSlots(const strFinder* finder, Meets meets);
+    bool RebuildKeepsList(strFinder* finder);
     strFinderTouch* AllocTouch();
     void FreeTouch(strFinderTouch* touch);
     void LinkTouch(strFinder* finder, HOBJECT h);
+    // A finder's touch list, oldest entry first (the list's order, newest first, reads it
+    // from the back). The walks of the gathers and the reach tests read these few
+    // contiguous bytes instead of chasing entries across the touch table.
+    struct FinderListEntry {
+        HOBJECT hObject;
+        strFinderTouch* pTouch;
+    };
+    using FinderList = std::vector<FinderListEntry>;
+    FinderList m_FinderLists[MAX_FINDERS];
+    FinderList& ListOf(const strFinder* finder) { return m_FinderLists[SlotOf(finder)]; }
+    const FinderList& ListOf(const strFinder* finder) const { return m_FinderLists[SlotOf(finder)]; }
     void UnlinkTouch(strFinderTouch* touch);
+    void UnchainTouch(strFinderTouch* touch);
     void ClearTouches(strFinder* finder);
     void ClearObjectTouches(HOBJECT h);
     ObjectTouches* TouchesOf(HOBJECT h);
@@ -246,21 +268,44 @@ private:
     DWORD LowestFreeTouchFrom(DWORD first) const;
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
     // The finders newest first (the order an object's refresh links them in), each with its
-    // touch box and the refresh mark: an object's refresh walks these few bytes a finder
-    // instead of the finders themselves. m_FinderPlace gives each slot's place here.
-    struct FinderReach {
-        D3DXVECTOR3 vTouchMin, vTouchMax;
-        DWORD dwStamp; // the mark of the object refresh that found the finder's entry
-        DWORD dwSlot;
+    // touch box and the refresh mark, one array a field: an object's refresh tests every
+    // touch box in a loop the compiler runs several boxes a step. m_FinderPlace gives each
+    // slot's place here.
+    struct FinderReaches {
+        float minX[MAX_FINDERS], minY[MAX_FINDERS], minZ[MAX_FINDERS];
+        float maxX[MAX_FINDERS], maxY[MAX_FINDERS], maxZ[MAX_FINDERS];
+        DWORD stamp[MAX_FINDERS]; // the mark of the object refresh that found the finder's entry
+        DWORD slot[MAX_FINDERS];
     };
-    FinderReach m_FinderReach[MAX_FINDERS] = {};
+    FinderReaches m_Reach = {};
+    BYTE m_ReachMeets[MAX_FINDERS] = {}; // scratch of an object's refresh
     DWORD m_dwFinderOrderCount = 0;
     WORD m_FinderPlace[MAX_FINDERS] = {};
     DWORD SlotOf(const strFinder* finder) const;
-    FinderReach& ReachOf(const strFinder* finder) { return m_FinderReach[m_FinderPlace[SlotOf(finder)]]; }
+    DWORD PlaceOf(const strFinder* finder) const { return m_FinderPlace[SlotOf(finder)]; }
+    // Moves places from .. from + count - 1 to start at `to`, renumbering m_FinderPlace.
+    void MoveReaches(DWORD from, DWORD to, DWORD count);
+    bool ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
     void SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax);
+    // The world box of each engine slot's collision record (an empty box, which meets
+    // nothing, while the slot's object has none): body gathers test these contiguous boxes
+    // before reading the object or its record.
+    struct RecordBox {
+        D3DXVECTOR3 vMin, vMax;
+    };
+    RecordBox m_RecordBoxes[MAX_OBJECTS];
+    void SetRecordBox(const strCollisionObject* record, bool present);
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
     DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
+
+    // Gather stamps (strFinder::qwGatherStamp): every move takes the next value.
+    std::uint64_t m_qwGatherStamp = 0;
+    void MoveGatherStamp(strFinder* finder) { finder->qwGatherStamp = ++m_qwGatherStamp; }
+    // The entry of h in the finder's list was added or dropped.
+    void NoteTouchChange(strFinder* finder, HOBJECT h);
+    // The object's record box was boxMin .. boxMax before a change of its world data or flags
+    // (the same box after a flag change).
+    void NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
 };
 
 extern ECollisionMgr CollisionMgr;

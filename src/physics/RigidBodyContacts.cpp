@@ -3,6 +3,7 @@
 // double-precision segment-triangle crossing: a body penetrates when one of its edges
 // crosses a world triangle or an edge of a world triangle crosses one of its triangles.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -190,8 +191,7 @@ void ERigidBodyPhysics::ResolveDisabledList() {
     }
 }
 
-bool ERigidBodyPhysics::AcceptsTriangle(const strCollisionTrojkat& t) const {
-    const HOBJECT owner = t.hObject;
+bool ERigidBodyPhysics::AcceptsOwner(HOBJECT owner) const {
     if (IsDisabledOwner(owner)) return false;
     const bool hero = IsHeroObject(owner);
     if (!m_Params.bCollideWithHero && hero) return false;
@@ -207,6 +207,7 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
     if (m_Params.bDisableAllCollisions) {
         if (m_iNumTrojkaty != 0) ++m_dwTrojkatyVersion;
         m_iNumTrojkaty = 0;
+        m_bGatherKnown = 0;
         return;
     }
     if (!a || !b || !m_pTrojkaty) return;
@@ -222,19 +223,53 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
             m_vWorldMax[k] += 4.0f;
         }
     }
-    ERigidBodySimulation& sim = RigidBodySimulation;
-    if (!sim.m_bFixedTriangles) {
-        const D3DXVECTOR3 lo(m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]);
-        const D3DXVECTOR3 hi(m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]);
-        RigidBodyWorld::PlaceFinder(this, lo, hi);
-        sim.m_iNumTriangles = 0;
-        RigidBodyWorld::GatherTriangles(this, &sim.m_iNumTriangles, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
-    }
     // The body's own construction object is left out of the gather (it always meets the
     // body's box); its shown state is refreshed from its flags as the engine's flag
     // refresh does.
     if (m_hConstructionObj) m_hConstructionObj->bShown = IsDrawable(*m_hConstructionObj) ? 1 : 0;
     ResolveDisabledList();
+    if (RigidBodySimulation.m_bFixedTriangles) {
+        m_bGatherKnown = 0;
+    } else {
+        if (GatherStillHolds()) return;
+        GatherFromWorld();
+    }
+    FilterGathered();
+}
+
+bool ERigidBodyPhysics::GatherStillHolds() const {
+    if (!m_bGatherKnown || !m_pFinder || m_pFinder != m_Gathered.pFinder) return false;
+    const strFinder& finder = *m_pFinder;
+    if (finder.qwGatherStamp != m_Gathered.qwStamp || finder.bTouchListShort ||
+        finder.hGatherExcept != m_hConstructionObj)
+        return false;
+    const float box[6] = {finder.vBoxMin.x, finder.vBoxMin.y, finder.vBoxMin.z,
+                          finder.vBoxMax.x, finder.vBoxMax.y, finder.vBoxMax.z};
+    if (std::memcmp(box, m_vWorldMin, sizeof m_vWorldMin) != 0 ||
+        std::memcmp(box + 3, m_vWorldMax, sizeof m_vWorldMax) != 0)
+        return false;
+    for (DWORD i = 0; i < m_Gathered.iNumJudged; ++i)
+        if (AcceptsOwner(m_Gathered.hJudged[i]) != m_Gathered.bAccepted[i]) return false;
+    return true;
+}
+
+void ERigidBodyPhysics::GatherFromWorld() {
+    ERigidBodySimulation& sim = RigidBodySimulation;
+    const D3DXVECTOR3 lo(m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]);
+    const D3DXVECTOR3 hi(m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]);
+    RigidBodyWorld::PlaceFinder(this, lo, hi);
+    sim.m_iNumTriangles = 0;
+    RigidBodyWorld::GatherTriangles(this, &sim.m_iNumTriangles, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
+    m_Gathered.pFinder = m_pFinder;
+    m_Gathered.qwStamp = m_pFinder ? m_pFinder->qwGatherStamp : 0;
+    m_Gathered.iNumJudged = 0;
+    m_bGatherKnown = m_pFinder != nullptr;
+}
+
+// The triangles' scratch words are the searches' own: they are cleared here and left out
+// when telling whether the triangles changed.
+void ERigidBodyPhysics::FilterGathered() {
+    const ERigidBodySimulation& sim = RigidBodySimulation;
     const double cacheLo[3] = {m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]};
     const double cacheHi[3] = {m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]};
     const DWORD heldBefore = m_iNumTrojkaty;
@@ -249,8 +284,9 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
         if (!Overlap(lo, hi, cacheLo, cacheHi)) continue;
         if (!anyJudged || t.hObject != judged) {
             judged = t.hObject;
-            accepted = AcceptsTriangle(t);
+            accepted = AcceptsOwner(judged);
             anyJudged = true;
+            NoteJudged(judged, accepted);
         }
         if (!accepted) continue;
         strRigidBodyTriangle fresh{};
@@ -261,11 +297,22 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
         std::memcpy(fresh.vMax, hi, sizeof hi);
         fresh.hOwner = t.hObject;
         strRigidBodyTriangle& c = m_pTrojkaty[m_iNumTrojkaty];
-        changed = changed || m_iNumTrojkaty >= heldBefore || std::memcmp(&c, &fresh, sizeof c) != 0;
+        changed = changed || m_iNumTrojkaty >= heldBefore ||
+                  std::memcmp(&c, &fresh, offsetof(strRigidBodyTriangle, dwReserved)) != 0;
         c = fresh;
         ++m_iNumTrojkaty;
     }
     if (changed || m_iNumTrojkaty != heldBefore) ++m_dwTrojkatyVersion;
+}
+
+void ERigidBodyPhysics::NoteJudged(HOBJECT owner, bool accepted) {
+    if (!m_bGatherKnown) return;
+    if (m_Gathered.iNumJudged == GATHER_JUDGED) {
+        m_bGatherKnown = 0; // too many owners to judge again cheaply
+        return;
+    }
+    m_Gathered.hJudged[m_Gathered.iNumJudged] = owner;
+    m_Gathered.bAccepted[m_Gathered.iNumJudged++] = accepted;
 }
 
 bool ERigidBodyPhysics::CacheCovers(const strRigidBodyState* a, const strRigidBodyState* b) const {

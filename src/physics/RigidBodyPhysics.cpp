@@ -110,6 +110,7 @@ void ERigidBodyPhysics::FreeArrays() {
     FreeArray(m_pTrojkaty, "m_pTrojkaty");
     m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
     m_bParticlesPlaced = 0;
+    m_bGatherKnown = 0;
     ++m_dwTrojkatyVersion;
     ForgetKeptAnswers();
 }
@@ -736,6 +737,7 @@ bool ERigidBodyPhysics::Save(FILE* file) const {
 bool ERigidBodyPhysics::Load(FILE* file) {
     if (!file) return false;
     RigidBodyWorld::ReleaseFinder(this);
+    m_bGatherKnown = 0;
     m_iNumDisabled = 0;
     m_bResolveDisabled = 1;
     bool whole = true;

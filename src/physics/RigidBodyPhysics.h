@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/MeshPhysicsParams.h"
@@ -227,6 +228,27 @@ public:
     DWORD m_iNumKeptAnswers = 0;
     DWORD m_iNextKeptAnswer = 0;
 
+    // The step's contact search (TestCollisions_NOWA_KONCEPCJA from one state to itself, not
+    // verbose), its outcome given again when asked again with the same inputs: the same
+    // position and rotation, and cache, with no refresh of the cache due. The outcome is
+    // what the search leaves: the report (when it found contacts), the particles' contact
+    // marks and the placed particles. A search that found more than KEPT_CONTACTS contacts
+    // is not kept. Forgotten at each frame's start.
+    void ContactSearchKept(const strRigidBodyState* s, bool* found, strRigidBodyContactReport* report);
+    void ForgetKeptContactSearch() { m_bKeptSearchValid = 0; }
+    static constexpr DWORD KEPT_CONTACTS = 32;
+    static constexpr DWORD KEPT_CONTACT_MARKS = 256; // particles whose marks a kept search holds
+    struct KeptContactSearch {
+        double x[3], R[3][3];
+        DWORD dwVersion;
+        bool bFound;
+        DWORD iNumContacts;
+        strRigidBodyContact Contacts[KEPT_CONTACTS];
+        std::uint64_t ContactMarks[KEPT_CONTACT_MARKS / 64];
+    };
+    KeptContactSearch m_KeptSearch{};
+    BYTE m_bKeptSearchValid = 0;
+
 private:
     // The engine objects' orientation of the body's rotation matrix.
     D3DXQUATERNION EngineRotation();
@@ -244,8 +266,31 @@ private:
     const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where);
     const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face);
     bool IsDisabledOwner(HOBJECT owner) const;
-    bool AcceptsTriangle(const strCollisionTrojkat& t) const;
+    // Whether the body collides with the triangles of this owner.
+    bool AcceptsOwner(HOBJECT owner) const;
     void ResolveDisabledList();
+
+    // What the cached triangles were gathered from (while m_bGatherKnown): the finder with
+    // its gather stamp and box, and the owners judged, in order, with their verdicts. The
+    // same finder box, stamp and verdicts give the same triangles again.
+    static constexpr DWORD GATHER_JUDGED = 32;
+    struct GatherKey {
+        const strFinder* pFinder;
+        std::uint64_t qwStamp;
+        DWORD iNumJudged;
+        HOBJECT hJudged[GATHER_JUDGED];
+        bool bAccepted[GATHER_JUDGED];
+    };
+    GatherKey m_Gathered{};
+    BYTE m_bGatherKnown = 0;
+    // Whether a gather now, from the cache box just computed, would give the cached triangles.
+    bool GatherStillHolds() const;
+    // Gathers from the world through the finder into the simulation's buffer.
+    void GatherFromWorld();
+    // Fills the cache from the simulation's buffer (the triangles meeting the cache box
+    // whose owners the body accepts), noting the owners judged.
+    void FilterGathered();
+    void NoteJudged(HOBJECT owner, bool accepted);
 };
 
 // Velocity of a world point moving with the body (v + omega x (p - x)); zero without a body.

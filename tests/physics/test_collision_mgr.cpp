@@ -34,6 +34,14 @@ bool Outward(const strCollisionTrojkat& t, const D3DXVECTOR3& centre) {
     return D3DXVec3Dot(&mid, &t.vNormal) > 0.0f;
 }
 
+// The octahedron reaches 40 units from its centre: a face box ends at most 40 past it.
+float FurthestFaceX(HOBJECT h) {
+    const strCollisionObject* record = CollisionMgr.GetRecord(h);
+    float furthest = -1e9f;
+    for (DWORD f = 0; f < record->dwNumFaces; ++f) furthest = std::max(furthest, record->CM_vFacesAABB_Max[f].x);
+    return furthest;
+}
+
 } // namespace
 
 TEST_F(CollisionMgrTest, SubsetsAreSplitIntoFaceBoxesOfAtMostOneHundredFaces) {
@@ -242,3 +250,22 @@ TEST_F(CollisionMgrTest, TheEdgeTestOfAMeshUsesItsRecordsTurnedBox) {
     EXPECT_FALSE(mesh->IntersectEdgeWithBox(&c, &d));
     EXPECT_FALSE(mesh->IntersectEdgeWithBox(nullptr, &d));
 }
+
+TEST_F(CollisionMgrTest, FacesStayAtTheLastPoseTakenWhileTheMeshCollided) {
+    // Each mesh takes its first world matrix; nothing reads it before it moves.
+    HOBJECT ghost = Mesh(qvtest::kMeshFile, D3DXVECTOR3(100, 0, 0), 0x1); // never collides
+    HOBJECT solid = Mesh(qvtest::kMeshFile, D3DXVECTOR3(100, 0, 0));
+    MoveTo(ghost, D3DXVECTOR3(1000, 0, 0));
+    MoveTo(solid, D3DXVECTOR3(500, 0, 0));
+    MoveTo(solid, D3DXVECTOR3(1000, 0, 0));
+    EXPECT_NEAR(FurthestFaceX(ghost), 140.0f, 1e-3f) << "left at the first pose, not at the mesh's own";
+    EXPECT_NEAR(FurthestFaceX(solid), 1040.0f, 1e-3f);
+    // Losing the collision flag after an unread move keeps the faces of that move; the
+    // corners and boxes, taken from the mesh's turned box, follow.
+    MoveTo(solid, D3DXVECTOR3(1500, 0, 0));
+    EEngine::SetObjectFlags(solid, 0, COLLIDES);
+    MoveTo(solid, D3DXVECTOR3(2000, 0, 0));
+    EXPECT_NEAR(FurthestFaceX(solid), 1540.0f, 1e-3f);
+    EXPECT_NEAR(CollisionMgr.GetRecord(solid)->vWorldMax.x, 2040.0f, 1e-3f) << "the boxes follow every move";
+}
+

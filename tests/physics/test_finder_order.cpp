@@ -50,3 +50,46 @@ TEST_F(FinderOrderTest, AMovedObjectTakesTheLastEntriesForTheNewestFindersFirst)
     }
     EXPECT_NE(TakeConsole().find("Touch Table Size Exceeded!"), std::string::npos);
 }
+
+// While the table is full, a short list that a rebuild would give back unchanged is kept;
+// after every move the list is what a rebuild gives: the first objects in table order whose
+// boxes meet the touch box, as many as the entries free to it, newest first.
+TEST_F(FinderOrderTest, AShortListAfterEachMoveIsWhatARebuildGives) {
+    std::vector<HOBJECT> meshes; // boxes of +-40 about x = 0, 100, .. 1500
+    for (int i = 0; i < 16; ++i) meshes.push_back(Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0}));
+    const D3DXVECTOR3 lo(-10, -10, -10), hi(1510, 10, 10);
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / 16; ++i) Box(lo, hi); // 8 entries left
+    strFinder* late = Box(lo, hi);
+    ASSERT_EQ(CollisionMgr.GetNumTouching(late), 8u);
+    TakeConsole();
+    const struct {
+        int freed, added; // finders of all 16 released and added before the move
+        float x0, x1;
+        int first, count;
+        bool stillShort;
+    } moves[] = {
+        {0, 0, -9, 1511, 0, 8, true},    // nudged: the same eight
+        {0, 0, 200, 1510, 1, 8, true},   // the first mesh out of reach: the next eight
+        {4, 0, 201, 1510, 1, 15, false}, // room again: every mesh in reach
+        {0, 4, -10, 1510, 0, 15, true},  // full again, moved out of the touch box
+        {0, 0, -9, 1511, 0, 15, true},   // nudged: the same fifteen
+        {0, 0, -10, 1390, 0, 15, false}, // the last mesh out of reach: nothing left out
+    };
+    for (const auto& move : moves) {
+        for (int i = 0; i < move.freed; ++i) {
+            CollisionMgr.ReleaseFinder(finders.front());
+            finders.erase(finders.begin());
+        }
+        for (int i = 0; i < move.added; ++i) Box(lo, hi);
+        const D3DXVECTOR3 moveLo(move.x0, -10, -10), moveHi(move.x1, 10, 10);
+        CollisionMgr.MoveBoxFinder(late, &moveLo, &moveHi);
+        std::vector<HOBJECT> expected(meshes.begin() + move.first, meshes.begin() + move.first + move.count);
+        std::reverse(expected.begin(), expected.end());
+        std::vector<HOBJECT> touching;
+        for (DWORD i = 0; i < CollisionMgr.GetNumTouching(late); ++i)
+            touching.push_back(CollisionMgr.GetTouchingObject(late, i));
+        EXPECT_EQ(touching, expected) << move.x0 << ".." << move.x1;
+        EXPECT_EQ(late->bTouchListShort != 0, move.stillShort) << move.x0 << ".." << move.x1;
+    }
+    EXPECT_EQ(TakeConsole().find("Touch Table Size Exceeded"), std::string::npos) << "reported once, before";
+}

@@ -1,0 +1,200 @@
+// A body keeps its world triangles while nothing its gather reads has changed: its finder
+// box, the finder's touch list, and the touched meshes' world data, flags and verdicts.
+// After each change the kept triangles must be those a fresh gather brings back. The
+// contact search kept for a repeat must leave what a fresh search leaves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "RigidBodyFixture.h"
+#include "app/Settings.h"
+#include "engine/EngineObject.h"
+
+using namespace qvtest;
+
+namespace {
+
+constexpr DWORD kCollides = 0x4;        // the collidable bit of the first flag word
+constexpr DWORD kBodiesBoxOnly = 0x1000; // bodies meet only the mesh's box
+constexpr DWORD kBodiesIgnore = 0x100000; // second word: bodies pass through
+constexpr DWORD kNotImportant = 0x40;
+
+// A cached triangle without the searches' scratch words.
+struct Triangle {
+    double v[3][3];
+    HOBJECT owner;
+    bool operator==(const Triangle& o) const { return std::memcmp(v, o.v, sizeof v) == 0 && owner == o.owner; }
+};
+
+std::vector<Triangle> Cached(const ERigidBodyPhysics& body) {
+    std::vector<Triangle> out;
+    for (DWORD i = 0; i < body.m_iNumTrojkaty; ++i) {
+        Triangle t{};
+        std::memcpy(t.v, body.m_pTrojkaty[i].v, sizeof t.v);
+        t.owner = body.m_pTrojkaty[i].hOwner;
+        out.push_back(t);
+    }
+    return out;
+}
+
+class GatherCacheTest : public RigidBodyTest {
+protected:
+    void SetUp() override {
+        RigidBodyTest::SetUp();
+        Place(kYardFile, D3DXVECTOR3(0, 0, 0), "yard");
+        neighbour = Place(kCrateFile, D3DXVECTOR3(40, 17, 0), "neighbour"); // meets the body's box
+        body = Crate(D3DXVECTOR3(0, 17, 0));
+        Wake(body);
+        s = body->m_State;
+    }
+    void TearDown() override {
+        g_Settings.DrawNotImportant = drawNotImportant;
+        RigidBodyTest::TearDown();
+    }
+
+    // The cache for state at, gathered anew: a gather from a box a little aside first makes
+    // the next one at `at` start from nothing kept (the finder's list stays as it is).
+    std::vector<Triangle> Fresh(const strRigidBodyState& at) {
+        strRigidBodyState aside = at;
+        aside.x[0] += 0.5;
+        body->CollectWorldTriangles(&aside, &aside, true);
+        body->CollectWorldTriangles(&at, &at, true);
+        return Cached(*body);
+    }
+
+    ERigidBodyPhysics* body = nullptr;
+    HOBJECT neighbour = nullptr;
+    strRigidBodyState s{};
+    bool drawNotImportant = g_Settings.DrawNotImportant;
+};
+
+using Step = std::function<void(HOBJECT neighbour, strRigidBodyState& s)>;
+struct Change {
+    const char* name;
+    Step apply;
+    Step prepare = nullptr; // before the gather that is kept
+};
+
+} // namespace
+
+// Each change in turn, after a gather that is kept: the next gather gives what a fresh one
+// gives, and (so that the case means something) that differs from what was kept.
+TEST_F(GatherCacheTest, AfterEachChangeTheGatherGivesWhatAFreshGatherGives) {
+    const Change changes[] = {
+        {"the body moved away from the neighbour (finder box)", [](HOBJECT, strRigidBodyState& s) { s.x[0] -= 30.0; }},
+        {"the neighbour moved",
+         [](HOBJECT h, strRigidBodyState&) {
+             const D3DXVECTOR3 to(38, 17, 1);
+             EEngine::SetObjectPosition(h, &to, false);
+         }},
+        {"the neighbour stopped colliding",
+         [](HOBJECT h, strRigidBodyState&) { EEngine::SetObjectFlags(h, 0, kCollides); }},
+        {"the neighbour collides by its box only",
+         [](HOBJECT h, strRigidBodyState&) {
+             EEngine::SetObjectFlags(h, kBodiesBoxOnly, kBodiesBoxOnly);
+         }},
+        {"the neighbour lets bodies pass",
+         [](HOBJECT h, strRigidBodyState&) {
+             EEngine::SetObjectFlag2(h, kBodiesIgnore, kBodiesIgnore);
+         }},
+        {"the neighbour was switched off as not important",
+         [](HOBJECT h, strRigidBodyState&) {
+             g_Settings.DrawNotImportant = 0;
+             EngineObject.UpdateNotImportant(h);
+         },
+         [](HOBJECT h, strRigidBodyState&) {
+             g_Settings.DrawNotImportant = 1;
+             EEngine::SetObjectFlags(h, kNotImportant, kNotImportant);
+         }},
+        {"the neighbour started moving on a path",
+         [](HOBJECT h, strRigidBodyState&) { h->BezierMovingState.bMoving = 1; }},
+        {"a new crate came in reach",
+         [](HOBJECT, strRigidBodyState&) { Place(kCrateFile, D3DXVECTOR3(-40, 17, 0), "new"); }},
+        {"the neighbour left",
+         [](HOBJECT h, strRigidBodyState&) {
+             const D3DXVECTOR3 far(4000, 17, 0);
+             EEngine::SetObjectPosition(h, &far, false);
+         }},
+        {"the neighbour was deleted", [](HOBJECT h, strRigidBodyState&) { Engine.DeleteObject(h); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        TearDown();
+        SetUp();
+        if (change.prepare) change.prepare(neighbour, s);
+        body->CollectWorldTriangles(&s, &s, true);
+        body->CollectWorldTriangles(&s, &s, true); // now kept
+        const std::vector<Triangle> before = Cached(*body);
+        ASSERT_FALSE(before.empty());
+        change.apply(neighbour, s);
+        body->CollectWorldTriangles(&s, &s, true);
+        const std::vector<Triangle> kept = Cached(*body);
+        const DWORD version = body->m_dwTrojkatyVersion;
+        const std::vector<Triangle> fresh = Fresh(s);
+        EXPECT_TRUE(fresh != before) << "the change must change the gather";
+        EXPECT_TRUE(kept == fresh) << kept.size() << " triangles kept, " << fresh.size() << " gathered anew";
+        EXPECT_EQ(body->m_dwTrojkatyVersion, version) << "the fresh gather found nothing new";
+    }
+}
+
+// Moves far from the body, and changes of the body's own objects, keep the gather; a kept
+// gather gives the same triangles and version as before.
+TEST_F(GatherCacheTest, ChangesOutsideTheBoxKeepTheTriangles) {
+    HOBJECT distant = Place(kCrateFile, D3DXVECTOR3(90, 17, 0), "distant"); // in the touch list only
+    body->CollectWorldTriangles(&s, &s, true);
+    const std::vector<Triangle> before = Cached(*body);
+    const DWORD version = body->m_dwTrojkatyVersion;
+    const D3DXVECTOR3 aside(91, 17, 0);
+    EEngine::SetObjectPosition(distant, &aside, false);
+    EEngine::SetObjectFlags(distant, 0, kCollides);
+    body->PlaceConstructionObject();
+    body->CollectWorldTriangles(&s, &s, true);
+    EXPECT_TRUE(Cached(*body) == before);
+    EXPECT_EQ(body->m_dwTrojkatyVersion, version);
+    EXPECT_TRUE(Fresh(s) == before);
+}
+
+// The contact search answered from a kept outcome leaves the report, the particles' marks
+// and the triangles' scratch words as the search itself does; another pose searches again.
+TEST_F(GatherCacheTest, AKeptContactSearchLeavesWhatTheSearchLeaves) {
+    strRigidBodyState resting = s;
+    resting.x[1] = 16.5; // half a unit into the floor: contacts at the bottom corners
+    body->CollectWorldTriangles(&resting, &resting, true);
+    auto search = [&](bool kept, strRigidBodyContactReport* report) {
+        bool found = false;
+        if (kept)
+            body->ContactSearchKept(&resting, &found, report);
+        else
+            body->TestCollisions_NOWA_KONCEPCJA(&resting, &resting, &found, report, false);
+        std::vector<BYTE> marks;
+        for (DWORD i = 0; i < body->m_iNumParticles; ++i) marks.push_back(body->m_pParticles[i].bContact);
+        return std::make_pair(found, marks);
+    };
+    static strRigidBodyContactReport first, repeat, direct;
+    const auto a = search(true, &first);
+    ASSERT_TRUE(a.first);
+    ASSERT_GT(first.iNumContacts, 0u);
+    for (DWORD i = 0; i < body->m_iNumParticles; ++i) body->m_pParticles[i].bContact = 7; // must be put back
+    repeat.iNumContacts = 3;
+    const auto b = search(true, &repeat);
+    const auto c = search(false, &direct);
+    EXPECT_EQ(b, c);
+    EXPECT_EQ(a, c);
+    ASSERT_EQ(repeat.iNumContacts, direct.iNumContacts);
+    EXPECT_EQ(std::memcmp(repeat.Contacts, direct.Contacts, direct.iNumContacts * sizeof direct.Contacts[0]), 0);
+    for (DWORD i = 0; i < body->m_iNumTrojkaty; ++i) EXPECT_EQ(body->m_pTrojkaty[i].dwReserved, 0u);
+
+    // A search that finds nothing leaves the report alone, kept or not.
+    strRigidBodyState above = resting;
+    above.x[1] = 40.0;
+    body->CollectWorldTriangles(&above, &above, true);
+    bool found = true;
+    repeat.iNumContacts = 5;
+    body->ContactSearchKept(&above, &found, &repeat);
+    body->ContactSearchKept(&above, &found, &repeat);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(repeat.iNumContacts, 5u);
+    for (DWORD i = 0; i < body->m_iNumParticles; ++i) EXPECT_EQ(body->m_pParticles[i].bContact, 0);
+}
