@@ -492,8 +492,8 @@ private:
 
 } // namespace
 
-void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a, const strRigidBodyState* b,
-                                                      bool* any, strRigidBodyContactReport* report, bool verbose) {
+void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
+                                       strRigidBodyContactReport* report, bool verbose) {
     if (verbose) {
         Console.Print("");
         Console.Print("TestCollisions_NOWA_KONCEPJA() ENTER...");
