@@ -166,6 +166,34 @@ DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const
     return n;
 }
 
+// Keeps of the first count candidates those that an edge between two particles may cross,
+// in order; their number. A crossing needs its ends strictly on opposite sides of the
+// triangle's plane, at the distances the crossing test computes: a triangle with no particle
+// below it or none above it is crossed by no edge, nor is a degenerate one. A particle at
+// the same point as an earlier one is at the same distance.
+DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, DWORD count) {
+    DWORD kept = 0;
+    for (DWORD m = 0; m < count; ++m) {
+        const SegmentTriangleD& plane = *g_Crossings[m];
+        bool below = false, above = false;
+        for (DWORD i = 0; i < numParticles && !(below && above) && !plane.bDegenerate; ++i) {
+            if (particles[i].iSameAs != i) continue;
+            const double d = PlaneDistanceD(plane, particles[i].vWorld);
+            below = below || d < 0.0;
+            above = above || d > 0.0;
+        }
+        if (!(below && above)) continue;
+        if (kept != m) {
+            const strRigidBodyTriangle& t = *g_Candidates[m];
+            g_CandidateBoxes.Set(kept, t.vMin, t.vMax);
+            g_Candidates[kept] = &t;
+            g_Crossings[kept] = g_Crossings[m];
+        }
+        ++kept;
+    }
+    return kept;
+}
+
 bool HasBody(HOBJECT h) {
     ERigidBodyPhysics* body = nullptr;
     return h && RigidBodySimulation.GetPhysics(h, &body) && body;
@@ -342,7 +370,10 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 // Body triangles in order, each edge against the cached triangles in order.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
+    const DWORD near = KeepCandidatesBetweenParticles(
+        m_pParticles, m_iNumParticles,
+        GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles)));
+    if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
