@@ -551,8 +551,10 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
     }
     // Every probe cube lies in probes, every fan of the edge search (below) in fans.
+    // (A particle at the same point as an earlier one adds nothing to either.)
     Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
+        if (m_pParticles[i].iSameAs < i) continue;
         const V3 beyond = beyondOf(i);
         const Box probe = Cube(beyond, kContactReach);
         probes = i == 0 ? probe : Union(probes, probe);
@@ -617,7 +619,6 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         const double* fa = m_pParticles[idx[0]].vWorld;
         const double* fb = m_pParticles[idx[1]].vWorld;
         const double* fc = m_pParticles[idx[2]].vWorld;
-        const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         LazyTriangle bodyFace(fa, fb, fc);
         const DWORD count = BoxesMeeting(reachOf, face, nearFaces, meeting);
@@ -647,6 +648,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                 q.Store(qd);
                 if (IsNearContact(true, report, qd) && sink.Added()) continue;
                 if (verbose) Console.Print("VF2 ---3");
+                const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
                 sink.Add(1, m_hConstructionObj, t.hOwner, q, -nb);
                 if (verbose) Console.Printf("NK VF2-[%d], r=%lf, p=(%lf,%lf,%lf)", int(f), delta, q.x, q.y, q.z);
             }
