@@ -147,6 +147,7 @@ Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
 RigidBodyBoxSet g_CandidateBoxes;
 const strRigidBodyTriangle* g_Candidates[RIGID_BODY_MAX_TRIANGLES];
 LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
+BYTE g_LiveEdges[RIGID_BODY_MAX_TRIANGLES]; // set by KeepCandidatesWithEdgesThrough
 
 // The first count candidates whose boxes meet b, in order, into out; their number.
 DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMeeting(g_CandidateBoxes, b, count, out); }
@@ -166,32 +167,57 @@ DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const
     return n;
 }
 
-// Keeps of the first count candidates those that an edge between two particles may cross,
-// in order; their number. A crossing needs its ends strictly on opposite sides of the
-// triangle's plane, at the distances the crossing test computes: a triangle with no particle
-// below it or none above it is crossed by no edge, nor is a degenerate one. A particle at
-// the same point as an earlier one is at the same distance.
-DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, DWORD count) {
+// Keeps, in order, the first count candidates for which keep(m) holds; their number.
+template <typename Keep> DWORD KeepCandidates(DWORD count, Keep keep) {
     DWORD kept = 0;
     for (DWORD m = 0; m < count; ++m) {
-        const SegmentTriangleD& plane = *g_Crossings[m];
-        bool below = false, above = false;
-        for (DWORD i = 0; i < numParticles && !(below && above) && !plane.bDegenerate; ++i) {
-            if (particles[i].iSameAs != i) continue;
-            const double d = PlaneDistanceD(plane, particles[i].vWorld);
-            below = below || d < 0.0;
-            above = above || d > 0.0;
-        }
-        if (!(below && above)) continue;
+        if (!keep(m)) continue;
         if (kept != m) {
             const strRigidBodyTriangle& t = *g_Candidates[m];
             g_CandidateBoxes.Set(kept, t.vMin, t.vMax);
             g_Candidates[kept] = &t;
             g_Crossings[kept] = g_Crossings[m];
+            g_LiveEdges[kept] = g_LiveEdges[m];
         }
         ++kept;
     }
     return kept;
+}
+
+// Keeps of the first count candidates those that an edge between two particles may cross;
+// their number. A crossing needs its ends strictly on opposite sides of the triangle's
+// plane, at the distances the crossing test computes: a triangle with no particle below it
+// or none above it is crossed by no edge, nor is a degenerate one. A particle at the same
+// point as an earlier one is at the same distance.
+DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, DWORD count) {
+    return KeepCandidates(count, [&](DWORD m) {
+        const SegmentTriangleD& plane = *g_Crossings[m];
+        if (plane.bDegenerate) return false;
+        bool below = false, above = false;
+        for (DWORD i = 0; i < numParticles && !(below && above); ++i) {
+            if (particles[i].iSameAs != i) continue;
+            const double d = PlaneDistanceD(plane, particles[i].vWorld);
+            below = below || d < 0.0;
+            above = above || d > 0.0;
+        }
+        return below && above;
+    });
+}
+
+// Keeps of the first count candidates those with an edge that may pass through the reach,
+// marking those edges in g_LiveEdges (bit s for the edge from corner s to the next); their
+// number. An edge crossing a triangle within the reach crosses it at a point within the
+// reach (up to rounding, which the slack covers), so the other edges cross none.
+DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
+    const Box wider = Padded(reach, kCrossingSlack);
+    return KeepCandidates(count, [&](DWORD m) {
+        const strRigidBodyTriangle& t = *g_Candidates[m];
+        BYTE live = 0;
+        for (int s = 0; s < 3; ++s)
+            if (SegmentMayMeetBox(t.v[s], t.v[(s + 1) % 3], wider)) live |= BYTE(1u << s);
+        g_LiveEdges[m] = live;
+        return live != 0;
+    });
 }
 
 bool HasBody(HOBJECT h) {
@@ -391,7 +417,10 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
 // Body triangles in order, each against the edges of the cached triangles whose boxes meet it.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
+    const Box particles = ParticleBox(m_pParticles, m_iNumParticles);
+    const DWORD near = KeepCandidatesWithEdgesThrough(Padded(particles, kCrossingSlack),
+                                                      GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, particles));
+    if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
@@ -405,9 +434,10 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const DWORD count = CandidatesMeeting(box, near, meeting);
         for (DWORD m = 0; m < count; ++m) {
             const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
+            const BYTE live = g_LiveEdges[meeting[m]];
             const CornerDistances d(*bodyFace, t);
             for (int e = 0; e < 3; ++e) {
-                if (!d.EdgeStraddles(e)) continue;
+                if (!(live >> e & 1) || !d.EdgeStraddles(e)) continue;
                 const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
                 if (!Overlap(BoxOf(w0, w1), reach) || !d.EdgeCrosses(e, *bodyFace, nullptr)) continue;
                 *face = f;
@@ -656,7 +686,9 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     }
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
-    const DWORD nearFans = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, Padded(fans, kCrossingSlack));
+    const Box fansReach = Padded(fans, kCrossingSlack);
+    const DWORD nearFans =
+        KeepCandidatesWithEdgesThrough(fansReach, GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, fansReach));
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -673,9 +705,10 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
             for (DWORD m = 0; m < count; ++m) {
                 const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
+                const BYTE live = g_LiveEdges[meeting[m]];
                 const CornerDistances d(*fanTriangle, t);
                 for (int s = 0; s < 3; ++s) {
-                    if (!d.EdgeStraddles(s)) continue;
+                    if (!(live >> s & 1) || !d.EdgeStraddles(s)) continue;
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
                     if (!Overlap(BoxOf(w0, w1), fanReach) || !d.EdgeCrosses(s, *fanTriangle, &q)) continue;
