@@ -642,8 +642,10 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             anyFirst[n] = true;
         }
     }
+    // The faces a pass walks: none without a candidate, unless the walk has bad indices to report.
+    auto facesToWalk = [this](DWORD candidates) { return candidates == 0 && m_bIndicesValid ? 0 : m_iNumTriangles; };
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+    for (DWORD f = 0, faces = facesToWalk(nearFaces); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         const double* fa = m_pParticles[idx[0]].vWorld;
@@ -689,7 +691,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     const Box fansReach = Padded(fans, kCrossingSlack);
     const DWORD nearFans =
         KeepCandidatesWithEdgesThrough(fansReach, GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, fansReach));
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+    for (DWORD f = 0, faces = facesToWalk(nearFans); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         for (int e = 0; e < 3; ++e) {
