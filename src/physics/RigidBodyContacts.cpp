@@ -642,10 +642,25 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             anyFirst[n] = true;
         }
     }
+    // Only the triangles whose first-met corners reach the body's box can reach a face: their
+    // reaches move to the front of reachOf, in order, and reaching names each one's candidate.
+    static DWORD reaching[RIGID_BODY_MAX_TRIANGLES];
+    DWORD numReaching = 0;
+    if (m_iNumParticles) {
+        const Box body = ParticleBox(m_pParticles, m_iNumParticles);
+        for (DWORD n = 0; n < nearFaces; ++n) {
+            if (!anyFirst[n]) continue;
+            const Box reach{{reachOf.lo[0][n], reachOf.lo[1][n], reachOf.lo[2][n]},
+                            {reachOf.hi[0][n], reachOf.hi[1][n], reachOf.hi[2][n]}};
+            if (!Overlap(reach, body)) continue;
+            reachOf.Set(numReaching, reach.lo, reach.hi);
+            reaching[numReaching++] = n;
+        }
+    }
     // The faces a pass walks: none without a candidate, unless the walk has bad indices to report.
     auto facesToWalk = [this](DWORD candidates) { return candidates == 0 && m_bIndicesValid ? 0 : m_iNumTriangles; };
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
-    for (DWORD f = 0, faces = facesToWalk(nearFaces); f < faces; ++f) {
+    for (DWORD f = 0, faces = facesToWalk(numReaching); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         const double* fa = m_pParticles[idx[0]].vWorld;
@@ -653,10 +668,9 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         const double* fc = m_pParticles[idx[2]].vWorld;
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         LazyTriangle bodyFace(fa, fb, fc);
-        const DWORD count = BoxesMeeting(reachOf, face, nearFaces, meeting);
+        const DWORD count = BoxesMeeting(reachOf, face, numReaching, meeting);
         for (DWORD m = 0; m < count; ++m) {
-            const DWORD n = meeting[m];
-            if (!anyFirst[n]) continue;
+            const DWORD n = reaching[meeting[m]];
             const strRigidBodyTriangle& t = *g_Candidates[n];
             for (int v = 0; v < 3; ++v) {
                 if (!firstMeeting[n][v]) continue;
