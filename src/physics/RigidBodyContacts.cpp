@@ -95,13 +95,16 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
 // misses, as its whole test would find on the same values.
 class CornerDistances {
 public:
-    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t) : t_(t) {
+    // live: the edges worth testing (bit e for the edge from corner e to the next).
+    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : t_(t), live_(live) {
         for (int v = 0; v < 3; ++v) d_[v] = PlaneDistanceD(plane, t.v[v]);
     }
-    bool EdgeStraddles(int e) const { return EndsStraddlePlane(d_[e], d_[(e + 1) % 3]); }
-    // The crossing test of edge e (corner e to the next) with the plane's triangle.
-    bool EdgeCrosses(int e, const SegmentTriangleD& triangle, V3* at) const {
+    // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane
+    // and whose box meets the reach, then the crossing test; at gets the crossing point.
+    bool EdgeCrosses(int e, const SegmentTriangleD& triangle, const Box& reach, V3* at) const {
         const int next = (e + 1) % 3;
+        if (!(live_ >> e & 1) || !EndsStraddlePlane(d_[e], d_[next])) return false;
+        if (!Overlap(BoxOf(V3(t_.v[e]), V3(t_.v[next])), reach)) return false;
         double point[3], param = 0.0;
         if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], triangle, point, &param)) return false;
         if (at) *at = V3(point);
@@ -110,6 +113,7 @@ public:
 
 private:
     const strRigidBodyTriangle& t_;
+    BYTE live_;
     double d_[3];
 };
 
@@ -434,12 +438,9 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const DWORD count = CandidatesMeeting(box, near, meeting);
         for (DWORD m = 0; m < count; ++m) {
             const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-            const BYTE live = g_LiveEdges[meeting[m]];
-            const CornerDistances d(*bodyFace, t);
+            const CornerDistances d(*bodyFace, t, g_LiveEdges[meeting[m]]);
             for (int e = 0; e < 3; ++e) {
-                if (!(live >> e & 1) || !d.EdgeStraddles(e)) continue;
-                const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
-                if (!Overlap(BoxOf(w0, w1), reach) || !d.EdgeCrosses(e, *bodyFace, nullptr)) continue;
+                if (!d.EdgeCrosses(e, *bodyFace, reach, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -721,18 +722,16 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
             for (DWORD m = 0; m < count; ++m) {
                 const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-                const BYTE live = g_LiveEdges[meeting[m]];
-                const CornerDistances d(*fanTriangle, t);
+                const CornerDistances d(*fanTriangle, t, g_LiveEdges[meeting[m]]);
                 for (int s = 0; s < 3; ++s) {
-                    if (!(live >> s & 1) || !d.EdgeStraddles(s)) continue;
-                    const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
-                    if (!Overlap(BoxOf(w0, w1), fanReach) || !d.EdgeCrosses(s, *fanTriangle, &q)) continue;
+                    if (!d.EdgeCrosses(s, *fanTriangle, fanReach, &q)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
                     if (IsNearContact(true, report, qd) && sink.Added()) continue;
                     if (verbose) Console.Print("EE ---2");
+                    const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     const V3 w = rbmath::Unit(w1 - w0), dir = rbmath::Unit(e1 - e0);
                     V3 n = rbmath::Unit(rbmath::Cross(w, dir)), ea = w, eb = dir;
                     if (rbmath::Dot(n, q - c) > 0.0) {
