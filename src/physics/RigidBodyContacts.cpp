@@ -454,7 +454,8 @@ bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactRep
     // Length(d) < kNearContact, without the root: a correctly rounded root of x stays below
     // 1.5 exactly when x is below 2.25.
     static_assert(kNearContact == 1.5);
-    for (DWORD i = 0; i < report->iNumContacts; ++i) {
+    // Newest first: a point found near an earlier contact is most often near the last ones.
+    for (DWORD i = report->iNumContacts; i-- > 0;) {
         const V3 d = V3(report->Contacts[i].p) - V3(point);
         if (rbmath::Dot(d, d) < kNearContact * kNearContact) return true;
     }
@@ -693,7 +694,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                 if (verbose) Console.Print("VF2 ---2");
                 double qd[3];
                 q.Store(qd);
-                if (IsNearContact(true, report, qd) && sink.Added()) continue;
+                if (sink.Added() && IsNearContact(true, report, qd)) continue;
                 if (verbose) Console.Print("VF2 ---3");
                 const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
                 sink.Add(1, m_hConstructionObj, t.hOwner, q, -nb);
@@ -729,7 +730,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
-                    if (IsNearContact(true, report, qd) && sink.Added()) continue;
+                    if (sink.Added() && IsNearContact(true, report, qd)) continue;
                     if (verbose) Console.Print("EE ---2");
                     const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     const V3 w = rbmath::Unit(w1 - w0), dir = rbmath::Unit(e1 - e0);
