@@ -138,10 +138,12 @@ private:
     SegmentTriangleD prepared_;
 };
 
-// The box of every placed particle: it holds the box of each body edge and face.
+// The box of every placed particle: it holds the box of each body edge and face. (A particle
+// at the same point as an earlier one adds nothing.)
 Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
     Box b = Cube(V3(particles[0].vWorld), 0.0);
-    for (DWORD i = 1; i < count; ++i) Grow(b, V3(particles[i].vWorld));
+    for (DWORD i = 1; i < count; ++i)
+        if (particles[i].iSameAs == i) Grow(b, V3(particles[i].vWorld));
     return b;
 }
 
