@@ -3,8 +3,8 @@
 // crates on the yard's own triangles, and for reference on an infinite ground plane. A
 // spread pile (layers of 10 x 10, 40 units apart) keeps every finder's touch list within the
 // collision manager's table; a dense one (layers of 5 x 5, 2 units apart) outgrows it.
-// Every pile is settled for a third of a second first; every timed frame starts from that
-// state, the engine objects placed where the bodies are (as the frame before leaves them).
+// Every timed frame is the 21st of a pile built afresh and settled for 20 frames, untimed:
+// whatever either engine keeps from frame to frame is what the 20th frame left.
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,10 +63,6 @@ public:
         }
         for (int frame = 0; frame < kSettleFrames; ++frame) RigidBodySimulation.UpdateBodies(kFrame);
         settledFingerprint_ = Fingerprint();
-        for (DWORD i = 0; i < RigidBodySimulation.m_iNumSlots; ++i) {
-            saved_.push_back(RigidBodySimulation.m_Slots[i]);
-            bodies_.push_back(*&RigidBodySimulation.m_Slots[i].pBody->m_State);
-        }
     }
     ~RigidBodyPile() {
         RigidBodySimulation.Release();
@@ -74,20 +70,6 @@ public:
         qvplat::SetDataRoot(std::filesystem::current_path().string());
         std::filesystem::remove_all(root_);
     }
-    // Puts every body back into the settled state, awake.
-    void Restore() {
-        for (size_t i = 0; i < saved_.size(); ++i) {
-            strRigidBodySlot& slot = RigidBodySimulation.m_Slots[i];
-            ERigidBodyPhysics* body = slot.pBody;
-            std::copy(std::begin(saved_[i].States), std::end(saved_[i].States), slot.States);
-            slot.iLastResult = saved_[i].iLastResult;
-            body->m_State = bodies_[i];
-            if (!body->m_bActive) body->Activate();
-            body->m_dAwakeTime = 0.0; // stepped, not put to sleep
-            body->UpdateEngineObjects(); // as the last frame left them
-        }
-    }
-
     // The bodies' positions, orientations and momenta, folded bit for bit into 32 bits (exact in
     // a counter): a change that keeps the results keeps both fingerprints.
     static double Fingerprint() {
@@ -129,16 +111,15 @@ private:
     }
 
     std::filesystem::path root_;
-    std::vector<strRigidBodySlot> saved_;
-    std::vector<strRigidBodyState> bodies_;
     double settledFingerprint_ = 0;
 };
 
 void BM_RigidBodyFrame(benchmark::State& state) {
-    RigidBodyPile pile(static_cast<int>(state.range(0)), state.range(1) != 0);
+    std::unique_ptr<RigidBodyPile> pile;
     for (auto _ : state) {
         state.PauseTiming();
-        pile.Restore();
+        pile.reset();
+        pile = std::make_unique<RigidBodyPile>(static_cast<int>(state.range(0)), state.range(1) != 0);
         state.ResumeTiming();
         RigidBodySimulation.UpdateBodies(kFrame);
     }
@@ -148,7 +129,7 @@ void BM_RigidBodyFrame(benchmark::State& state) {
         if (const ERigidBodyPhysics* body = RigidBodySimulation.m_Slots[i].pBody)
             lowest = std::min(lowest, body->m_State.x[1]);
     state.counters["lowest"] = lowest;
-    state.counters["settled"] = pile.SettledFingerprint();
+    state.counters["settled"] = pile->SettledFingerprint();
     state.counters["stepped"] = RigidBodyPile::Fingerprint();
 }
 BENCHMARK(BM_RigidBodyFrame)
@@ -161,9 +142,12 @@ BENCHMARK(BM_RigidBodyFrame)
 
 #ifdef QV_HAVE_BULLET
 // The yard's triangles as the crates meet them, in units.
-std::vector<bench::WorldTriangle> YardTriangles() {
-    const RigidBodyPile yard(0, false);
-    return bench::WorldTriangles();
+const std::vector<bench::WorldTriangle>& YardTriangles() {
+    static const std::vector<bench::WorldTriangle> triangles = [] {
+        const RigidBodyPile yard(0, false);
+        return bench::WorldTriangles();
+    }();
+    return triangles;
 }
 
 // The same pile in Bullet: crates of 0.5 m, mass 8, on the yard's triangles (a static
@@ -197,20 +181,10 @@ public:
             bodies_.push_back(std::move(body));
         }
         for (int frame = 0; frame < kSettleFrames; ++frame) world_.stepSimulation(kFrame, 1, kFrame);
-        for (const auto& body : bodies_)
-            saved_.push_back({body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity()});
     }
     ~BulletPile() {
         for (const auto& body : bodies_) world_.removeRigidBody(body.get());
         world_.removeRigidBody(groundBody_.get());
-    }
-    void Restore() {
-        for (size_t i = 0; i < bodies_.size(); ++i) {
-            bodies_[i]->setWorldTransform(saved_[i].transform);
-            bodies_[i]->getMotionState()->setWorldTransform(saved_[i].transform);
-            bodies_[i]->setLinearVelocity(saved_[i].linear);
-            bodies_[i]->setAngularVelocity(saved_[i].angular);
-        }
     }
     void Step() { world_.stepSimulation(kFrame, 1, kFrame); }
     // The lowest crate centre in units, as the rigid-body pile reports it.
@@ -221,10 +195,6 @@ public:
     }
 
 private:
-    struct Saved {
-        btTransform transform;
-        btVector3 linear, angular;
-    };
     static btVector3 Metres(const D3DXVECTOR3& units) { return btVector3(units.x, units.y, units.z) / 64.0; }
 
     btDefaultCollisionConfiguration configuration_;
@@ -239,18 +209,18 @@ private:
     std::unique_ptr<btRigidBody> groundBody_;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions_;
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
-    std::vector<Saved> saved_;
 };
 
 void BM_BulletFrame(benchmark::State& state) {
-    BulletPile pile(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+    std::unique_ptr<BulletPile> pile;
     for (auto _ : state) {
         state.PauseTiming();
-        pile.Restore();
+        pile.reset();
+        pile = std::make_unique<BulletPile>(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
         state.ResumeTiming();
-        pile.Step();
+        pile->Step();
     }
-    state.counters["lowest"] = pile.Lowest();
+    state.counters["lowest"] = pile->Lowest();
 }
 BENCHMARK(BM_BulletFrame)
     ->ArgNames({"crates", "dense", "yard"})
@@ -260,7 +230,7 @@ BENCHMARK(BM_BulletFrame)
     ->Args({50, 0, 0})
     ->Args({200, 0, 0})
     ->Args({200, 1, 0})
-    ->Iterations(50)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 #endif
 

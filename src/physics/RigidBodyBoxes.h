@@ -4,6 +4,8 @@
 
 #include <emmintrin.h>
 
+#include <utility>
+
 #include "physics/RigidBodyPhysics.h"
 
 struct RigidBodyBox {
@@ -16,6 +18,28 @@ inline bool BoxesOverlap(const double aLo[3], const double aHi[3], const double 
     return true;
 }
 inline bool BoxesOverlap(const RigidBodyBox& a, const RigidBodyBox& b) { return BoxesOverlap(a.lo, a.hi, b.lo, b.hi); }
+
+// Whether the segment from p0 to p1 may pass through the box: false only when the parts of
+// the segment within the box's slabs of the three axes do not meet (a value that is not a
+// number never decides). Rounding moves the slabs' ends by far less than a hundredth of a
+// unit at the sizes of a level, so a segment passing within a box padded by that much is
+// never refused.
+inline bool SegmentMayMeetBox(const double p0[3], const double p1[3], const RigidBodyBox& b) {
+    double enter = 0.0, leave = 1.0;
+    for (int a = 0; a < 3; ++a) {
+        const double d = p1[a] - p0[a];
+        if (d == 0.0) {
+            if (p0[a] < b.lo[a] || p0[a] > b.hi[a]) return false;
+            continue;
+        }
+        double t0 = (b.lo[a] - p0[a]) / d, t1 = (b.hi[a] - p0[a]) / d;
+        if (d < 0.0) std::swap(t0, t1);
+        if (t0 > enter) enter = t0;
+        if (t1 < leave) leave = t1;
+        if (enter > leave) return false;
+    }
+    return true;
+}
 
 // Up to RIGID_BODY_MAX_TRIANGLES boxes stored axis by axis.
 struct RigidBodyBoxSet {

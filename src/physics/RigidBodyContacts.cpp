@@ -96,13 +96,16 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
 // misses, as its whole test would find on the same values.
 class CornerDistances {
 public:
-    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t) : t_(t) {
+    // live: the edges worth testing (bit e for the edge from corner e to the next).
+    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : t_(t), live_(live) {
         for (int v = 0; v < 3; ++v) d_[v] = PlaneDistanceD(plane, t.v[v]);
     }
-    bool EdgeStraddles(int e) const { return EndsStraddlePlane(d_[e], d_[(e + 1) % 3]); }
-    // The crossing test of edge e (corner e to the next) with the plane's triangle.
-    bool EdgeCrosses(int e, const SegmentTriangleD& triangle, V3* at) const {
+    // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane
+    // and whose box meets the reach, then the crossing test; at gets the crossing point.
+    bool EdgeCrosses(int e, const SegmentTriangleD& triangle, const Box& reach, V3* at) const {
         const int next = (e + 1) % 3;
+        if (!(live_ >> e & 1) || !EndsStraddlePlane(d_[e], d_[next])) return false;
+        if (!Overlap(BoxOf(V3(t_.v[e]), V3(t_.v[next])), reach)) return false;
         double point[3], param = 0.0;
         if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], triangle, point, &param)) return false;
         if (at) *at = V3(point);
@@ -111,6 +114,7 @@ public:
 
 private:
     const strRigidBodyTriangle& t_;
+    BYTE live_;
     double d_[3];
 };
 
@@ -135,10 +139,12 @@ private:
     SegmentTriangleD prepared_;
 };
 
-// The box of every placed particle: it holds the box of each body edge and face.
+// The box of every placed particle: it holds the box of each body edge and face. (A particle
+// at the same point as an earlier one adds nothing.)
 Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
     Box b = Cube(V3(particles[0].vWorld), 0.0);
-    for (DWORD i = 1; i < count; ++i) Grow(b, V3(particles[i].vWorld));
+    for (DWORD i = 1; i < count; ++i)
+        if (particles[i].iSameAs == i) Grow(b, V3(particles[i].vWorld));
     return b;
 }
 
@@ -148,6 +154,7 @@ Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
 RigidBodyBoxSet g_CandidateBoxes;
 const strRigidBodyTriangle* g_Candidates[RIGID_BODY_MAX_TRIANGLES];
 LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
+BYTE g_LiveEdges[RIGID_BODY_MAX_TRIANGLES]; // set by KeepCandidatesWithEdgesThrough
 
 // The first count candidates whose boxes meet b, in order, into out; their number.
 DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMeeting(g_CandidateBoxes, b, count, out); }
@@ -165,6 +172,59 @@ DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const
         g_Crossings[n++].Reset(t.v[0], t.v[1], t.v[2]);
     }
     return n;
+}
+
+// Keeps, in order, the first count candidates for which keep(m) holds; their number.
+template <typename Keep> DWORD KeepCandidates(DWORD count, Keep keep) {
+    DWORD kept = 0;
+    for (DWORD m = 0; m < count; ++m) {
+        if (!keep(m)) continue;
+        if (kept != m) {
+            const strRigidBodyTriangle& t = *g_Candidates[m];
+            g_CandidateBoxes.Set(kept, t.vMin, t.vMax);
+            g_Candidates[kept] = &t;
+            g_Crossings[kept] = g_Crossings[m];
+            g_LiveEdges[kept] = g_LiveEdges[m];
+        }
+        ++kept;
+    }
+    return kept;
+}
+
+// Keeps of the first count candidates those that an edge between two particles may cross;
+// their number. A crossing needs its ends strictly on opposite sides of the triangle's
+// plane, at the distances the crossing test computes: a triangle with no particle below it
+// or none above it is crossed by no edge, nor is a degenerate one. A particle at the same
+// point as an earlier one is at the same distance.
+DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, DWORD count) {
+    return KeepCandidates(count, [&](DWORD m) {
+        const SegmentTriangleD& plane = *g_Crossings[m];
+        if (plane.bDegenerate) return false;
+        bool below = false, above = false;
+        for (DWORD i = 0; i < numParticles && !(below && above); ++i) {
+            if (particles[i].iSameAs != i) continue;
+            const double d = PlaneDistanceD(plane, particles[i].vWorld);
+            below = below || d < 0.0;
+            above = above || d > 0.0;
+        }
+        return below && above;
+    });
+}
+
+// Keeps of the first count candidates those with an edge that may pass through the reach,
+// marking those edges in g_LiveEdges (bit s for the edge from corner s to the next); their
+// number. An edge crossing a triangle within the reach crosses it at a point within the
+// reach (up to rounding, which the slack covers), so the other edges cross none.
+DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
+    const Box wider = Padded(reach, kCrossingSlack);
+    return KeepCandidates(count, [&](DWORD m) {
+        const strRigidBodyTriangle& t = *g_Candidates[m];
+        BYTE live = 0;
+        for (int s = 0; s < 3; ++s)
+            if (SegmentMayMeetBox(t.v[s], t.v[(s + 1) % 3], wider)) live |= BYTE(1u << s);
+        g_LiveEdges[m] = live;
+        return live != 0;
+    });
 }
 
 bool HasBody(HOBJECT h) {
@@ -389,7 +449,10 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 // Body triangles in order, each edge against the cached triangles in order.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
+    const DWORD near = KeepCandidatesBetweenParticles(
+        m_pParticles, m_iNumParticles,
+        GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles)));
+    if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
@@ -407,7 +470,10 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
 // Body triangles in order, each against the edges of the cached triangles whose boxes meet it.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles));
+    const Box particles = ParticleBox(m_pParticles, m_iNumParticles);
+    const DWORD near = KeepCandidatesWithEdgesThrough(Padded(particles, kCrossingSlack),
+                                                      GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, particles));
+    if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
@@ -421,11 +487,9 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const DWORD count = CandidatesMeeting(box, near, meeting);
         for (DWORD m = 0; m < count; ++m) {
             const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-            const CornerDistances d(*bodyFace, t);
+            const CornerDistances d(*bodyFace, t, g_LiveEdges[meeting[m]]);
             for (int e = 0; e < 3; ++e) {
-                if (!d.EdgeStraddles(e)) continue;
-                const V3 w0(t.v[e]), w1(t.v[(e + 1) % 3]);
-                if (!Overlap(BoxOf(w0, w1), reach) || !d.EdgeCrosses(e, *bodyFace, nullptr)) continue;
+                if (!d.EdgeCrosses(e, *bodyFace, reach, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -439,7 +503,8 @@ bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactRep
     // Length(d) < kNearContact, without the root: a correctly rounded root of x stays below
     // 1.5 exactly when x is below 2.25.
     static_assert(kNearContact == 1.5);
-    for (DWORD i = 0; i < report->iNumContacts; ++i) {
+    // Newest first: a point found near an earlier contact is most often near the last ones.
+    for (DWORD i = report->iNumContacts; i-- > 0;) {
         const V3 d = V3(report->Contacts[i].p) - V3(point);
         if (rbmath::Dot(d, d) < kNearContact * kNearContact) return true;
     }
@@ -539,8 +604,8 @@ private:
 
 } // namespace
 
-void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a, const strRigidBodyState* b,
-                                                      bool* any, strRigidBodyContactReport* report, bool verbose) {
+void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
+                                       strRigidBodyContactReport* report, bool verbose) {
     if (verbose) {
         Console.Print("");
         Console.Print("TestCollisions_NOWA_KONCEPJA() ENTER...");
@@ -567,8 +632,10 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
         beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
     }
     // Every probe cube lies in probes, every fan of the edge search (below) in fans.
+    // (A particle at the same point as an earlier one adds nothing to either.)
     Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
+        if (m_pParticles[i].iSameAs < i) continue;
         const V3 beyond = beyondOf(i);
         const Box probe = Cube(beyond, kContactReach);
         probes = i == 0 ? probe : Union(probes, probe);
@@ -626,20 +693,35 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             anyFirst[n] = true;
         }
     }
+    // Only the triangles whose first-met corners reach the body's box can reach a face: their
+    // reaches move to the front of reachOf, in order, and reaching names each one's candidate.
+    static DWORD reaching[RIGID_BODY_MAX_TRIANGLES];
+    DWORD numReaching = 0;
+    if (m_iNumParticles) {
+        const Box body = ParticleBox(m_pParticles, m_iNumParticles);
+        for (DWORD n = 0; n < nearFaces; ++n) {
+            if (!anyFirst[n]) continue;
+            const Box reach{{reachOf.lo[0][n], reachOf.lo[1][n], reachOf.lo[2][n]},
+                            {reachOf.hi[0][n], reachOf.hi[1][n], reachOf.hi[2][n]}};
+            if (!Overlap(reach, body)) continue;
+            reachOf.Set(numReaching, reach.lo, reach.hi);
+            reaching[numReaching++] = n;
+        }
+    }
+    // The faces a pass walks: none without a candidate, unless the walk has bad indices to report.
+    auto facesToWalk = [this](DWORD candidates) { return candidates == 0 && m_bIndicesValid ? 0 : m_iNumTriangles; };
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+    for (DWORD f = 0, faces = facesToWalk(numReaching); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         const double* fa = m_pParticles[idx[0]].vWorld;
         const double* fb = m_pParticles[idx[1]].vWorld;
         const double* fc = m_pParticles[idx[2]].vWorld;
-        const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
         LazyTriangle bodyFace(fa, fb, fc);
-        const DWORD count = BoxesMeeting(reachOf, face, nearFaces, meeting);
+        const DWORD count = BoxesMeeting(reachOf, face, numReaching, meeting);
         for (DWORD m = 0; m < count; ++m) {
-            const DWORD n = meeting[m];
-            if (!anyFirst[n]) continue;
+            const DWORD n = reaching[meeting[m]];
             const strRigidBodyTriangle& t = *g_Candidates[n];
             for (int v = 0; v < 3; ++v) {
                 if (!firstMeeting[n][v]) continue;
@@ -661,8 +743,9 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
                 if (verbose) Console.Print("VF2 ---2");
                 double qd[3];
                 q.Store(qd);
-                if (IsNearContact(true, report, qd) && sink.Added()) continue;
+                if (sink.Added() && IsNearContact(true, report, qd)) continue;
                 if (verbose) Console.Print("VF2 ---3");
+                const V3 nb = rbmath::Unit(rbmath::Cross(V3(fa) - V3(fc), V3(fb) - V3(fc)));
                 sink.Add(1, m_hConstructionObj, t.hOwner, q, -nb);
                 if (verbose) Console.Printf("NK VF2-[%d], r=%lf, p=(%lf,%lf,%lf)", int(f), delta, q.x, q.y, q.z);
             }
@@ -670,8 +753,10 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     }
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
-    const DWORD nearFans = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, Padded(fans, kCrossingSlack));
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+    const Box fansReach = Padded(fans, kCrossingSlack);
+    const DWORD nearFans =
+        KeepCandidatesWithEdgesThrough(fansReach, GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, fansReach));
+    for (DWORD f = 0, faces = facesToWalk(nearFans); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         for (int e = 0; e < 3; ++e) {
@@ -687,17 +772,16 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
             const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
             for (DWORD m = 0; m < count; ++m) {
                 const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-                const CornerDistances d(*fanTriangle, t);
+                const CornerDistances d(*fanTriangle, t, g_LiveEdges[meeting[m]]);
                 for (int s = 0; s < 3; ++s) {
-                    if (!d.EdgeStraddles(s)) continue;
-                    const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     V3 q;
-                    if (!Overlap(BoxOf(w0, w1), fanReach) || !d.EdgeCrosses(s, *fanTriangle, &q)) continue;
+                    if (!d.EdgeCrosses(s, *fanTriangle, fanReach, &q)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
-                    if (IsNearContact(true, report, qd) && sink.Added()) continue;
+                    if (sink.Added() && IsNearContact(true, report, qd)) continue;
                     if (verbose) Console.Print("EE ---2");
+                    const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                     const V3 w = rbmath::Unit(w1 - w0), dir = rbmath::Unit(e1 - e0);
                     V3 n = rbmath::Unit(rbmath::Cross(w, dir)), ea = w, eb = dir;
                     if (rbmath::Dot(n, q - c) > 0.0) {

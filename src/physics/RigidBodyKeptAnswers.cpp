@@ -1,5 +1,7 @@
 // Answers of the penetration test kept for the step: within a frame a resting body is
 // asked the same question again (its second pass starts where the first left it).
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "physics/RigidBodyPhysics.h"
@@ -30,4 +32,40 @@ bool ERigidBodyPhysics::TestCollisionsKept(const strRigidBodyState* a, const str
     kept.dwVersion = m_dwTrojkatyVersion;
     kept.bCollides = collides;
     return collides;
+}
+
+// The contact search reads the position and rotation at b and the cache (the position at a
+// only decides whether the cache is refreshed first); it leaves the particles placed at b,
+// every triangle's scratch word cleared, the particles' contact flags and, when it found a
+// contact, the report holding just what it found.
+void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a, const strRigidBodyState* b,
+                                                      bool* any, strRigidBodyContactReport* report, bool verbose) {
+    const bool keepable = !verbose && a && b && report && m_pParticles && m_bIndicesValid && m_iNumParticles <= 64;
+    if (!keepable || !CacheCovers(a, b)) return SearchContacts(a, b, any, report, verbose);
+    KeptSearch& kept = m_KeptSearch;
+    if (m_bSearchKept && kept.dwVersion == m_dwTrojkatyVersion && std::memcmp(kept.bx, b->x, sizeof kept.bx) == 0 &&
+        std::memcmp(kept.bR, b->R, sizeof kept.bR) == 0) {
+        PlaceParticles(b);
+        for (DWORD i = 0; i < m_iNumParticles; ++i) m_pParticles[i].bContact = BYTE(kept.dwContactFlags >> i & 1);
+        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwReserved = 0;
+        if (kept.bAny) {
+            report->iNumContacts = kept.iNumContacts;
+            std::copy(kept.Contacts, kept.Contacts + kept.iNumContacts, report->Contacts);
+        }
+        if (any) *any = kept.bAny;
+        return;
+    }
+    bool found = false;
+    SearchContacts(a, b, &found, report, false);
+    if (any) *any = found;
+    m_bSearchKept = !found || report->iNumContacts <= KEPT_SEARCH_CONTACTS;
+    if (!m_bSearchKept) return;
+    std::memcpy(kept.bx, b->x, sizeof kept.bx);
+    std::memcpy(kept.bR, b->R, sizeof kept.bR);
+    kept.dwVersion = m_dwTrojkatyVersion;
+    kept.bAny = found;
+    kept.iNumContacts = found ? report->iNumContacts : 0;
+    std::copy(report->Contacts, report->Contacts + kept.iNumContacts, kept.Contacts);
+    kept.dwContactFlags = 0;
+    for (DWORD i = 0; i < m_iNumParticles; ++i) kept.dwContactFlags |= std::uint64_t(m_pParticles[i].bContact != 0) << i;
 }

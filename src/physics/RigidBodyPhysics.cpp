@@ -619,8 +619,14 @@ void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
     if (m_bParticlesPlaced && SameBits(m_PlacedAt.x, s->x, sizeof s->x) && SameBits(m_PlacedAt.R, s->R, sizeof s->R))
         return;
     if (!m_bParticlesPlaced) LinkSameParticles();
-    for (DWORD i = 0; i < m_iNumParticles; ++i)
-        (rbmath::MatVec(s->R, V3(m_pParticles[i].vBody)) + V3(s->x)).Store(m_pParticles[i].vWorld);
+    // A particle at the same body position as an earlier one lands on the same point.
+    for (DWORD i = 0; i < m_iNumParticles; ++i) {
+        strRigidBodyParticle& p = m_pParticles[i];
+        if (p.iSameAs < i)
+            std::memcpy(p.vWorld, m_pParticles[p.iSameAs].vWorld, sizeof p.vWorld);
+        else
+            (rbmath::MatVec(s->R, V3(p.vBody)) + V3(s->x)).Store(p.vWorld);
+    }
     std::memcpy(m_PlacedAt.x, s->x, sizeof s->x);
     std::memcpy(m_PlacedAt.R, s->R, sizeof s->R);
     m_bParticlesPlaced = 1;

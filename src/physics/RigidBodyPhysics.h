@@ -211,7 +211,10 @@ public:
     // the same inputs: the same position at a, position and rotation at b, and cache, with no
     // refresh of the cache due. The answers kept are forgotten at each frame's start.
     bool TestCollisionsKept(const strRigidBodyState* a, const strRigidBodyState* b);
-    void ForgetKeptAnswers() { m_iNumKeptAnswers = 0; }
+    void ForgetKeptAnswers() {
+        m_iNumKeptAnswers = 0;
+        m_bSearchKept = 0;
+    }
     // Whether the cache's box holds both states' boxes with a unit to spare (else a test
     // refreshes the cache first).
     bool CacheCovers(const strRigidBodyState* a, const strRigidBodyState* b) const;
@@ -228,26 +231,23 @@ public:
     DWORD m_iNumKeptAnswers = 0;
     DWORD m_iNextKeptAnswer = 0;
 
-    // The step's contact search (TestCollisions_NOWA_KONCEPCJA from one state to itself, not
-    // verbose), its outcome given again when asked again with the same inputs: the same
-    // position and rotation, and cache, with no refresh of the cache due. The outcome is
-    // what the search leaves: the report (when it found contacts), the particles' contact
-    // marks and the placed particles. A search that found more than KEPT_CONTACTS contacts
-    // is not kept. Forgotten at each frame's start.
-    void ContactSearchKept(const strRigidBodyState* s, bool* found, strRigidBodyContactReport* report);
-    void ForgetKeptContactSearch() { m_bKeptSearchValid = 0; }
-    static constexpr DWORD KEPT_CONTACTS = 32;
-    static constexpr DWORD KEPT_CONTACT_MARKS = 256; // particles whose marks a kept search holds
-    struct KeptContactSearch {
-        double x[3], R[3][3];
+    // The contact search (TestCollisions_NOWA_KONCEPCJA, not verbose) of the last pose, given
+    // again when asked again with the same position and rotation at b and cache, with no
+    // refresh of the cache due: its finding, the report it left (it empties the report at
+    // its first contact, so the report it is handed does not matter) and the particles'
+    // contact flags. Kept only for bodies of at most 64 particles and searches of at most
+    // KEPT_SEARCH_CONTACTS contacts; forgotten with the kept answers.
+    static constexpr DWORD KEPT_SEARCH_CONTACTS = 48;
+    struct KeptSearch {
+        double bx[3], bR[3][3];
         DWORD dwVersion;
-        bool bFound;
+        bool bAny;
         DWORD iNumContacts;
-        strRigidBodyContact Contacts[KEPT_CONTACTS];
-        std::uint64_t ContactMarks[KEPT_CONTACT_MARKS / 64];
+        std::uint64_t dwContactFlags;
+        strRigidBodyContact Contacts[KEPT_SEARCH_CONTACTS];
     };
-    KeptContactSearch m_KeptSearch{};
-    BYTE m_bKeptSearchValid = 0;
+    BYTE m_bSearchKept = 0;
+    KeptSearch m_KeptSearch{};
 
 private:
     // The engine objects' orientation of the body's rotation matrix.
@@ -265,6 +265,9 @@ private:
     // edge that crosses a body triangle (that triangle's index in *face). Null when none.
     const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where);
     const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face);
+    // The contact search itself, every call (TestCollisions_NOWA_KONCEPCJA gives kept ones).
+    void SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
+                        strRigidBodyContactReport* report, bool verbose);
     bool IsDisabledOwner(HOBJECT owner) const;
     // Whether the body collides with the triangles of this owner.
     bool AcceptsOwner(HOBJECT owner) const;

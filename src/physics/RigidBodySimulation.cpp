@@ -259,7 +259,6 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
         m_Slots[i].bFinished = 0;
         m_Slots[i].pBody->m_State.dTime = 0.0;
         m_Slots[i].pBody->ForgetKeptAnswers();
-        m_Slots[i].pBody->ForgetKeptContactSearch();
     }
     auto solveJoints = [] {
         RigidBodyJointsMgr.m_bSimulationPass = 1;
@@ -383,7 +382,7 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
     body->SetState(&A, false);
 
     bool found = false;
-    body->ContactSearchKept(&A, &found, &m_Raport);
+    body->TestCollisions_NOWA_KONCEPCJA(&A, &A, &found, &m_Raport, false);
     if (!found) body->FindContacts(&B, &B, &found, &m_Raport);
     if (!found) {
         if (slot.iLastResult != 5) RandomPushOut(index);

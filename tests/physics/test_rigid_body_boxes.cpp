@@ -87,3 +87,30 @@ TEST(RigidBodyBoxSweep, AgreesOnRandomSetsOfEveryFill) {
         ASSERT_EQ(Swept(set, query, count), OneByOne(set, query, count)) << "round " << round;
     }
 }
+
+TEST(RigidBodySegmentBox, RefusesOnlySegmentsThatMissTheBox) {
+    const RigidBodyBox box{{0, 0, 0}, {10, 10, 10}};
+    const struct {
+        const char* name;
+        double p0[3], p1[3];
+        bool may;
+    } cases[] = {
+        {"through, forwards", {-5, 5, 5}, {15, 5, 5}, true},
+        {"through, backwards", {15, 5, 5}, {-5, 5, 5}, true},
+        {"along a face", {-5, 10, 5}, {15, 10, 5}, true},
+        {"diagonal through a corner region", {-5, -5, 0}, {15, 15, 10}, true},
+        {"inside", {2, 2, 2}, {3, 3, 3}, true},
+        {"ending at the face", {-5, 5, 5}, {0, 5, 5}, true},
+        {"stopping short", {-5, 5, 5}, {-1, 5, 5}, false},
+        {"starting beyond, backwards", {15, 5, 5}, {11, 5, 5}, false},
+        {"parallel outside", {-5, 11, 5}, {15, 11, 5}, false},
+        {"diagonal passing the low corner", {-6, 5, 5}, {5, -6, 5}, false},
+        {"diagonal passing the low corner, backwards", {5, -6, 5}, {-6, 5, 5}, false},
+        {"diagonal passing the high corner", {5, 20, 5}, {20, 5, 5}, false},
+        {"diagonal cutting the corner", {-5, 6, 5}, {6, -5, 5}, true},
+        {"a point inside", {5, 5, 5}, {5, 5, 5}, true},
+        {"a point outside", {5, 5, 11}, {5, 5, 11}, false},
+        {"unordered end", {kNaN, 5, 5}, {5, 5, 5}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SegmentMayMeetBox(c.p0, c.p1, box), c.may) << c.name;
+}

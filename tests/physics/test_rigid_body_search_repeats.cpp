@@ -1,0 +1,212 @@
+// The searches' shortcuts against the long way: the contact search's kept outcome against a
+// fresh search, and the penetration test (which skips triangles and edges that cannot be
+// crossed) against every body edge and face tried on every cached triangle.
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RigidBodyFixture.h"
+#include "app/Geometry.h"
+#include "physics/RigidBodyBoxes.h"
+
+using namespace qvtest;
+
+namespace {
+
+class SearchShortcutsTest : public RigidBodyTest {
+protected:
+    void SetUp() override {
+        RigidBodyTest::SetUp();
+        Place(kYardFile, D3DXVECTOR3(0, 0, 0), "yard");
+        body = Crate(D3DXVECTOR3(0, 17, 0));
+        Wake(body);
+    }
+
+    // The body's state at (x, y, z), turned by angle about the axis.
+    strRigidBodyState Posed(double x, double y, double z, double angle = 0.0, rbmath::V3 axis = {0, 1, 0}) const {
+        strRigidBodyState s = body->m_State;
+        s.x[0] = x, s.x[1] = y, s.x[2] = z;
+        const rbmath::V3 u = rbmath::Unit(axis) * std::sin(angle / 2);
+        s.q[0] = u.x, s.q[1] = u.y, s.q[2] = u.z, s.q[3] = std::cos(angle / 2);
+        ERigidBodyPhysics::SetNewState(&s);
+        return s;
+    }
+
+    ERigidBodyPhysics* body = nullptr;
+};
+
+// What one contact search leaves behind, read byte for byte.
+struct SearchOutcome {
+    bool any = false;
+    std::vector<unsigned char> report; // the count and the contacts it counts
+    std::vector<BYTE> flags;
+    std::vector<DWORD> scratch;
+    bool operator==(const SearchOutcome&) const = default;
+};
+
+// Searches at s with every output scribbled over first, as a step's earlier work leaves them.
+SearchOutcome SearchWithLitter(ERigidBodyPhysics* body, const strRigidBodyState& s) {
+    static strRigidBodyContactReport report;
+    std::memset(&report, 0xAB, sizeof report);
+    report.iNumContacts = 7;
+    for (DWORD i = 0; i < body->m_iNumParticles; ++i) body->m_pParticles[i].bContact = 9;
+    for (DWORD i = 0; i < body->m_iNumTrojkaty; ++i) body->m_pTrojkaty[i].dwReserved = 0xDEAD;
+    SearchOutcome out;
+    body->TestCollisions_NOWA_KONCEPCJA(&s, &s, &out.any, &report, false);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&report);
+    const size_t counted = offsetof(strRigidBodyContactReport, Contacts) +
+                           std::min<DWORD>(report.iNumContacts, RIGID_BODY_MAX_CONTACTS) * sizeof(strRigidBodyContact);
+    out.report.assign(bytes, bytes + counted);
+    for (DWORD i = 0; i < body->m_iNumParticles; ++i) out.flags.push_back(body->m_pParticles[i].bContact);
+    for (DWORD i = 0; i < body->m_iNumTrojkaty; ++i) out.scratch.push_back(body->m_pTrojkaty[i].dwReserved);
+    return out;
+}
+
+SearchOutcome FreshSearch(ERigidBodyPhysics* body, const strRigidBodyState& s) {
+    body->ForgetKeptAnswers();
+    return SearchWithLitter(body, s);
+}
+
+} // namespace
+
+TEST_F(SearchShortcutsTest, KeptContactSearchLeavesWhatAFreshOneLeaves) {
+    Place(kCrateFile, D3DXVECTOR3(60, 16, 0), "neighbour");
+    const struct {
+        const char* name;
+        strRigidBodyState state;
+        bool contacts;
+    } cases[] = {
+        {"resting on the floor", Posed(0, 16, 0), true},
+        {"sunk a unit", Posed(0, 15, 0), true},
+        {"on an edge", Posed(0, 21.3, 0, 0.4, {0, 0, 1}), true},
+        {"in the air", Posed(0, 60, 0), false},
+        {"against the neighbour, in the air", Posed(29.5, 40, 0, 0.2, {0, 1, 0}), true},
+        {"on the floor's diagonal, tipped", Posed(300, 18, 300, 0.5, {1, 0, 1}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        body->CollectWorldTriangles(&c.state, &c.state, true);
+        const SearchOutcome fresh = FreshSearch(body, c.state);
+        EXPECT_EQ(fresh.any, c.contacts);
+        EXPECT_TRUE(SearchWithLitter(body, c.state) == fresh) << "the kept outcome";
+    }
+}
+
+TEST_F(SearchShortcutsTest, AnotherCacheOrPoseIsSearchedAfresh) {
+    const strRigidBodyState s = Posed(0, 16, 0);
+    body->CollectWorldTriangles(&s, &s, true);
+    const SearchOutcome alone = SearchWithLitter(body, s); // kept
+    Place(kCrateFile, D3DXVECTOR3(31, 16, 0), "intruder");
+    body->CollectWorldTriangles(&s, &s, true);
+    const SearchOutcome crowded = SearchWithLitter(body, s); // kept in its place
+    EXPECT_FALSE(crowded == alone) << "the intruder adds contacts";
+    EXPECT_TRUE(crowded == FreshSearch(body, s));
+    strRigidBodyState nudged = s;
+    nudged.x[0] = std::nextafter(s.x[0], 1.0);
+    EXPECT_TRUE(SearchWithLitter(body, nudged) == FreshSearch(body, nudged)) << "a pose one step away";
+    strRigidBodyState turned = s;
+    turned.R[0][1] = std::nextafter(s.R[0][1], 1.0);
+    EXPECT_TRUE(SearchWithLitter(body, turned) == FreshSearch(body, turned)) << "a rotation one step away";
+}
+
+namespace {
+
+// The penetration test the long way (for a body standing still): whether a body edge
+// crosses a cached triangle whose box meets the edge's, and whether an edge of a cached
+// triangle whose box meets a body face's crosses that face.
+struct LongWay {
+    bool edgeCrossesTriangle = false, triangleEdgeCrossesFace = false;
+};
+
+LongWay PenetratesTheLongWay(const ERigidBodyPhysics& body) {
+    LongWay found;
+    auto boxOf = [](std::initializer_list<const double*> points, double pad) {
+        RigidBodyBox b{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+        for (const double* p : points)
+            for (int a = 0; a < 3; ++a) b.lo[a] = std::min(b.lo[a], p[a] - pad), b.hi[a] = std::max(b.hi[a], p[a] + pad);
+        return b;
+    };
+    for (DWORD f = 0; f < body.m_iNumTriangles; ++f) {
+        const double* corner[3];
+        for (int k = 0; k < 3; ++k) corner[k] = body.m_pParticles[body.m_pIndices[3 * f + k]].vWorld;
+        const RigidBodyBox face = boxOf({corner[0], corner[1], corner[2]}, 0.0);
+        const RigidBodyBox reach = boxOf({corner[0], corner[1], corner[2]}, 0.01);
+        for (DWORD k = 0; k < body.m_iNumTrojkaty; ++k) {
+            const strRigidBodyTriangle& t = body.m_pTrojkaty[k];
+            double point[3], param;
+            for (int e = 0; e < 3; ++e) {
+                const double *p0 = corner[e], *p1 = corner[(e + 1) % 3];
+                const RigidBodyBox edge = boxOf({p0, p1}, 0.0);
+                if (BoxesOverlap(edge.lo, edge.hi, t.vMin, t.vMax) &&
+                    IntersectSegmentTriangleD(p0, p1, t.v[0], t.v[1], t.v[2], point, &param))
+                    found.edgeCrossesTriangle = true;
+            }
+            if (!BoxesOverlap(face.lo, face.hi, t.vMin, t.vMax)) continue;
+            for (int s = 0; s < 3; ++s) {
+                const double *w0 = t.v[s], *w1 = t.v[(s + 1) % 3];
+                if (BoxesOverlap(reach, boxOf({w0, w1}, 0.0)) &&
+                    IntersectSegmentTriangleD(w0, w1, corner[0], corner[1], corner[2], point, &param))
+                    found.triangleEdgeCrossesFace = true;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// A sliver 2000 units long and a unit wide at its middle, in the plane z = 0.
+constexpr const char* kSliver = R"(xof 0303txt 0032
+Frame Root {
+ FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
+ Mesh Sliver {
+  3;
+  -1000.0;0.0;0.0;,
+  1000.0;0.0;0.0;,
+  0.0;1.0;0.0;;
+  1;
+  3;0,2,1;;
+ }
+}
+)";
+
+// Poses with a face of the body near a pebble in the air (a unit cube, whose edges pierce the
+// face while no body edge meets the pebble), across a long sliver in the air (its long edges
+// pierce two faces, reaching far beyond the body) and on the floor's diagonal.
+TEST_F(SearchShortcutsTest, PenetrationTestAnswersAsTheLongWay) {
+    const rbmath::V3 pebble(500, 200, -500);
+    Place("prefabs\\special\\rigidbody_box.x", D3DXVECTOR3(500, 200, -500), "pebble");
+    tree.Write("models/sliver.x", kSliver);
+    Place("models\\sliver.x", D3DXVECTOR3(0, 300, 500), "sliver");
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> onFace(-15.0, 15.0), offFace(-1.2, 1.2), along(-900.0, 900.0),
+        height(13.0, 30.0), across(-3.0, 3.0), angle(-3.2, 3.2), component(-1.0, 1.0);
+    int penetrating = 0, onlyByTheFaceSearch = 0, clear = 0;
+    for (int round = 0; round < 600; ++round) {
+        const rbmath::V3 axis(component(random), component(random), component(random));
+        strRigidBodyState s;
+        if (round % 3 == 1) {
+            s = Posed(0, 0, 0, angle(random), axis);
+            const rbmath::V3 local(onFace(random), onFace(random), 16.0 + offFace(random));
+            (pebble - rbmath::MatVec(s.R, local)).Store(s.x);
+        } else if (round % 3 == 2) {
+            s = Posed(along(random) / 2, 305.0 + offFace(random), 500.0 + offFace(random), angle(random) / 20, axis);
+        } else {
+            const double d = along(random), side = across(random);
+            s = Posed(d + side, height(random), d - side, angle(random), axis);
+        }
+        body->CollectWorldTriangles(&s, &s, true);
+        const bool answer = body->TestCollisions(&s, &s, false);
+        const LongWay longWay = PenetratesTheLongWay(*body);
+        ASSERT_EQ(answer, longWay.edgeCrossesTriangle || longWay.triangleEdgeCrossesFace) << "round " << round;
+        penetrating += answer;
+        clear += !answer;
+        onlyByTheFaceSearch += longWay.triangleEdgeCrossesFace && !longWay.edgeCrossesTriangle;
+    }
+    EXPECT_GT(penetrating, 40);
+    EXPECT_GT(clear, 40);
+    EXPECT_GT(onlyByTheFaceSearch, 40) << "poses where only a triangle's edge crosses a face";
+}
