@@ -1,8 +1,15 @@
 // The step's contact search kept for a repeat: a resting body searches for contacts at the
-// same pose in both passes of a frame.
+// same pose in both passes of a frame and in the frames after. Kept answers stay exact for
+// as long as the cache's version names one set of triangles.
 #include <cstring>
 
 #include "physics/RigidBodyPhysics.h"
+
+void ERigidBodyPhysics::NextTrojkatyVersion() {
+    if (++m_dwTrojkatyVersion != 0) return;
+    ForgetKeptAnswers();
+    m_bKeptSearchValid = 0;
+}
 
 namespace {
 

@@ -209,7 +209,7 @@ public:
     DWORD m_dwTrojkatyVersion = 0;
     // TestCollisions (not verbose) for the step, an answer given again when asked again with
     // the same inputs: the same position at a, position and rotation at b, and cache, with no
-    // refresh of the cache due. The answers kept are forgotten at each frame's start.
+    // refresh of the cache due. The answers kept are forgotten when the version wraps.
     bool TestCollisionsKept(const strRigidBodyState* a, const strRigidBodyState* b);
     void ForgetKeptAnswers() { m_iNumKeptAnswers = 0; }
     // Whether the cache's box holds both states' boxes with a unit to spare (else a test
@@ -233,9 +233,11 @@ public:
     // position and rotation, and cache, with no refresh of the cache due. The outcome is
     // what the search leaves: the report (when it found contacts), the particles' contact
     // marks and the placed particles. A search that found more than KEPT_CONTACTS contacts
-    // is not kept. Forgotten at each frame's start.
+    // is not kept.
     void ContactSearchKept(const strRigidBodyState* s, bool* found, strRigidBodyContactReport* report);
-    void ForgetKeptContactSearch() { m_bKeptSearchValid = 0; }
+    // The cache's next version; every answer kept is forgotten when the version wraps, so
+    // that a version names one set of triangles for as long as answers are kept.
+    void NextTrojkatyVersion();
     static constexpr DWORD KEPT_CONTACTS = 32;
     static constexpr DWORD KEPT_CONTACT_MARKS = 256; // particles whose marks a kept search holds
     struct KeptContactSearch {
