@@ -265,7 +265,7 @@ bool ERigidBodyPhysics::AcceptsOwner(HOBJECT owner) const {
 
 void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b, bool reset) {
     if (m_Params.bDisableAllCollisions) {
-        if (m_iNumTrojkaty != 0) ++m_dwTrojkatyVersion;
+        if (m_iNumTrojkaty != 0) NextTrojkatyVersion();
         m_iNumTrojkaty = 0;
         m_bGatherKnown = 0;
         return;
@@ -362,7 +362,7 @@ void ERigidBodyPhysics::FilterGathered() {
         c = fresh;
         ++m_iNumTrojkaty;
     }
-    if (changed || m_iNumTrojkaty != heldBefore) ++m_dwTrojkatyVersion;
+    if (changed || m_iNumTrojkaty != heldBefore) NextTrojkatyVersion();
 }
 
 void ERigidBodyPhysics::NoteJudged(HOBJECT owner, bool accepted) {

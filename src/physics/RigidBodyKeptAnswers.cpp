@@ -69,3 +69,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     kept.dwContactFlags = 0;
     for (DWORD i = 0; i < m_iNumParticles; ++i) kept.dwContactFlags |= std::uint64_t(m_pParticles[i].bContact != 0) << i;
 }
+
+void ERigidBodyPhysics::NextTrojkatyVersion() {
+    if (++m_dwTrojkatyVersion == 0) ForgetKeptAnswers();
+}

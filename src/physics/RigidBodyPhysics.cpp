@@ -111,7 +111,7 @@ void ERigidBodyPhysics::FreeArrays() {
     m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
     m_bParticlesPlaced = 0;
     m_bGatherKnown = 0;
-    ++m_dwTrojkatyVersion;
+    NextTrojkatyVersion();
     ForgetKeptAnswers();
 }
 

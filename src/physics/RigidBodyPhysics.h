@@ -209,7 +209,8 @@ public:
     DWORD m_dwTrojkatyVersion = 0;
     // TestCollisions (not verbose) for the step, an answer given again when asked again with
     // the same inputs: the same position at a, position and rotation at b, and cache, with no
-    // refresh of the cache due. The answers kept are forgotten at each frame's start.
+    // refresh of the cache due. The answers kept are forgotten at each frame's start and
+    // when the version wraps.
     bool TestCollisionsKept(const strRigidBodyState* a, const strRigidBodyState* b);
     void ForgetKeptAnswers() {
         m_iNumKeptAnswers = 0;
@@ -238,6 +239,9 @@ public:
     // contact flags. Kept only for bodies of at most 64 particles and searches of at most
     // KEPT_SEARCH_CONTACTS contacts; forgotten with the kept answers.
     static constexpr DWORD KEPT_SEARCH_CONTACTS = 48;
+    // The cache's next version; every answer kept is forgotten when the version wraps, so
+    // that a version names one set of triangles for as long as answers are kept.
+    void NextTrojkatyVersion();
     struct KeptSearch {
         double bx[3], bR[3][3];
         DWORD dwVersion;
