@@ -11,6 +11,7 @@
 #include "engine/EngineObjectCommon.h"
 #include "engine/GameAI.h"
 #include "mesh/Mesh.h"
+#include "physics/CollisionMgr.h"
 #include "player/FX.h"
 #include "render/LaserMgr.h"
 #include "render/PaneCrashMgr.h"
@@ -60,8 +61,9 @@ void CreateMeshOnDeath(HOBJECT h, const EDeathParams& d) {
     }
     created->bWorldObject = 1;
     created->fDisappearRange = h->fDisappearRange;
-    EEngine::SetObjectFlag2(created, 0, FLAG2_CLEARED_ON_SWAP);
-    EEngine::SetObjectFlags(created, 0, FLAG_DEAD);
+    created->dwFlags &= ~FLAG_DEAD;
+    created->dwFlag2 &= ~FLAG2_CLEARED_ON_SWAP;
+    CollisionMgr.NoteFlagsChanged(created); // bodies' gathers near it look again
     created->iAmbientLightIdx = h->iAmbientLightIdx;
     created->iFogIdx = h->iFogIdx;
     DebugLine("Flagi ustawione");

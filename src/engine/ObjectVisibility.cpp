@@ -344,22 +344,20 @@ void EEngineObject::UpdateCameraHeightFlag(HOBJECT h) {
 
 void EEngineObject::UpdateNotImportant(HOBJECT h) {
     if (!h || !h->bUsed || !(h->dwFlags & FLAG_NOT_IMPORTANT)) return;
-    // Through the flag setters, so that the collision manager, the segment queries and the
-    // shown state follow the switch; the second word first, as the first word's refresh reads it.
-    constexpr DWORD ALL_BITS = 0xFFFFFFFF;
     if (g_Settings.DrawNotImportant && h->bNotImportantSwitched) {
-        EEngine::SetObjectFlag2(h, h->dwSavedFlag2, ALL_BITS);
-        EEngine::SetObjectFlags(h, h->dwSavedFlags, ALL_BITS);
+        h->dwFlags = h->dwSavedFlags;
+        h->dwFlag2 = h->dwSavedFlag2;
         h->bNotImportantSwitched = 0;
     } else if (!g_Settings.DrawNotImportant && !h->bNotImportantSwitched) {
         h->dwSavedFlags = h->dwFlags;
         h->dwSavedFlag2 = h->dwFlag2;
-        EEngine::SetObjectFlag2(h, NOT_IMPORTANT_FLAG2, ALL_BITS);
-        EEngine::SetObjectFlags(h, NOT_IMPORTANT_FLAGS, ALL_BITS);
+        h->dwFlags = NOT_IMPORTANT_FLAGS;
+        h->dwFlag2 = NOT_IMPORTANT_FLAG2;
         h->bNotImportantSwitched = 1;
     } else {
         return;
     }
+    CollisionMgr.NoteFlagsChanged(h); // bodies' gathers near it look again
     const bool castsInLightMaps =
         (h->dwType == OT_MESH || (h->dwType == OT_SKINMESH && g_Settings.DrawAnimatedShadows)) &&
         !(h->dwFlag2 & FLAG2_NO_SHADOW_REDRAW);
