@@ -115,17 +115,19 @@ ECollisionMgr::ECollisionMgr() {
     std::memset(static_cast<void*>(m_tTouchTable), 0, sizeof m_tTouchTable);
     std::memset(static_cast<void*>(m_Objects), 0, sizeof m_Objects);
     std::memset(static_cast<void*>(m_ObjectTouches), 0, sizeof m_ObjectTouches);
+    std::fill(std::begin(m_RecordBoxes), std::end(m_RecordBoxes), NoRecordBox());
+}
+
+// Inside out, so that it meets no box.
+ECollisionMgr::RecordBox ECollisionMgr::NoRecordBox() {
     constexpr float inf = std::numeric_limits<float>::infinity();
-    for (RecordBox& box : m_RecordBoxes) box = {D3DXVECTOR3(inf, inf, inf), D3DXVECTOR3(-inf, -inf, -inf)};
+    return {D3DXVECTOR3(inf, inf, inf), D3DXVECTOR3(-inf, -inf, -inf)};
 }
 
 void ECollisionMgr::SetRecordBox(const strCollisionObject* record, bool present) {
     ObjectTouches* touches = TouchesOf(record->hObject);
     if (!touches) return;
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    m_RecordBoxes[touches - m_ObjectTouches] =
-        present ? RecordBox{record->vWorldMin, record->vWorldMax}
-                : RecordBox{D3DXVECTOR3(inf, inf, inf), D3DXVECTOR3(-inf, -inf, -inf)};
+    m_RecordBoxes[touches - m_ObjectTouches] = present ? RecordBox{record->vWorldMin, record->vWorldMax} : NoRecordBox();
 }
 
 // --- Records ---

@@ -294,6 +294,7 @@ private:
         D3DXVECTOR3 vMin, vMax;
     };
     RecordBox m_RecordBoxes[MAX_OBJECTS];
+    static RecordBox NoRecordBox();
     void SetRecordBox(const strCollisionObject* record, bool present);
     strCollisionObject m_Objects[MAX_OBJECTS_IN_COLLISION_MGR];
     DWORD m_dwFirstFreeRecord = 1; // no record from 1 up to it is free
