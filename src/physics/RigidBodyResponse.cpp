@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "physics/RigidBodyContactMatrix.h"
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodySimulation.h"
 #include "physics/RigidBodySolvers.h"
@@ -21,19 +22,33 @@ constexpr double kSlowSeparation = 10.0;
 constexpr double kFrictionSpeed = 30.0;
 constexpr double kFriction = 0.14;
 
-struct ContactBodies {
-    ERigidBodyPhysics* a = nullptr;
-    ERigidBodyPhysics* b = nullptr;
+// The bodies of the handles of one report, each handle looked up once: a report names few
+// handles (mostly the stepping body and world meshes without a body), and no body comes or
+// goes while it is answered.
+class BodyLookup {
+public:
+    strContactBodies Of(const strRigidBodyContact& c) { return {Find(c.hA), Find(c.hB)}; }
+
+private:
+    ERigidBodyPhysics* Find(HOBJECT h) {
+        for (DWORD k = 0; k < count_; ++k)
+            if (handles_[k] == h) return bodies_[k];
+        ERigidBodyPhysics* body = nullptr;
+        RigidBodySimulation.GetPhysics(h, &body);
+        if (count_ < kKept) {
+            handles_[count_] = h;
+            bodies_[count_++] = body;
+        }
+        return body;
+    }
+
+    static constexpr DWORD kKept = 8;
+    HOBJECT handles_[kKept] = {};
+    ERigidBodyPhysics* bodies_[kKept] = {};
+    DWORD count_ = 0;
 };
 
-ContactBodies BodiesOf(const strRigidBodyContact& c) {
-    ContactBodies bodies;
-    RigidBodySimulation.GetPhysics(c.hA, &bodies.a);
-    RigidBodySimulation.GetPhysics(c.hB, &bodies.b);
-    return bodies;
-}
-
-bool IsGrenade(const ContactBodies& bodies) {
+bool IsGrenade(const strContactBodies& bodies) {
     return (bodies.a && bodies.a->m_Params.bGrenade) || (bodies.b && bodies.b->m_Params.bGrenade);
 }
 
@@ -57,7 +72,7 @@ void PushBody(ERigidBodyPhysics* body, const V3& p, const V3& J, double sign) {
 }
 
 // The impulse of magnitude j along n at the contact, less friction at fast contact points.
-void ApplyCollisionImpulse(const strRigidBodyContact& c, const ContactBodies& bodies, double j, const V3& n) {
+void ApplyCollisionImpulse(const strRigidBodyContact& c, const strContactBodies& bodies, double j, const V3& n) {
     const V3 p(c.p);
     const V3 vpa = BodyPointVelocity(bodies.a, p), vpb = BodyPointVelocity(bodies.b, p);
     const V3 friction = kFriction * j * V3(c.tangent);
@@ -65,38 +80,17 @@ void ApplyCollisionImpulse(const strRigidBodyContact& c, const ContactBodies& bo
     if (bodies.b) PushBody(bodies.b, p, rbmath::Length(vpb) > kFrictionSpeed ? j * n - friction : j * n, -1.0);
 }
 
-// The parts of the contact matrix that depend on one body and one column j: the normal
-// of contact j (with the body's sign) over the mass, and the turn it gives,
-// Iinv (r_j x n_j). Filled again only when the body changes.
-struct ResponseColumns {
-    explicit ResponseColumns(double s) : sign(s) {}
-    void Fill(const ERigidBodyPhysics* of, const strRigidBodyContactReport& report, const V3* normals, DWORD m) {
-        if (of == body) return;
-        body = of;
-        const strRigidBodyState& s = of->m_State;
-        for (DWORD j = 0; j < m; ++j) {
-            const V3 n = sign > 0.0 ? normals[j] : -normals[j];
-            const V3 r = V3(report.Contacts[j].p) - V3(s.x);
-            along[j] = n / s.dMass;
-            turn[j] = rbmath::MatVec(s.Iinv, rbmath::Cross(r, n));
-        }
-    }
-    double sign;
-    const ERigidBodyPhysics* body = nullptr;
-    V3 along[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
-    V3 turn[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
-};
-
 } // namespace
 
 void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, DWORD) {
     m_CollisionRaport.iNumContacts = 0;
     m_RestingRaport.iNumContacts = 0;
     if (!report) return;
+    BodyLookup lookup;
     for (DWORD i = 0; i < report->iNumContacts; ++i) {
         strRigidBodyContact& c = report->Contacts[i];
         const V3 n = rbmath::Unit(V3(c.n));
-        const ContactBodies bodies = BodiesOf(c);
+        const strContactBodies bodies = lookup.Of(c);
         const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
         c.vrel = rbmath::Dot(n, d);
         rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
@@ -114,10 +108,11 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
 void ERigidBodySimulation::ResolveCollisions() {
     if (m_CollisionRaport.iNumContacts == 0) return;
     m_RestingRaport.iNumContacts = 0;
+    BodyLookup lookup;
     for (DWORD i = 0; i < m_CollisionRaport.iNumContacts; ++i) {
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
         const V3 n = rbmath::Unit(V3(c.n)), p(c.p);
-        const ContactBodies bodies = BodiesOf(c);
+        const strContactBodies bodies = lookup.Of(c);
         const double vrel = rbmath::Dot(n, BodyPointVelocity(bodies.a, p) - BodyPointVelocity(bodies.b, p));
         if (!(vrel < 0.0)) continue;
         const double k = IsGrenade(bodies) ? kGrenadeRestitution : kRestitution;
@@ -133,38 +128,19 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
     const DWORD m = m_CollisionRaport.iNumContacts;
     if (m > MAX_SIMULTANEOUS_CONTACTS) return false;
     double A[MAX_SIMULTANEOUS_CONTACTS * MAX_SIMULTANEOUS_CONTACTS];
-    std::fill_n(A, m * m, 0.0); // only the m x m block is used
     double b[MAX_SIMULTANEOUS_CONTACTS] = {};
-    ContactBodies bodies[MAX_SIMULTANEOUS_CONTACTS];
+    strContactBodies bodies[MAX_SIMULTANEOUS_CONTACTS];
     V3 normals[MAX_SIMULTANEOUS_CONTACTS];
+    BodyLookup lookup;
     for (DWORD i = 0; i < m; ++i) {
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
-        bodies[i] = BodiesOf(c);
+        bodies[i] = lookup.Of(c);
         normals[i] = rbmath::Unit(V3(c.n));
         const V3 p(c.p);
         const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
         b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
-    auto names = [this](DWORD j, HOBJECT h) {
-        const strRigidBodyContact& c = m_CollisionRaport.Contacts[j];
-        return h && (c.hA == h || c.hB == h);
-    };
-    ResponseColumns ofA(+1.0), ofB(-1.0);
-    for (DWORD i = 0; i < m; ++i) {
-        const strRigidBodyContact& ci = m_CollisionRaport.Contacts[i];
-        const ERigidBodyPhysics* a = bodies[i].a;
-        const ERigidBodyPhysics* bb = bodies[i].b;
-        if (a) ofA.Fill(a, m_CollisionRaport, normals, m);
-        if (bb) ofB.Fill(bb, m_CollisionRaport, normals, m);
-        const V3 rAi = a ? V3(ci.p) - V3(a->m_State.x) : V3();
-        const V3 rBi = bb ? V3(ci.p) - V3(bb->m_State.x) : V3();
-        for (DWORD j = 0; j < m; ++j) {
-            double entry = 0.0;
-            if (a && names(j, ci.hA)) entry += rbmath::Dot(normals[i], ofA.along[j] + rbmath::Cross(ofA.turn[j], rAi));
-            if (bb && names(j, ci.hB)) entry -= rbmath::Dot(normals[i], ofB.along[j] + rbmath::Cross(ofB.turn[j], rBi));
-            A[i * m + j] = entry;
-        }
-    }
+    FillContactMatrix(m_CollisionRaport, bodies, normals, A);
     if (!RigidBodyQP.ComputeForces(m, A, b, 1)) return false;
     for (DWORD i = 0; i < m; ++i) {
         const double f = RigidBodyQP.m_f[i];

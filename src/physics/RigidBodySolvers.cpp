@@ -45,7 +45,9 @@ bool ERigidBodyGauss::Elimination(DWORD n) {
 bool ERigidBodyQP::IsPSD() const {
     for (DWORD i = 0; i < m_iN; ++i) {
         if (A(i, i) < 0.0) return false;
-        for (DWORD j = 0; j < m_iN; ++j)
+        // |a - b| is |b - a| bit for bit, and an entry against itself never fails: each
+        // pair is looked at once.
+        for (DWORD j = i + 1; j < m_iN; ++j)
             if (std::fabs(A(i, j) - A(j, i)) > 0.01) return false;
     }
     return true;

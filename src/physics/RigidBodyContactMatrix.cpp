@@ -1,0 +1,120 @@
+#include "physics/RigidBodyContactMatrix.h"
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+using rbmath::V3;
+
+namespace {
+
+// Columns padded to an even count: two columns go through the two lanes of SSE2 registers,
+// each lane doing exactly the scalar operations in the scalar order.
+constexpr DWORD kPaddedColumns = RIGID_BODY_MAX_CONTACTS + RIGID_BODY_MAX_CONTACTS % 2;
+
+// The parts of the matrix that depend on one body and one column j, in columns: the
+// normal of contact j (with the body's sign) over the mass, and the turn it gives,
+// I^-1 (r_j x n_j). Filled again only when the body changes.
+struct BodyColumns {
+    explicit BodyColumns(double s) : sign(s) {}
+
+    void Fill(const ERigidBodyPhysics* of, const strRigidBodyContactReport& report, const V3* normals, DWORD m) {
+        if (of == body) return;
+        body = of;
+        const strRigidBodyState& s = of->m_State;
+        for (DWORD j = 0; j < m; ++j) {
+            const V3 n = sign > 0.0 ? normals[j] : -normals[j];
+            const V3 along = n / s.dMass;
+            const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(report.Contacts[j].p) - V3(s.x), n));
+            alongX[j] = along.x, alongY[j] = along.y, alongZ[j] = along.z;
+            turnX[j] = turn.x, turnY[j] = turn.y, turnZ[j] = turn.z;
+        }
+        if (m % 2) alongX[m] = alongY[m] = alongZ[m] = turnX[m] = turnY[m] = turnZ[m] = 0.0;
+    }
+
+    // n . (along_j + turn_j x r) for columns j and j + 1.
+    __m128d Terms(DWORD j, const V3& n, const V3& r) const {
+        const __m128d tx = _mm_load_pd(turnX + j), ty = _mm_load_pd(turnY + j), tz = _mm_load_pd(turnZ + j);
+        const __m128d rx = _mm_set1_pd(r.x), ry = _mm_set1_pd(r.y), rz = _mm_set1_pd(r.z);
+        const __m128d cx = _mm_sub_pd(_mm_mul_pd(ty, rz), _mm_mul_pd(tz, ry));
+        const __m128d cy = _mm_sub_pd(_mm_mul_pd(tz, rx), _mm_mul_pd(tx, rz));
+        const __m128d cz = _mm_sub_pd(_mm_mul_pd(tx, ry), _mm_mul_pd(ty, rx));
+        const __m128d sx = _mm_mul_pd(_mm_set1_pd(n.x), _mm_add_pd(_mm_load_pd(alongX + j), cx));
+        const __m128d sy = _mm_mul_pd(_mm_set1_pd(n.y), _mm_add_pd(_mm_load_pd(alongY + j), cy));
+        const __m128d sz = _mm_mul_pd(_mm_set1_pd(n.z), _mm_add_pd(_mm_load_pd(alongZ + j), cz));
+        return _mm_add_pd(_mm_add_pd(sx, sy), sz);
+    }
+
+    double sign;
+    const ERigidBodyPhysics* body = nullptr;
+    alignas(16) double alongX[kPaddedColumns], alongY[kPaddedColumns], alongZ[kPaddedColumns];
+    alignas(16) double turnX[kPaddedColumns], turnY[kPaddedColumns], turnZ[kPaddedColumns];
+};
+
+// Lane masks (all ones or all zeros) of the columns whose contact names the handle h.
+struct NamingMask {
+    void Fill(HOBJECT of, const strRigidBodyContactReport& report, DWORD m) {
+        if (of == handle && known) return;
+        handle = of;
+        known = true;
+        for (DWORD j = 0; j < m; ++j) {
+            const strRigidBodyContact& c = report.Contacts[j];
+            bits[j] = of && (c.hA == of || c.hB == of) ? ~std::uint64_t(0) : 0;
+        }
+        if (m % 2) bits[m] = 0;
+    }
+    __m128d Lanes(DWORD j) const { return _mm_load_pd(reinterpret_cast<const double*>(bits + j)); }
+
+    HOBJECT handle = nullptr;
+    bool known = false;
+    alignas(16) std::uint64_t bits[kPaddedColumns];
+};
+
+void StoreRow(double* row, DWORD j, DWORD m, __m128d entries) {
+    if (j + 1 < m)
+        _mm_storeu_pd(row + j, entries);
+    else
+        _mm_store_sd(row + j, entries);
+}
+
+} // namespace
+
+void FillContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
+                       double* A) {
+    const DWORD m = report.iNumContacts;
+    BodyColumns ofA(+1.0), ofB(-1.0);
+    NamingMask namesA, namesB;
+    for (DWORD i = 0; i < m; ++i) {
+        const strRigidBodyContact& ci = report.Contacts[i];
+        const ERigidBodyPhysics* a = bodies[i].a;
+        const ERigidBodyPhysics* b = bodies[i].b;
+        double* row = A + i * m;
+        const V3 n = normals[i];
+        const __m128d zero = _mm_setzero_pd();
+        if (!a && !b) {
+            for (DWORD j = 0; j < m; ++j) row[j] = 0.0;
+            continue;
+        }
+        V3 rA, rB;
+        if (a) {
+            ofA.Fill(a, report, normals, m);
+            namesA.Fill(ci.hA, report, m);
+            rA = V3(ci.p) - V3(a->m_State.x);
+        }
+        if (b) {
+            ofB.Fill(b, report, normals, m);
+            namesB.Fill(ci.hB, report, m);
+            rB = V3(ci.p) - V3(b->m_State.x);
+        }
+        for (DWORD j = 0; j < m; j += 2) {
+            // +0 + term, not the term itself: a term of -0 makes the entry +0.
+            __m128d entries = a ? _mm_and_pd(namesA.Lanes(j), _mm_add_pd(zero, ofA.Terms(j, n, rA))) : zero;
+            if (b) {
+                const __m128d named = namesB.Lanes(j);
+                const __m128d less = _mm_sub_pd(entries, ofB.Terms(j, n, rB));
+                entries = _mm_or_pd(_mm_and_pd(named, less), _mm_andnot_pd(named, entries));
+            }
+            StoreRow(row, j, m, entries);
+        }
+    }
+}
