@@ -1,0 +1,244 @@
+// The quick paths of the collision response against the long way: the contact matrix built
+// in columns and SSE2 lanes against the entry-by-entry definition, and the report's bodies
+// looked up once against contacts answered one report at a time. Every comparison is bit
+// for bit.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RigidBodyFixture.h"
+#include "engine/ObjectRecord.h"
+#include "physics/RigidBodyContactMatrix.h"
+#include "physics/RigidBodyMath.h"
+
+using namespace qvtest;
+using rbmath::V3;
+
+namespace {
+
+// n_i . (n_j / M + (I^-1 (r_j x n_j)) x r_i) for one body, with the body's sign on n_j.
+double ColumnTerm(const ERigidBodyPhysics* body, double sign, const strRigidBodyContact& ci, const strRigidBodyContact& cj,
+            const V3& ni, const V3& nj) {
+    const strRigidBodyState& s = body->m_State;
+    const V3 n = sign > 0.0 ? nj : -nj;
+    const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(cj.p) - V3(s.x), n));
+    return rbmath::Dot(ni, n / s.dMass + rbmath::Cross(turn, V3(ci.p) - V3(s.x)));
+}
+
+bool NamesHandle(const strRigidBodyContact& c, HOBJECT h) { return h && (c.hA == h || c.hB == h); }
+
+// The matrix entry by entry, straight from its definition.
+std::vector<double> MatrixTheLongWay(const strRigidBodyContactReport& report, const strContactBodies* bodies,
+                            const V3* normals) {
+    const DWORD m = report.iNumContacts;
+    std::vector<double> A(m * m);
+    for (DWORD i = 0; i < m; ++i)
+        for (DWORD j = 0; j < m; ++j) {
+            const strRigidBodyContact &ci = report.Contacts[i], &cj = report.Contacts[j];
+            double entry = 0.0;
+            if (bodies[i].a && NamesHandle(cj, ci.hA)) entry += ColumnTerm(bodies[i].a, +1.0, ci, cj, normals[i], normals[j]);
+            if (bodies[i].b && NamesHandle(cj, ci.hB)) entry -= ColumnTerm(bodies[i].b, -1.0, ci, cj, normals[i], normals[j]);
+            A[i * m + j] = entry;
+        }
+    return A;
+}
+
+std::uint64_t BitsOf(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+// Two bodies and two handles of world meshes without a body, and a pattern of contacts
+// that mixes them: body and world, body against body either way round, world against a
+// body, and world against world (a row of zeros).
+class ContactMatrixTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const double q1[4] = {0, 0, 0, 1};
+        const double q2[4] = {0.2, -0.4, 0.1, 0.9};
+        const double e[3] = {32, 20, 12};
+        for (int k = 0; k < 2; ++k) {
+            body[k].m_Params.fMass = 8.0f + 4.0f * float(k);
+            body[k].SetInertia(1, 8.0 + 4.0 * k, e, nullptr);
+            const double p[3] = {10.0 * k, 100.0 + 3.0 * k, -5.0 * k};
+            body[k].InitAt(p, k == 0 ? q1 : q2);
+        }
+    }
+
+    HOBJECT Handle(int k) { return &records[k]; } // 0, 1: the bodies; 2, 3: world meshes
+
+    ERigidBodyPhysics* BodyOf(int k) { return k < 2 ? &body[k] : nullptr; }
+
+    // Contact k of the mixed pattern, at a point about the body it names first.
+    void AddMixed(DWORD k) {
+        static constexpr int kPairs[][2] = {{0, 2}, {1, 0}, {0, 1}, {2, 1}, {0, 3}, {2, 3}, {1, 2}, {3, 0}};
+        const int* pair = kPairs[k % 8];
+        strRigidBodyContact& c = Add(pair[0], pair[1]);
+        const double u = double(k % 7) - 3.0, w = double(k % 5) - 2.0;
+        const double p[3] = {4.0 * u + 1.0, 100.0 - 16.0 + w, 3.0 * w - u};
+        const double n[3] = {0.1 * w, 1.0, 0.2 * u};
+        std::memcpy(c.p, p, sizeof p);
+        std::memcpy(c.n, n, sizeof n);
+    }
+
+    strRigidBodyContact& Add(int a, int b) {
+        strRigidBodyContact& c = *report.Add();
+        c = {};
+        c.hA = Handle(a);
+        c.hB = Handle(b);
+        bodies[report.iNumContacts - 1] = {BodyOf(a), BodyOf(b)};
+        return c;
+    }
+
+    void ExpectSameAsTheLongWay() {
+        const DWORD m = report.iNumContacts;
+        for (DWORD i = 0; i < m; ++i) normals[i] = rbmath::Unit(V3(report.Contacts[i].n));
+        const std::vector<double> expected = MatrixTheLongWay(report, bodies, normals);
+        std::vector<double> A(m * m + 1, 7.0); // one entry past the matrix stays untouched
+        FillContactMatrix(report, bodies, normals, A.data());
+        for (DWORD i = 0; i < m * m; ++i)
+            ASSERT_EQ(BitsOf(A[i]), BitsOf(expected[i])) << "entry " << i / m << ", " << i % m << " of " << m;
+        EXPECT_EQ(A[m * m], 7.0);
+    }
+
+    EObjectRecord records[4];
+    ERigidBodyPhysics body[2];
+    strRigidBodyContactReport report{};
+    strContactBodies bodies[RIGID_BODY_MAX_CONTACTS];
+    V3 normals[RIGID_BODY_MAX_CONTACTS];
+};
+
+TEST_F(ContactMatrixTest, MixedReportsOfEverySizeMatchTheLongWay) {
+    for (DWORD m : {1u, 2u, 3u, 8u, 13u, 48u, 99u, 100u}) {
+        SCOPED_TRACE(m);
+        report.iNumContacts = 0;
+        for (DWORD k = 0; k < m; ++k) AddMixed(k);
+        ExpectSameAsTheLongWay();
+    }
+}
+
+TEST_F(ContactMatrixTest, OneBodyOnTheWorldMatchesTheLongWay) {
+    // The usual report: every contact names the stepping body and a world mesh.
+    for (DWORD k = 0; k < 12; ++k) {
+        strRigidBodyContact& c = Add(0, 2);
+        const double p[3] = {double(k % 2) * 32.0 - 16.0, 84.0, double(k % 3) * 16.0 - 16.0};
+        const double n[3] = {0.0, 1.0, k % 4 == 0 ? 0.01 : 0.0};
+        std::memcpy(c.p, p, sizeof p);
+        std::memcpy(c.n, n, sizeof n);
+    }
+    ExpectSameAsTheLongWay();
+}
+
+TEST_F(ContactMatrixTest, ATermOfMinusZeroGivesAnEntryOfPlusZero) {
+    // Upright body: contact 0 at its centre with normal (-0, 1, -0), contact 1 five units
+    // above it with normal (1, -0, 0). The term of (0, 1) is -0; the entry is +0 + -0.
+    strRigidBodyContact& c0 = Add(0, 2);
+    std::memcpy(c0.p, body[0].m_State.x, sizeof c0.p);
+    const double n0[3] = {-0.0, 1.0, -0.0};
+    std::memcpy(c0.n, n0, sizeof n0);
+    strRigidBodyContact& c1 = Add(0, 2);
+    std::memcpy(c1.p, body[0].m_State.x, sizeof c1.p);
+    c1.p[1] += 5.0;
+    const double n1[3] = {1.0, -0.0, 0.0};
+    std::memcpy(c1.n, n1, sizeof n1);
+    const V3 u0 = rbmath::Unit(V3(c0.n)), u1 = rbmath::Unit(V3(c1.n));
+    const double term = ColumnTerm(&body[0], +1.0, c0, c1, u0, u1);
+    ASSERT_EQ(term, 0.0);
+    ASSERT_TRUE(std::signbit(term)) << "the fixture must reach a term of -0";
+    ExpectSameAsTheLongWay();
+    double A[4];
+    FillContactMatrix(report, bodies, normals, A);
+    EXPECT_FALSE(std::signbit(A[1]));
+}
+
+// Reports answered whole against the same contacts answered one report at a time (where
+// each report names one or two handles): two crates, and more world meshes than the
+// lookup keeps, named either way round.
+class ResponseLookupTest : public RigidBodyTest {
+protected:
+    void SetUp() override {
+        RigidBodyTest::SetUp();
+        EmptyWorld();
+        crates[0] = Crate(D3DXVECTOR3(0, 500, 0), "crate0");
+        crates[1] = Crate(D3DXVECTOR3(40, 500, 0), "crate1");
+        ASSERT_TRUE(crates[0] && crates[1]);
+        for (ERigidBodyPhysics* crate : crates) Wake(crate);
+        SetVelocity(crates[0], 3, -60, 1);
+        SetVelocity(crates[1], -20, -5, 0);
+        crates[1]->m_State.L[2] = 900.0;
+        ERigidBodyPhysics::SetNewState(&crates[1]->m_State);
+        for (int k = 0; k < 10; ++k) walls[k] = Place(kCrateFile, D3DXVECTOR3(200.0f + 40.0f * float(k), 0, 0), "wall");
+        for (int k = 0; k < 24; ++k) {
+            strRigidBodyContact& c = *contacts.Add();
+            c = {};
+            const int crate = k % 2, wall = k % 10;
+            const bool pair = k % 5 == 4; // crate against crate
+            c.hA = k % 7 == 6 ? walls[wall] : crates[crate]->m_hConstructionObj;
+            c.hB = pair ? crates[1 - crate]->m_hConstructionObj : walls[wall];
+            const V3 at = V3(crates[crate]->m_State.x) + V3(double(k % 3) * 16.0 - 16.0, -16.0, double(k % 4) * 8.0 - 12.0);
+            at.Store(c.p);
+            const double n[3] = {0.05 * double(k % 3), k % 7 == 6 ? -1.0 : 1.0, 0.0};
+            std::memcpy(c.n, n, sizeof n);
+        }
+        for (int k = 0; k < 2; ++k) start[k] = crates[k]->m_State;
+    }
+
+    void Restart() {
+        for (int k = 0; k < 2; ++k) crates[k]->SetState(&start[k], false);
+    }
+
+    static void ExpectSameContacts(const strRigidBodyContactReport& x, const strRigidBodyContactReport& y) {
+        ASSERT_EQ(x.iNumContacts, y.iNumContacts);
+        for (DWORD i = 0; i < x.iNumContacts; ++i)
+            EXPECT_EQ(std::memcmp(&x.Contacts[i], &y.Contacts[i], sizeof x.Contacts[i]), 0) << "contact " << i;
+    }
+
+    void ExpectSameStates(const strRigidBodyState (&states)[2]) {
+        for (int k = 0; k < 2; ++k) {
+            const strRigidBodyState& s = crates[k]->m_State;
+            EXPECT_EQ(std::memcmp(&s, &states[k], sizeof s), 0) << "crate " << k;
+        }
+    }
+
+    ERigidBodyPhysics* crates[2] = {};
+    HOBJECT walls[10] = {};
+    strRigidBodyContactReport contacts{};
+    strRigidBodyState start[2];
+};
+
+TEST_F(ResponseLookupTest, ClassificationMatchesOneContactAtATime) {
+    strRigidBodyContactReport whole = contacts;
+    Sim().ClassifyContacts(&whole, 0);
+    const strRigidBodyContactReport kept = Sim().m_CollisionRaport;
+    ASSERT_GT(kept.iNumContacts, 2u);
+    strRigidBodyContactReport one{}, keptOneByOne{};
+    for (DWORD i = 0; i < contacts.iNumContacts; ++i) {
+        one.iNumContacts = 1;
+        one.Contacts[0] = contacts.Contacts[i];
+        Sim().ClassifyContacts(&one, 0);
+        EXPECT_EQ(std::memcmp(&one.Contacts[0], &whole.Contacts[i], sizeof one.Contacts[0]), 0) << "contact " << i;
+        for (DWORD k = 0; k < Sim().m_CollisionRaport.iNumContacts; ++k)
+            *keptOneByOne.Add() = Sim().m_CollisionRaport.Contacts[k];
+    }
+    ExpectSameContacts(kept, keptOneByOne);
+}
+
+TEST_F(ResponseLookupTest, ImpulsesMatchOneContactAtATime) {
+    Sim().ClassifyContacts(&contacts, 0);
+    const strRigidBodyContactReport collisions = Sim().m_CollisionRaport;
+    ASSERT_GT(collisions.iNumContacts, 2u);
+    Sim().ResolveCollisions();
+    const strRigidBodyState whole[2] = {crates[0]->m_State, crates[1]->m_State};
+    ASSERT_NE(std::memcmp(&whole[0], &start[0], sizeof whole[0]), 0);
+    ASSERT_NE(std::memcmp(&whole[1], &start[1], sizeof whole[1]), 0);
+    Restart();
+    for (DWORD i = 0; i < collisions.iNumContacts; ++i) {
+        Sim().m_CollisionRaport.iNumContacts = 1;
+        Sim().m_CollisionRaport.Contacts[0] = collisions.Contacts[i];
+        Sim().ResolveCollisions();
+    }
+    ExpectSameStates(whole);
+}
+
+} // namespace
