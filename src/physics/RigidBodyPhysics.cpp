@@ -382,9 +382,13 @@ void ERigidBodyPhysics::SetState(const strRigidBodyState* state, bool recompute)
     if (recompute) SetNewState(&m_State);
 }
 
+double ERigidBodyPhysics::QuaternionLength(const strRigidBodyState& s) {
+    return std::sqrt(s.q[0] * s.q[0] + s.q[1] * s.q[1] + s.q[2] * s.q[2] + s.q[3] * s.q[3]);
+}
+
 void ERigidBodyPhysics::SetNewState(strRigidBodyState* s) {
     for (int i = 0; i < 3; ++i) s->v[i] = s->P[i] / s->dMass;
-    const double length = std::sqrt(s->q[0] * s->q[0] + s->q[1] * s->q[1] + s->q[2] * s->q[2] + s->q[3] * s->q[3]);
+    const double length = QuaternionLength(*s);
     if (length == 0.0)
         Console.Print("ERROR in ERigidBodyPhysics::SetNewState(): dQLen==0 !!!");
     else

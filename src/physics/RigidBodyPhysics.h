@@ -104,6 +104,9 @@ public:
     void GetState(strRigidBodyState* out) const;
     void SetState(const strRigidBodyState* state, bool recompute);
     static void SetNewState(strRigidBodyState* state);
+    // |q| as SetNewState takes it: a state SetNewState left with |q| exactly 1 is left
+    // unchanged by SetNewState again.
+    static double QuaternionLength(const strRigidBodyState& state);
     static void ComputeForceAndTorque(strRigidBodyState* state, double time);
     static void ComputeDerivative(strRigidBodyState* state, double time, double out[13]);
     void Integrate(double t0, double t1, strRigidBodyState* out, bool adaptive);

@@ -347,7 +347,8 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
     }
 
     if (!body->TestCollisionsKept(&S, &N)) {
-        body->SetState(&N, true);
+        // N is as SetNewState left it; again it would change nothing unless |q| is not 1.
+        body->SetState(&N, ERigidBodyPhysics::QuaternionLength(N) != 1.0);
         *advanced = N.dTime - t0;
         return 1;
     }
@@ -363,9 +364,10 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
         if (body->TestCollisionsKept(&S, &M)) {
             B = M;
         } else {
+            // Neither integrating nor testing changes the body's state: each halving
+            // integrates from S as set above.
             for (int halvings = 1;; ++halvings) {
                 hb /= 2.0;
-                body->SetState(&S, false);
                 body->Integrate(t0, t0 + done + hb, &M, false);
                 if (body->TestCollisionsKept(&S, &M)) {
                     B = M;
@@ -388,8 +390,7 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
         if (slot.iLastResult != 5) RandomPushOut(index);
         return 5;
     }
-    ClassifyContacts(&m_Raport, 0);
-    body->SetState(&A, false);
+    ClassifyContacts(&m_Raport, 0); // the body stays at A through the search and the classification
     if (m_CollisionRaport.iNumContacts == 0) {
         if (slot.iLastResult == 5)
             body->StopMotion();

@@ -43,13 +43,26 @@ bool ERigidBodyGauss::Elimination(DWORD n) {
 }
 
 bool ERigidBodyQP::IsPSD() const {
+    bool finite = false;
+    return Admit(&finite);
+}
+
+bool ERigidBodyQP::Admit(bool* finite) const {
+    // |a - b| is |b - a| bit for bit, and an entry against itself never fails: each pair
+    // is looked at once. Once every pair has passed, no difference is infinite, so a pair
+    // holding an infinity or a NaN is one whose difference is NaN.
+    bool pairsFinite = true;
     for (DWORD i = 0; i < m_iN; ++i) {
         if (A(i, i) < 0.0) return false;
-        // |a - b| is |b - a| bit for bit, and an entry against itself never fails: each
-        // pair is looked at once.
-        for (DWORD j = i + 1; j < m_iN; ++j)
-            if (std::fabs(A(i, j) - A(j, i)) > 0.01) return false;
+        for (DWORD j = i + 1; j < m_iN; ++j) {
+            const double difference = std::fabs(A(i, j) - A(j, i));
+            if (difference > 0.01) return false;
+            pairsFinite = pairsFinite && !std::isnan(difference);
+        }
     }
+    bool diagonalFinite = true;
+    for (DWORD i = 0; i < m_iN; ++i) diagonalFinite = diagonalFinite && std::isfinite(A(i, i));
+    *finite = pairsFinite && diagonalFinite;
     return true;
 }
 
@@ -67,13 +80,15 @@ bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b,
         m_bC[i] = 0;
         m_bNC[i] = 0;
     }
-    if (check && !IsPSD()) {
+    bool finite = true;
+    if (check && !Admit(&finite)) {
         m_bFailed = 1;
         Console.Print("ERROR in ERigidBodyQP::ComputeForces()    Matrix A is NOT PSD");
         return false;
     }
-    m_bFiniteA = true;
-    for (DWORD i = 0; i < n * n && m_bFiniteA; ++i) m_bFiniteA = std::isfinite(matrix[i]);
+    if (!check)
+        for (DWORD i = 0; i < n * n && finite; ++i) finite = std::isfinite(matrix[i]);
+    m_bFiniteA = finite;
     bool solved = false;
     DWORD rounds = 0;
     while (rounds < MAX_ROUNDS) {

@@ -26,6 +26,8 @@ public:
     // negative diagonal entry or asymmetric beyond 0.01 is refused.
     bool ComputeForces(DWORD n, const double* A, const double* b, BYTE check);
     bool IsPSD() const;
+    // Whether A passes IsPSD; when it does, *finite tells whether it holds no infinity or NaN.
+    bool Admit(bool* finite) const;
     void FDirection(DWORD d);
     void MaxStep(DWORD d);
     void DriveToZero(DWORD d);

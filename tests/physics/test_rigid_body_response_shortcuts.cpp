@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "engine/ObjectRecord.h"
 #include "physics/RigidBodyContactMatrix.h"
 #include "physics/RigidBodyMath.h"
+#include "physics/RigidBodySolvers.h"
 
 using namespace qvtest;
 using rbmath::V3;
@@ -239,6 +241,79 @@ TEST_F(ResponseLookupTest, ImpulsesMatchOneContactAtATime) {
         Sim().ResolveCollisions();
     }
     ExpectSameStates(whole);
+}
+
+// The contact solver's admission test with its finiteness found in the same pass, against
+// both looked at in full: every entry against its mirror, then every entry for infinity or NaN.
+TEST(ContactSolverAdmission, OnePassMatchesTheFullScans) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        DWORD n;
+        double A[9];
+    } cases[] = {
+        {"symmetric", 3, {2, 1, 0, 1, 2, -0.0, 0, 0.0, 2}},
+        {"one by one", 1, {4}},
+        {"asymmetric within 0.01", 2, {1, 0.5, 0.505, 1}},
+        {"asymmetric beyond 0.01", 2, {1, 0.5, 0.52, 1}},
+        {"negative diagonal", 2, {1, 0, 0, -1e-300}},
+        {"infinite diagonal", 3, {1, 0, 0, 0, inf, 0, 0, 0, 1}},
+        {"NaN diagonal", 2, {nan, 0, 0, 1}},
+        {"infinite pair", 3, {1, 0, inf, 0, 1, 0, inf, 0, 1}},
+        {"opposite infinities", 2, {1, inf, -inf, 1}},
+        {"infinity against a number", 2, {1, inf, 3, 1}},
+        {"NaN against a number", 3, {1, 0, 0, 0, 1, nan, 0, 2, 1}},
+        {"NaN pair", 2, {1, nan, nan, 1}},
+        {"difference overflows", 2, {1, 1e308, -1e308, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool symmetric = true, nonNegative = true, finite = true;
+        for (DWORD i = 0; i < c.n; ++i) {
+            nonNegative = nonNegative && !(c.A[i * c.n + i] < 0.0);
+            for (DWORD j = 0; j < c.n; ++j) {
+                symmetric = symmetric && !(std::fabs(c.A[i * c.n + j] - c.A[j * c.n + i]) > 0.01);
+                finite = finite && std::isfinite(c.A[i * c.n + j]);
+            }
+        }
+        ERigidBodyQP qp;
+        qp.m_iN = c.n;
+        qp.m_pA = c.A;
+        bool admittedFinite = !finite;
+        const bool admitted = qp.Admit(&admittedFinite);
+        EXPECT_EQ(admitted, symmetric && nonNegative);
+        EXPECT_EQ(qp.IsPSD(), admitted);
+        if (admitted) {
+            EXPECT_EQ(admittedFinite, finite);
+        }
+    }
+}
+
+// A free step keeps the integrated state without setting it up again when its quaternion
+// has length exactly 1; set up again, the state must come out the same, bit for bit, and a
+// quaternion of another length must still be set up again.
+TEST_F(ResponseLookupTest, FreeStepMatchesTheStateSetUpAgain) {
+    ERigidBodyPhysics* body = crates[1];
+    int unitLength = 0, otherLength = 0;
+    for (int step = 0; step < 60; ++step) {
+        strRigidBodyState& s = body->m_State;
+        s.L[0] = 700.0 + 37.0 * step;
+        s.L[1] = -300.0 + 11.0 * step;
+        ERigidBodyPhysics::SetNewState(&s);
+        const strRigidBodyState start = s;
+        const double h = kFrame * (1.0 + 0.01 * step);
+        strRigidBodyState expected;
+        body->Integrate(0.0, h, &expected, false);
+        (ERigidBodyPhysics::QuaternionLength(expected) == 1.0 ? unitLength : otherLength)++;
+        ERigidBodyPhysics::SetNewState(&expected);
+        double advanced = 0.0;
+        ASSERT_EQ(Sim().StepBody(SlotOf(body), 0.0, h, &advanced), 1u);
+        EXPECT_EQ(std::memcmp(&body->m_State, &expected, sizeof expected), 0) << "step " << step;
+        body->SetState(&start, false);
+    }
+    EXPECT_GT(unitLength, 0);
+    EXPECT_GT(otherLength, 0);
 }
 
 } // namespace
