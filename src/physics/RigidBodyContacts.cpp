@@ -139,12 +139,12 @@ private:
     SegmentTriangleD prepared_;
 };
 
-// The box of every placed particle: it holds the box of each body edge and face. (A particle
-// at the same point as an earlier one adds nothing.)
-Box ParticleBox(const strRigidBodyParticle* particles, DWORD count) {
-    Box b = Cube(V3(particles[0].vWorld), 0.0);
-    for (DWORD i = 1; i < count; ++i)
-        if (particles[i].iSameAs == i) Grow(b, V3(particles[i].vWorld));
+// The box of every placed particle (kept by the placement): it holds the box of each body
+// edge and face.
+Box ParticleBox(const ERigidBodyPhysics& body) {
+    Box b;
+    std::memcpy(b.lo, body.m_ParticleBoxLo, sizeof b.lo);
+    std::memcpy(b.hi, body.m_ParticleBoxHi, sizeof b.hi);
     return b;
 }
 
@@ -225,6 +225,13 @@ DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
         g_LiveEdges[m] = live;
         return live != 0;
     });
+}
+
+// Whether the centre's path from a to b may cross a triangle: a path whose ends are the same
+// point (bit for bit) has both ends at one distance from every plane, so they never lie
+// on opposite sides.
+bool PathMayCross(const strRigidBodyState* a, const strRigidBodyState* b) {
+    return std::memcmp(a->x, b->x, sizeof a->x) != 0;
 }
 
 bool HasBody(HOBJECT h) {
@@ -392,11 +399,13 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
     if (!a || !b || !m_pParticles) return false;
     RefreshWorldTriangles(a, b);
     PlaceParticles(b);
-    const V3 xa(a->x), xb(b->x);
-    const Box path = BoxOf(xa, xb);
-    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
-        const strRigidBodyTriangle& t = m_pTrojkaty[i];
-        if (Overlap(path, t) && Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
+    if (PathMayCross(a, b)) {
+        const V3 xa(a->x), xb(b->x);
+        const Box path = BoxOf(xa, xb);
+        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+            const strRigidBodyTriangle& t = m_pTrojkaty[i];
+            if (Overlap(path, t) && Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
+        }
     }
     auto report = [&](const strRigidBodyTriangle& t, const char* withBody) {
         if (!verbose) return;
@@ -451,7 +460,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = KeepCandidatesBetweenParticles(
         m_pParticles, m_iNumParticles,
-        GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(m_pParticles, m_iNumParticles)));
+        GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(*this)));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
@@ -470,7 +479,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
 // Body triangles in order, each against the edges of the cached triangles whose boxes meet it.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
-    const Box particles = ParticleBox(m_pParticles, m_iNumParticles);
+    const Box particles = ParticleBox(*this);
     const DWORD near = KeepCandidatesWithEdgesThrough(Padded(particles, kCrossingSlack),
                                                       GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, particles));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
@@ -669,11 +678,12 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     // point is the same, so the contact found the first time makes it a near one. Only the
     // first meeting of each corner is tested (every one when the steps are printed).
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
+    static Box cubeOf[RIGID_BODY_MAX_TRIANGLES][3]; // each first-met corner's cube around outsideOf
     static bool firstMeeting[RIGID_BODY_MAX_TRIANGLES][3];
     static RigidBodyBoxSet reachOf; // the first-met corners' cubes together
     static bool anyFirst[RIGID_BODY_MAX_TRIANGLES];
     static CornerSet corners;
-    const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(m_pParticles, m_iNumParticles) : Cube(c, 0.0),
+    const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(*this) : Cube(c, 0.0),
                                  kContactReach + 1.0 + kCrossingSlack);
     const DWORD nearFaces = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, bodyReach);
     corners.Clear();
@@ -685,7 +695,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             if (!firstMeeting[n][v]) continue;
             const V3 w(corner);
             outsideOf[n][v] = w + rbmath::Unit(w - c);
-            const Box cube = Cube(outsideOf[n][v], kContactReach);
+            const Box& cube = cubeOf[n][v] = Cube(outsideOf[n][v], kContactReach);
             for (int a = 0; a < 3; ++a) {
                 reachOf.lo[a][n] = anyFirst[n] ? std::min(reachOf.lo[a][n], cube.lo[a]) : cube.lo[a];
                 reachOf.hi[a][n] = anyFirst[n] ? std::max(reachOf.hi[a][n], cube.hi[a]) : cube.hi[a];
@@ -698,7 +708,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     static DWORD reaching[RIGID_BODY_MAX_TRIANGLES];
     DWORD numReaching = 0;
     if (m_iNumParticles) {
-        const Box body = ParticleBox(m_pParticles, m_iNumParticles);
+        const Box body = ParticleBox(*this);
         for (DWORD n = 0; n < nearFaces; ++n) {
             if (!anyFirst[n]) continue;
             const Box reach{{reachOf.lo[0][n], reachOf.lo[1][n], reachOf.lo[2][n]},
@@ -727,7 +737,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                 if (!firstMeeting[n][v]) continue;
                 const V3 w(t.v[v]);
                 const V3& outside = outsideOf[n][v];
-                if (!Overlap(Cube(outside, kContactReach), face)) continue;
+                if (!Overlap(cubeOf[n][v], face)) continue;
                 V3 q;
                 if (!Crosses(outside, c, *bodyFace, &q, nullptr)) continue;
                 const double delta = rbmath::Length(q - w);

@@ -623,13 +623,26 @@ void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
     if (m_bParticlesPlaced && SameBits(m_PlacedAt.x, s->x, sizeof s->x) && SameBits(m_PlacedAt.R, s->R, sizeof s->R))
         return;
     if (!m_bParticlesPlaced) LinkSameParticles();
-    // A particle at the same body position as an earlier one lands on the same point.
+    // A particle at the same body position as an earlier one lands on the same point. The box
+    // starts as the first particle's point (p - 0 and p + 0, as a cube of no size) and grows by
+    // each later particle at a point of its own, in order.
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         strRigidBodyParticle& p = m_pParticles[i];
-        if (p.iSameAs < i)
+        if (p.iSameAs < i) {
             std::memcpy(p.vWorld, m_pParticles[p.iSameAs].vWorld, sizeof p.vWorld);
-        else
-            (rbmath::MatVec(s->R, V3(p.vBody)) + V3(s->x)).Store(p.vWorld);
+            continue;
+        }
+        const V3 w = rbmath::MatVec(s->R, V3(p.vBody)) + V3(s->x);
+        w.Store(p.vWorld);
+        double* lo = m_ParticleBoxLo;
+        double* hi = m_ParticleBoxHi;
+        if (i == 0) {
+            (w - V3(0.0, 0.0, 0.0)).Store(lo);
+            (w + V3(0.0, 0.0, 0.0)).Store(hi);
+        } else {
+            lo[0] = std::min(lo[0], w.x), lo[1] = std::min(lo[1], w.y), lo[2] = std::min(lo[2], w.z);
+            hi[0] = std::max(hi[0], w.x), hi[1] = std::max(hi[1], w.y), hi[2] = std::max(hi[2], w.z);
+        }
     }
     std::memcpy(m_PlacedAt.x, s->x, sizeof s->x);
     std::memcpy(m_PlacedAt.R, s->R, sizeof s->R);

@@ -201,6 +201,8 @@ public:
     };
     PlacedPose m_PlacedAt{};
     BYTE m_bParticlesPlaced = 0;
+    // The box of the placed particles (valid while m_bParticlesPlaced).
+    double m_ParticleBoxLo[3] = {}, m_ParticleBoxHi[3] = {};
     // The rotation the engine objects' orientation was last made from, and that
     // orientation (valid while m_bEngineRotationKnown).
     double m_EngineRotationOf[3][3] = {};

@@ -1,0 +1,149 @@
+// The collision tests' shortcuts against the long way: the particles' box kept by their
+// placement, the centre's path of no length, and the world corner met exactly on a body face.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "RigidBodyFixture.h"
+
+using namespace qvtest;
+
+namespace {
+
+class CollisionTestShortcutsTest : public RigidBodyTest {
+protected:
+    void SetUp() override {
+        RigidBodyTest::SetUp();
+        Place(kYardFile, D3DXVECTOR3(0, 0, 0), "yard");
+        body = Crate(D3DXVECTOR3(0, 17, 0));
+        Wake(body);
+    }
+
+    // The body's state at (x, y, z), turned by angle about the axis.
+    strRigidBodyState Posed(double x, double y, double z, double angle = 0.0, rbmath::V3 axis = {0, 1, 0}) const {
+        strRigidBodyState s = body->m_State;
+        s.x[0] = x, s.x[1] = y, s.x[2] = z;
+        const rbmath::V3 u = rbmath::Unit(axis) * std::sin(angle / 2);
+        s.q[0] = u.x, s.q[1] = u.y, s.q[2] = u.z, s.q[3] = std::cos(angle / 2);
+        ERigidBodyPhysics::SetNewState(&s);
+        return s;
+    }
+
+    ERigidBodyPhysics* body = nullptr;
+};
+
+// A sliver 2000 units long and a unit wide at its middle, in the plane z = 0.
+constexpr const char* kThinWall = R"(xof 0303txt 0032
+Frame Root {
+ FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
+ Mesh ThinWall {
+  3;
+  -1000.0;0.0;0.0;,
+  1000.0;0.0;0.0;,
+  0.0;1.0;0.0;;
+  1;
+  3;0,2,1;;
+ }
+}
+)";
+
+// A spike 200 units tall and two wide at its top, its point (the last corner) at the origin.
+constexpr const char* kSpike = R"(xof 0303txt 0032
+Frame Root {
+ FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
+ Mesh Spike {
+  3;
+  -1.0;200.0;0.0;,
+  1.0;200.0;0.0;,
+  0.0;0.0;0.0;;
+  1;
+  3;0,1,2;;
+ }
+}
+)";
+
+} // namespace
+
+// The box kept by the placement is the box of every particle, the long way, at every pose:
+// placed afresh, placed again at a pose met before, and one rounding step away.
+TEST_F(CollisionTestShortcutsTest, PlacementKeepsTheBoxOfEveryParticle) {
+    strRigidBodyState nudged = Posed(0, 16, 0);
+    nudged.x[1] = std::nextafter(nudged.x[1], 100.0);
+    const struct {
+        const char* name;
+        strRigidBodyState state;
+    } cases[] = {
+        {"upright", Posed(0, 16, 0)},
+        {"tipped on an edge", Posed(0, 21.3, 0, 0.4, {0, 0, 1})},
+        {"turned on the floor's diagonal", Posed(300, 18, 300, 0.5, {1, 0, 1})},
+        {"at the origin, a corner on each axis", Posed(0, 0, 0, 0.0)},
+        {"upright again", Posed(0, 16, 0)},
+        {"one step higher", nudged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        body->TestCollisions(&c.state, &c.state, false);
+        const strRigidBodyParticle* p = body->m_pParticles;
+        for (int a = 0; a < 3; ++a) {
+            double lo = p[0].vWorld[a], hi = p[0].vWorld[a];
+            for (DWORD i = 1; i < body->m_iNumParticles; ++i)
+                lo = std::min(lo, p[i].vWorld[a]), hi = std::max(hi, p[i].vWorld[a]);
+            EXPECT_EQ(body->m_ParticleBoxLo[a], lo) << "axis " << a;
+            EXPECT_EQ(body->m_ParticleBoxHi[a], hi) << "axis " << a;
+        }
+    }
+}
+
+// The centre's path is tested only when it has a length: a crate jumping through a sliver
+// collides on the way though neither end touches it, and standing at either end does not.
+TEST_F(CollisionTestShortcutsTest, CentrePathThroughASliverCollidesOnlyWhenItHasALength) {
+    tree.Write("models/thin_wall.x", kThinWall);
+    Place("models\\thin_wall.x", D3DXVECTOR3(0, 300, 500), "sliver");
+    const strRigidBodyState before = Posed(0, 300.5, 460), after = Posed(0, 300.5, 540);
+    body->CollectWorldTriangles(&before, &after, true);
+    EXPECT_TRUE(body->TestCollisions(&before, &after, false)) << "through the sliver";
+    EXPECT_TRUE(body->TestCollisions(&after, &before, false)) << "back through it";
+    EXPECT_FALSE(body->TestCollisions(&before, &before, false));
+    EXPECT_FALSE(body->TestCollisions(&after, &after, false));
+    // The same point written with a zero of the other sign is still a path of no length.
+    strRigidBodyState onTheEdge = Posed(0, 300.5, 0.0), otherZero = onTheEdge;
+    otherZero.x[2] = -0.0;
+    EXPECT_FALSE(body->TestCollisions(&onTheEdge, &otherZero, false));
+    EXPECT_FALSE(body->TestCollisionsKept(&onTheEdge, &onTheEdge));
+}
+
+// A spike (a long thin triangle, its last corner pointing down) with its point exactly on the
+// crate's top face: the face-against-vertex search reports a contact at the point with the
+// face's normal, each time it is asked afresh, whatever the search before it met.
+TEST_F(CollisionTestShortcutsTest, CornerExactlyOnAFaceIsAContact) {
+    tree.Write("models/spike.x", kSpike);
+    const strRigidBodyState upright = Posed(0, 16, 0);
+    Place("models\\spike.x", D3DXVECTOR3(3.5f, 32.0f, -2.5f), "spike");
+    Place(kCrateFile, D3DXVECTOR3(60, 16, 0), "neighbour");
+    const strRigidBodyState elsewhere = Posed(30, 16, 0, 0.3);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first search" : "after a search against the neighbour");
+        bool any = false;
+        if (round == 1) {
+            body->CollectWorldTriangles(&elsewhere, &elsewhere, true);
+            body->ForgetKeptAnswers();
+            body->TestCollisions_NOWA_KONCEPCJA(&elsewhere, &elsewhere, &any, &Sim().m_Raport, false);
+        }
+        body->CollectWorldTriangles(&upright, &upright, true);
+        body->ForgetKeptAnswers();
+        body->TestCollisions_NOWA_KONCEPCJA(&upright, &upright, &any, &Sim().m_Raport, false);
+        ASSERT_TRUE(any);
+        int atThePoint = 0;
+        const strRigidBodyContactReport& report = Sim().m_Raport;
+        for (DWORD i = 0; i < report.iNumContacts; ++i) {
+            const strRigidBodyContact& c = report.Contacts[i];
+            if (std::fabs(c.p[0] - 3.5) > 1e-9 || c.p[1] != 32.0 || std::fabs(c.p[2] + 2.5) > 1e-9) continue;
+            ++atThePoint;
+            EXPECT_EQ(c.dwType, 1u);
+            EXPECT_NEAR(std::fabs(c.n[1]), 1.0, 1e-12);
+        }
+        EXPECT_EQ(atThePoint, 1);
+    }
+}
