@@ -2,6 +2,7 @@
 // yard in the tree, a simulation entered with a fixed seed, and helpers that place crates.
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "../engine/EngineFixture.h"
 #include "engine/Engine.h"
 #include "physics/RigidBodyJoints.h"
+#include "physics/RigidBodyMath.h"
 #include "physics/RigidBodySimulation.h"
 #include "support/Locations.h"
 
@@ -98,6 +100,29 @@ protected:
         RigidBodySimulation.m_bFixedTriangles = true;
         RigidBodySimulation.m_iNumTriangles = 0;
     }
+};
+
+// One crate awake above the yard's floor, and states of it posed anywhere.
+class CrateOnYardTest : public RigidBodyTest {
+protected:
+    void SetUp() override {
+        RigidBodyTest::SetUp();
+        Place(kYardFile, D3DXVECTOR3(0, 0, 0), "yard");
+        body = Crate(D3DXVECTOR3(0, 17, 0));
+        Wake(body);
+    }
+
+    // The body's state at (x, y, z), turned by angle about the axis.
+    strRigidBodyState Posed(double x, double y, double z, double angle = 0.0, rbmath::V3 axis = {0, 1, 0}) const {
+        strRigidBodyState s = body->m_State;
+        s.x[0] = x, s.x[1] = y, s.x[2] = z;
+        const rbmath::V3 u = rbmath::Unit(axis) * std::sin(angle / 2);
+        s.q[0] = u.x, s.q[1] = u.y, s.q[2] = u.z, s.q[3] = std::cos(angle / 2);
+        ERigidBodyPhysics::SetNewState(&s);
+        return s;
+    }
+
+    ERigidBodyPhysics* body = nullptr;
 };
 
 } // namespace qvtest

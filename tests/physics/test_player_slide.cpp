@@ -18,7 +18,7 @@ using namespace qvtest;
 
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kSlideFrame = 0.02f;
 constexpr float kCourseZ = -940.0f; // every course cell spans z -1000 .. -880
 constexpr float kStand = 60.0f;     // the standing body's height just above the floor
 
@@ -41,7 +41,7 @@ protected:
         body = Player.m_hHeroStanding;
         ASSERT_NE(body, nullptr);
         ASSERT_NE(Player.m_hHeroCrouched, nullptr);
-        Engine.fFrameTime = kFrame;
+        Engine.fFrameTime = kSlideFrame;
         g_Settings.bSlideOption = true;
         g_PlayerState.m_fHealth = 100.0f;
         MovePlayerSlide.m_bClimbing = 0;
@@ -79,9 +79,9 @@ protected:
         float fall = 0.0f;
         BYTE ground[3] = {};
         for (int i = 0; i < frames; ++i) {
-            fall += 640.0f * kFrame;
+            fall += 640.0f * kSlideFrame;
             if (ground[0] || ground[1] || ground[2]) fall = MovePlayerSlide.IsOnGround() ? 0.0f : 64.0f;
-            ground[i % 3] = Move(velocity * kFrame - D3DXVECTOR3(0, fall * kFrame, 0));
+            ground[i % 3] = Move(velocity * kSlideFrame - D3DXVECTOR3(0, fall * kSlideFrame, 0));
         }
         return ground[(frames - 1) % 3];
     }
@@ -121,7 +121,7 @@ TEST_F(PlayerSlideTest, WallsKeepTheAlongWallPartAndACornerItsCrease) {
     Walk({-113.1f, 0, -113.1f}, 20); // 45 degrees into the step's face
     EXPECT_NEAR(At().z, -864.0f, 1.5f);
     EXPECT_GE(At().z, -864.0f);
-    EXPECT_LT(At().x, x + 30 - 0.8f * 113.1f * 20 * kFrame);
+    EXPECT_LT(At().x, x + 30 - 0.8f * 113.1f * 20 * kSlideFrame);
 
     Place({x, kStand, -862});
     Walk({0, 0, -160}, 10); // straight into it
@@ -170,7 +170,7 @@ TEST_F(PlayerSlideTest, AShortMoveOntoAStepFinishesOverTheNextFramesAtClimbingSp
         const BYTE ground = Move({0, 0, 0});
         if (MovePlayerSlide.m_bClimbing) {
             EXPECT_EQ(ground, 1);
-            EXPECT_GE(Distance(At(), before), 145.0f * kFrame - 1e-3f);
+            EXPECT_GE(Distance(At(), before), 145.0f * kSlideFrame - 1e-3f);
         }
         ++frames;
     }
@@ -239,12 +239,12 @@ TEST_F(PlayerSlideTest, HurtingAndKillingSlabsActOncePerMove) {
     Place({CellX("spikes"), 4 + kStand, kCourseZ});
     Walk({0, 0, 30}, 10);
     EXPECT_EQ(CountLines(TakeConsole(), "HURT Player... spikes"), 10);
-    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10 * 50 * kFrame, 1e-3f);
+    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10 * 50 * kSlideFrame, 1e-3f);
 
     // A move that wants nothing hurts nobody.
     Move({0, 0, 0});
     EXPECT_EQ(TakeConsole().find("HURT"), std::string::npos);
-    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10 * 50 * kFrame, 1e-3f);
+    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10 * 50 * kSlideFrame, 1e-3f);
 
     g_PlayerState.m_fHealth = 100.0f;
     Place({CellX("lava"), 2 + kStand, kCourseZ});

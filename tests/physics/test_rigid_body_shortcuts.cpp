@@ -12,27 +12,7 @@ using namespace qvtest;
 
 namespace {
 
-class CollisionTestShortcutsTest : public RigidBodyTest {
-protected:
-    void SetUp() override {
-        RigidBodyTest::SetUp();
-        Place(kYardFile, D3DXVECTOR3(0, 0, 0), "yard");
-        body = Crate(D3DXVECTOR3(0, 17, 0));
-        Wake(body);
-    }
-
-    // The body's state at (x, y, z), turned by angle about the axis.
-    strRigidBodyState Posed(double x, double y, double z, double angle = 0.0, rbmath::V3 axis = {0, 1, 0}) const {
-        strRigidBodyState s = body->m_State;
-        s.x[0] = x, s.x[1] = y, s.x[2] = z;
-        const rbmath::V3 u = rbmath::Unit(axis) * std::sin(angle / 2);
-        s.q[0] = u.x, s.q[1] = u.y, s.q[2] = u.z, s.q[3] = std::cos(angle / 2);
-        ERigidBodyPhysics::SetNewState(&s);
-        return s;
-    }
-
-    ERigidBodyPhysics* body = nullptr;
-};
+class CollisionTestShortcutsTest : public CrateOnYardTest {};
 
 // A sliver 2000 units long and a unit wide at its middle, in the plane z = 0.
 constexpr const char* kThinWall = R"(xof 0303txt 0032
