@@ -213,10 +213,29 @@ static D3DXMATRIX TranslationOf(const D3DXVECTOR3& v, float sign) {
     return t;
 }
 
-D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scalingCenter,
-                                     const D3DXQUATERNION* scalingRotation, const D3DXVECTOR3* scaling,
-                                     const D3DXVECTOR3* rotationCenter, const D3DXQUATERNION* rotation,
-                                     const D3DXVECTOR3* translation) {
+// Scale, then rotation, about the origin: the full product's terms that come from the
+// identity and zero-centre factors are all exact zeros and ones, so each element of the
+// 3 x 3 block is s_i * R_ij, turned from -0 into +0 by the zeros added to it. That holds
+// only while every s_i * R_ij is finite (a 0 times an infinity would make NaNs spread);
+// false leaves the caller to the full product.
+static bool ScaledRotation(D3DXMATRIX* r, const D3DXVECTOR3& scaling, const D3DXQUATERNION& rotation) {
+    D3DXMATRIX turn;
+    D3DXMatrixRotationQuaternion(&turn, &rotation);
+    const float s[3] = {scaling.x, scaling.y, scaling.z};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float product = s[i] * turn.m[i][j];
+            if (!std::isfinite(product)) return false;
+            r->m[i][j] = product + 0.0f;
+        }
+    return true;
+}
+
+// The general product: scaling about its centre along its turned axes, then rotation
+// about its centre; identity for the missing parts.
+static D3DXMATRIX CentredProduct(const D3DXVECTOR3* scalingCenter, const D3DXQUATERNION* scalingRotation,
+                                 const D3DXVECTOR3* scaling, const D3DXVECTOR3* rotationCenter,
+                                 const D3DXQUATERNION* rotation) {
     D3DXMATRIX r;
     D3DXMatrixIdentity(&r);
     if (scaling) {
@@ -234,6 +253,18 @@ D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scaling
         D3DXMatrixRotationQuaternion(&turn, rotation);
         r = r * TranslationOf(centre, -1.0f) * turn * TranslationOf(centre, 1.0f);
     }
+    return r;
+}
+
+D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scalingCenter,
+                                     const D3DXQUATERNION* scalingRotation, const D3DXVECTOR3* scaling,
+                                     const D3DXVECTOR3* rotationCenter, const D3DXQUATERNION* rotation,
+                                     const D3DXVECTOR3* translation) {
+    D3DXMATRIX r;
+    D3DXMatrixIdentity(&r);
+    const bool aboutOrigin = !scalingCenter && !scalingRotation && !rotationCenter && scaling && rotation;
+    if (!aboutOrigin || !ScaledRotation(&r, *scaling, *rotation))
+        r = CentredProduct(scalingCenter, scalingRotation, scaling, rotationCenter, rotation);
     if (translation) r._41 += translation->x, r._42 += translation->y, r._43 += translation->z;
     *out = r;
     return out;

@@ -1,7 +1,9 @@
 // D3DX math against closed-form values: row vectors, left-handed, D3DX argument order.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -290,6 +292,35 @@ TEST(D3DXMath, TransformationComposesScaleRotationTranslation) {
     D3DXMatrixTransformation(&out, nullptr, &scaleRotation, &scaling, nullptr, nullptr, nullptr);
     const D3DXVECTOR3 turnedX = Transform({1, 0, 0}, FromQuaternion(scaleRotation));
     ExpectVec(Transform(turnedX, out), turnedX * 2.0f);
+}
+
+// Scale and rotation about the origin give the bits of the same product with explicit
+// zero centres, signed zeros, infinities and NaNs included.
+TEST(D3DXMath, TransformationAboutTheOriginKeepsTheBitsOfTheCentredProduct) {
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        D3DXVECTOR3 scaling;
+        D3DXQUATERNION rotation;
+        D3DXVECTOR3 translation;
+    } cases[] = {
+        {{2, 0.5f, 3}, AxisAngle({1, 2, -1}, 0.9f), {5, -6, 7}},
+        {{-1, -1, -1}, {0, 0, 0, 1}, {-0.0f, 0, -0.0f}}, // -1 * 0 products and -0 moves
+        {{-0.0f, 1, -2}, {-0.5f, 0.5f, -0.5f, 0.5f}, {1, 2, 3}},
+        {{1, 1, 1}, {0, 0, 0, 0}, {inf, -inf, nan}},
+        {{inf, 1, 1}, {0, 0, 0, 1}, {0, 0, 0}},    // 0 * inf elsewhere in the product
+        {{1, 3e38f, 1}, {2, 0, 0, 0}, {0, 0, 0}},  // finite inputs, an overflowing element
+        {{1, 1, 1}, {nan, 0, 0, 1}, {0, 0, 0}},
+    };
+    const D3DXVECTOR3 origin(0, 0, 0);
+    for (const auto& c : cases) {
+        D3DXMATRIX plain, centred;
+        D3DXMatrixTransformation(&plain, nullptr, nullptr, &c.scaling, nullptr, &c.rotation, &c.translation);
+        D3DXMatrixTransformation(&centred, &origin, nullptr, &c.scaling, &origin, &c.rotation, &c.translation);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(plain.m[i][j]), std::bit_cast<std::uint32_t>(centred.m[i][j]))
+                    << "scale " << c.scaling.x << " " << c.scaling.y << " " << c.scaling.z << ", element " << i << j;
+    }
 }
 
 TEST(D3DXMath, PlanesAndReflection) {
