@@ -38,7 +38,7 @@ const D3DXQUATERNION& StartRotation() {
 EMesh::EMesh() {
     Debug.AddAllocation("::EMesh");
     D3DXMatrixIdentity(&mWorld);
-    D3DXMatrixIdentity(&mWorldInverse);
+    D3DXMatrixIdentity(&m_WorldInverse);
     qRotation = qBaseRotation = StartRotation();
     vScale = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
@@ -212,9 +212,15 @@ void EMesh::ComputeWorldMatrix() {
         vWorldMax.x = std::max(vWorldMax.x, c.x), vWorldMax.y = std::max(vWorldMax.y, c.y);
         vWorldMax.z = std::max(vWorldMax.z, c.z);
     }
-    // Kept for every mesh: sight queries test objects out of the ordinary table and
-    // stick-marker queries objects out of every other.
-    D3DXMatrixInverse(&mWorldInverse, nullptr, &mWorld);
+    // Sight and stick-marker queries read the inverse of few meshes: it is taken when read.
+    // A singular matrix leaves the inverse of the one before, as inverting it would.
+    if (D3DXMatrixDeterminant(&mWorld) != 0.0f) m_InverseOwed = mWorld, m_bInverseOwed = true;
+}
+
+const D3DXMATRIX& EMesh::WorldInverse() const {
+    if (m_bInverseOwed) D3DXMatrixInverse(&m_WorldInverse, nullptr, &m_InverseOwed);
+    m_bInverseOwed = false;
+    return m_WorldInverse;
 }
 
 const D3DXVECTOR3* EMesh::WorldCornersOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {

@@ -73,7 +73,6 @@ public:
     float fBaseRadius = 0.0f;
     D3DXVECTOR3 vCorners[8]; // the box's corners through mWorld, in GetBoxEdges order
     D3DXVECTOR3 vWorldMin{0, 0, 0}, vWorldMax{0, 0, 0};
-    D3DXMATRIX mWorldInverse;
     float fMaxVertexDistSq = 0.0f, fMaxVertexDist = 0.0f;
     float fScaledRadiusSq = 0.0f;
     DWORD dwNumMaterials = 0;
@@ -88,12 +87,15 @@ public:
     // vCorners when they are the corners of exactly this mesh-space box through mWorld;
     // null when mWorld was never computed or was computed for another box.
     const D3DXVECTOR3* WorldCornersOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
+    // The inverse of the last invertible world matrix (identity before there was one);
+    // inverted when first asked for.
+    const D3DXMATRIX& WorldInverse() const;
 
 private:
     void CreateSubsets();
     void ReportSubsets();
-    // The world matrix, corners, box and inverse of the translation, rotation and scale;
-    // skipped when they are bit for bit those of the last time.
+    // The world matrix, corners and box of the translation, rotation and scale; skipped
+    // when they are bit for bit those of the last time.
     void ComputeWorldMatrix();
 
     struct WorldInputs {
@@ -102,4 +104,7 @@ private:
     };
     WorldInputs m_WorldInputs{};
     bool m_bWorldInputsKnown = false;
+    mutable D3DXMATRIX m_WorldInverse;
+    D3DXMATRIX m_InverseOwed; // the world matrix whose inverse is not taken yet
+    mutable bool m_bInverseOwed = false;
 };

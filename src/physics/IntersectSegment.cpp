@@ -343,8 +343,8 @@ bool EIntersectSegment::TestMeshFaces(HOBJECT h, SegmentHit* hit) {
     const strCollisionObject* record = CollisionMgr.GetRecord(h);
     if (!record) return false;
     D3DXVECTOR3 start, end, boxMin, boxMax;
-    TransformCoord(&start, &m_vStart, &mesh->mWorldInverse);
-    TransformCoord(&end, &m_vEnd, &mesh->mWorldInverse);
+    TransformCoord(&start, &m_vStart, &mesh->WorldInverse());
+    TransformCoord(&end, &m_vEnd, &mesh->WorldInverse());
     SegmentBox(start, end, &boxMin, &boxMax);
     DWORD bestFace = 0;
     float bestT = 0.0f;
@@ -375,7 +375,7 @@ bool EIntersectSegment::TestMeshFaces(HOBJECT h, SegmentHit* hit) {
     TransformCoord(&hit->vPoint, &bestPoint, &mesh->mWorld);
     // Normals follow the inverse transpose, which keeps them upright under uneven scale.
     const D3DXVECTOR3& n = record->CM_vFaceLocalNormal[bestFace];
-    const D3DXMATRIX& inv = mesh->mWorldInverse;
+    const D3DXMATRIX& inv = mesh->WorldInverse();
     hit->vNormal = D3DXVECTOR3(inv._11 * n.x + inv._12 * n.y + inv._13 * n.z, inv._21 * n.x + inv._22 * n.y + inv._23 * n.z,
                                inv._31 * n.x + inv._32 * n.y + inv._33 * n.z);
     hit->fDistance = distance;

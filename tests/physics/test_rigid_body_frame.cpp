@@ -60,7 +60,7 @@ TEST_F(BodyFrameTest, MeshWorldMatrixFollowsEveryChangeOfItsInputs) {
         D3DXVECTOR3 corner;
         D3DXVec3TransformCoord(&corner, &mesh->vMax, &mesh->mWorld);
         D3DXVECTOR3 back;
-        D3DXVec3TransformCoord(&back, &corner, &mesh->mWorldInverse);
+        D3DXVec3TransformCoord(&back, &corner, &mesh->WorldInverse());
         EXPECT_NEAR(back.x, mesh->vMax.x, 1e-3f) << after;
         EXPECT_NEAR(back.y, mesh->vMax.y, 1e-3f) << after;
     };
@@ -80,6 +80,15 @@ TEST_F(BodyFrameTest, MeshWorldMatrixFollowsEveryChangeOfItsInputs) {
     h->afTurnAngles[1] = 45.0f;
     mesh->UpdateWorldMatrix();
     expectCurrent("turn angles");
+
+    // Moved and then flattened with nobody reading the inverse in between: the flat matrix
+    // has none, so the inverse stays that of the moved one.
+    const D3DXVECTOR3 last(-40, 6, 7), flat(0, 1, 1);
+    EEngine::SetObjectPosition(h, &last, false);
+    D3DXMATRIX expected;
+    D3DXMatrixInverse(&expected, nullptr, &mesh->mWorld);
+    EEngine::SetObjectScale(h, &flat);
+    EXPECT_EQ(std::memcmp(&expected, &mesh->WorldInverse(), sizeof expected), 0);
 }
 
 // Clearing and restoring the collidable flag (as a body's triangle gather does) leaves

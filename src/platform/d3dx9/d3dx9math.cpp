@@ -97,24 +97,43 @@ D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
     return out;
 }
 
-// Inverse by cofactors, built from the 2 x 2 minors of the top two rows (s) and of
-// the bottom two rows (c).
+namespace {
+
+// The 2 x 2 minors of the top two rows (s) and of the bottom two rows (c), and the
+// determinant they make.
+struct Minors {
+    float s0, s1, s2, s3, s4, s5, c0, c1, c2, c3, c4, c5, det;
+};
+
+Minors MinorsOf(const D3DXMATRIX& mat) {
+    const auto& a = mat.m;
+    Minors m;
+    m.s0 = a[0][0] * a[1][1] - a[1][0] * a[0][1];
+    m.s1 = a[0][0] * a[1][2] - a[1][0] * a[0][2];
+    m.s2 = a[0][0] * a[1][3] - a[1][0] * a[0][3];
+    m.s3 = a[0][1] * a[1][2] - a[1][1] * a[0][2];
+    m.s4 = a[0][1] * a[1][3] - a[1][1] * a[0][3];
+    m.s5 = a[0][2] * a[1][3] - a[1][2] * a[0][3];
+    m.c5 = a[2][2] * a[3][3] - a[3][2] * a[2][3];
+    m.c4 = a[2][1] * a[3][3] - a[3][1] * a[2][3];
+    m.c3 = a[2][1] * a[3][2] - a[3][1] * a[2][2];
+    m.c2 = a[2][0] * a[3][3] - a[3][0] * a[2][3];
+    m.c1 = a[2][0] * a[3][2] - a[3][0] * a[2][2];
+    m.c0 = a[2][0] * a[3][1] - a[3][0] * a[2][1];
+    m.det = m.s0 * m.c5 - m.s1 * m.c4 + m.s2 * m.c3 + m.s3 * m.c2 - m.s4 * m.c1 + m.s5 * m.c0;
+    return m;
+}
+
+} // namespace
+
+FLOAT D3DXMatrixDeterminant(const D3DXMATRIX* mat) {
+    return MinorsOf(*mat).det;
+}
+
+// Inverse by cofactors.
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, FLOAT* determinant, const D3DXMATRIX* mat) {
     const auto& a = mat->m;
-    const float s0 = a[0][0] * a[1][1] - a[1][0] * a[0][1];
-    const float s1 = a[0][0] * a[1][2] - a[1][0] * a[0][2];
-    const float s2 = a[0][0] * a[1][3] - a[1][0] * a[0][3];
-    const float s3 = a[0][1] * a[1][2] - a[1][1] * a[0][2];
-    const float s4 = a[0][1] * a[1][3] - a[1][1] * a[0][3];
-    const float s5 = a[0][2] * a[1][3] - a[1][2] * a[0][3];
-    const float c5 = a[2][2] * a[3][3] - a[3][2] * a[2][3];
-    const float c4 = a[2][1] * a[3][3] - a[3][1] * a[2][3];
-    const float c3 = a[2][1] * a[3][2] - a[3][1] * a[2][2];
-    const float c2 = a[2][0] * a[3][3] - a[3][0] * a[2][3];
-    const float c1 = a[2][0] * a[3][2] - a[3][0] * a[2][2];
-    const float c0 = a[2][0] * a[3][1] - a[3][0] * a[2][1];
-
-    const float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    const auto [s0, s1, s2, s3, s4, s5, c0, c1, c2, c3, c4, c5, det] = MinorsOf(*mat);
     if (determinant) *determinant = det;
     if (det == 0.0f) return nullptr;
     const float inv = 1.0f / det;

@@ -354,6 +354,8 @@ inline D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, cons
 // Null when the determinant is 0 (out is then left alone); the determinant is written
 // to *determinant when that is not null, singular or not.
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, FLOAT* determinant, const D3DXMATRIX* mat);
+// The determinant D3DXMatrixInverse finds, bit for bit.
+FLOAT D3DXMatrixDeterminant(const D3DXMATRIX* mat);
 D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* out, const D3DXMATRIX* mat);
 D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, FLOAT x, FLOAT y, FLOAT z);
 D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, FLOAT sx, FLOAT sy, FLOAT sz);
