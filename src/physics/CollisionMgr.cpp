@@ -1,5 +1,7 @@
 #include "physics/CollisionMgr.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -90,21 +92,60 @@ bool BoxesMeet(const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA, const D3DXVECTO
            minB.z <= maxA.z;
 }
 
-bool GetModelWorldBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
-    if (!h || !h->Object) return false;
+namespace {
+
+// Where the world box of a static or skinned mesh lives (null for other objects and objects
+// without a render object): both corners are read in place.
+const D3DXVECTOR3* ModelWorldBoxMin(HOBJECT h, const D3DXVECTOR3** boxMax) {
+    if (!h || !h->Object) return nullptr;
     if (h->dwType == OT_MESH) {
         const auto* mesh = static_cast<const EMesh*>(h->Object);
-        *boxMin = mesh->vWorldMin;
-        *boxMax = mesh->vWorldMax;
-        return true;
+        *boxMax = &mesh->vWorldMax;
+        return &mesh->vWorldMin;
     }
     if (h->dwType == OT_SKINMESH) {
         const auto* skin = static_cast<const ESkinMesh*>(h->Object);
-        *boxMin = skin->m_vZonesMin;
-        *boxMax = skin->m_vZonesMax;
-        return true;
+        *boxMax = &skin->m_vZonesMax;
+        return &skin->m_vZonesMin;
     }
-    return false;
+    return nullptr;
+}
+
+// A box in two registers: lanes 0-2 of lo hold the minimum corner, lanes 1-3 of hi the
+// maximum. The callers' corners are declared minimum first, so neither four-float load
+// leaves the object that holds them.
+struct WideBox {
+    __m128 lo, hi;
+};
+
+WideBox LoadWideBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return {_mm_loadu_ps(&boxMin.x), _mm_loadu_ps(reinterpret_cast<const float*>(&boxMax) - 1)};
+}
+
+// The lanes' answers as six bits, minimum corner first.
+int BoxLanes(__m128 lo, __m128 hi) { return (_mm_movemask_ps(lo) & 7) | (_mm_movemask_ps(hi) & 14) << 2; }
+constexpr int ALL_LANES = 0x3F;
+
+// Corner for corner equal, as == compares floats.
+bool WideBoxesEqual(const WideBox& a, const WideBox& b) {
+    return BoxLanes(_mm_cmpeq_ps(a.lo, b.lo), _mm_cmpeq_ps(a.hi, b.hi)) == ALL_LANES;
+}
+
+// BoxesMeet(box, other) with other's corners swapped into place: reach.lo holds other's
+// maximum corner and reach.hi its minimum.
+bool WideBoxMeets(const WideBox& box, const WideBox& reach) {
+    return BoxLanes(_mm_cmple_ps(box.lo, reach.lo), _mm_cmpge_ps(box.hi, reach.hi)) == ALL_LANES;
+}
+
+} // namespace
+
+bool GetModelWorldBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {
+    const D3DXVECTOR3* worldMax = nullptr;
+    const D3DXVECTOR3* worldMin = ModelWorldBoxMin(h, &worldMax);
+    if (!worldMin) return false;
+    *boxMin = *worldMin;
+    *boxMax = *worldMax;
+    return true;
 }
 
 ECollisionMgr::ECollisionMgr() {
@@ -749,18 +790,22 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
 // touch box and stops the walk by returning false.
 template <class Meets>
 void ECollisionMgr::VisitTouchingSlots(const strFinder* finder, Meets meets) {
+    const WideBox reach{_mm_setr_ps(finder->vTouchMax.x, finder->vTouchMax.y, finder->vTouchMax.z, 0.0f),
+                        _mm_setr_ps(0.0f, finder->vTouchMin.x, finder->vTouchMin.y, finder->vTouchMin.z)};
     for (const auto& [begin, end] : {std::pair<DWORD, DWORD>(MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd),
                                      std::pair<DWORD, DWORD>(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd)})
         for (DWORD i = begin; i < end && i < DWORD(MAX_OBJECTS); ++i) {
             const HOBJECT h = Engine.Slot(int(i));
-            if (!h->bUsed || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) continue;
-            D3DXVECTOR3 boxMin, boxMax;
-            if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
+            if (!h->bUsed) continue;
+            const D3DXVECTOR3* boxMax = nullptr;
+            const D3DXVECTOR3* boxMin = ModelWorldBoxMin(h, &boxMax);
+            if (!boxMin) continue;
+            const WideBox box = LoadWideBox(*boxMin, *boxMax);
             // Linked by a box the object's own refresh has not seen: its next refresh looks again.
             ObjectTouches& touches = m_ObjectTouches[i];
-            if (touches.bBoxKnown && (boxMin != touches.vBoxMin || boxMax != touches.vBoxMax))
+            if (touches.bBoxKnown && !WideBoxesEqual(box, LoadWideBox(touches.vBoxMin, touches.vBoxMax)))
                 touches.bBoxKnown = false;
-            if (BoxesMeet(boxMin, boxMax, finder->vTouchMin, finder->vTouchMax) && !meets(h)) return;
+            if (WideBoxMeets(box, reach) && !meets(h)) return;
         }
 }
 
@@ -811,14 +856,22 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
         touch = next;
     }
     if (!hasBox) return;
-    // Every touch box first (branch-free, several a step), then the links in place order.
+    // Four touch boxes a step without a branch; the links in place order.
     const FinderReaches& r = m_Reach;
     const DWORD count = m_dwFinderOrderCount;
-    for (DWORD k = 0; k < count; ++k)
-        m_ReachMeets[k] = BYTE((r.minX[k] <= boxMax.x) & (boxMin.x <= r.maxX[k]) & (r.minY[k] <= boxMax.y) &
-                               (boxMin.y <= r.maxY[k]) & (r.minZ[k] <= boxMax.z) & (boxMin.z <= r.maxZ[k]));
-    for (DWORD k = 0; k < count; ++k)
-        if (m_ReachMeets[k] && r.stamp[k] != stamp) LinkTouch(&m_Finders[r.slot[k]].finder, h);
+    const __m128 loX = _mm_set1_ps(boxMin.x), loY = _mm_set1_ps(boxMin.y), loZ = _mm_set1_ps(boxMin.z);
+    const __m128 hiX = _mm_set1_ps(boxMax.x), hiY = _mm_set1_ps(boxMax.y), hiZ = _mm_set1_ps(boxMax.z);
+    for (DWORD k = 0; k < count; k += 4) {
+        const auto meets = [k](const float* reachMin, const float* reachMax, __m128 lo, __m128 hi) {
+            return _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(reachMin + k), hi), _mm_cmple_ps(lo, _mm_loadu_ps(reachMax + k)));
+        };
+        unsigned bits = unsigned(_mm_movemask_ps(_mm_and_ps(
+            _mm_and_ps(meets(r.minX, r.maxX, loX, hiX), meets(r.minY, r.maxY, loY, hiY)), meets(r.minZ, r.maxZ, loZ, hiZ))));
+        if (count - k < 4) bits &= (1u << (count - k)) - 1; // places past the last are stale
+        for (; bits; bits &= bits - 1)
+            if (const DWORD place = k + DWORD(std::countr_zero(bits)); r.stamp[place] != stamp)
+                LinkTouch(&m_Finders[r.slot[place]].finder, h);
+    }
 }
 
 ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {
@@ -839,7 +892,9 @@ DWORD ECollisionMgr::LowestFreeTouchFrom(DWORD first) const {
 
 // The first free entry; the message once until the table has room again.
 strFinderTouch* ECollisionMgr::AllocTouch() {
-    const DWORD slot = std::min(LowestFreeTouchFrom(m_dwFirstFreeTouch), m_iMaxTouch);
+    // A full table has every entry below its end in use: no search finds one.
+    const DWORD slot =
+        m_dwTouchesInUse == MAX_TOUCHES ? MAX_TOUCHES : std::min(LowestFreeTouchFrom(m_dwFirstFreeTouch), m_iMaxTouch);
     if (slot == m_iMaxTouch) {
         if (m_iMaxTouch >= MAX_TOUCHES) {
             if (!m_bTouchOverflowReported)

@@ -269,8 +269,9 @@ private:
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
     // The finders newest first (the order an object's refresh links them in), each with its
     // touch box and the refresh mark, one array a field: an object's refresh tests every
-    // touch box in a loop the compiler runs several boxes a step. m_FinderPlace gives each
-    // slot's place here.
+    // touch box, four a step (reading whole steps past the last place). m_FinderPlace gives
+    // each slot's place here.
+    static_assert(MAX_FINDERS % 4 == 0);
     struct FinderReaches {
         float minX[MAX_FINDERS], minY[MAX_FINDERS], minZ[MAX_FINDERS];
         float maxX[MAX_FINDERS], maxY[MAX_FINDERS], maxZ[MAX_FINDERS];
@@ -278,7 +279,6 @@ private:
         DWORD slot[MAX_FINDERS];
     };
     FinderReaches m_Reach = {};
-    BYTE m_ReachMeets[MAX_FINDERS] = {}; // scratch of an object's refresh
     DWORD m_dwFinderOrderCount = 0;
     WORD m_FinderPlace[MAX_FINDERS] = {};
     DWORD SlotOf(const strFinder* finder) const;

@@ -24,6 +24,7 @@ namespace {
 
 constexpr double kContactReach = 3.0; // half-size of the cube guarding each contact probe
 constexpr double kNearContact = 1.5;
+constexpr double kVertexReach = 0.1; // how near a body face a world vertex makes a contact
 // A segment crosses a well-shaped triangle only where their boxes meet; this much slack
 // covers rounding, so a crossing test is skipped only when it cannot succeed.
 constexpr double kCrossingSlack = 0.01;
@@ -66,6 +67,7 @@ bool Overlap(const double aLo[3], const double aHi[3], const double bLo[3], cons
 }
 bool Overlap(const Box& b, const strRigidBodyTriangle& t) { return BoxesOverlap(b.lo, b.hi, t.vMin, t.vMax); }
 bool Overlap(const Box& a, const Box& b) { return BoxesOverlap(a, b); }
+bool Holds(const Box& b, const double p[3]) { return BoxesOverlap(p, p, b.lo, b.hi); }
 
 bool Crosses(const V3& p0, const V3& p1, const double* a, const double* b, const double* c, V3* at, double* t) {
     double s0[3], s1[3], point[3], param = 0.0;
@@ -569,14 +571,17 @@ struct ProbeFinding {
 };
 constexpr DWORD kKeptFindings = 256;
 
+// A triangle the probe crosses meets its cube and holds the crossing point, which lies in
+// the probe's box (up to rounding, which the slack covers): the others are not tested.
 ProbeFinding Probe(const V3& centre, const V3& beyond, DWORD near) {
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     const DWORD count = CandidatesMeeting(Cube(beyond, kContactReach), near, meeting);
+    const Box path = Padded(BoxOf(centre, beyond), kCrossingSlack);
     ProbeFinding found;
     for (DWORD m = 0; m < count; ++m) {
-        double param = 0.0;
-        if (!Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
+        double param = 0.0;
+        if (!Overlap(path, t) || !Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
         found.sum = found.sum + V3(t.vNormal);
         ++found.count;
         if (param < found.nearest) {
@@ -675,23 +680,26 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     // tested from one unit beyond it, away from the centre. A vertex's cube lies within
     // kContactReach + 1 of the vertex: a triangle farther from the body reaches no face.
     // A corner met again (bit for bit) in a later triangle finds nothing new: its crossing
-    // point is the same, so the contact found the first time makes it a near one. Only the
-    // first meeting of each corner is tested (every one when the steps are printed).
+    // point is the same, so the contact found the first time makes it a near one. A corner
+    // makes a contact only within kVertexReach of a face (up to rounding, which the slack
+    // covers). Only the first meeting of each corner that near the body is tested, and only
+    // against the faces it is that near (every corner and face when the steps are printed).
     static V3 outsideOf[RIGID_BODY_MAX_TRIANGLES][3];
     static Box cubeOf[RIGID_BODY_MAX_TRIANGLES][3]; // each first-met corner's cube around outsideOf
     static bool firstMeeting[RIGID_BODY_MAX_TRIANGLES][3];
     static RigidBodyBoxSet reachOf; // the first-met corners' cubes together
     static bool anyFirst[RIGID_BODY_MAX_TRIANGLES];
     static CornerSet corners;
-    const Box bodyReach = Padded(m_iNumParticles ? ParticleBox(*this) : Cube(c, 0.0),
-                                 kContactReach + 1.0 + kCrossingSlack);
-    const DWORD nearFaces = GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, bodyReach);
+    const Box bodyBox = m_iNumParticles ? ParticleBox(*this) : Cube(c, 0.0);
+    const Box vertexReach = Padded(bodyBox, kVertexReach + kCrossingSlack);
+    const DWORD nearFaces = GatherCandidates(
+        m_pTrojkaty, m_iNumTrojkaty, verbose ? Padded(bodyBox, kContactReach + 1.0 + kCrossingSlack) : vertexReach);
     corners.Clear();
     for (DWORD n = 0; n < nearFaces; ++n) {
         anyFirst[n] = false;
         for (int v = 0; v < 3; ++v) {
             const double* corner = g_Candidates[n]->v[v];
-            firstMeeting[n][v] = corners.Insert(corner) || verbose;
+            firstMeeting[n][v] = verbose || (Holds(vertexReach, corner) && corners.Insert(corner));
             if (!firstMeeting[n][v]) continue;
             const V3 w(corner);
             outsideOf[n][v] = w + rbmath::Unit(w - c);
@@ -728,6 +736,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         const double* fb = m_pParticles[idx[1]].vWorld;
         const double* fc = m_pParticles[idx[2]].vWorld;
         const Box face = BoxOf(V3(fa), V3(fb), V3(fc));
+        const Box faceReach = Padded(face, kVertexReach + kCrossingSlack);
         LazyTriangle bodyFace(fa, fb, fc);
         const DWORD count = BoxesMeeting(reachOf, face, numReaching, meeting);
         for (DWORD m = 0; m < count; ++m) {
@@ -737,7 +746,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                 if (!firstMeeting[n][v]) continue;
                 const V3 w(t.v[v]);
                 const V3& outside = outsideOf[n][v];
-                if (!Overlap(cubeOf[n][v], face)) continue;
+                if (!Overlap(cubeOf[n][v], face) || !(verbose || Holds(faceReach, t.v[v]))) continue;
                 V3 q;
                 if (!Crosses(outside, c, *bodyFace, &q, nullptr)) continue;
                 const double delta = rbmath::Length(q - w);
@@ -749,7 +758,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                     if (rbmath::Length(w - c) < rbmath::Length(q - c))
                         Console.Print("---------------> ERROR: ALARM!!!! przeciecie I jest juz wewnatrz obiektu! ALARM");
                 }
-                if (delta > 0.1) continue;
+                if (delta > kVertexReach) continue;
                 if (verbose) Console.Print("VF2 ---2");
                 double qd[3];
                 q.Store(qd);

@@ -51,6 +51,20 @@ TEST_F(FinderOrderTest, AMovedObjectTakesTheLastEntriesForTheNewestFindersFirst)
     EXPECT_NE(TakeConsole().find("Touch Table Size Exceeded!"), std::string::npos);
 }
 
+// A release leaves the places past the new last as they were (the oldest finder's among
+// them): whatever the count, a moved object links each finder once.
+TEST_F(FinderOrderTest, AfterEachReleaseAMovedObjectLinksEveryFinderOnce) {
+    for (int i = 0; i < 8; ++i) Box({-10, -10, -10}, {10, 10, 10});
+    HOBJECT mover = Mesh(qvtest::kMeshFile, {3000, 0, 0});
+    for (int release = 0; release < 4; ++release) {
+        CollisionMgr.ReleaseFinder(finders[1]);
+        finders.erase(finders.begin() + 1);
+        MoveTo(mover, {0, 0, 0});
+        for (const strFinder* f : finders) EXPECT_EQ(CollisionMgr.GetNumTouching(f), 1u) << finders.size() << " left";
+        MoveTo(mover, {3000, 0, 0});
+    }
+}
+
 // While the table is full, a short list that a rebuild would give back unchanged is kept;
 // after every move the list is what a rebuild gives: the first objects in table order whose
 // boxes meet the touch box, as many as the entries free to it, newest first.

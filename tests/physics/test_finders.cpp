@@ -65,6 +65,29 @@ TEST_F(FinderTest, TheTouchListIsKeptWithin65UnitsAndRebuiltBeyond) {
     }
 }
 
+// Touch boxes are closed on every face: an object whose box only touches one is linked, by
+// a rebuild and by the object's own move; one a unit further is not.
+TEST_F(FinderTest, ABoxOnAFaceOfTheTouchBoxIsLinkedAndOneAUnitBeyondIsNot) {
+    HOBJECT h = Mesh(qvtest::kMeshFile, {0, 0, 0});
+    const D3DXVECTOR3 lo = MeshOf(h)->vWorldMin, hi = MeshOf(h)->vWorldMax;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f})
+            for (float gap : {0.0f, 1.0f}) {
+                SCOPED_TRACE(testing::Message() << "axis " << axis << " side " << side << " gap " << gap);
+                D3DXVECTOR3 boxLo = lo, boxHi = hi; // 20 wide, margin + gap off the object's face
+                float& near = side > 0 ? (&boxLo.x)[axis] : (&boxHi.x)[axis];
+                near = (side > 0 ? (&hi.x)[axis] : (&lo.x)[axis]) + side * (ECollisionMgr::TOUCH_MARGIN + gap);
+                (side > 0 ? (&boxHi.x)[axis] : (&boxLo.x)[axis]) = near + side * 20.0f;
+                const DWORD expected = gap == 0.0f ? 1u : 0u;
+                strFinder* f = CollisionMgr.AddBoxFinder(&boxLo, &boxHi);
+                EXPECT_EQ(CollisionMgr.GetNumTouching(f), expected) << "rebuilt";
+                MoveTo(h, {0, 5000, 0});
+                MoveTo(h, {0, 0, 0});
+                EXPECT_EQ(CollisionMgr.GetNumTouching(f), expected) << "moved";
+                CollisionMgr.ReleaseFinder(f);
+            }
+}
+
 TEST_F(FinderTest, MovingObjectsLinkOnceAndUnlinkWhenTheyLeaveAndDeletedOnesLeaveEveryList) {
     strFinder* near = Box({-10, -10, -10}, {10, 10, 10});
     strFinder* wide = Box({-1000, -1000, -1000}, {1000, 1000, 1000});

@@ -44,6 +44,31 @@ Frame Root {
 }
 )";
 
+// A plate of 1.7 units lying flat, its right angle at the origin.
+constexpr const char* kPlate = R"(xof 0303txt 0032
+Frame Root {
+ FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
+ Mesh Plate {
+  3;
+  0.0;0.0;0.0;,
+  1.7;0.0;0.0;,
+  0.0;0.0;1.7;;
+  1;
+  3;0,2,1;;
+ }
+}
+)";
+
+// A fresh contact search of the body at s (its cache gathered there) into the simulation's report.
+const strRigidBodyContactReport& SearchAfresh(ERigidBodyPhysics* body, const strRigidBodyState& s) {
+    body->CollectWorldTriangles(&s, &s, true);
+    body->ForgetKeptAnswers();
+    bool any = false;
+    Sim().m_Raport.iNumContacts = 0;
+    body->TestCollisions_NOWA_KONCEPCJA(&s, &s, &any, &Sim().m_Raport, false);
+    return Sim().m_Raport;
+}
+
 } // namespace
 
 // The box kept by the placement is the box of every particle, the long way, at every pose:
@@ -126,4 +151,48 @@ TEST_F(CollisionTestShortcutsTest, CornerExactlyOnAFaceIsAContact) {
         }
         EXPECT_EQ(atThePoint, 1);
     }
+}
+
+// A spike's point near the crate's top face, outside or inside it: a vertex within a tenth of
+// a unit of a face is a contact on the face, one farther away is none.
+TEST_F(CollisionTestShortcutsTest, CornerNearAFaceIsAContactOnTheFace) {
+    tree.Write("models/spike.x", kSpike);
+    const struct {
+        const char* name;
+        float height;
+        bool contact;
+    } cases[] = {{"just above", 32.09f, true}, {"just inside", 31.91f, true}, {"above", 32.15f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HOBJECT spike = Place("models\\spike.x", D3DXVECTOR3(3.5f, c.height, -2.5f), "spike");
+        const strRigidBodyContactReport& report = SearchAfresh(body, Posed(0, 16, 0));
+        int onTheFace = 0;
+        for (DWORD i = 0; i < report.iNumContacts; ++i) {
+            const strRigidBodyContact& k = report.Contacts[i];
+            if (std::fabs(k.p[1] - 32.0) > 1e-9 || std::fabs(k.p[0] - 3.5) > 0.1 || std::fabs(k.p[2] + 2.5) > 0.1)
+                continue;
+            ++onTheFace;
+            EXPECT_EQ(k.dwType, 1u);
+            EXPECT_NEAR(std::fabs(k.n[1]), 1.0, 1e-12);
+        }
+        EXPECT_EQ(onTheFace, c.contact ? 1 : 0);
+        Engine.DeleteObject(spike);
+    }
+}
+
+// A plate just beyond a top corner of the crate, crossed by the probe from the centre only in
+// its last unit past the corner: the corner is a contact with the plate's normal.
+TEST_F(CollisionTestShortcutsTest, PlateJustBeyondACornerIsAContactAtTheCorner) {
+    tree.Write("models/plate.x", kPlate);
+    Place("models\\plate.x", D3DXVECTOR3(15.8f, 32.3f, 15.8f), "plate");
+    const strRigidBodyContactReport& report = SearchAfresh(body, Posed(0, 16, 0));
+    int atTheCorner = 0;
+    for (DWORD i = 0; i < report.iNumContacts; ++i) {
+        const strRigidBodyContact& k = report.Contacts[i];
+        if (k.p[0] != 16.0 || k.p[1] != 32.0 || k.p[2] != 16.0) continue;
+        ++atTheCorner;
+        EXPECT_EQ(k.dwType, 1u);
+        EXPECT_NEAR(std::fabs(k.n[1]), 1.0, 1e-6);
+    }
+    EXPECT_EQ(atTheCorner, 1);
 }

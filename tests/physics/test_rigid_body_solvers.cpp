@@ -1,5 +1,7 @@
 // The dense solvers on known answers: elimination with row exchanges and the contact
 // problem's pivoting, its admission test and its limits.
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,36 @@ TEST(RigidBodyQP, DrivesNegativeIndicesToZeroInTurn) {
     }
     const double any = 0.0;
     EXPECT_TRUE(RigidBodyQP.ComputeForces(0, &any, &any, 1));
+}
+
+TEST(RigidBodyQP, AsymmetricSystemsSolveWithTheLastProductAsTheLongWay) {
+    // Rows and columns differ within the admission test's 0.01, or beyond it unchecked.
+    struct Case {
+        const char* name;
+        BYTE check;
+        std::vector<double> A, b;
+    };
+    const Case cases[] = {
+        {"within the test", 1, {3, 1, 0.5, 1.005, 2, 0.2, 0.495, 0.21, 1}, {-4, -1, -2}},
+        {"unchecked", 0, {4, 1, 0, 0.5, 0, 3, 2, 0, 0.3, 1, 2, 0.7, 0, 0.2, 0.1, 5}, {-1, -6, 3, -2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD n = static_cast<DWORD>(c.b.size());
+        ASSERT_TRUE(RigidBodyQP.ComputeForces(n, c.A.data(), c.b.data(), c.check));
+        for (DWORD i = 0; i < n; ++i) {
+            double product = 0.0, a = c.b[i];
+            for (DWORD j = 0; j < n; ++j) {
+                product += c.A[i * n + j] * RigidBodyQP.m_df[j];
+                a += c.A[i * n + j] * RigidBodyQP.m_f[j];
+            }
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyQP.m_da[i]), std::bit_cast<std::uint64_t>(product)) << i;
+            EXPECT_NEAR(RigidBodyQP.m_a[i], a, 1e-12) << i;
+            EXPECT_GE(RigidBodyQP.m_f[i], 0.0);
+            EXPECT_GE(RigidBodyQP.m_a[i], -1e-12);
+            EXPECT_NEAR(RigidBodyQP.m_f[i] * RigidBodyQP.m_a[i], 0.0, 1e-12);
+        }
+    }
 }
 
 TEST(RigidBodyQP, AdmissionTestAndRefusals) {
