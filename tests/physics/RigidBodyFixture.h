@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,20 @@ inline constexpr const char* kYardFile = "models\\demo\\yard.x";     // floor at
 inline constexpr double kFrame = 1.0 / 60.0;
 
 inline ERigidBodySimulation& Sim() { return RigidBodySimulation; }
+
+// The .x text of a mesh holding one triangle: its corners in that order, faced as given.
+inline std::string OneTriangleMesh(const char* name, const rbmath::V3 (&corners)[3], const char* face = "0,1,2") {
+    std::string text = "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, "
+                       "0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }\n Mesh " +
+                       std::string(name) + " {\n  3;\n";
+    for (int i = 0; i < 3; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  %.9g;%.9g;%.9g;%s\n", corners[i].x, corners[i].y, corners[i].z,
+                      i < 2 ? "," : ";");
+        text += line;
+    }
+    return text + "  1;\n  3;" + face + ";;\n }\n}\n";
+}
 
 // A loose body of mass 8 (a cube of side 32) at rest 100 units up, upright.
 inline void RestAt100(ERigidBodyPhysics& body) {

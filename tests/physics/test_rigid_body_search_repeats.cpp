@@ -139,19 +139,7 @@ LongWay PenetratesTheLongWay(const ERigidBodyPhysics& body) {
 } // namespace
 
 // A sliver 2000 units long and a unit wide at its middle, in the plane z = 0.
-constexpr const char* kSliver = R"(xof 0303txt 0032
-Frame Root {
- FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
- Mesh Sliver {
-  3;
-  -1000.0;0.0;0.0;,
-  1000.0;0.0;0.0;,
-  0.0;1.0;0.0;;
-  1;
-  3;0,2,1;;
- }
-}
-)";
+const std::string kSliver = OneTriangleMesh("Sliver", {{-1000, 0, 0}, {1000, 0, 0}, {0, 1, 0}}, "0,2,1");
 
 // Poses with a face of the body near a pebble in the air (a unit cube, whose edges pierce the
 // face while no body edge meets the pebble), across a long sliver in the air (its long edges

@@ -15,49 +15,13 @@ namespace {
 class CollisionTestShortcutsTest : public CrateOnYardTest {};
 
 // A sliver 2000 units long and a unit wide at its middle, in the plane z = 0.
-constexpr const char* kThinWall = R"(xof 0303txt 0032
-Frame Root {
- FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
- Mesh ThinWall {
-  3;
-  -1000.0;0.0;0.0;,
-  1000.0;0.0;0.0;,
-  0.0;1.0;0.0;;
-  1;
-  3;0,2,1;;
- }
-}
-)";
+const std::string kThinWall = OneTriangleMesh("ThinWall", {{-1000, 0, 0}, {1000, 0, 0}, {0, 1, 0}}, "0,2,1");
 
 // A spike 200 units tall and two wide at its top, its point (the last corner) at the origin.
-constexpr const char* kSpike = R"(xof 0303txt 0032
-Frame Root {
- FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
- Mesh Spike {
-  3;
-  -1.0;200.0;0.0;,
-  1.0;200.0;0.0;,
-  0.0;0.0;0.0;;
-  1;
-  3;0,1,2;;
- }
-}
-)";
+const std::string kSpike = OneTriangleMesh("Spike", {{-1, 200, 0}, {1, 200, 0}, {0, 0, 0}});
 
 // A plate of 1.7 units lying flat, its right angle at the origin.
-constexpr const char* kPlate = R"(xof 0303txt 0032
-Frame Root {
- FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
- Mesh Plate {
-  3;
-  0.0;0.0;0.0;,
-  1.7;0.0;0.0;,
-  0.0;0.0;1.7;;
-  1;
-  3;0,2,1;;
- }
-}
-)";
+const std::string kPlate = OneTriangleMesh("Plate", {{0, 0, 0}, {1.7, 0, 0}, {0, 0, 1.7}}, "0,2,1");
 
 // A fresh contact search of the body at s (its cache gathered there) into the simulation's report.
 const strRigidBodyContactReport& SearchAfresh(ERigidBodyPhysics* body, const strRigidBodyState& s) {
