@@ -785,35 +785,46 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
 }
 
 // Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking both
-// in order visits them as a walk over the whole table does. Every object walked has its
-// box checked against the one its refresh saw; `meets` gets those that meet the finder's
-// touch box and stops the walk by returning false.
+// in order visits them as a walk over the whole table does. `meets` gets the objects whose
+// boxes meet the finder's touch box and stops the walk by returning false.
 template <class Meets>
 void ECollisionMgr::VisitTouchingSlots(const strFinder* finder, Meets meets) {
     const WideBox reach{_mm_setr_ps(finder->vTouchMax.x, finder->vTouchMax.y, finder->vTouchMax.z, 0.0f),
                         _mm_setr_ps(0.0f, finder->vTouchMin.x, finder->vTouchMin.y, finder->vTouchMin.z)};
-    for (const auto& [begin, end] : {std::pair<DWORD, DWORD>(MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd),
-                                     std::pair<DWORD, DWORD>(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd)})
-        for (DWORD i = begin; i < end && i < DWORD(MAX_OBJECTS); ++i) {
-            const HOBJECT h = Engine.Slot(int(i));
-            if (!h->bUsed) continue;
-            const D3DXVECTOR3* boxMax = nullptr;
-            const D3DXVECTOR3* boxMin = ModelWorldBoxMin(h, &boxMax);
-            if (!boxMin) continue;
-            const WideBox box = LoadWideBox(*boxMin, *boxMax);
-            // Linked by a box the object's own refresh has not seen: its next refresh looks again.
-            ObjectTouches& touches = m_ObjectTouches[i];
-            if (touches.bBoxKnown && !WideBoxesEqual(box, LoadWideBox(touches.vBoxMin, touches.vBoxMax)))
-                touches.bBoxKnown = false;
-            if (WideBoxMeets(box, reach) && !meets(h)) return;
-        }
+    const auto visit = [&](HOBJECT h, const WideBox& box) { return !WideBoxMeets(box, reach) || meets(h); };
+    if (CheckSlotBoxes(MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd, visit))
+        CheckSlotBoxes(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd, visit);
+}
+
+// Every used slot of begin .. end whose object has a model box, in slot order, has that box
+// checked against the one its refresh saw, then goes to `visit` with it; false when `visit`
+// stopped the walk.
+template <class Visit>
+bool ECollisionMgr::CheckSlotBoxes(DWORD begin, DWORD end, Visit visit) {
+    for (DWORD i = begin; i < end && i < DWORD(MAX_OBJECTS); ++i) {
+        const HOBJECT h = Engine.Slot(int(i));
+        if (!h->bUsed) continue;
+        const D3DXVECTOR3* boxMax = nullptr;
+        const D3DXVECTOR3* boxMin = ModelWorldBoxMin(h, &boxMax);
+        if (!boxMin) continue;
+        const WideBox box = LoadWideBox(*boxMin, *boxMax);
+        // Linked by a box the object's own refresh has not seen: its next refresh looks again.
+        ObjectTouches& touches = m_ObjectTouches[i];
+        if (touches.bBoxKnown && !WideBoxesEqual(box, LoadWideBox(touches.vBoxMin, touches.vBoxMax)))
+            touches.bBoxKnown = false;
+        if (!visit(h, box)) return false;
+    }
+    return true;
 }
 
 // Whether rebuilding a short list would give it back as it is: with every entry of the
 // table in use, the clear frees exactly the list's entries and the walk hands them out
 // again lowest first; so the list stays when it holds the first objects of the walk in
 // walk order in ascending entries, and the rebuild would refuse the rest without a
-// message (one was given) or have no rest. Then only the walk's box checks remain to do.
+// message (one was given) or have no rest. The answer is known at the first object past
+// the list; of the rest of the walk only the box checks of skinned meshes remain to do:
+// a mesh's box changes only when it moves, and the move refreshes its touches at once, so
+// no walk finds a mesh's box other than the one its refresh saw.
 bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     const FinderList& list = ListOf(finder);
     const size_t kept = list.size();
@@ -825,11 +836,12 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     bool same = true;
     VisitTouchingSlots(finder, [&](HOBJECT h) {
         same = met >= kept || list[met].hObject == h;
-        ++met;
-        return same;
+        return same && ++met <= kept;
     });
     if (!same || met < kept || (met > kept && !m_bTouchOverflowReported)) return false;
     finder->bTouchListShort = met > kept;
+    if (met > kept)
+        CheckSlotBoxes(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd, [](HOBJECT, const WideBox&) { return true; });
     return true;
 }
 

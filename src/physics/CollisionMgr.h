@@ -230,6 +230,8 @@ private:
     void RefreshFinderTouches(strFinder* finder);
     template <class Meets>
     void VisitTouchingSlots(const strFinder* finder, Meets meets);
+    template <class Visit>
+    bool CheckSlotBoxes(DWORD begin, DWORD end, Visit visit);
     bool RebuildKeepsList(strFinder* finder);
     strFinderTouch* AllocTouch();
     void FreeTouch(strFinderTouch* touch);

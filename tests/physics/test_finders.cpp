@@ -5,6 +5,7 @@
 
 #include "PhysicsFixture.h"
 #include "engine/VisBlockers.h"
+#include "mesh/SkinMesh.h"
 #include "support/MathExpect.h"
 
 using qvtest::ExpectVec;
@@ -174,6 +175,32 @@ TEST_F(FinderTest, RefusedEntriesAreReportedOnceAndTheShortListIsRebuiltAtTheNex
     EXPECT_EQ(CollisionMgr.GetNumTouching(late), 16u) << "a full list is kept";
     for (int i = 4; i < int(hogs.size()); ++i) CollisionMgr.ReleaseFinder(hogs[i]);
     finders.erase(finders.begin(), finders.begin() + hogs.size());
+}
+
+// A kept short list is known at the first object past it; a skinned model further on moved
+// unseen meanwhile is still looked at again by its next update.
+TEST_F(FinderTest, AModelMovedUnseenPastAKeptShortListIsRelinkedByItsNextUpdate) {
+    for (int i = 0; i < 16; ++i) Mesh(qvtest::kMeshFile, {1000.0f + float(i) * 10.0f, 0, 0});
+    Mesh(qvtest::kMeshFile, {-3000, 0, 0});
+    HOBJECT first = Character({0, 0, 0});
+    Character({10, 0, 0});
+    HOBJECT last = Character({20, 0, 0});
+    const D3DXVECTOR3 lo(990, -10, -10), hi(1200, 10, 10);
+    std::vector<strFinder*> hogs;
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / 16; ++i) hogs.push_back(Box(lo, hi)); // 8 entries left
+    for (int i = 0; i < 7; ++i) Box({-3010, -10, -10}, {-2990, 10, 10}); // 1 left
+    strFinder* f = Box({-10, -10, -10}, {10, 10, 10});
+    ASSERT_EQ(Touching(f), (std::vector<HOBJECT>{first})) << "the second character refused";
+    auto* skin = static_cast<ESkinMesh*>(last->Object);
+    const D3DXVECTOR3 offset(5000, 0, 0);
+    skin->m_vZonesMin += offset, skin->m_vZonesMax += offset; // away without telling anyone
+    const D3DXVECTOR3 nudgedLo(-9, -10, -10), nudgedHi(11, 10, 10);
+    CollisionMgr.MoveBoxFinder(f, &nudgedLo, &nudgedHi);
+    EXPECT_EQ(Touching(f), (std::vector<HOBJECT>{first})) << "kept";
+    skin->m_vZonesMin -= offset, skin->m_vZonesMax -= offset; // back to the box of its last update
+    CollisionMgr.ReleaseFinder(hogs[0]);
+    CollisionMgr.UpdateObject(last);
+    EXPECT_EQ(Touching(f), (std::vector<HOBJECT>{last, first}));
 }
 
 TEST_F(FinderTest, AnObjectMovedUnseenAcrossARebuildIsRelinkedByItsNextUpdate) {
