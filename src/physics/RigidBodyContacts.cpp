@@ -99,14 +99,18 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
 class CornerDistances {
 public:
     // live: the edges worth testing (bit e for the edge from corner e to the next).
-    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : t_(t), live_(live) {
+    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : t_(t) {
         for (int v = 0; v < 3; ++v) d_[v] = PlaneDistanceD(plane, t.v[v]);
+        straddling_ = live & (int(EndsStraddlePlane(d_[0], d_[1])) | int(EndsStraddlePlane(d_[1], d_[2])) << 1 |
+                              int(EndsStraddlePlane(d_[2], d_[0])) << 2);
     }
+    // Whether some live edge's ends straddle the plane: else no edge crosses.
+    bool AnyStraddles() const { return straddling_ != 0; }
     // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane
     // and whose box meets the reach, then the crossing test; at gets the crossing point.
     bool EdgeCrosses(int e, const SegmentTriangleD& triangle, const Box& reach, V3* at) const {
-        const int next = (e + 1) % 3;
-        if (!(live_ >> e & 1) || !EndsStraddlePlane(d_[e], d_[next])) return false;
+        if (!(straddling_ >> e & 1)) return false;
+        const int next = e == 2 ? 0 : e + 1;
         if (!Overlap(BoxOf(V3(t_.v[e]), V3(t_.v[next])), reach)) return false;
         double point[3], param = 0.0;
         if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], triangle, point, &param)) return false;
@@ -116,7 +120,7 @@ public:
 
 private:
     const strRigidBodyTriangle& t_;
-    BYTE live_;
+    int straddling_; // the live edges whose ends straddle the plane
     double d_[3];
 };
 
@@ -499,6 +503,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         for (DWORD m = 0; m < count; ++m) {
             const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
             const CornerDistances d(*bodyFace, t, g_LiveEdges[meeting[m]]);
+            if (!d.AnyStraddles()) continue;
             for (int e = 0; e < 3; ++e) {
                 if (!d.EdgeCrosses(e, *bodyFace, reach, nullptr)) continue;
                 *face = f;
@@ -792,6 +797,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             for (DWORD m = 0; m < count; ++m) {
                 const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
                 const CornerDistances d(*fanTriangle, t, g_LiveEdges[meeting[m]]);
+                if (!d.AnyStraddles()) continue;
                 for (int s = 0; s < 3; ++s) {
                     V3 q;
                     if (!d.EdgeCrosses(s, *fanTriangle, fanReach, &q)) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,10 @@ const std::string kSpike = OneTriangleMesh("Spike", {{-1, 200, 0}, {1, 200, 0}, 
 
 // A plate of 1.7 units lying flat, its right angle at the origin.
 const std::string kPlate = OneTriangleMesh("Plate", {{0, 0, 0}, {1.7, 0, 0}, {0, 0, 1.7}}, "0,2,1");
+
+// A blade with its first corner inside the crate's upper half and the others far outside:
+// its two long edges leave the body through different fans of the edge search.
+const rbmath::V3 kBlade[3] = {{10, 28, 3}, {10, 45, 40}, {40, 45, 3}};
 
 // A fresh contact search of the body at s (its cache gathered there) into the simulation's report.
 const strRigidBodyContactReport& SearchAfresh(ERigidBodyPhysics* body, const strRigidBodyState& s) {
@@ -159,4 +164,27 @@ TEST_F(CollisionTestShortcutsTest, PlateJustBeyondACornerIsAContactAtTheCorner) 
         EXPECT_NEAR(std::fabs(k.n[1]), 1.0, 1e-6);
     }
     EXPECT_EQ(atTheCorner, 1);
+}
+
+// The edge search tests only the edges of a world triangle whose ends straddle a fan's plane:
+// the blade finds the same edge-against-edge contacts whichever of its corners comes first.
+TEST_F(CollisionTestShortcutsTest, EdgeContactsDoNotDependOnWhichCornerComesFirst) {
+    std::vector<std::vector<double>> found[3];
+    const char* faces[3] = {"0,1,2", "1,2,0", "2,0,1"};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(faces[r]);
+        const std::string file = "blade" + std::to_string(r) + ".x"; // a mesh is read once per file
+        tree.Write("models/" + file, OneTriangleMesh("Blade", kBlade, faces[r]));
+        HOBJECT blade = Place(("models\\" + file).c_str(), D3DXVECTOR3(0, 0, 0), "blade");
+        const strRigidBodyContactReport& report = SearchAfresh(body, Posed(0, 16, 0));
+        for (DWORD i = 0; i < report.iNumContacts; ++i) {
+            const strRigidBodyContact& k = report.Contacts[i];
+            if (k.dwType == 2) found[r].push_back({k.p[0], k.p[1], k.p[2], k.n[0], k.n[1], k.n[2]});
+        }
+        std::sort(found[r].begin(), found[r].end());
+        Engine.DeleteObject(blade);
+    }
+    EXPECT_GE(found[0].size(), 2u);
+    EXPECT_EQ(found[1], found[0]);
+    EXPECT_EQ(found[2], found[0]);
 }
