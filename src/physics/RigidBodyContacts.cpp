@@ -577,16 +577,26 @@ struct ProbeFinding {
 constexpr DWORD kKeptFindings = 256;
 
 // A triangle the probe crosses meets its cube and holds the crossing point, which lies in
-// the probe's box (up to rounding, which the slack covers): the others are not tested.
+// the path's box (up to rounding, which the slack covers): only the triangles meeting the
+// part of the cube within that box are tested. A box meets that part exactly when it meets
+// both, each bound of the part being a bound of one of them (the path's box has a bound
+// that is not a number only when the centre is not one, and then nothing is crossed).
+Box ProbeBox(const V3& centre, const V3& beyond) {
+    const Box cube = Cube(beyond, kContactReach), path = Padded(BoxOf(centre, beyond), kCrossingSlack);
+    Box part;
+    for (int a = 0; a < 3; ++a)
+        part.lo[a] = std::max(cube.lo[a], path.lo[a]), part.hi[a] = std::min(cube.hi[a], path.hi[a]);
+    return part;
+}
+
 ProbeFinding Probe(const V3& centre, const V3& beyond, DWORD near) {
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
-    const DWORD count = CandidatesMeeting(Cube(beyond, kContactReach), near, meeting);
-    const Box path = Padded(BoxOf(centre, beyond), kCrossingSlack);
+    const DWORD count = CandidatesMeeting(ProbeBox(centre, beyond), near, meeting);
     ProbeFinding found;
     for (DWORD m = 0; m < count; ++m) {
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
         double param = 0.0;
-        if (!Overlap(path, t) || !Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
+        if (!Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
         found.sum = found.sum + V3(t.vNormal);
         ++found.count;
         if (param < found.nearest) {
@@ -650,13 +660,13 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         const DWORD same = m_pParticles[i].iSameAs;
         beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
     }
-    // Every probe cube lies in probes, every fan of the edge search (below) in fans.
+    // Every probe's box lies in probes, every fan of the edge search (below) in fans.
     // (A particle at the same point as an earlier one adds nothing to either.)
     Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         if (m_pParticles[i].iSameAs < i) continue;
         const V3 beyond = beyondOf(i);
-        const Box probe = Cube(beyond, kContactReach);
+        const Box probe = ProbeBox(c, beyond);
         probes = i == 0 ? probe : Union(probes, probe);
         Grow(fans, beyond);
     }

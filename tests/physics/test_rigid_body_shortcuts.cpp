@@ -38,6 +38,20 @@ const strRigidBodyContactReport& SearchAfresh(ERigidBodyPhysics* body, const str
     return Sim().m_Raport;
 }
 
+// The contacts at the upright crate's top corner (16, 32, 16), each checked to be a vertex
+// contact with an upright normal.
+int ContactsAtTheTopCorner(const strRigidBodyContactReport& report) {
+    int atTheCorner = 0;
+    for (DWORD i = 0; i < report.iNumContacts; ++i) {
+        const strRigidBodyContact& k = report.Contacts[i];
+        if (k.p[0] != 16.0 || k.p[1] != 32.0 || k.p[2] != 16.0) continue;
+        ++atTheCorner;
+        EXPECT_EQ(k.dwType, 1u);
+        EXPECT_NEAR(std::fabs(k.n[1]), 1.0, 1e-6);
+    }
+    return atTheCorner;
+}
+
 } // namespace
 
 // The box kept by the placement is the box of every particle, the long way, at every pose:
@@ -154,16 +168,27 @@ TEST_F(CollisionTestShortcutsTest, CornerNearAFaceIsAContactOnTheFace) {
 TEST_F(CollisionTestShortcutsTest, PlateJustBeyondACornerIsAContactAtTheCorner) {
     tree.Write("models/plate.x", kPlate);
     Place("models\\plate.x", D3DXVECTOR3(15.8f, 32.3f, 15.8f), "plate");
-    const strRigidBodyContactReport& report = SearchAfresh(body, Posed(0, 16, 0));
-    int atTheCorner = 0;
-    for (DWORD i = 0; i < report.iNumContacts; ++i) {
-        const strRigidBodyContact& k = report.Contacts[i];
-        if (k.p[0] != 16.0 || k.p[1] != 32.0 || k.p[2] != 16.0) continue;
-        ++atTheCorner;
-        EXPECT_EQ(k.dwType, 1u);
-        EXPECT_NEAR(std::fabs(k.n[1]), 1.0, 1e-6);
+    EXPECT_EQ(ContactsAtTheTopCorner(SearchAfresh(body, Posed(0, 16, 0))), 1);
+}
+
+// The probe through a top corner tests only the triangles near the part of its path within
+// reach of its far end: a plate crossed a unit inside the corner makes a contact at the corner,
+// one crossed farther in than the reach makes none.
+TEST_F(CollisionTestShortcutsTest, PlateInsideACornerIsAContactOnlyWithinTheProbesReach) {
+    tree.Write("models/plate.x", kPlate);
+    const struct {
+        const char* name;
+        float height; // the probe crosses the plate's plane at (height - 16, height, height - 16)
+        bool contact;
+    } cases[] = {{"a unit inside", 31.0f, true}, {"beyond the reach", 29.4f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float corner = c.height - 16.7f;
+        HOBJECT plate = Place("models\\plate.x", D3DXVECTOR3(corner, c.height, corner), "plate");
+        const strRigidBodyContactReport& report = SearchAfresh(body, Posed(0, 16, 0));
+        EXPECT_EQ(ContactsAtTheTopCorner(report), c.contact ? 1 : 0);
+        Engine.DeleteObject(plate);
     }
-    EXPECT_EQ(atTheCorner, 1);
 }
 
 // The edge search tests only the edges of a world triangle whose ends straddle a fan's plane:
