@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "RigidBodyFixture.h"
+#include "physics/RigidBodyMath.h"
 
 using namespace qvtest;
 
@@ -35,11 +36,19 @@ const strRigidBodyContactReport& SearchAfresh(ERigidBodyPhysics* body, const str
 
 } // namespace
 
-// The box kept by the placement is the box of every particle, the long way, at every pose:
-// placed afresh, placed again at a pose met before, and one rounding step away.
+// The placement puts every particle where R v + x puts it, bit for bit (the crate's corners
+// share their products and sums), and keeps the box of every particle, the long way, at every
+// pose: placed afresh, placed again at a pose met before, one rounding step away, and with
+// zeros of either sign in the rotation, the centre and the corners' points.
 TEST_F(CollisionTestShortcutsTest, PlacementKeepsTheBoxOfEveryParticle) {
+    ASSERT_TRUE(body->m_bOnBoxCorners) << "the crate's particles lie on its box's corners";
     strRigidBodyState nudged = Posed(0, 16, 0);
     nudged.x[1] = std::nextafter(nudged.x[1], 100.0);
+    strRigidBodyState minusZero = Posed(0.0, 16, 0.0);
+    minusZero.x[0] = minusZero.x[2] = -0.0;
+    const double* half = body->m_BoxHalfSides;
+    strRigidBodyState cornerOnZero = Posed(half[0], half[1], half[2]);
+    cornerOnZero.R[0][1] = cornerOnZero.R[2][1] = -0.0;
     const struct {
         const char* name;
         strRigidBodyState state;
@@ -50,11 +59,18 @@ TEST_F(CollisionTestShortcutsTest, PlacementKeepsTheBoxOfEveryParticle) {
         {"at the origin, a corner on each axis", Posed(0, 0, 0, 0.0)},
         {"upright again", Posed(0, 16, 0)},
         {"one step higher", nudged},
+        {"centred on zeros of minus sign", minusZero},
+        {"a corner on the origin, minus zeros in the rotation", cornerOnZero},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         body->TestCollisions(&c.state, &c.state, false);
         const strRigidBodyParticle* p = body->m_pParticles;
+        for (DWORD i = 0; i < body->m_iNumParticles; ++i) {
+            double longWay[3];
+            (rbmath::MatVec(c.state.R, rbmath::V3(p[i].vBody)) + rbmath::V3(c.state.x)).Store(longWay);
+            EXPECT_EQ(std::memcmp(p[i].vWorld, longWay, sizeof longWay), 0) << "particle " << i;
+        }
         for (int a = 0; a < 3; ++a) {
             double lo = p[0].vWorld[a], hi = p[0].vWorld[a];
             for (DWORD i = 1; i < body->m_iNumParticles; ++i)
