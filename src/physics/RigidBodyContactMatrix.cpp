@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 using rbmath::V3;
 
@@ -18,14 +19,15 @@ constexpr DWORD kPaddedColumns = RIGID_BODY_MAX_CONTACTS + RIGID_BODY_MAX_CONTAC
 struct BodyColumns {
     explicit BodyColumns(double s) : sign(s) {}
 
-    void Fill(const ERigidBodyPhysics* of, const strRigidBodyContactReport& report, const V3* normals, DWORD m) {
+    void Fill(const ERigidBodyPhysics* of, const strRigidBodyContactReport& report, const V3* normals,
+              const DWORD* contacts, DWORD m) {
         if (of == body) return;
         body = of;
         const strRigidBodyState& s = of->m_State;
         for (DWORD j = 0; j < m; ++j) {
-            const V3 n = sign > 0.0 ? normals[j] : -normals[j];
+            const V3 n = sign > 0.0 ? normals[contacts[j]] : -normals[contacts[j]];
             const V3 along = n / s.dMass;
-            const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(report.Contacts[j].p) - V3(s.x), n));
+            const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(report.Contacts[contacts[j]].p) - V3(s.x), n));
             alongX[j] = along.x, alongY[j] = along.y, alongZ[j] = along.z;
             turnX[j] = turn.x, turnY[j] = turn.y, turnZ[j] = turn.z;
         }
@@ -53,12 +55,12 @@ struct BodyColumns {
 
 // Lane masks (all ones or all zeros) of the columns whose contact names the handle h.
 struct NamingMask {
-    void Fill(HOBJECT of, const strRigidBodyContactReport& report, DWORD m) {
+    void Fill(HOBJECT of, const strRigidBodyContactReport& report, const DWORD* contacts, DWORD m) {
         if (of == handle && known) return;
         handle = of;
         known = true;
         for (DWORD j = 0; j < m; ++j) {
-            const strRigidBodyContact& c = report.Contacts[j];
+            const strRigidBodyContact& c = report.Contacts[contacts[j]];
             bits[j] = of && (c.hA == of || c.hB == of) ? ~std::uint64_t(0) : 0;
         }
         if (m % 2) bits[m] = 0;
@@ -77,18 +79,41 @@ void StoreRow(double* row, DWORD j, DWORD m, __m128d entries) {
         _mm_store_sd(row + j, entries);
 }
 
-} // namespace
+// Contacts alike in point, normal, handles and bodies (bit for bit) have alike rows and
+// alike columns: the matrix is filled for the first of each kind and copied to the rest.
+struct DistinctContacts {
+    DistinctContacts(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals) {
+        for (DWORD i = 0; i < report.iNumContacts; ++i) {
+            DWORD k = 0;
+            while (k < count && !Alike(report, bodies, normals, i, first[k])) ++k;
+            if (k == count) first[count++] = i;
+            kind[i] = k;
+        }
+    }
 
-void FillContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
-                       double* A) {
-    const DWORD m = report.iNumContacts;
+    static bool Alike(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
+                      DWORD i, DWORD k) {
+        const strRigidBodyContact &ci = report.Contacts[i], &ck = report.Contacts[k];
+        return std::memcmp(ci.p, ck.p, sizeof ci.p) == 0 && std::memcmp(&normals[i], &normals[k], sizeof(V3)) == 0 &&
+               ci.hA == ck.hA && ci.hB == ck.hB && bodies[i].a == bodies[k].a && bodies[i].b == bodies[k].b;
+    }
+
+    DWORD count = 0;
+    DWORD first[RIGID_BODY_MAX_CONTACTS]; // the contact filled for each kind
+    DWORD kind[RIGID_BODY_MAX_CONTACTS];  // each contact's kind
+};
+
+// The rows and columns of the given contacts, into A with row stride m.
+void FillRows(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
+              const DWORD* contacts, DWORD m, double* A) {
     BodyColumns ofA(+1.0), ofB(-1.0);
     NamingMask namesA, namesB;
-    for (DWORD i = 0; i < m; ++i) {
+    for (DWORD t = 0; t < m; ++t) {
+        const DWORD i = contacts[t];
         const strRigidBodyContact& ci = report.Contacts[i];
         const ERigidBodyPhysics* a = bodies[i].a;
         const ERigidBodyPhysics* b = bodies[i].b;
-        double* row = A + i * m;
+        double* row = A + t * m;
         const V3 n = normals[i];
         const __m128d zero = _mm_setzero_pd();
         if (!a && !b) {
@@ -97,13 +122,13 @@ void FillContactMatrix(const strRigidBodyContactReport& report, const strContact
         }
         V3 rA, rB;
         if (a) {
-            ofA.Fill(a, report, normals, m);
-            namesA.Fill(ci.hA, report, m);
+            ofA.Fill(a, report, normals, contacts, m);
+            namesA.Fill(ci.hA, report, contacts, m);
             rA = V3(ci.p) - V3(a->m_State.x);
         }
         if (b) {
-            ofB.Fill(b, report, normals, m);
-            namesB.Fill(ci.hB, report, m);
+            ofB.Fill(b, report, normals, contacts, m);
+            namesB.Fill(ci.hB, report, contacts, m);
             rB = V3(ci.p) - V3(b->m_State.x);
         }
         for (DWORD j = 0; j < m; j += 2) {
@@ -116,5 +141,29 @@ void FillContactMatrix(const strRigidBodyContactReport& report, const strContact
             }
             StoreRow(row, j, m, entries);
         }
+    }
+}
+
+} // namespace
+
+void FillContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
+                       double* A) {
+    const DWORD m = report.iNumContacts;
+    const DistinctContacts distinct(report, bodies, normals);
+    const DWORD u = distinct.count;
+    if (u == m) {
+        FillRows(report, bodies, normals, distinct.first, m, A);
+        return;
+    }
+    double kinds[RIGID_BODY_MAX_CONTACTS * RIGID_BODY_MAX_CONTACTS];
+    FillRows(report, bodies, normals, distinct.first, u, kinds);
+    for (DWORD i = 0; i < m; ++i) {
+        const DWORD k = distinct.kind[i];
+        double* row = A + i * m;
+        if (distinct.first[k] < i) {
+            std::memcpy(row, A + distinct.first[k] * m, m * sizeof(double));
+            continue;
+        }
+        for (DWORD j = 0; j < m; ++j) row[j] = kinds[k * u + distinct.kind[j]];
     }
 }

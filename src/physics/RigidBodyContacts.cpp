@@ -99,14 +99,18 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
 class CornerDistances {
 public:
     // live: the edges worth testing (bit e for the edge from corner e to the next).
-    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : t_(t), live_(live) {
+    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : t_(t) {
         for (int v = 0; v < 3; ++v) d_[v] = PlaneDistanceD(plane, t.v[v]);
+        straddling_ = live & (int(EndsStraddlePlane(d_[0], d_[1])) | int(EndsStraddlePlane(d_[1], d_[2])) << 1 |
+                              int(EndsStraddlePlane(d_[2], d_[0])) << 2);
     }
+    // Whether some live edge's ends straddle the plane: else no edge crosses.
+    bool AnyStraddles() const { return straddling_ != 0; }
     // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane
     // and whose box meets the reach, then the crossing test; at gets the crossing point.
     bool EdgeCrosses(int e, const SegmentTriangleD& triangle, const Box& reach, V3* at) const {
-        const int next = (e + 1) % 3;
-        if (!(live_ >> e & 1) || !EndsStraddlePlane(d_[e], d_[next])) return false;
+        if (!(straddling_ >> e & 1)) return false;
+        const int next = e == 2 ? 0 : e + 1;
         if (!Overlap(BoxOf(V3(t_.v[e]), V3(t_.v[next])), reach)) return false;
         double point[3], param = 0.0;
         if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], triangle, point, &param)) return false;
@@ -116,7 +120,7 @@ public:
 
 private:
     const strRigidBodyTriangle& t_;
-    BYTE live_;
+    int straddling_; // the live edges whose ends straddle the plane
     double d_[3];
 };
 
@@ -499,6 +503,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         for (DWORD m = 0; m < count; ++m) {
             const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
             const CornerDistances d(*bodyFace, t, g_LiveEdges[meeting[m]]);
+            if (!d.AnyStraddles()) continue;
             for (int e = 0; e < 3; ++e) {
                 if (!d.EdgeCrosses(e, *bodyFace, reach, nullptr)) continue;
                 *face = f;
@@ -572,16 +577,26 @@ struct ProbeFinding {
 constexpr DWORD kKeptFindings = 256;
 
 // A triangle the probe crosses meets its cube and holds the crossing point, which lies in
-// the probe's box (up to rounding, which the slack covers): the others are not tested.
+// the path's box (up to rounding, which the slack covers): only the triangles meeting the
+// part of the cube within that box are tested. A box meets that part exactly when it meets
+// both, each bound of the part being a bound of one of them (the path's box has a bound
+// that is not a number only when the centre is not one, and then nothing is crossed).
+Box ProbeBox(const V3& centre, const V3& beyond) {
+    const Box cube = Cube(beyond, kContactReach), path = Padded(BoxOf(centre, beyond), kCrossingSlack);
+    Box part;
+    for (int a = 0; a < 3; ++a)
+        part.lo[a] = std::max(cube.lo[a], path.lo[a]), part.hi[a] = std::min(cube.hi[a], path.hi[a]);
+    return part;
+}
+
 ProbeFinding Probe(const V3& centre, const V3& beyond, DWORD near) {
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
-    const DWORD count = CandidatesMeeting(Cube(beyond, kContactReach), near, meeting);
-    const Box path = Padded(BoxOf(centre, beyond), kCrossingSlack);
+    const DWORD count = CandidatesMeeting(ProbeBox(centre, beyond), near, meeting);
     ProbeFinding found;
     for (DWORD m = 0; m < count; ++m) {
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
         double param = 0.0;
-        if (!Overlap(path, t) || !Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
+        if (!Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
         found.sum = found.sum + V3(t.vNormal);
         ++found.count;
         if (param < found.nearest) {
@@ -645,13 +660,13 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         const DWORD same = m_pParticles[i].iSameAs;
         beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
     }
-    // Every probe cube lies in probes, every fan of the edge search (below) in fans.
+    // Every probe's box lies in probes, every fan of the edge search (below) in fans.
     // (A particle at the same point as an earlier one adds nothing to either.)
     Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         if (m_pParticles[i].iSameAs < i) continue;
         const V3 beyond = beyondOf(i);
-        const Box probe = Cube(beyond, kContactReach);
+        const Box probe = ProbeBox(c, beyond);
         probes = i == 0 ? probe : Union(probes, probe);
         Grow(fans, beyond);
     }
@@ -792,6 +807,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             for (DWORD m = 0; m < count; ++m) {
                 const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
                 const CornerDistances d(*fanTriangle, t, g_LiveEdges[meeting[m]]);
+                if (!d.AnyStraddles()) continue;
                 for (int s = 0; s < 3; ++s) {
                     V3 q;
                     if (!d.EdgeCrosses(s, *fanTriangle, fanReach, &q)) continue;

@@ -617,32 +617,78 @@ void ERigidBodyPhysics::UpdateEngineObjects() {
     }
 }
 
+namespace {
+
+// The world points of the corners of a centred box of half sides h at the pose (corner c:
+// bit k set on the negative side of axis k), by the very operations of R v + x: each product
+// R[r][k] (+-h[k]) and each sum of the first two products of a row is made once and serves
+// every corner that uses it.
+void PlaceBoxCorners(const strRigidBodyState& s, const double h[3], double out[8][3]) {
+    for (int r = 0; r < 3; ++r) {
+        double p[3][2];
+        for (int k = 0; k < 3; ++k) p[k][0] = s.R[r][k] * h[k], p[k][1] = s.R[r][k] * -h[k];
+        double two[4];
+        for (int c = 0; c < 4; ++c) two[c] = p[0][c & 1] + p[1][c >> 1];
+        for (int c = 0; c < 8; ++c) out[c][r] = two[c & 3] + p[2][c >> 2] + s.x[r];
+    }
+}
+
+// The box of points: it starts as the first point (p - 0 and p + 0, as a cube of no size)
+// and grows by each later one, in order. A point met before leaves it as it is.
+struct PointsBox {
+    V3 lo, hi;
+    explicit PointsBox(const V3& w) : lo(w - V3(0.0, 0.0, 0.0)), hi(w + V3(0.0, 0.0, 0.0)) {}
+    void Grow(const V3& w) {
+        lo = V3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z));
+        hi = V3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z));
+    }
+};
+
+// Places each particle on its corner; the box of the corners taken, in the order first taken.
+PointsBox PlaceOnCorners(strRigidBodyParticle* particles, DWORD count, const double corners[8][3],
+                         const BYTE* order, DWORD taken) {
+    for (DWORD i = 0; i < count; ++i)
+        std::memcpy(particles[i].vWorld, corners[particles[i].iCorner], sizeof particles[i].vWorld);
+    PointsBox box(V3(corners[order[0]]));
+    for (DWORD i = 1; i < taken; ++i) box.Grow(V3(corners[order[i]]));
+    return box;
+}
+
+// Places each particle at R v + x (a particle at the same body position as an earlier one
+// takes that one's point); the box of the particles.
+PointsBox PlaceEachParticle(strRigidBodyParticle* particles, DWORD count, const strRigidBodyState& s) {
+    const auto place = [&s](strRigidBodyParticle& p) {
+        const V3 w = rbmath::MatVec(s.R, V3(p.vBody)) + V3(s.x);
+        w.Store(p.vWorld);
+        return w;
+    };
+    PointsBox box(place(particles[0]));
+    for (DWORD i = 1; i < count; ++i) {
+        strRigidBodyParticle& p = particles[i];
+        if (p.iSameAs < i)
+            std::memcpy(p.vWorld, particles[p.iSameAs].vWorld, sizeof p.vWorld);
+        else
+            box.Grow(place(p));
+    }
+    return box;
+}
+
+} // namespace
+
 void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
     // The searches place the particles again and again at the same pose: the particles
     // already there (bit for bit the same position and rotation) are kept.
     if (m_bParticlesPlaced && SameBits(m_PlacedAt.x, s->x, sizeof s->x) && SameBits(m_PlacedAt.R, s->R, sizeof s->R))
         return;
     if (!m_bParticlesPlaced) LinkSameParticles();
-    // A particle at the same body position as an earlier one lands on the same point. The box
-    // starts as the first particle's point (p - 0 and p + 0, as a cube of no size) and grows by
-    // each later particle at a point of its own, in order.
-    for (DWORD i = 0; i < m_iNumParticles; ++i) {
-        strRigidBodyParticle& p = m_pParticles[i];
-        if (p.iSameAs < i) {
-            std::memcpy(p.vWorld, m_pParticles[p.iSameAs].vWorld, sizeof p.vWorld);
-            continue;
-        }
-        const V3 w = rbmath::MatVec(s->R, V3(p.vBody)) + V3(s->x);
-        w.Store(p.vWorld);
-        double* lo = m_ParticleBoxLo;
-        double* hi = m_ParticleBoxHi;
-        if (i == 0) {
-            (w - V3(0.0, 0.0, 0.0)).Store(lo);
-            (w + V3(0.0, 0.0, 0.0)).Store(hi);
-        } else {
-            lo[0] = std::min(lo[0], w.x), lo[1] = std::min(lo[1], w.y), lo[2] = std::min(lo[2], w.z);
-            hi[0] = std::max(hi[0], w.x), hi[1] = std::max(hi[1], w.y), hi[2] = std::max(hi[2], w.z);
-        }
+    if (m_iNumParticles > 0) {
+        double corners[8][3];
+        if (m_bOnBoxCorners) PlaceBoxCorners(*s, m_BoxHalfSides, corners);
+        const PointsBox box = m_bOnBoxCorners ? PlaceOnCorners(m_pParticles, m_iNumParticles, corners,
+                                                               m_CornerOrder, m_iNumCorners)
+                                              : PlaceEachParticle(m_pParticles, m_iNumParticles, *s);
+        box.lo.Store(m_ParticleBoxLo);
+        box.hi.Store(m_ParticleBoxHi);
     }
     std::memcpy(m_PlacedAt.x, s->x, sizeof s->x);
     std::memcpy(m_PlacedAt.R, s->R, sizeof s->R);
@@ -655,6 +701,26 @@ void ERigidBodyPhysics::LinkSameParticles() {
         p.iSameAs = i;
         for (DWORD j = 0; j < i && p.iSameAs == i; ++j)
             if (SameBits(m_pParticles[j].vBody, p.vBody, sizeof p.vBody)) p.iSameAs = j;
+    }
+    LinkBoxCorners();
+}
+
+void ERigidBodyPhysics::LinkBoxCorners() {
+    m_bOnBoxCorners = m_iNumParticles > 0;
+    for (int k = 0; k < 3 && m_bOnBoxCorners; ++k) {
+        m_BoxHalfSides[k] = std::fabs(m_pParticles[0].vBody[k]);
+        m_bOnBoxCorners = m_BoxHalfSides[k] > 0.0;
+    }
+    m_iNumCorners = 0;
+    for (DWORD i = 0; i < m_iNumParticles && m_bOnBoxCorners; ++i) {
+        strRigidBodyParticle& p = m_pParticles[i];
+        p.iCorner = 0;
+        for (int k = 0; k < 3; ++k) {
+            const bool negative = p.vBody[k] == -m_BoxHalfSides[k];
+            if (!negative && p.vBody[k] != m_BoxHalfSides[k]) m_bOnBoxCorners = 0;
+            p.iCorner = BYTE(p.iCorner | (negative ? 1 << k : 0));
+        }
+        if (p.iSameAs == i) m_CornerOrder[m_iNumCorners++] = p.iCorner;
     }
 }
 

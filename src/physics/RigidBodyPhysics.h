@@ -56,6 +56,9 @@ struct strRigidBodyParticle {
     // The first particle at the same body position, bit for bit (this one's own index when
     // none comes before it): the two are placed at the same world point.
     DWORD iSameAs;
+    // For a body whose particles all lie on the corners of a box centred on its origin, the
+    // corner: bit k set on the negative side of axis k.
+    BYTE iCorner;
 };
 
 // A world triangle cached by one body.
@@ -203,6 +206,12 @@ public:
     BYTE m_bParticlesPlaced = 0;
     // The box of the placed particles (valid while m_bParticlesPlaced).
     double m_ParticleBoxLo[3] = {}, m_ParticleBoxHi[3] = {};
+    // Whether every particle lies on a corner of the centred box of these half sides, and the
+    // corners taken in the order first taken (set with the particles' links).
+    BYTE m_bOnBoxCorners = 0;
+    double m_BoxHalfSides[3] = {};
+    BYTE m_CornerOrder[8] = {};
+    DWORD m_iNumCorners = 0;
     // The rotation the engine objects' orientation was last made from, and that
     // orientation (valid while m_bEngineRotationKnown).
     double m_EngineRotationOf[3][3] = {};
@@ -263,8 +272,9 @@ private:
     D3DXQUATERNION EngineRotation();
     void PlaceEngineObjects(bool visibleToo);
     void PlaceParticles(const strRigidBodyState* state);
-    // Sets every particle's iSameAs.
+    // Sets every particle's iSameAs, and its iCorner when all lie on a centred box's corners.
     void LinkSameParticles();
+    void LinkBoxCorners();
     void ClearFields();
     void FreeArrays();
     void CheckMesh();

@@ -80,6 +80,19 @@ void ApplyCollisionImpulse(const strRigidBodyContact& c, const strContactBodies&
     if (bodies.b) PushBody(bodies.b, p, rbmath::Length(vpb) > kFrictionSpeed ? j * n - friction : j * n, -1.0);
 }
 
+// An earlier contact of the report with the same handles, point and normal (bit for bit),
+// whose relative velocity and tangent are therefore the same; null when there is none.
+const strRigidBodyContact* EarlierAlike(const strRigidBodyContactReport& report, DWORD i) {
+    const strRigidBodyContact& c = report.Contacts[i];
+    for (DWORD k = 0; k < i; ++k) {
+        const strRigidBodyContact& e = report.Contacts[k];
+        if (std::memcmp(c.p, e.p, sizeof c.p) == 0 && std::memcmp(c.n, e.n, sizeof c.n) == 0 && c.hA == e.hA &&
+            c.hB == e.hB)
+            return &e;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, DWORD) {
@@ -89,11 +102,16 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
     BodyLookup lookup;
     for (DWORD i = 0; i < report->iNumContacts; ++i) {
         strRigidBodyContact& c = report->Contacts[i];
-        const V3 n = rbmath::Unit(V3(c.n));
         const strContactBodies bodies = lookup.Of(c);
-        const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
-        c.vrel = rbmath::Dot(n, d);
-        rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
+        if (const strRigidBodyContact* alike = EarlierAlike(*report, i)) {
+            c.vrel = alike->vrel;
+            std::memcpy(c.tangent, alike->tangent, sizeof c.tangent);
+        } else {
+            const V3 n = rbmath::Unit(V3(c.n));
+            const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
+            c.vrel = rbmath::Dot(n, d);
+            rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
+        }
         if (c.vrel < 0.0) {
             if (strRigidBodyContact* kept = m_CollisionRaport.Add()) *kept = c;
         } else if (c.vrel < kSlowSeparation && !IsGrenade(bodies)) {

@@ -1,6 +1,7 @@
 #include "physics/RigidBodySolvers.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "app/Console.h"
@@ -91,6 +92,7 @@ bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b,
     m_bFiniteA = finite;
     bool solved = false;
     DWORD rounds = 0;
+    Round before;
     while (rounds < MAX_ROUNDS) {
         DWORD d = n;
         for (DWORD i = 0; i < n && d == n; ++i)
@@ -99,6 +101,13 @@ bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b,
             solved = true;
             break;
         }
+        // A round is a function of the state it starts from: one that ended where it began
+        // is every round left, each ending here too.
+        if (rounds > 0 && Repeats(before)) {
+            rounds = MAX_ROUNDS;
+            break;
+        }
+        Take(&before);
         ++rounds;
         DriveToZero(d);
         if (m_bFailed) break;
@@ -160,8 +169,22 @@ void ERigidBodyQP::ComputeDa() {
     }
 }
 
+void ERigidBodyQP::Take(Round* round) const {
+    std::memcpy(round->f, m_f, m_iN * sizeof(double));
+    std::memcpy(round->a, m_a, m_iN * sizeof(double));
+    std::memcpy(round->c, m_bC, m_iN);
+    std::memcpy(round->nc, m_bNC, m_iN);
+}
+
+bool ERigidBodyQP::Repeats(const Round& round) const {
+    return std::memcmp(round.f, m_f, m_iN * sizeof(double)) == 0 &&
+           std::memcmp(round.a, m_a, m_iN * sizeof(double)) == 0 && std::memcmp(round.c, m_bC, m_iN) == 0 &&
+           std::memcmp(round.nc, m_bNC, m_iN) == 0;
+}
+
 void ERigidBodyQP::DriveToZero(DWORD d) {
     DWORD moves = 0;
+    Round taken[2]; // the states after the last two rounds, by the round's parity
     for (int round = 0; round < MAX_ROUNDS; ++round) {
         FDirection(d);
         if (m_bFailed) break;
@@ -187,6 +210,16 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
             m_bC[d] = 1;
             break;
         }
+        // Back where it was two rounds ago (mostly one index moved to and fro by steps of
+        // zero): those two rounds repeat to the limit. Pairs of them are left out, so the
+        // round run last starts from the state it would.
+        Round& twoAgo = taken[round % 2];
+        if (round >= 2 && Repeats(twoAgo)) {
+            const int left = (MAX_ROUNDS - 1 - round) & ~1;
+            round += left;
+            moves += static_cast<DWORD>(left);
+        }
+        Take(&twoAgo);
     }
     if (moves > g_dwQPMaxInnerRounds) g_dwQPMaxInnerRounds = moves;
 }

@@ -46,6 +46,15 @@ public:
     double m_f[MAX_RIGIDBODYGAUSS_N];
 
 private:
+    // All a round of either loop reads that the rounds change: the sets, forces and accelerations.
+    struct Round {
+        double f[MAX_RIGIDBODYGAUSS_N], a[MAX_RIGIDBODYGAUSS_N];
+        BYTE c[MAX_RIGIDBODYGAUSS_N], nc[MAX_RIGIDBODYGAUSS_N];
+    };
+    void Take(Round* round) const;
+    // Whether the state is bit for bit the one taken.
+    bool Repeats(const Round& round) const;
+
     double A(DWORD i, DWORD j) const { return m_pA[i * m_iN + j]; }
     // m_da = A m_df.
     void ComputeDa();

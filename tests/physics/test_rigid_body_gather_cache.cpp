@@ -89,6 +89,11 @@ TEST_F(GatherCacheTest, AfterEachChangeTheGatherGivesWhatAFreshGatherGives) {
              const D3DXVECTOR3 to(38, 17, 1);
              EEngine::SetObjectPosition(h, &to, false);
          }},
+        {"the neighbour moved along z only (every value of a triangle counts)",
+         [](HOBJECT h, strRigidBodyState&) {
+             const D3DXVECTOR3 to(40, 17, 0.5f);
+             EEngine::SetObjectPosition(h, &to, false);
+         }},
         {"the neighbour stopped colliding",
          [](HOBJECT h, strRigidBodyState&) { EEngine::SetObjectFlags(h, 0, kCollides); }},
         {"the neighbour collides by its box only",

@@ -132,6 +132,53 @@ TEST_F(ContactMatrixTest, OneBodyOnTheWorldMatchesTheLongWay) {
     ExpectSameAsTheLongWay();
 }
 
+TEST_F(ContactMatrixTest, RepeatedContactsMatchTheLongWay) {
+    // A body on a world mesh meets each point through several triangles: the same contact
+    // comes again, in another order. Contacts at the same point differing in the normal,
+    // in the handle they name or in the body behind it are not repeats.
+    struct Placed {
+        int a, b, at; // the handles named and which of the points and normals
+    };
+    struct Case {
+        const char* name;
+        std::vector<Placed> contacts;
+    };
+    const Case cases[] = {
+        {"each thrice, shuffled",
+         {{0, 2, 0}, {0, 2, 1}, {0, 2, 2}, {0, 2, 3}, {0, 2, 0}, {0, 2, 2}, {0, 2, 3}, {0, 2, 1}, {0, 2, 0},
+          {0, 2, 2}, {0, 2, 1}, {0, 2, 3}}},
+        {"same point, other normal", {{0, 2, 0}, {0, 2, 4}, {0, 2, 0}, {0, 2, 4}, {0, 2, 1}}},
+        {"same point, other handles", {{0, 2, 0}, {0, 1, 0}, {0, 3, 0}, {1, 2, 0}, {0, 1, 0}, {0, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report.iNumContacts = 0;
+        for (const Placed& placed : c.contacts) {
+            strRigidBodyContact& contact = Add(placed.a, placed.b);
+            const int k = placed.at % 4;
+            const double p[3] = {double(k % 2) * 32.0 - 16.0, 84.0, double(k / 2) * 16.0 - 8.0};
+            const double n[3] = {placed.at == 4 ? 0.02 : 0.0, 1.0, double(k) * 0.01};
+            std::memcpy(contact.p, p, sizeof p);
+            std::memcpy(contact.n, n, sizeof n);
+        }
+        ExpectSameAsTheLongWay();
+    }
+    // Alike but for the body behind a handle, or for the handle before a body.
+    for (int other = 0; other < 2; ++other) {
+        report.iNumContacts = 0;
+        for (int k = 0; k < 3; ++k) {
+            strRigidBodyContact& contact = Add(0, 2);
+            contact.p[1] = 84.0;
+            contact.n[1] = 1.0;
+        }
+        if (other == 0)
+            bodies[1].a = &body[1];
+        else
+            report.Contacts[1].hA = Handle(1);
+        ExpectSameAsTheLongWay();
+    }
+}
+
 TEST_F(ContactMatrixTest, ATermOfMinusZeroGivesAnEntryOfPlusZero) {
     // Upright body: contact 0 at its centre with normal (-0, 1, -0), contact 1 five units
     // above it with normal (1, -0, 0). The term of (0, 1) is -0; the entry is +0 + -0.
@@ -210,6 +257,11 @@ protected:
 };
 
 TEST_F(ResponseLookupTest, ClassificationMatchesOneContactAtATime) {
+    // Repeats of earlier contacts, and near-repeats: another body behind the second
+    // handle, another normal.
+    for (DWORD k : {0u, 3u, 0u, 1u, 2u}) *contacts.Add() = contacts.Contacts[k];
+    contacts.Contacts[27].hB = crates[0]->m_hConstructionObj;
+    contacts.Contacts[28].n[0] += 0.25;
     strRigidBodyContactReport whole = contacts;
     Sim().ClassifyContacts(&whole, 0);
     const strRigidBodyContactReport kept = Sim().m_CollisionRaport;

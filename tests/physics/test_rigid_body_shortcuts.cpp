@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "RigidBodyFixture.h"
+#include "physics/RigidBodyMath.h"
 
 using namespace qvtest;
 
@@ -23,6 +25,10 @@ const std::string kSpike = OneTriangleMesh("Spike", {{-1, 200, 0}, {1, 200, 0}, 
 // A plate of 1.7 units lying flat, its right angle at the origin.
 const std::string kPlate = OneTriangleMesh("Plate", {{0, 0, 0}, {1.7, 0, 0}, {0, 0, 1.7}}, "0,2,1");
 
+// A blade with its first corner inside the crate's upper half and the others far outside:
+// its two long edges leave the body through different fans of the edge search.
+const rbmath::V3 kBlade[3] = {{10, 28, 3}, {10, 45, 40}, {40, 45, 3}};
+
 // A fresh contact search of the body at s (its cache gathered there) into the simulation's report.
 const strRigidBodyContactReport& SearchAfresh(ERigidBodyPhysics* body, const strRigidBodyState& s) {
     body->CollectWorldTriangles(&s, &s, true);
@@ -33,13 +39,35 @@ const strRigidBodyContactReport& SearchAfresh(ERigidBodyPhysics* body, const str
     return Sim().m_Raport;
 }
 
+// The contacts at the upright crate's top corner (16, 32, 16), each checked to be a vertex
+// contact with an upright normal.
+int ContactsAtTheTopCorner(const strRigidBodyContactReport& report) {
+    int atTheCorner = 0;
+    for (DWORD i = 0; i < report.iNumContacts; ++i) {
+        const strRigidBodyContact& k = report.Contacts[i];
+        if (k.p[0] != 16.0 || k.p[1] != 32.0 || k.p[2] != 16.0) continue;
+        ++atTheCorner;
+        EXPECT_EQ(k.dwType, 1u);
+        EXPECT_NEAR(std::fabs(k.n[1]), 1.0, 1e-6);
+    }
+    return atTheCorner;
+}
+
 } // namespace
 
-// The box kept by the placement is the box of every particle, the long way, at every pose:
-// placed afresh, placed again at a pose met before, and one rounding step away.
+// The placement puts every particle where R v + x puts it, bit for bit (the crate's corners
+// share their products and sums), and keeps the box of every particle, the long way, at every
+// pose: placed afresh, placed again at a pose met before, one rounding step away, and with
+// zeros of either sign in the rotation, the centre and the corners' points.
 TEST_F(CollisionTestShortcutsTest, PlacementKeepsTheBoxOfEveryParticle) {
+    ASSERT_TRUE(body->m_bOnBoxCorners) << "the crate's particles lie on its box's corners";
     strRigidBodyState nudged = Posed(0, 16, 0);
     nudged.x[1] = std::nextafter(nudged.x[1], 100.0);
+    strRigidBodyState minusZero = Posed(0.0, 16, 0.0);
+    minusZero.x[0] = minusZero.x[2] = -0.0;
+    const double* half = body->m_BoxHalfSides;
+    strRigidBodyState cornerOnZero = Posed(half[0], half[1], half[2]);
+    cornerOnZero.R[0][1] = cornerOnZero.R[2][1] = -0.0;
     const struct {
         const char* name;
         strRigidBodyState state;
@@ -50,11 +78,18 @@ TEST_F(CollisionTestShortcutsTest, PlacementKeepsTheBoxOfEveryParticle) {
         {"at the origin, a corner on each axis", Posed(0, 0, 0, 0.0)},
         {"upright again", Posed(0, 16, 0)},
         {"one step higher", nudged},
+        {"centred on zeros of minus sign", minusZero},
+        {"a corner on the origin, minus zeros in the rotation", cornerOnZero},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         body->TestCollisions(&c.state, &c.state, false);
         const strRigidBodyParticle* p = body->m_pParticles;
+        for (DWORD i = 0; i < body->m_iNumParticles; ++i) {
+            double longWay[3];
+            (rbmath::MatVec(c.state.R, rbmath::V3(p[i].vBody)) + rbmath::V3(c.state.x)).Store(longWay);
+            EXPECT_EQ(std::memcmp(p[i].vWorld, longWay, sizeof longWay), 0) << "particle " << i;
+        }
         for (int a = 0; a < 3; ++a) {
             double lo = p[0].vWorld[a], hi = p[0].vWorld[a];
             for (DWORD i = 1; i < body->m_iNumParticles; ++i)
@@ -149,14 +184,48 @@ TEST_F(CollisionTestShortcutsTest, CornerNearAFaceIsAContactOnTheFace) {
 TEST_F(CollisionTestShortcutsTest, PlateJustBeyondACornerIsAContactAtTheCorner) {
     tree.Write("models/plate.x", kPlate);
     Place("models\\plate.x", D3DXVECTOR3(15.8f, 32.3f, 15.8f), "plate");
-    const strRigidBodyContactReport& report = SearchAfresh(body, Posed(0, 16, 0));
-    int atTheCorner = 0;
-    for (DWORD i = 0; i < report.iNumContacts; ++i) {
-        const strRigidBodyContact& k = report.Contacts[i];
-        if (k.p[0] != 16.0 || k.p[1] != 32.0 || k.p[2] != 16.0) continue;
-        ++atTheCorner;
-        EXPECT_EQ(k.dwType, 1u);
-        EXPECT_NEAR(std::fabs(k.n[1]), 1.0, 1e-6);
+    EXPECT_EQ(ContactsAtTheTopCorner(SearchAfresh(body, Posed(0, 16, 0))), 1);
+}
+
+// The probe through a top corner tests only the triangles near the part of its path within
+// reach of its far end: a plate crossed a unit inside the corner makes a contact at the corner,
+// one crossed farther in than the reach makes none.
+TEST_F(CollisionTestShortcutsTest, PlateInsideACornerIsAContactOnlyWithinTheProbesReach) {
+    tree.Write("models/plate.x", kPlate);
+    const struct {
+        const char* name;
+        float height; // the probe crosses the plate's plane at (height - 16, height, height - 16)
+        bool contact;
+    } cases[] = {{"a unit inside", 31.0f, true}, {"beyond the reach", 29.4f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float corner = c.height - 16.7f;
+        HOBJECT plate = Place("models\\plate.x", D3DXVECTOR3(corner, c.height, corner), "plate");
+        const strRigidBodyContactReport& report = SearchAfresh(body, Posed(0, 16, 0));
+        EXPECT_EQ(ContactsAtTheTopCorner(report), c.contact ? 1 : 0);
+        Engine.DeleteObject(plate);
     }
-    EXPECT_EQ(atTheCorner, 1);
+}
+
+// The edge search tests only the edges of a world triangle whose ends straddle a fan's plane:
+// the blade finds the same edge-against-edge contacts whichever of its corners comes first.
+TEST_F(CollisionTestShortcutsTest, EdgeContactsDoNotDependOnWhichCornerComesFirst) {
+    std::vector<std::vector<double>> found[3];
+    const char* faces[3] = {"0,1,2", "1,2,0", "2,0,1"};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(faces[r]);
+        const std::string file = "blade" + std::to_string(r) + ".x"; // a mesh is read once per file
+        tree.Write("models/" + file, OneTriangleMesh("Blade", kBlade, faces[r]));
+        HOBJECT blade = Place(("models\\" + file).c_str(), D3DXVECTOR3(0, 0, 0), "blade");
+        const strRigidBodyContactReport& report = SearchAfresh(body, Posed(0, 16, 0));
+        for (DWORD i = 0; i < report.iNumContacts; ++i) {
+            const strRigidBodyContact& k = report.Contacts[i];
+            if (k.dwType == 2) found[r].push_back({k.p[0], k.p[1], k.p[2], k.n[0], k.n[1], k.n[2]});
+        }
+        std::sort(found[r].begin(), found[r].end());
+        Engine.DeleteObject(blade);
+    }
+    EXPECT_GE(found[0].size(), 2u);
+    EXPECT_EQ(found[1], found[0]);
+    EXPECT_EQ(found[2], found[0]);
 }

@@ -108,6 +108,75 @@ TEST(RigidBodyQP, AsymmetricSystemsSolveWithTheLastProductAsTheLongWay) {
     }
 }
 
+TEST(RigidBodyQP, DegenerateSystemsEndAsEveryRoundWouldLeaveThem) {
+    // Rank-deficient systems: most move one index to and fro by steps of zero, so inner and
+    // outer rounds run to their limits; the last comes back to earlier sets with other
+    // forces. The answer, the counts of rounds and the state left are those of running
+    // every round, bit for bit.
+    struct Case {
+        const char* name;
+        std::vector<double> A, b, f, a, df, da;
+        std::vector<BYTE> clamped;
+        bool solved;
+        DWORD outer, inner;
+    };
+    const Case cases[] = {
+        {"ends with 0, 2 and 3 clamped",
+         {5, -4, -3, 0, -4, 5, 3, -3, -3, 3, 2, -1, 0, -3, -1, 5},
+         {-2, 2, -3, 0},
+         {0x1.f5c28f5c28f56p+53, 0x1.3999999999995p+54, 0, 0x1.7851eb851eb7fp+53},
+         {0, -0x1.e66666666665cp+1, 0, 0},
+         {0x1.999999999999ap-1, 1, 0, 0x1.3333333333333p-1},
+         {0, 0, -0x1.8p-52, 0},
+         {1, 0, 1, 1},
+         false, 30, 30},
+        {"ends with 0, 1 and 3 clamped",
+         {5, -6, -2, -4, -6, 8, 4, 4, -2, 4, 4, 0, -4, 4, 0, 4},
+         {-3, 1, -1, 2},
+         {0x1.7fffffffffffap+52, 0, 0x1.7fffffffffffbp+51, 0x1.7fffffffffffap+52},
+         {0, 0, -0x1.8p-50, 0},
+         {0x1.0000000000001p+1, 0, 1, 0x1.0000000000001p+1},
+         {0, -0x1p-49, -0x1p-50, 0},
+         {1, 1, 0, 1},
+         false, 30, 30},
+        {"ends with 0 free, 1 and 2 clamped",
+         {8, -2, 4, -2, -2, 5, 2, -3, 4, 2, 8, -6, -2, -3, -6, 5},
+         {0, -1, -3, 0},
+         {0, 0x1.c71c71c71c71dp+50, 0x1.c71c71c71c71dp+51, 0x1.5555555555555p+52},
+         {0, 0x1.5555555555556p-56, 0, -0x1.2aaaaaaaaaaabp+1},
+         {-0x1p-54, 0x1.5555555555555p-2, 0x1.5555555555556p-1, 1},
+         {0, 0, 0, 0},
+         {0, 1, 1, 0},
+         false, 30, 30},
+        {"sets come back with other forces",
+         {5, -1, -2, 6, 0, -1, 6, -4, -2, 1, -2, -4, 5, -3, -3, 6, -2, -3, 9, 3, 0, 1, -3, 3, 6},
+         {2, -1, -2, -1, 1},
+         {-0x1.1c71c71c71cabp-3, 0, 0x1.d38e38e38e385p+1, 0, -0x1.f1c71c71c722bp-2},
+         {-0x1.c46666666665dp+5, 0x1.a555555555536p+0, 0x1.9dbbbbbbbbbb3p+3, -0x1.400000000004p+0, 0},
+         {0x1.2492492492492p-2, 0, 0x1.6db6db6db6db7p-1, 0, 1},
+         {-0x1p-52, -0x1.1249249249249p+1, 0, 0x1.4924924924924p+1, 0x1.edb6db6db6db7p+1},
+         {1, 0, 1, 0, 1},
+         true, 5, 5},
+    };
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD n = static_cast<DWORD>(c.b.size());
+        g_dwQPMaxOuterRounds = g_dwQPMaxInnerRounds = 0;
+        EXPECT_EQ(RigidBodyQP.ComputeForces(n, c.A.data(), c.b.data(), 1), c.solved);
+        EXPECT_EQ(RigidBodyQP.m_bFailed, 0);
+        EXPECT_EQ(g_dwQPMaxOuterRounds, c.outer);
+        EXPECT_EQ(g_dwQPMaxInnerRounds, c.inner);
+        for (DWORD i = 0; i < n; ++i) {
+            EXPECT_EQ(bits(RigidBodyQP.m_f[i]), bits(c.f[i])) << i;
+            EXPECT_EQ(bits(RigidBodyQP.m_a[i]), bits(c.a[i])) << i;
+            EXPECT_EQ(bits(RigidBodyQP.m_df[i]), bits(c.df[i])) << i;
+            EXPECT_EQ(bits(RigidBodyQP.m_da[i]), bits(c.da[i])) << i;
+            EXPECT_EQ(RigidBodyQP.m_bC[i], c.clamped[i]) << i;
+        }
+    }
+}
+
 TEST(RigidBodyQP, AdmissionTestAndRefusals) {
     qvtest::TempTree tree;
     const double asymmetric[4] = {2, 1.02, 1, 2}, negative[4] = {-1, 0, 0, 1}, b[2] = {-1, -1};
