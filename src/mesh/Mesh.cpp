@@ -21,6 +21,23 @@ float MeshLargestComponent(const D3DXVECTOR3& v) {
     return std::max({v.x, v.y, v.z});
 }
 
+// The corners of the box lo..hi in GetBoxEdges order, each through m by the very operations
+// of TransformCoord: each product of a corner coordinate with an element of m, and each sum
+// of the first two products, is made once and serves every corner that uses it.
+void TransformBoxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi, const D3DXMATRIX& m, D3DXVECTOR3 out[8]) {
+    static constexpr int kHiX[8] = {0, 1, 1, 0, 0, 1, 1, 0}, kHiY[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    const float x[2] = {lo.x, hi.x}, y[2] = {lo.y, hi.y}, z[2] = {lo.z, hi.z};
+    float w[8][3];
+    for (int j = 0; j < 3; ++j) {
+        float two[2][2];
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) two[a][b] = x[a] * m.m[0][j] + y[b] * m.m[1][j];
+        const float pz[2] = {z[0] * m.m[2][j], z[1] * m.m[2][j]};
+        for (int c = 0; c < 8; ++c) w[c][j] = two[kHiX[c]][kHiY[c]] + pz[c >> 2] + m.m[3][j];
+    }
+    for (int c = 0; c < 8; ++c) out[c] = D3DXVECTOR3(w[c][0], w[c][1], w[c][2]);
+}
+
 // Every mesh starts turned a quarter turn in pitch.
 const D3DXQUATERNION& StartRotation() {
     static const D3DXQUATERNION rotation = [] {
@@ -203,8 +220,7 @@ void EMesh::ComputeWorldMatrix() {
     m_WorldInputs = inputs;
     m_bWorldInputsKnown = true;
     D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &vTranslation);
-    GetBoxEdges(&vMin, &vMax, vCorners);
-    for (D3DXVECTOR3& corner : vCorners) TransformCoord(&corner, &corner, &mWorld);
+    TransformBoxCorners(vMin, vMax, mWorld, vCorners);
     vWorldMin = vWorldMax = vCorners[0];
     for (const D3DXVECTOR3& c : vCorners) {
         vWorldMin.x = std::min(vWorldMin.x, c.x), vWorldMin.y = std::min(vWorldMin.y, c.y);

@@ -567,33 +567,29 @@ bool IsPlacedAt(HOBJECT h, const D3DXVECTOR3& position, const D3DXQUATERNION& q)
 
 } // namespace
 
-D3DXQUATERNION ERigidBodyPhysics::EngineRotation() {
-    D3DXQUATERNION q;
-    if (m_bEngineRotationKnown && SameBits(m_EngineRotationOf, m_State.R, sizeof m_State.R)) {
-        std::memcpy(&q, m_EngineRotation, sizeof q);
-        return q;
-    }
+// The orientation is made by Set, which writes every field of it from the quaternion alone:
+// the one kept is the one a fresh orientation set to the same quaternion would be.
+const ERotation& ERigidBodyPhysics::EngineRotation() {
+    if (m_bEngineRotationKnown && SameBits(m_EngineRotationOf, m_State.R, sizeof m_State.R)) return m_EngineRotation;
     D3DXMATRIX m;
     D3DXMatrixIdentity(&m);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) m.m[c][r] = float(m_State.R[r][c]);
+    D3DXQUATERNION q;
     D3DXQuaternionRotationMatrix(&q, &m);
+    m_EngineRotation.Set(&q);
     std::memcpy(m_EngineRotationOf, m_State.R, sizeof m_State.R);
-    std::memcpy(m_EngineRotation, &q, sizeof q);
     m_bEngineRotationKnown = 1;
-    return q;
+    return m_EngineRotation;
 }
 
 void ERigidBodyPhysics::PlaceEngineObjects(bool visibleToo) {
     if (!m_hConstructionObj) return;
     const D3DXVECTOR3 position(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
-    const D3DXQUATERNION q = EngineRotation();
-    const bool constructionPlaced = IsPlacedAt(m_hConstructionObj, position, q);
+    const ERotation& orientation = EngineRotation();
+    const bool constructionPlaced = IsPlacedAt(m_hConstructionObj, position, orientation.qRotation);
     const bool moveVisible = m_hObject && (visibleToo || (m_hObject->dwFlags & OBJECT_FLAG_COLLIDABLE));
-    const bool objectPlaced = !moveVisible || IsPlacedAt(m_hObject, position, q);
-    if (constructionPlaced && objectPlaced) return;
-    ERotation orientation;
-    orientation.Set(&q);
+    const bool objectPlaced = !moveVisible || IsPlacedAt(m_hObject, position, orientation.qRotation);
     if (!constructionPlaced) EEngine::SetObjectPositionRotation(m_hConstructionObj, &position, &orientation, false);
     if (!objectPlaced) EEngine::SetObjectPositionRotation(m_hObject, &position, &orientation, false);
 }

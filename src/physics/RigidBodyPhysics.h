@@ -213,9 +213,9 @@ public:
     BYTE m_CornerOrder[8] = {};
     DWORD m_iNumCorners = 0;
     // The rotation the engine objects' orientation was last made from, and that
-    // orientation (valid while m_bEngineRotationKnown).
+    // orientation, whole (valid while m_bEngineRotationKnown).
     double m_EngineRotationOf[3][3] = {};
-    float m_EngineRotation[4] = {};
+    ERotation m_EngineRotation;
     BYTE m_bEngineRotationKnown = 0;
 
     // The version of the world-triangle cache: it changes whenever a gather changes the
@@ -269,7 +269,7 @@ public:
 
 private:
     // The engine objects' orientation of the body's rotation matrix.
-    D3DXQUATERNION EngineRotation();
+    const ERotation& EngineRotation();
     void PlaceEngineObjects(bool visibleToo);
     void PlaceParticles(const strRigidBodyState* state);
     // Sets every particle's iSameAs, and its iCorner when all lie on a centred box's corners.

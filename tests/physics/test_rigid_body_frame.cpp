@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "RigidBodyFixture.h"
+#include "app/Geometry.h"
 #include "mesh/Mesh.h"
 #include "physics/IntersectSegment.h"
 #include "physics/RigidBodySolvers.h"
@@ -22,14 +23,21 @@ protected:
         Place(kYardFile, D3DXVECTOR3(0, 0, 0), "yard");
     }
 
-    // Both engine objects stand exactly at the body's position with one orientation.
+    // Both engine objects stand exactly at the body's position, turned as the body's
+    // rotation matrix is (its quaternion, made afresh).
     static void ExpectObjectsAtBody(const ERigidBodyPhysics* body, int frame) {
         const D3DXVECTOR3 at(float(body->m_State.x[0]), float(body->m_State.x[1]), float(body->m_State.x[2]));
+        D3DXMATRIX turn;
+        D3DXMatrixIdentity(&turn);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) turn.m[c][r] = float(body->m_State.R[r][c]);
+        D3DXQUATERNION q;
+        D3DXQuaternionRotationMatrix(&q, &turn);
+        ERotation expected;
+        expected.Set(&q);
         for (HOBJECT h : {body->m_hObject, body->m_hConstructionObj}) {
             EXPECT_EQ(std::memcmp(&h->vPos, &at, sizeof at), 0) << h->szName << " in frame " << frame;
-            EXPECT_EQ(std::memcmp(&h->Rotation.qRotation, &body->m_hObject->Rotation.qRotation, sizeof(D3DXQUATERNION)),
-                      0)
-                << h->szName << " in frame " << frame;
+            EXPECT_EQ(std::memcmp(&h->Rotation, &expected, sizeof expected), 0) << h->szName << " in frame " << frame;
         }
     }
 };
@@ -57,6 +65,10 @@ TEST_F(BodyFrameTest, MeshWorldMatrixFollowsEveryChangeOfItsInputs) {
         D3DXMATRIX expected;
         D3DXMatrixTransformation(&expected, nullptr, nullptr, &mesh->vScale, nullptr, &mesh->qRotation, &h->vPos);
         EXPECT_EQ(std::memcmp(&expected, &mesh->mWorld, sizeof expected), 0) << after;
+        D3DXVECTOR3 corners[8];
+        GetBoxEdges(&mesh->vMin, &mesh->vMax, corners);
+        for (D3DXVECTOR3& corner : corners) TransformCoord(&corner, &corner, &expected);
+        EXPECT_EQ(std::memcmp(corners, mesh->vCorners, sizeof corners), 0) << after;
         D3DXVECTOR3 corner;
         D3DXVec3TransformCoord(&corner, &mesh->vMax, &mesh->mWorld);
         D3DXVECTOR3 back;
