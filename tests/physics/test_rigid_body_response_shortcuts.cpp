@@ -295,6 +295,35 @@ TEST_F(ResponseLookupTest, ImpulsesMatchOneContactAtATime) {
     ExpectSameStates(whole);
 }
 
+TEST_F(ResponseLookupTest, ZeroForcesPushAsTheLongWay) {
+    // The solver answers crate 1 first, with a zero force: its velocity, made to disagree
+    // with its momentum, is derived again. Crate 0 is pushed keeping its momentum of -0
+    // along z, then answered with a zero force, whose +0 makes that component +0.
+    SetVelocity(crates[0], 3, -60, -0.0);
+    crates[1]->m_State.v[0] += 1.0;
+    strRigidBodyContactReport& report = Sim().m_CollisionRaport;
+    report.iNumContacts = 0;
+    auto add = [&](int crate, const V3& n) {
+        strRigidBodyContact& c = *report.Add();
+        c = {};
+        c.hA = crates[crate]->m_hConstructionObj;
+        c.hB = walls[crate];
+        (V3(crates[crate]->m_State.x) + V3(0, -16, 0)).Store(c.p);
+        n.Store(c.n);
+    };
+    add(1, rbmath::Unit(BodyPointVelocity(crates[1], V3(crates[1]->m_State.x) + V3(0, -16, 0))));
+    add(0, V3(0, 1, -0.0));
+    add(0, V3(1, 0, 0));
+    ASSERT_TRUE(Sim().ResolveCollisionsQP());
+    ASSERT_EQ(RigidBodyQP.m_f[0], 0.0);
+    ASSERT_GT(RigidBodyQP.m_f[1], 0.0);
+    ASSERT_EQ(RigidBodyQP.m_f[2], 0.0);
+    const strRigidBodyState &s0 = crates[0]->m_State, &s1 = crates[1]->m_State;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(BitsOf(s1.v[k]), BitsOf(s1.P[k] / s1.dMass)) << k;
+    EXPECT_EQ(BitsOf(s0.P[2]), BitsOf(0.0));
+    EXPECT_EQ(BitsOf(s0.v[2]), BitsOf(0.0));
+}
+
 // The contact solver's admission test with its finiteness found in the same pass, against
 // both looked at in full: every entry against its mirror, then every entry for infinity or NaN.
 TEST(ContactSolverAdmission, OnePassMatchesTheFullScans) {
