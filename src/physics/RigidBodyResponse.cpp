@@ -117,6 +117,22 @@ private:
     DWORD count_ = 0;
 };
 
+// The contact solver on the matrix of m contacts and their b (m <= MAX_SIMULTANEOUS_CONTACTS).
+// With no b below zero the solver takes no round: its answer (no force at all, or the matrix
+// refused) is that of the first contacts of the kinds alone, whose rows and columns the whole
+// matrix only repeats.
+bool SolveContacts(const ContactMatrix& matrix, const double* b) {
+    const DWORD m = matrix.Contacts();
+    if (std::none_of(b, b + m, [](double x) { return x < 0.0; })) {
+        double ofKinds[RIGID_BODY_MAX_CONTACTS];
+        for (DWORD k = 0; k < matrix.Kinds(); ++k) ofKinds[k] = b[matrix.First(k)];
+        return RigidBodyQP.ComputeForces(matrix.Kinds(), matrix.OfKinds(), ofKinds, 1);
+    }
+    double A[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+    matrix.Fill(A);
+    return RigidBodyQP.ComputeForces(m, A, b, 1);
+}
+
 // An earlier contact of the report with the same handles, point and normal (bit for bit),
 // whose relative velocity and tangent are therefore the same; null when there is none.
 const strRigidBodyContact* EarlierAlike(const strRigidBodyContactReport& report, DWORD i) {
@@ -182,7 +198,6 @@ void ERigidBodySimulation::ResolveCollisions() {
 bool ERigidBodySimulation::ResolveCollisionsQP() {
     const DWORD m = m_CollisionRaport.iNumContacts;
     if (m > MAX_SIMULTANEOUS_CONTACTS) return false;
-    double A[MAX_SIMULTANEOUS_CONTACTS * MAX_SIMULTANEOUS_CONTACTS];
     double b[MAX_SIMULTANEOUS_CONTACTS] = {};
     strContactBodies bodies[MAX_SIMULTANEOUS_CONTACTS];
     V3 normals[MAX_SIMULTANEOUS_CONTACTS];
@@ -195,8 +210,7 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
         b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
-    FillContactMatrix(m_CollisionRaport, bodies, normals, A);
-    if (!RigidBodyQP.ComputeForces(m, A, b, 1)) return false;
+    if (!SolveContacts(ContactMatrix(m_CollisionRaport, bodies, normals), b)) return false;
     PushedBodies pushed;
     for (DWORD i = 0; i < m; ++i) {
         const double f = RigidBodyQP.m_f[i];
