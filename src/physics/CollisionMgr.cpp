@@ -126,9 +126,27 @@ WideBox LoadWideBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
 int BoxLanes(__m128 lo, __m128 hi) { return (_mm_movemask_ps(lo) & 7) | (_mm_movemask_ps(hi) & 14) << 2; }
 constexpr int ALL_LANES = 0x3F;
 
-// Corner for corner equal, as == compares floats.
-bool WideBoxesEqual(const WideBox& a, const WideBox& b) {
-    return BoxLanes(_mm_cmpeq_ps(a.lo, b.lo), _mm_cmpeq_ps(a.hi, b.hi)) == ALL_LANES;
+// A box's coordinates, each in every lane.
+struct SplatBox {
+    __m128 loX, loY, loZ, hiX, hiY, hiZ;
+};
+
+SplatBox SplatOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return {_mm_set1_ps(boxMin.x), _mm_set1_ps(boxMin.y), _mm_set1_ps(boxMin.z),
+            _mm_set1_ps(boxMax.x), _mm_set1_ps(boxMax.y), _mm_set1_ps(boxMax.z)};
+}
+
+// Bit j set when box k + j of the columns meets the box (as BoxesMeet); the boxes from
+// `end` on are left out.
+template <std::size_t N>
+unsigned MeetFour(const BoxColumns<N>& c, DWORD k, DWORD end, const SplatBox& box) {
+    const auto meets = [k](const float* columnMin, const float* columnMax, __m128 lo, __m128 hi) {
+        return _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(columnMin + k), hi), _mm_cmple_ps(lo, _mm_loadu_ps(columnMax + k)));
+    };
+    const unsigned bits = unsigned(_mm_movemask_ps(_mm_and_ps(
+        _mm_and_ps(meets(c.minX, c.maxX, box.loX, box.hiX), meets(c.minY, c.maxY, box.loY, box.hiY)),
+        meets(c.minZ, c.maxZ, box.loZ, box.hiZ))));
+    return end - k < 4 ? bits & ((1u << (end - k)) - 1) : bits;
 }
 
 // BoxesMeet(box, other) with other's corners swapped into place: reach.lo holds other's
@@ -156,6 +174,7 @@ ECollisionMgr::ECollisionMgr() {
     std::memset(static_cast<void*>(m_tTouchTable), 0, sizeof m_tTouchTable);
     std::memset(static_cast<void*>(m_Objects), 0, sizeof m_Objects);
     std::memset(static_cast<void*>(m_ObjectTouches), 0, sizeof m_ObjectTouches);
+    for (DWORD slot = 0; slot < DWORD(MAX_OBJECTS); ++slot) ForgetKnownBox(slot);
     std::fill(std::begin(m_RecordBoxes), std::end(m_RecordBoxes), NoRecordBox());
 }
 
@@ -597,8 +616,7 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     MoveReaches(0, 1, m_dwFinderOrderCount);
     ++m_dwFinderOrderCount;
     const DWORD slot = SlotOf(finder);
-    for (float* field : {m_Reach.minX, m_Reach.minY, m_Reach.minZ, m_Reach.maxX, m_Reach.maxY, m_Reach.maxZ})
-        field[0] = 0.0f;
+    m_Reach.Set(0, D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     m_Reach.stamp[0] = 0;
     m_Reach.slot[0] = slot;
     m_FinderPlace[slot] = 0;
@@ -627,9 +645,7 @@ DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
 void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax) {
     finder->vTouchMin = touchMin;
     finder->vTouchMax = touchMax;
-    const DWORD place = PlaceOf(finder);
-    m_Reach.minX[place] = touchMin.x, m_Reach.minY[place] = touchMin.y, m_Reach.minZ[place] = touchMin.z;
-    m_Reach.maxX[place] = touchMax.x, m_Reach.maxY[place] = touchMax.y, m_Reach.maxZ[place] = touchMax.z;
+    m_Reach.Set(PlaceOf(finder), touchMin, touchMax);
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -778,7 +794,7 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     if (finder->bTouchListShort && RebuildKeepsList(finder)) return;
     ClearTouches(finder);
     finder->bTouchListShort = 0;
-    VisitTouchingSlots(finder, [this, finder](HOBJECT h) {
+    VisitTouchingSlots(finder, false, [this, finder](HOBJECT h) {
         LinkTouch(finder, h);
         return true;
     });
@@ -786,13 +802,17 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
 
 // Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking both
 // in order visits them as a walk over the whole table does. `meets` gets the objects whose
-// boxes meet the finder's touch box and stops the walk by returning false.
+// boxes meet the finder's touch box and stops the walk by returning false. With
+// knownMeshBoxes a mesh whose box its refresh saw is taken at that box without being read
+// (see RebuildKeepsList).
 template <class Meets>
-void ECollisionMgr::VisitTouchingSlots(const strFinder* finder, Meets meets) {
+void ECollisionMgr::VisitTouchingSlots(const strFinder* finder, bool knownMeshBoxes, Meets meets) {
     const WideBox reach{_mm_setr_ps(finder->vTouchMax.x, finder->vTouchMax.y, finder->vTouchMax.z, 0.0f),
                         _mm_setr_ps(0.0f, finder->vTouchMin.x, finder->vTouchMin.y, finder->vTouchMin.z)};
     const auto visit = [&](HOBJECT h, const WideBox& box) { return !WideBoxMeets(box, reach) || meets(h); };
-    if (CheckSlotBoxes(MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd, visit))
+    const DWORD meshesEnd = Engine.m_dwMeshSlotsEnd;
+    if (knownMeshBoxes ? VisitKnownBoxes(MESH_SLOTS_BEGIN, meshesEnd, finder, visit, meets)
+                       : CheckSlotBoxes(MESH_SLOTS_BEGIN, meshesEnd, visit))
         CheckSlotBoxes(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd, visit);
 }
 
@@ -807,13 +827,27 @@ bool ECollisionMgr::CheckSlotBoxes(DWORD begin, DWORD end, Visit visit) {
         const D3DXVECTOR3* boxMax = nullptr;
         const D3DXVECTOR3* boxMin = ModelWorldBoxMin(h, &boxMax);
         if (!boxMin) continue;
-        const WideBox box = LoadWideBox(*boxMin, *boxMax);
         // Linked by a box the object's own refresh has not seen: its next refresh looks again.
-        ObjectTouches& touches = m_ObjectTouches[i];
-        if (touches.bBoxKnown && !WideBoxesEqual(box, LoadWideBox(touches.vBoxMin, touches.vBoxMax)))
-            touches.bBoxKnown = false;
-        if (!visit(h, box)) return false;
+        if (m_ObjectTouches[i].bBoxKnown && !IsKnownBox(i, *boxMin, *boxMax)) ForgetKnownBox(i);
+        if (!visit(h, LoadWideBox(*boxMin, *boxMax))) return false;
     }
+    return true;
+}
+
+// The walk of CheckSlotBoxes over slots whose known boxes are their objects' boxes, four
+// slots a step: an object whose known box meets the finder's touch box goes to `meets`
+// unread; one whose box is not known (its known box meets every box) is read and goes
+// to `visit`. False when either stopped the walk.
+template <class Visit, class Meets>
+bool ECollisionMgr::VisitKnownBoxes(DWORD begin, DWORD end, const strFinder* finder, Visit visit, Meets meets) {
+    end = std::min(end, DWORD(MAX_OBJECTS));
+    const SplatBox touch = SplatOf(finder->vTouchMin, finder->vTouchMax);
+    for (DWORD k = begin; k < end; k += 4)
+        for (unsigned bits = MeetFour(m_KnownBoxes, k, end, touch); bits; bits &= bits - 1) {
+            const DWORD i = k + DWORD(std::countr_zero(bits));
+            if (!(m_ObjectTouches[i].bBoxKnown ? meets(Engine.Slot(int(i))) : CheckSlotBoxes(i, i + 1, visit)))
+                return false;
+        }
     return true;
 }
 
@@ -822,9 +856,10 @@ bool ECollisionMgr::CheckSlotBoxes(DWORD begin, DWORD end, Visit visit) {
 // again lowest first; so the list stays when it holds the first objects of the walk in
 // walk order in ascending entries, and the rebuild would refuse the rest without a
 // message (one was given) or have no rest. The answer is known at the first object past
-// the list; of the rest of the walk only the box checks of skinned meshes remain to do:
-// a mesh's box changes only when it moves, and the move refreshes its touches at once, so
-// no walk finds a mesh's box other than the one its refresh saw.
+// the list; of the rest of the walk only the box checks of skinned meshes remain to do.
+// A mesh's box changes only when it moves, and the move refreshes its touches at once, so
+// no walk finds a mesh's box other than the one its refresh saw: the walk takes the meshes'
+// boxes from their refreshes, a few contiguous bytes each.
 bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     const FinderList& list = ListOf(finder);
     const size_t kept = list.size();
@@ -834,7 +869,7 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
         if (list[i].pTouch < list[i - 1].pTouch) return false;
     size_t met = 0;
     bool same = true;
-    VisitTouchingSlots(finder, [&](HOBJECT h) {
+    VisitTouchingSlots(finder, true, [&](HOBJECT h) {
         same = met >= kept || list[met].hObject == h;
         return same && ++met <= kept;
     });
@@ -853,10 +888,9 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     if (!touches) return;
     D3DXVECTOR3 boxMin, boxMax;
     const bool hasBox = GetModelWorldBox(h, &boxMin, &boxMax);
-    if (hasBox && touches->bBoxKnown && boxMin == touches->vBoxMin && boxMax == touches->vBoxMax) return;
-    touches->bBoxKnown = hasBox;
-    touches->vBoxMin = boxMin;
-    touches->vBoxMax = boxMax;
+    const DWORD slot = DWORD(touches - m_ObjectTouches);
+    if (hasBox && touches->bBoxKnown && IsKnownBox(slot, boxMin, boxMax)) return;
+    SetKnownBox(slot, hasBox, boxMin, boxMax);
     const DWORD stamp = ++m_dwTouchStamp;
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
@@ -868,22 +902,35 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
         touch = next;
     }
     if (!hasBox) return;
-    // Four touch boxes a step without a branch; the links in place order.
+    // Four touch boxes a step without a branch (places past the last are stale); the links
+    // in place order.
     const FinderReaches& r = m_Reach;
     const DWORD count = m_dwFinderOrderCount;
-    const __m128 loX = _mm_set1_ps(boxMin.x), loY = _mm_set1_ps(boxMin.y), loZ = _mm_set1_ps(boxMin.z);
-    const __m128 hiX = _mm_set1_ps(boxMax.x), hiY = _mm_set1_ps(boxMax.y), hiZ = _mm_set1_ps(boxMax.z);
+    const SplatBox box = SplatOf(boxMin, boxMax);
     for (DWORD k = 0; k < count; k += 4) {
-        const auto meets = [k](const float* reachMin, const float* reachMax, __m128 lo, __m128 hi) {
-            return _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(reachMin + k), hi), _mm_cmple_ps(lo, _mm_loadu_ps(reachMax + k)));
-        };
-        unsigned bits = unsigned(_mm_movemask_ps(_mm_and_ps(
-            _mm_and_ps(meets(r.minX, r.maxX, loX, hiX), meets(r.minY, r.maxY, loY, hiY)), meets(r.minZ, r.maxZ, loZ, hiZ))));
-        if (count - k < 4) bits &= (1u << (count - k)) - 1; // places past the last are stale
-        for (; bits; bits &= bits - 1)
+        for (unsigned bits = MeetFour(r, k, count, box); bits; bits &= bits - 1)
             if (const DWORD place = k + DWORD(std::countr_zero(bits)); r.stamp[place] != stamp)
                 LinkTouch(&m_Finders[r.slot[place]].finder, h);
     }
+}
+
+void ECollisionMgr::SetKnownBox(DWORD slot, bool known, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    if (!known) return ForgetKnownBox(slot);
+    m_ObjectTouches[slot].bBoxKnown = true;
+    m_KnownBoxes.Set(slot, boxMin, boxMax);
+}
+
+void ECollisionMgr::ForgetKnownBox(DWORD slot) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    m_ObjectTouches[slot].bBoxKnown = false;
+    m_KnownBoxes.Set(slot, D3DXVECTOR3(-inf, -inf, -inf), D3DXVECTOR3(inf, inf, inf));
+}
+
+// As == compares floats.
+bool ECollisionMgr::IsKnownBox(DWORD slot, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
+    const BoxColumns<MAX_OBJECTS>& k = m_KnownBoxes;
+    return boxMin == D3DXVECTOR3(k.minX[slot], k.minY[slot], k.minZ[slot]) &&
+           boxMax == D3DXVECTOR3(k.maxX[slot], k.maxY[slot], k.maxZ[slot]);
 }
 
 ECollisionMgr::ObjectTouches* ECollisionMgr::TouchesOf(HOBJECT h) {
@@ -988,7 +1035,7 @@ void ECollisionMgr::ClearObjectTouches(HOBJECT h) {
     ObjectTouches* touches = TouchesOf(h);
     if (!touches) return;
     while (strFinderTouch* touch = touches->pFirst) UnlinkTouch(touch);
-    touches->bBoxKnown = false;
+    ForgetKnownBox(DWORD(touches - m_ObjectTouches));
 }
 
 // --- Gather stamps ---

@@ -7,6 +7,7 @@
 // Corners of every eight-corner box follow GetBoxEdges (app/Geometry.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -122,6 +123,17 @@ struct strFinder {
     HOBJECT hGatherExcept;
 };
 
+// Boxes one array a coordinate of a corner: a walk tests four boxes a step.
+template <std::size_t N>
+struct BoxColumns {
+    float minX[N], minY[N], minZ[N];
+    float maxX[N], maxY[N], maxZ[N];
+    void Set(std::size_t i, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+        minX[i] = boxMin.x, minY[i] = boxMin.y, minZ[i] = boxMin.z;
+        maxX[i] = boxMax.x, maxY[i] = boxMax.y, maxZ[i] = boxMax.z;
+    }
+};
+
 class ECollisionMgr {
 public:
     static constexpr DWORD MAX_FINDERS = 1000;
@@ -219,19 +231,20 @@ private:
     static void SetProjectorFields(strFinder* finder, const D3DXVECTOR3* position, const ERotation* orientation,
                                    float range, float angle);
     static void BuildProjectorFrustum(strFinder* finder);
-    // An object's touch entries in every finder's list, and the world box it had when
-    // they were last brought up to date (while bBoxKnown).
+    // An object's touch entries in every finder's list, and whether the world box it had
+    // when they were last brought up to date is known (m_KnownBoxes holds it).
     struct ObjectTouches {
         strFinderTouch* pFirst;
-        D3DXVECTOR3 vBoxMin, vBoxMax;
         bool bBoxKnown;
     };
 
     void RefreshFinderTouches(strFinder* finder);
     template <class Meets>
-    void VisitTouchingSlots(const strFinder* finder, Meets meets);
+    void VisitTouchingSlots(const strFinder* finder, bool knownMeshBoxes, Meets meets);
     template <class Visit>
     bool CheckSlotBoxes(DWORD begin, DWORD end, Visit visit);
+    template <class Visit, class Meets>
+    bool VisitKnownBoxes(DWORD begin, DWORD end, const strFinder* finder, Visit visit, Meets meets);
     bool RebuildKeepsList(strFinder* finder);
     strFinderTouch* AllocTouch();
     void FreeTouch(strFinderTouch* touch);
@@ -269,14 +282,19 @@ private:
     std::uint64_t m_TouchInUse[TOUCH_WORDS] = {};
     DWORD LowestFreeTouchFrom(DWORD first) const;
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
+    // The box of each slot's object when its touches were last brought up to date; while it
+    // is not known, a box that meets every box.
+    static_assert(MAX_OBJECTS % 4 == 0);
+    BoxColumns<MAX_OBJECTS> m_KnownBoxes;
+    void SetKnownBox(DWORD slot, bool known, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
+    void ForgetKnownBox(DWORD slot);
+    bool IsKnownBox(DWORD slot, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
     // The finders newest first (the order an object's refresh links them in), each with its
     // touch box and the refresh mark, one array a field: an object's refresh tests every
     // touch box, four a step (reading whole steps past the last place). m_FinderPlace gives
     // each slot's place here.
     static_assert(MAX_FINDERS % 4 == 0);
-    struct FinderReaches {
-        float minX[MAX_FINDERS], minY[MAX_FINDERS], minZ[MAX_FINDERS];
-        float maxX[MAX_FINDERS], maxY[MAX_FINDERS], maxZ[MAX_FINDERS];
+    struct FinderReaches : BoxColumns<MAX_FINDERS> {
         DWORD stamp[MAX_FINDERS]; // the mark of the object refresh that found the finder's entry
         DWORD slot[MAX_FINDERS];
     };

@@ -79,30 +79,6 @@ void StoreRow(double* row, DWORD j, DWORD m, __m128d entries) {
         _mm_store_sd(row + j, entries);
 }
 
-// Contacts alike in point, normal, handles and bodies (bit for bit) have alike rows and
-// alike columns: the matrix is filled for the first of each kind and copied to the rest.
-struct DistinctContacts {
-    DistinctContacts(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals) {
-        for (DWORD i = 0; i < report.iNumContacts; ++i) {
-            DWORD k = 0;
-            while (k < count && !Alike(report, bodies, normals, i, first[k])) ++k;
-            if (k == count) first[count++] = i;
-            kind[i] = k;
-        }
-    }
-
-    static bool Alike(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
-                      DWORD i, DWORD k) {
-        const strRigidBodyContact &ci = report.Contacts[i], &ck = report.Contacts[k];
-        return std::memcmp(ci.p, ck.p, sizeof ci.p) == 0 && std::memcmp(&normals[i], &normals[k], sizeof(V3)) == 0 &&
-               ci.hA == ck.hA && ci.hB == ck.hB && bodies[i].a == bodies[k].a && bodies[i].b == bodies[k].b;
-    }
-
-    DWORD count = 0;
-    DWORD first[RIGID_BODY_MAX_CONTACTS]; // the contact filled for each kind
-    DWORD kind[RIGID_BODY_MAX_CONTACTS];  // each contact's kind
-};
-
 // The rows and columns of the given contacts, into A with row stride m.
 void FillRows(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
               const DWORD* contacts, DWORD m, double* A) {
@@ -146,24 +122,37 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
 
 } // namespace
 
-void FillContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
-                       double* A) {
-    const DWORD m = report.iNumContacts;
-    const DistinctContacts distinct(report, bodies, normals);
-    const DWORD u = distinct.count;
-    if (u == m) {
-        FillRows(report, bodies, normals, distinct.first, m, A);
+ContactMatrix::ContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies,
+                             const V3* normals)
+    : m_(report.iNumContacts) {
+    for (DWORD i = 0; i < m_; ++i) {
+        DWORD k = 0;
+        while (k < kinds_ && !Alike(report, bodies, normals, i, first_[k])) ++k;
+        if (k == kinds_) first_[kinds_++] = i;
+        kind_[i] = k;
+    }
+    FillRows(report, bodies, normals, first_, kinds_, ofKinds_);
+}
+
+bool ContactMatrix::Alike(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
+                          DWORD i, DWORD k) {
+    const strRigidBodyContact &ci = report.Contacts[i], &ck = report.Contacts[k];
+    return std::memcmp(ci.p, ck.p, sizeof ci.p) == 0 && std::memcmp(&normals[i], &normals[k], sizeof(V3)) == 0 &&
+           ci.hA == ck.hA && ci.hB == ck.hB && bodies[i].a == bodies[k].a && bodies[i].b == bodies[k].b;
+}
+
+void ContactMatrix::Fill(double* A) const {
+    if (kinds_ == m_) {
+        std::memcpy(A, ofKinds_, m_ * m_ * sizeof(double));
         return;
     }
-    double kinds[RIGID_BODY_MAX_CONTACTS * RIGID_BODY_MAX_CONTACTS];
-    FillRows(report, bodies, normals, distinct.first, u, kinds);
-    for (DWORD i = 0; i < m; ++i) {
-        const DWORD k = distinct.kind[i];
-        double* row = A + i * m;
-        if (distinct.first[k] < i) {
-            std::memcpy(row, A + distinct.first[k] * m, m * sizeof(double));
+    for (DWORD i = 0; i < m_; ++i) {
+        const DWORD k = kind_[i];
+        double* row = A + i * m_;
+        if (first_[k] < i) {
+            std::memcpy(row, A + first_[k] * m_, m_ * sizeof(double));
             continue;
         }
-        for (DWORD j = 0; j < m; ++j) row[j] = kinds[k * u + distinct.kind[j]];
+        for (DWORD j = 0; j < m_; ++j) row[j] = ofKinds_[k * kinds_ + kind_[j]];
     }
 }

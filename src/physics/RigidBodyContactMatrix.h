@@ -11,9 +11,31 @@ struct strContactBodies {
     ERigidBodyPhysics* b = nullptr;
 };
 
-// Fills A (row stride m = report.iNumContacts, at most RIGID_BODY_MAX_CONTACTS) from the
-// contacts' bodies and unit normals. Entry (i, j) starts at +0; contact i's body A adds
+// The matrix of a report's contacts (at most RIGID_BODY_MAX_CONTACTS) from their bodies and
+// unit normals. Entry (i, j) starts at +0; contact i's body A adds
 // n_i . (n_j / M + (I^-1 (r_j x n_j)) x r_i) when contact j names A's handle, and its body B
-// takes away the same of B with -n_j when contact j names B's handle.
-void FillContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies,
-                       const rbmath::V3* normals, double* A);
+// takes away the same of B with -n_j when contact j names B's handle. Contacts alike in
+// point, normal, handles and bodies (bit for bit) are of one kind, with alike rows and
+// columns: the entries are worked out for the first contact of each kind only.
+class ContactMatrix {
+public:
+    ContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies, const rbmath::V3* normals);
+
+    DWORD Contacts() const { return m_; }
+    DWORD Kinds() const { return kinds_; }
+    DWORD First(DWORD kind) const { return first_[kind]; }
+    // The matrix of the first contacts of the kinds, row stride Kinds().
+    const double* OfKinds() const { return ofKinds_; }
+    // The whole matrix, row stride report.iNumContacts.
+    void Fill(double* A) const;
+
+private:
+    static bool Alike(const strRigidBodyContactReport& report, const strContactBodies* bodies,
+                      const rbmath::V3* normals, DWORD i, DWORD k);
+
+    DWORD m_;
+    DWORD kinds_ = 0;
+    DWORD first_[RIGID_BODY_MAX_CONTACTS]; // the first contact of each kind
+    DWORD kind_[RIGID_BODY_MAX_CONTACTS];  // each contact's kind
+    double ofKinds_[RIGID_BODY_MAX_CONTACTS * RIGID_BODY_MAX_CONTACTS];
+};

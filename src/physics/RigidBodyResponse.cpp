@@ -80,6 +80,59 @@ void ApplyCollisionImpulse(const strRigidBodyContact& c, const strContactBodies&
     if (bodies.b) PushBody(bodies.b, p, rbmath::Length(vpb) > kFrictionSpeed ? j * n - friction : j * n, -1.0);
 }
 
+// The bodies pushed so far in one answer of the contact solver. PushBody leaves a body's
+// velocities derived from its momenta and the body awake, so a zero impulse changes such a
+// body not at all when it adds only zeros to P and L: the contact's normal, tangent and arm
+// are finite (J and r x J are then zeros of either sign) and no component of P or L is -0
+// (+0 added to it gives +0) or NaN.
+class PushedBodies {
+public:
+    void Add(const strContactBodies& bodies) {
+        for (const ERigidBodyPhysics* body : {bodies.a, bodies.b})
+            if (body && !Has(body)) bodies_[count_++] = body;
+    }
+
+    bool ZeroImpulseKeeps(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n) const {
+        return Keeps(bodies.a, c, n) && Keeps(bodies.b, c, n);
+    }
+
+private:
+    bool Has(const ERigidBodyPhysics* body) const { return std::find(bodies_, bodies_ + count_, body) != bodies_ + count_; }
+
+    bool Keeps(const ERigidBodyPhysics* body, const strRigidBodyContact& c, const V3& n) const {
+        if (!body) return true;
+        if (!Has(body)) return false;
+        const strRigidBodyState& s = body->m_State;
+        const V3 r = V3(c.p) - V3(s.x);
+        for (double x : {n.x, n.y, n.z, c.tangent[0], c.tangent[1], c.tangent[2], r.x, r.y, r.z})
+            if (!std::isfinite(x)) return false;
+        for (int k = 0; k < 3; ++k)
+            if (!AddingZeroKeeps(s.P[k]) || !AddingZeroKeeps(s.L[k])) return false;
+        return true;
+    }
+
+    static bool AddingZeroKeeps(double x) { return !std::isnan(x) && !(x == 0.0 && std::signbit(x)); }
+
+    const ERigidBodyPhysics* bodies_[2 * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+    DWORD count_ = 0;
+};
+
+// The contact solver on the matrix of m contacts and their b (m <= MAX_SIMULTANEOUS_CONTACTS).
+// With no b below zero the solver takes no round: its answer (no force at all, or the matrix
+// refused) is that of the first contacts of the kinds alone, whose rows and columns the whole
+// matrix only repeats.
+bool SolveContacts(const ContactMatrix& matrix, const double* b) {
+    const DWORD m = matrix.Contacts();
+    if (std::none_of(b, b + m, [](double x) { return x < 0.0; })) {
+        double ofKinds[RIGID_BODY_MAX_CONTACTS];
+        for (DWORD k = 0; k < matrix.Kinds(); ++k) ofKinds[k] = b[matrix.First(k)];
+        return RigidBodyQP.ComputeForces(matrix.Kinds(), matrix.OfKinds(), ofKinds, 1);
+    }
+    double A[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+    matrix.Fill(A);
+    return RigidBodyQP.ComputeForces(m, A, b, 1);
+}
+
 // An earlier contact of the report with the same handles, point and normal (bit for bit),
 // whose relative velocity and tangent are therefore the same; null when there is none.
 const strRigidBodyContact* EarlierAlike(const strRigidBodyContactReport& report, DWORD i) {
@@ -145,7 +198,6 @@ void ERigidBodySimulation::ResolveCollisions() {
 bool ERigidBodySimulation::ResolveCollisionsQP() {
     const DWORD m = m_CollisionRaport.iNumContacts;
     if (m > MAX_SIMULTANEOUS_CONTACTS) return false;
-    double A[MAX_SIMULTANEOUS_CONTACTS * MAX_SIMULTANEOUS_CONTACTS];
     double b[MAX_SIMULTANEOUS_CONTACTS] = {};
     strContactBodies bodies[MAX_SIMULTANEOUS_CONTACTS];
     V3 normals[MAX_SIMULTANEOUS_CONTACTS];
@@ -158,11 +210,14 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
         b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
-    FillContactMatrix(m_CollisionRaport, bodies, normals, A);
-    if (!RigidBodyQP.ComputeForces(m, A, b, 1)) return false;
+    if (!SolveContacts(ContactMatrix(m_CollisionRaport, bodies, normals), b)) return false;
+    PushedBodies pushed;
     for (DWORD i = 0; i < m; ++i) {
         const double f = RigidBodyQP.m_f[i];
-        if (f >= 0.0) ApplyCollisionImpulse(m_CollisionRaport.Contacts[i], bodies[i], f, normals[i]);
+        const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
+        if (!(f >= 0.0) || (f == 0.0 && pushed.ZeroImpulseKeeps(c, bodies[i], normals[i]))) continue;
+        ApplyCollisionImpulse(c, bodies[i], f, normals[i]);
+        pushed.Add(bodies[i]);
     }
     return true;
 }

@@ -203,6 +203,30 @@ TEST_F(FinderTest, AModelMovedUnseenPastAKeptShortListIsRelinkedByItsNextUpdate)
     EXPECT_EQ(Touching(f), (std::vector<HOBJECT>{last, first}));
 }
 
+// A kept list's walk takes meshes at the boxes of their last updates; a mesh that a rebuild
+// found moved unseen is read again until its next update.
+TEST_F(FinderTest, AShortListIsCheckedAgainstTheBoxOfAMeshARebuildFoundMovedUnseen) {
+    HOBJECT stray = Mesh(qvtest::kMeshFile, {-3000, 0, 0}); // the first slot
+    std::vector<HOBJECT> meshes;
+    for (int i = 0; i < 16; ++i) meshes.push_back(Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0}));
+    const D3DXVECTOR3 lo(-10, -10, -10), hi(1510, 10, 10);
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / 16; ++i) Box(lo, hi); // 8 entries left
+    strFinder* late = Box(lo, hi);
+    strFinder* far = Box({5000, -10, -10}, {5010, 10, 10});
+    ASSERT_EQ(CollisionMgr.GetNumTouching(late), 8u);
+    auto* mesh = static_cast<EMesh*>(stray->Object);
+    const D3DXVECTOR3 offset(3050, 0, 0);
+    mesh->vWorldMin += offset, mesh->vWorldMax += offset; // into the touch box without telling anyone
+    const D3DXVECTOR3 farLo(6000, -10, -10), farHi(6010, 10, 10);
+    CollisionMgr.MoveBoxFinder(far, &farLo, &farHi); // a rebuild: it reads the stray's box
+    const D3DXVECTOR3 nudgedLo(-9, -10, -10), nudgedHi(1511, 10, 10);
+    CollisionMgr.MoveBoxFinder(late, &nudgedLo, &nudgedHi);
+    std::vector<HOBJECT> expected(meshes.rend() - 7, meshes.rend());
+    expected.push_back(stray);
+    EXPECT_EQ(Touching(late), expected) << "rebuilt with the stray first in table order";
+    mesh->vWorldMin -= offset, mesh->vWorldMax -= offset;
+}
+
 TEST_F(FinderTest, AnObjectMovedUnseenAcrossARebuildIsRelinkedByItsNextUpdate) {
     HOBJECT h = Mesh(qvtest::kMeshFile, {0, 0, 0});
     strFinder* f = Box({-10, -10, -10}, {10, 10, 10});

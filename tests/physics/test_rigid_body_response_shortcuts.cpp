@@ -98,10 +98,15 @@ protected:
         for (DWORD i = 0; i < m; ++i) normals[i] = rbmath::Unit(V3(report.Contacts[i].n));
         const std::vector<double> expected = MatrixTheLongWay(report, bodies, normals);
         std::vector<double> A(m * m + 1, 7.0); // one entry past the matrix stays untouched
-        FillContactMatrix(report, bodies, normals, A.data());
+        const ContactMatrix matrix(report, bodies, normals);
+        matrix.Fill(A.data());
         for (DWORD i = 0; i < m * m; ++i)
             ASSERT_EQ(BitsOf(A[i]), BitsOf(expected[i])) << "entry " << i / m << ", " << i % m << " of " << m;
         EXPECT_EQ(A[m * m], 7.0);
+        const DWORD u = matrix.Kinds();
+        for (DWORD k = 0; k < u * u; ++k)
+            ASSERT_EQ(BitsOf(matrix.OfKinds()[k]), BitsOf(expected[matrix.First(k / u) * m + matrix.First(k % u)]))
+                << "kinds " << k / u << ", " << k % u << " of " << u;
     }
 
     EObjectRecord records[4];
@@ -197,7 +202,7 @@ TEST_F(ContactMatrixTest, ATermOfMinusZeroGivesAnEntryOfPlusZero) {
     ASSERT_TRUE(std::signbit(term)) << "the fixture must reach a term of -0";
     ExpectSameAsTheLongWay();
     double A[4];
-    FillContactMatrix(report, bodies, normals, A);
+    ContactMatrix(report, bodies, normals).Fill(A);
     EXPECT_FALSE(std::signbit(A[1]));
 }
 
@@ -293,6 +298,69 @@ TEST_F(ResponseLookupTest, ImpulsesMatchOneContactAtATime) {
         Sim().ResolveCollisions();
     }
     ExpectSameStates(whole);
+}
+
+TEST_F(ResponseLookupTest, ZeroForcesPushAsTheLongWay) {
+    // The solver answers crate 1 first, with a zero force: its velocity, made to disagree
+    // with its momentum, is derived again. Crate 0 is pushed keeping its momentum of -0
+    // along z, then answered with a zero force, whose +0 makes that component +0.
+    SetVelocity(crates[0], 3, -60, -0.0);
+    crates[1]->m_State.v[0] += 1.0;
+    strRigidBodyContactReport& report = Sim().m_CollisionRaport;
+    report.iNumContacts = 0;
+    auto add = [&](int crate, const V3& n) {
+        strRigidBodyContact& c = *report.Add();
+        c = {};
+        c.hA = crates[crate]->m_hConstructionObj;
+        c.hB = walls[crate];
+        (V3(crates[crate]->m_State.x) + V3(0, -16, 0)).Store(c.p);
+        n.Store(c.n);
+    };
+    add(1, rbmath::Unit(BodyPointVelocity(crates[1], V3(crates[1]->m_State.x) + V3(0, -16, 0))));
+    add(0, V3(0, 1, -0.0));
+    add(0, V3(1, 0, 0));
+    ASSERT_TRUE(Sim().ResolveCollisionsQP());
+    ASSERT_EQ(RigidBodyQP.m_f[0], 0.0);
+    ASSERT_GT(RigidBodyQP.m_f[1], 0.0);
+    ASSERT_EQ(RigidBodyQP.m_f[2], 0.0);
+    const strRigidBodyState &s0 = crates[0]->m_State, &s1 = crates[1]->m_State;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(BitsOf(s1.v[k]), BitsOf(s1.P[k] / s1.dMass)) << k;
+    EXPECT_EQ(BitsOf(s0.P[2]), BitsOf(0.0));
+    EXPECT_EQ(BitsOf(s0.v[2]), BitsOf(0.0));
+}
+
+TEST_F(ResponseLookupTest, ReportsWithNoContactApproachingAreSolvedAsTheWholeMatrix) {
+    // Crate 0 meets the wall at two points, each through two triangles. Moving off the
+    // wall it gets no force, unless a skewed inverse inertia makes the matrix refused; only a
+    // contact approaching the wall gets a force.
+    const V3 off = rbmath::Unit(V3(crates[0]->m_State.v));
+    struct Case {
+        const char* name;
+        std::vector<int> contacts; // 0 and 1: the two points moving off; 2: approaching
+        bool skewed, solved;
+    };
+    const Case cases[] = {
+        {"moving off", {0, 1, 0, 1}, false, true},
+        {"moving off, matrix refused", {0, 1, 1, 0}, true, false},
+        {"one approaching", {0, 1, 0, 2}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        if (c.skewed) crates[0]->m_State.Iinv[0][1] += 1.0;
+        strRigidBodyContactReport& report = Sim().m_CollisionRaport;
+        report.iNumContacts = 0;
+        for (int k : c.contacts) {
+            strRigidBodyContact& contact = *report.Add();
+            contact = {};
+            contact.hA = crates[0]->m_hConstructionObj;
+            contact.hB = walls[0];
+            (V3(crates[0]->m_State.x) + V3(k == 1 ? -16 : 16, -16, 16)).Store(contact.p);
+            (k == 2 ? -off : off).Store(contact.n);
+        }
+        EXPECT_EQ(Sim().ResolveCollisionsQP(), c.solved);
+        for (DWORD i = 0; i < report.iNumContacts; ++i) EXPECT_EQ(RigidBodyQP.m_f[i] != 0.0, c.contacts[i] == 2) << i;
+    }
 }
 
 // The contact solver's admission test with its finiteness found in the same pass, against
