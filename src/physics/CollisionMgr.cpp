@@ -92,6 +92,68 @@ bool BoxesMeet(const D3DXVECTOR3& minA, const D3DXVECTOR3& maxA, const D3DXVECTO
            minB.z <= maxA.z;
 }
 
+bool strGatherWindow::Admits(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
+    for (int k = 0; k < 3; ++k)
+        if (!(vMaxLo[k] <= boxMax[k] && boxMax[k] < vMaxHi[k] && vMinLo[k] < boxMin[k] && boxMin[k] <= vMinHi[k]))
+            return false;
+    return true;
+}
+
+namespace {
+
+// A gather's tests of boxes against the finder's box (BoxesMeet), noting when asked the
+// window they leave: a box that met keeps meeting while the query's max stays at or above
+// its min and the query's min at or below its max; one that did not keeps apart on the
+// first side that parted them. A comparison with a value that is not a number bounds
+// nothing: such a gather leaves no window.
+class GatherBoxTest {
+public:
+    GatherBoxTest(const strFinder& finder, bool noteWindow)
+        : m_Min(finder.vBoxMin), m_Max(finder.vBoxMax), m_bNote(noteWindow) {
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        m_Window.vMaxLo = m_Window.vMinLo = D3DXVECTOR3(-inf, -inf, -inf);
+        m_Window.vMaxHi = m_Window.vMinHi = D3DXVECTOR3(inf, inf, inf);
+    }
+    bool Meets(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+        const bool meets = BoxesMeet(boxMin, boxMax, m_Min, m_Max);
+        if (m_bNote) meets ? NoteMet(boxMin, boxMax) : NoteApart(boxMin, boxMax);
+        return meets;
+    }
+    void Refuse() { m_bRefused = true; } // a test no window bounds
+    // The window, stamped with the stamp the gather ends at; none when refused.
+    void Store(strFinder* finder) const {
+        finder->Window = m_Window;
+        finder->Window.qwStamp = m_bNote && !m_bRefused ? finder->qwGatherStamp : 0;
+    }
+
+private:
+    void NoteMet(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+        for (int k = 0; k < 3; ++k) {
+            m_Window.vMaxLo[k] = std::max(m_Window.vMaxLo[k], boxMin[k]);
+            m_Window.vMinHi[k] = std::min(m_Window.vMinHi[k], boxMax[k]);
+        }
+    }
+    void NoteApart(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+        for (int k = 0; k < 3; ++k) {
+            if (boxMin[k] > m_Max[k]) {
+                m_Window.vMaxHi[k] = std::min(m_Window.vMaxHi[k], boxMin[k]);
+                return;
+            }
+            if (m_Min[k] > boxMax[k]) {
+                m_Window.vMinLo[k] = std::max(m_Window.vMinLo[k], boxMax[k]);
+                return;
+            }
+        }
+        m_bRefused = true;
+    }
+
+    D3DXVECTOR3 m_Min, m_Max;
+    bool m_bNote, m_bRefused = false;
+    strGatherWindow m_Window{};
+};
+
+} // namespace
+
 namespace {
 
 // Where the world box of a static or skinned mesh lives (null for other objects and objects
@@ -461,6 +523,7 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
                                   DWORD mode, HOBJECT except) {
     if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
     if (except != finder->hGatherExcept) finder->hGatherExcept = except, MoveGatherStamp(finder);
+    GatherBoxTest meets(*finder, mode == COLLIDE_RIGID_BODY && finder->bNoteWindow);
     bool any = false;
     const FinderList& list = ListOf(finder);
     for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
@@ -469,20 +532,22 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
         // Only meshes with records serve bodies and ragdolls: their box decides first.
         if (mode != COLLIDE_HERO) {
             const RecordBox& box = m_RecordBoxes[TouchesOf(h) - m_ObjectTouches];
-            if (!BoxesMeet(box.vMin, box.vMax, finder->vBoxMin, finder->vBoxMax)) continue;
+            if (!meets.Meets(box.vMin, box.vMax)) continue;
         }
         bool added = false;
         if (h->dwType == OT_MESH) {
             if (!(h->dwFlags & FLAGS_COLLIDES)) continue; // read before the record: most are not collidable
             const strCollisionObject* record = RecordOf(h);
             if (!record) continue;
-            if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) continue;
+            if (!meets.Meets(record->vWorldMin, record->vWorldMax)) continue;
             if (mode == COLLIDE_RIGID_BODY && (h->dwFlag2 & FLAG2_BODIES_IGNORE)) continue;
-            if (UsesBoxTriangles(record, mode))
+            if (UsesBoxTriangles(record, mode)) {
+                meets.Refuse();
                 AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, record->vWorldCorners, count, buffer, capacity,
                                 &added);
-            else
-                AddFaceTriangles(&finder->vBoxMin, &finder->vBoxMax, record, count, buffer, capacity, &added);
+            } else {
+                AddFaceTriangles(meets, record, count, buffer, capacity, &added);
+            }
         } else if (h->dwType == OT_SKINMESH && mode == COLLIDE_HERO && (h->dwFlags & FLAGS_COLLIDES)) {
             D3DXVECTOR3 boxMin, boxMax, corners[8];
             if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
@@ -491,6 +556,8 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
         }
         any = any || added;
     }
+    meets.Store(finder);
+    finder->qwGatherEnd = finder->qwGatherStamp;
     return any;
 }
 
@@ -503,16 +570,16 @@ bool ECollisionMgr::CollideBox(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* box
     return added;
 }
 
-void ECollisionMgr::AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax,
-                                     const strCollisionObject* record, DWORD* count, strCollisionTrojkat* buffer,
-                                     DWORD capacity, bool* added) {
+template <class BoxTest>
+void ECollisionMgr::AddFaceTriangles(BoxTest& meets, const strCollisionObject* record, DWORD* count,
+                                     strCollisionTrojkat* buffer, DWORD capacity, bool* added) {
     DWORD running = *count;
     *added = false;
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         const strCollisionBox& box = record->pBoxes[b];
-        if (!BoxesMeet(box.vWorldMin, box.vWorldMax, *queryMin, *queryMax)) continue;
+        if (!meets.Meets(box.vWorldMin, box.vWorldMax)) continue;
         for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f) {
-            if (!BoxesMeet(record->CM_vFacesAABB_Min[f], record->CM_vFacesAABB_Max[f], *queryMin, *queryMax)) continue;
+            if (!meets.Meets(record->CM_vFacesAABB_Min[f], record->CM_vFacesAABB_Max[f])) continue;
             if (running >= capacity) continue;
             strCollisionTrojkat& out = buffer[running++];
             const WORD* face = &record->CM_dwFaces[f * 3];
@@ -725,8 +792,21 @@ strFinder* ECollisionMgr::AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECT
 void ECollisionMgr::MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
     if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return;
     SetBoxFields(finder, boxMin, boxMax);
+    if (finder->qwGatherEnd != 0) { // the first move since the gather decides
+        finder->bNoteWindow = finder->qwGatherStamp == finder->qwGatherEnd;
+        finder->qwGatherEnd = 0;
+    }
     MoveGatherStamp(finder);
     RefreshFinderTouches(finder);
+}
+
+bool ECollisionMgr::MoveBoxFinderWithinGather(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
+    if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return false;
+    if (finder->Window.qwStamp != finder->qwGatherStamp || !TouchBoxHolds(*finder, *boxMin, *boxMax) ||
+        !finder->Window.Admits(*boxMin, *boxMax))
+        return false;
+    SetBoxFields(finder, boxMin, boxMax);
+    return true;
 }
 
 strFinder* ECollisionMgr::AddLightSphereFinder(const D3DXVECTOR3* position, float radius) {
@@ -783,12 +863,14 @@ HOBJECT ECollisionMgr::GetTouchingObject(const strFinder* finder, DWORD n) const
     return n < list.size() ? list[list.size() - 1 - n].hObject : nullptr;
 }
 
+// A new finder has no touch box yet (both corners zero); a built one is never flat.
+bool ECollisionMgr::TouchBoxHolds(const strFinder& finder, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return finder.vTouchMin != finder.vTouchMax && !finder.bTouchListShort &&
+           PointInBox(boxMin, finder.vTouchMin, finder.vTouchMax) && PointInBox(boxMax, finder.vTouchMin, finder.vTouchMax);
+}
+
 void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
-    // A new finder has no touch box yet (both corners zero); a built one is never flat.
-    const bool hasTouchBox = finder->vTouchMin != finder->vTouchMax;
-    if (hasTouchBox && !finder->bTouchListShort && PointInBox(finder->vBoxMin, finder->vTouchMin, finder->vTouchMax) &&
-        PointInBox(finder->vBoxMax, finder->vTouchMin, finder->vTouchMax))
-        return;
+    if (TouchBoxHolds(*finder, finder->vBoxMin, finder->vBoxMax)) return;
     const D3DXVECTOR3 margin(TOUCH_MARGIN, TOUCH_MARGIN, TOUCH_MARGIN);
     SetTouchBox(finder, finder->vBoxMin - margin, finder->vBoxMax + margin);
     if (finder->bTouchListShort && RebuildKeepsList(finder)) return;

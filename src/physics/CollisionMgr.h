@@ -100,6 +100,16 @@ enum : DWORD {
     COLLIDE_RIGID_BODY = 2,
 };
 
+// What the box tests of a finder's last gather answered, as the range each side of the box
+// may move over without changing an answer: a box moved within it gathers the same
+// triangles. Valid while the finder's gather stamp is the one it was taken at.
+struct strGatherWindow {
+    D3DXVECTOR3 vMaxLo, vMaxHi; // the box's max corner: vMaxLo <= max < vMaxHi
+    D3DXVECTOR3 vMinLo, vMinHi; // the box's min corner: vMinLo < min <= vMinHi
+    std::uint64_t qwStamp;      // 0: no window
+    bool Admits(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
+};
+
 // A query volume with its touch list (objects whose boxes meet the touch box).
 struct strFinder {
     DWORD dwType;
@@ -121,6 +131,12 @@ struct strFinder {
     // changed. Changes of hGatherExcept (the object the last gather left out) do not move it.
     std::uint64_t qwGatherStamp;
     HOBJECT hGatherExcept;
+    strGatherWindow Window; // of the last rigid-body gather
+    // The stamp the last gather ended at (0 once a move has followed it), and whether the
+    // next rigid-body gather notes a window: only when nothing else moved the stamp between
+    // the last gather and the first move after it, as a window would then have had a use.
+    std::uint64_t qwGatherEnd;
+    BYTE bNoteWindow;
 };
 
 // Boxes one array a coordinate of a corner: a walk tests four boxes a step.
@@ -164,6 +180,10 @@ public:
     // nothing for the wrong kind of finder. The caller releases what it added.
     strFinder* AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
     void MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
+    // Moves a box finder only where its last rigid-body gather (its window, at its stamp)
+    // would give the same triangles and its touch list stays: its gather stamp stays too.
+    // False, and nothing moved, otherwise.
+    bool MoveBoxFinderWithinGather(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
     strFinder* AddLightSphereFinder(const D3DXVECTOR3* position, float radius);
     void MoveLightSphereFinder(strFinder* finder, const D3DXVECTOR3* position, float radius);
     strFinder* AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation, float range,
@@ -213,8 +233,9 @@ private:
     void UpdateWorldData(HOBJECT h, bool always);
     void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh);
     static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
-    void AddFaceTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, const strCollisionObject* record,
-                          DWORD* count, strCollisionTrojkat* buffer, DWORD capacity, bool* added);
+    template <class BoxTest>
+    void AddFaceTriangles(BoxTest& meets, const strCollisionObject* record, DWORD* count, strCollisionTrojkat* buffer,
+                          DWORD capacity, bool* added);
     void AddBoxTriangles(const D3DXVECTOR3* queryMin, const D3DXVECTOR3* queryMax, HOBJECT h,
                          const D3DXVECTOR3 corners[8], DWORD* count, strCollisionTrojkat* buffer, DWORD capacity,
                          bool* added);
@@ -239,6 +260,7 @@ private:
     };
 
     void RefreshFinderTouches(strFinder* finder);
+    static bool TouchBoxHolds(const strFinder& finder, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
     template <class Meets>
     void VisitTouchingSlots(const strFinder* finder, bool knownMeshBoxes, Meets meets);
     template <class Visit>

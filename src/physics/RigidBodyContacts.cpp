@@ -310,20 +310,24 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
     FilterGathered();
 }
 
-bool ERigidBodyPhysics::GatherStillHolds() const {
+// The kept triangles hold when nothing the gather read changed and the finder's box is the
+// cache box, or can move there without changing what a gather gives.
+bool ERigidBodyPhysics::GatherStillHolds() {
     if (!m_bGatherKnown || !m_pFinder || m_pFinder != m_Gathered.pFinder) return false;
     const strFinder& finder = *m_pFinder;
     if (finder.qwGatherStamp != m_Gathered.qwStamp || finder.bTouchListShort ||
         finder.hGatherExcept != m_hConstructionObj)
         return false;
-    const float box[6] = {finder.vBoxMin.x, finder.vBoxMin.y, finder.vBoxMin.z,
-                          finder.vBoxMax.x, finder.vBoxMax.y, finder.vBoxMax.z};
-    if (std::memcmp(box, m_vWorldMin, sizeof m_vWorldMin) != 0 ||
-        std::memcmp(box + 3, m_vWorldMax, sizeof m_vWorldMax) != 0)
-        return false;
     for (DWORD i = 0; i < m_Gathered.iNumJudged; ++i)
         if (AcceptsOwner(m_Gathered.hJudged[i]) != m_Gathered.bAccepted[i]) return false;
-    return true;
+    const float box[6] = {finder.vBoxMin.x, finder.vBoxMin.y, finder.vBoxMin.z,
+                          finder.vBoxMax.x, finder.vBoxMax.y, finder.vBoxMax.z};
+    if (std::memcmp(box, m_vWorldMin, sizeof m_vWorldMin) == 0 &&
+        std::memcmp(box + 3, m_vWorldMax, sizeof m_vWorldMax) == 0)
+        return true;
+    const D3DXVECTOR3 lo(m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]);
+    const D3DXVECTOR3 hi(m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]);
+    return RigidBodyWorld::MoveFinderWithinGather(this, lo, hi);
 }
 
 void ERigidBodyPhysics::GatherFromWorld() {

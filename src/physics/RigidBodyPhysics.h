@@ -306,7 +306,7 @@ private:
     GatherKey m_Gathered{};
     BYTE m_bGatherKnown = 0;
     // Whether a gather now, from the cache box just computed, would give the cached triangles.
-    bool GatherStillHolds() const;
+    bool GatherStillHolds();
     // Gathers from the world through the finder into the simulation's buffer.
     void GatherFromWorld();
     // Fills the cache from the simulation's buffer (the triangles meeting the cache box

@@ -13,6 +13,10 @@ void PlaceFinder(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXV
         body->m_pFinder = CollisionMgr.AddBoxFinder(&boxMin, &boxMax);
 }
 
+bool MoveFinderWithinGather(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return body->m_pFinder && CollisionMgr.MoveBoxFinderWithinGather(body->m_pFinder, &boxMin, &boxMax);
+}
+
 void ReleaseFinder(ERigidBodyPhysics* body) {
     if (!body || !body->m_pFinder) return;
     CollisionMgr.ReleaseFinder(body->m_pFinder);

@@ -4,6 +4,7 @@
 // contact search kept for a repeat must leave what a fresh search leaves.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "RigidBodyFixture.h"
 #include "app/Settings.h"
 #include "engine/EngineObject.h"
+#include "physics/CollisionMgr.h"
 
 using namespace qvtest;
 
@@ -54,12 +56,11 @@ protected:
         RigidBodyTest::TearDown();
     }
 
-    // The cache for state at, gathered anew: a gather from a box a little aside first makes
-    // the next one at `at` start from nothing kept (the finder's list stays as it is).
+    // The cache for state at, gathered anew: moving the finder where it is moves its gather
+    // stamp, so nothing kept answers the next gather (the finder's list stays as it is).
     std::vector<Triangle> Fresh(const strRigidBodyState& at) {
-        strRigidBodyState aside = at;
-        aside.x[0] += 0.5;
-        body->CollectWorldTriangles(&aside, &aside, true);
+        strFinder* finder = body->m_pFinder;
+        if (finder) CollisionMgr.MoveBoxFinder(finder, &finder->vBoxMin, &finder->vBoxMax);
         body->CollectWorldTriangles(&at, &at, true);
         return Cached(*body);
     }
@@ -159,4 +160,33 @@ TEST_F(GatherCacheTest, ChangesOutsideTheBoxKeepTheTriangles) {
     EXPECT_TRUE(Cached(*body) == before);
     EXPECT_EQ(body->m_dwTrojkatyVersion, version);
     EXPECT_TRUE(Fresh(s) == before);
+}
+
+// A body creeping along each axis, both ways, into and past the faces of crates on both
+// sides and the floor: a move that changes no answer of the gather's box tests keeps the triangles without
+// a gather (the finder's stamp stays), and at every step the triangles are those a fresh
+// gather gives.
+TEST_F(GatherCacheTest, SmallMovesKeepTheGatherOnlyWhileNoBoxTestChanges) {
+    const struct {
+        int axis;
+        double step;
+    } sweeps[] = {{0, 0.75}, {0, -0.75}, {1, -0.75}, {1, 0.75}, {2, 0.75}, {2, -0.75}};
+    int kept = 0, gathered = 0;
+    for (const auto& sweep : sweeps) {
+        SCOPED_TRACE(testing::Message() << "axis " << sweep.axis << ", step " << sweep.step);
+        TearDown();
+        SetUp();
+        Place(kCrateFile, D3DXVECTOR3(-70, 17, 0), "west"); // apart from the body's box, in its reach
+        body->CollectWorldTriangles(&s, &s, true);
+        for (int i = 0; i < 40; ++i) {
+            s.x[sweep.axis] += sweep.step;
+            const std::uint64_t stamp = body->m_pFinder->qwGatherStamp;
+            body->CollectWorldTriangles(&s, &s, true);
+            (body->m_pFinder->qwGatherStamp == stamp ? kept : gathered) += 1;
+            const std::vector<Triangle> after = Cached(*body);
+            ASSERT_TRUE(after == Fresh(s)) << "step " << i;
+        }
+    }
+    EXPECT_GT(kept, 200);
+    EXPECT_GT(gathered, 0);
 }
