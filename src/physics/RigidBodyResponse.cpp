@@ -24,10 +24,19 @@ constexpr double kFriction = 0.14;
 
 // The bodies of the handles of one report, each handle looked up once: a report names few
 // handles (mostly the stepping body and world meshes without a body), and no body comes or
-// goes while it is answered.
+// goes while it is answered. Contacts mostly come in runs with the same handles, whose
+// bodies are those of the run's first.
 class BodyLookup {
 public:
-    strContactBodies Of(const strRigidBodyContact& c) { return {Find(c.hA), Find(c.hB)}; }
+    strContactBodies Of(const strRigidBodyContact& c) {
+        if (!lastKnown_ || c.hA != lastA_ || c.hB != lastB_) {
+            last_ = {Find(c.hA), Find(c.hB)};
+            lastA_ = c.hA;
+            lastB_ = c.hB;
+            lastKnown_ = true;
+        }
+        return last_;
+    }
 
 private:
     ERigidBodyPhysics* Find(HOBJECT h) {
@@ -42,6 +51,9 @@ private:
         return body;
     }
 
+    strContactBodies last_;
+    HOBJECT lastA_ = nullptr, lastB_ = nullptr;
+    bool lastKnown_ = false;
     static constexpr DWORD kKept = 8;
     HOBJECT handles_[kKept] = {};
     ERigidBodyPhysics* bodies_[kKept] = {};
