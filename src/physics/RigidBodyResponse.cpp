@@ -24,10 +24,19 @@ constexpr double kFriction = 0.14;
 
 // The bodies of the handles of one report, each handle looked up once: a report names few
 // handles (mostly the stepping body and world meshes without a body), and no body comes or
-// goes while it is answered.
+// goes while it is answered. Contacts mostly come in runs with the same handles, whose
+// bodies are those of the run's first.
 class BodyLookup {
 public:
-    strContactBodies Of(const strRigidBodyContact& c) { return {Find(c.hA), Find(c.hB)}; }
+    strContactBodies Of(const strRigidBodyContact& c) {
+        if (!lastKnown_ || c.hA != lastA_ || c.hB != lastB_) {
+            last_ = {Find(c.hA), Find(c.hB)};
+            lastA_ = c.hA;
+            lastB_ = c.hB;
+            lastKnown_ = true;
+        }
+        return last_;
+    }
 
 private:
     ERigidBodyPhysics* Find(HOBJECT h) {
@@ -42,6 +51,9 @@ private:
         return body;
     }
 
+    strContactBodies last_;
+    HOBJECT lastA_ = nullptr, lastB_ = nullptr;
+    bool lastKnown_ = false;
     static constexpr DWORD kKept = 8;
     HOBJECT handles_[kKept] = {};
     ERigidBodyPhysics* bodies_[kKept] = {};
@@ -84,28 +96,40 @@ void ApplyCollisionImpulse(const strRigidBodyContact& c, const strContactBodies&
 // velocities derived from its momenta and the body awake, so a zero impulse changes such a
 // body not at all when it adds only zeros to P and L: the contact's normal, tangent and arm
 // are finite (J and r x J are then zeros of either sign) and no component of P or L is -0
-// (+0 added to it gives +0) or NaN.
+// (+0 added to it gives +0) or NaN. Only pushes change P and L here, and each push is
+// noted: whether a body's momenta take zeros is found once per push, not once per contact.
 class PushedBodies {
 public:
     void Add(const strContactBodies& bodies) {
-        for (const ERigidBodyPhysics* body : {bodies.a, bodies.b})
-            if (body && !Has(body)) bodies_[count_++] = body;
+        for (const ERigidBodyPhysics* body : {bodies.a, bodies.b}) {
+            if (!body) continue;
+            const DWORD k = IndexOf(body);
+            if (k == count_) bodies_[count_++] = body;
+            takesZeros_[k] = MomentaTakeZeros(body->m_State);
+        }
     }
 
     bool ZeroImpulseKeeps(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n) const {
-        return Keeps(bodies.a, c, n) && Keeps(bodies.b, c, n);
+        if (!bodies.a && !bodies.b) return true;
+        for (double x : {n.x, n.y, n.z, c.tangent[0], c.tangent[1], c.tangent[2]})
+            if (!std::isfinite(x)) return false;
+        return Keeps(bodies.a, c) && Keeps(bodies.b, c);
     }
 
 private:
-    bool Has(const ERigidBodyPhysics* body) const { return std::find(bodies_, bodies_ + count_, body) != bodies_ + count_; }
+    DWORD IndexOf(const ERigidBodyPhysics* body) const {
+        return static_cast<DWORD>(std::find(bodies_, bodies_ + count_, body) - bodies_);
+    }
 
-    bool Keeps(const ERigidBodyPhysics* body, const strRigidBodyContact& c, const V3& n) const {
+    bool Keeps(const ERigidBodyPhysics* body, const strRigidBodyContact& c) const {
         if (!body) return true;
-        if (!Has(body)) return false;
-        const strRigidBodyState& s = body->m_State;
-        const V3 r = V3(c.p) - V3(s.x);
-        for (double x : {n.x, n.y, n.z, c.tangent[0], c.tangent[1], c.tangent[2], r.x, r.y, r.z})
-            if (!std::isfinite(x)) return false;
+        const DWORD k = IndexOf(body);
+        if (k == count_ || !takesZeros_[k]) return false;
+        const V3 r = V3(c.p) - V3(body->m_State.x);
+        return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z);
+    }
+
+    static bool MomentaTakeZeros(const strRigidBodyState& s) {
         for (int k = 0; k < 3; ++k)
             if (!AddingZeroKeeps(s.P[k]) || !AddingZeroKeeps(s.L[k])) return false;
         return true;
@@ -114,6 +138,7 @@ private:
     static bool AddingZeroKeeps(double x) { return !std::isnan(x) && !(x == 0.0 && std::signbit(x)); }
 
     const ERigidBodyPhysics* bodies_[2 * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+    bool takesZeros_[2 * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
     DWORD count_ = 0;
 };
 
@@ -132,6 +157,15 @@ bool SolveContacts(const ContactMatrix& matrix, const double* b) {
     matrix.Fill(A);
     return RigidBodyQP.ComputeForces(m, A, b, 1);
 }
+
+// Each contact's bodies, unit normal and b for the contact solver, kept from answer to
+// answer (main thread only, as the solver is): an answer sets those of its contacts and
+// clears nothing.
+struct SolverInput {
+    strContactBodies bodies[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+    V3 normals[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+    double b[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
+} g_SolverInput;
 
 // An earlier contact of the report with the same handles, point and normal (bit for bit),
 // whose relative velocity and tangent are therefore the same; null when there is none.
@@ -198,9 +232,9 @@ void ERigidBodySimulation::ResolveCollisions() {
 bool ERigidBodySimulation::ResolveCollisionsQP() {
     const DWORD m = m_CollisionRaport.iNumContacts;
     if (m > MAX_SIMULTANEOUS_CONTACTS) return false;
-    double b[MAX_SIMULTANEOUS_CONTACTS] = {};
-    strContactBodies bodies[MAX_SIMULTANEOUS_CONTACTS];
-    V3 normals[MAX_SIMULTANEOUS_CONTACTS];
+    double* b = g_SolverInput.b;
+    strContactBodies* bodies = g_SolverInput.bodies;
+    V3* normals = g_SolverInput.normals;
     BodyLookup lookup;
     for (DWORD i = 0; i < m; ++i) {
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];

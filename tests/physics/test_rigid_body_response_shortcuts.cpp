@@ -263,10 +263,12 @@ protected:
 
 TEST_F(ResponseLookupTest, ClassificationMatchesOneContactAtATime) {
     // Repeats of earlier contacts, and near-repeats: another body behind the second
-    // handle, another normal.
-    for (DWORD k : {0u, 3u, 0u, 1u, 2u}) *contacts.Add() = contacts.Contacts[k];
+    // handle, another normal, another point right after a contact with the same first
+    // handle and no body behind the second.
+    for (DWORD k : {0u, 3u, 0u, 1u, 2u, 0u, 4u}) *contacts.Add() = contacts.Contacts[k];
     contacts.Contacts[27].hB = crates[0]->m_hConstructionObj;
     contacts.Contacts[28].n[0] += 0.25;
+    contacts.Contacts[30].p[0] += 1.0;
     strRigidBodyContactReport whole = contacts;
     Sim().ClassifyContacts(&whole, 0);
     const strRigidBodyContactReport kept = Sim().m_CollisionRaport;
