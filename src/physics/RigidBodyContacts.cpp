@@ -99,7 +99,7 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
 class CornerDistances {
 public:
     // live: the edges worth testing (bit e for the edge from corner e to the next).
-    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : t_(t) {
+    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : plane_(plane), t_(t) {
         for (int v = 0; v < 3; ++v) d_[v] = PlaneDistanceD(plane, t.v[v]);
         straddling_ = live & (int(EndsStraddlePlane(d_[0], d_[1])) | int(EndsStraddlePlane(d_[1], d_[2])) << 1 |
                               int(EndsStraddlePlane(d_[2], d_[0])) << 2);
@@ -108,17 +108,18 @@ public:
     bool AnyStraddles() const { return straddling_ != 0; }
     // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane
     // and whose box meets the reach, then the crossing test; at gets the crossing point.
-    bool EdgeCrosses(int e, const SegmentTriangleD& triangle, const Box& reach, V3* at) const {
+    bool EdgeCrosses(int e, const Box& reach, V3* at) const {
         if (!(straddling_ >> e & 1)) return false;
         const int next = e == 2 ? 0 : e + 1;
         if (!Overlap(BoxOf(V3(t_.v[e]), V3(t_.v[next])), reach)) return false;
         double point[3], param = 0.0;
-        if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], triangle, point, &param)) return false;
+        if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], plane_, point, &param)) return false;
         if (at) *at = V3(point);
         return true;
     }
 
 private:
+    const SegmentTriangleD& plane_;
     const strRigidBodyTriangle& t_;
     int straddling_; // the live edges whose ends straddle the plane
     double d_[3];
@@ -502,14 +503,16 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const double* a2 = m_pParticles[idx[2]].vWorld;
         const Box box = BoxOf(V3(a0), V3(a1), V3(a2));
         const Box reach = Padded(box, kCrossingSlack);
-        LazyTriangle bodyFace(a0, a1, a2);
         const DWORD count = CandidatesMeeting(box, near, meeting);
+        if (count == 0) continue;
+        SegmentTriangleD bodyFace;
+        PrepareSegmentTriangleD(a0, a1, a2, &bodyFace);
         for (DWORD m = 0; m < count; ++m) {
             const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-            const CornerDistances d(*bodyFace, t, g_LiveEdges[meeting[m]]);
+            const CornerDistances d(bodyFace, t, g_LiveEdges[meeting[m]]);
             if (!d.AnyStraddles()) continue;
             for (int e = 0; e < 3; ++e) {
-                if (!d.EdgeCrosses(e, *bodyFace, reach, nullptr)) continue;
+                if (!d.EdgeCrosses(e, reach, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -593,9 +596,10 @@ Box ProbeBox(const V3& centre, const V3& beyond) {
     return part;
 }
 
-ProbeFinding Probe(const V3& centre, const V3& beyond, DWORD near) {
+// box: the probe's ProbeBox.
+ProbeFinding Probe(const V3& centre, const V3& beyond, const Box& box, DWORD near) {
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
-    const DWORD count = CandidatesMeeting(ProbeBox(centre, beyond), near, meeting);
+    const DWORD count = CandidatesMeeting(box, near, meeting);
     ProbeFinding found;
     for (DWORD m = 0; m < count; ++m) {
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
@@ -664,13 +668,17 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         const DWORD same = m_pParticles[i].iSameAs;
         beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
     }
-    // Every probe's box lies in probes, every fan of the edge search (below) in fans.
-    // (A particle at the same point as an earlier one adds nothing to either.)
+    // Every probe's box lies in probes, every fan of the edge search (below) in fans; the
+    // first kKeptFindings boxes are kept. (A particle at the same point as an earlier one
+    // adds nothing to either.)
+    static Box probeBoxes[kKeptFindings];
+    auto probeBoxOf = [&](DWORD i) { return i < kKeptFindings ? probeBoxes[i] : ProbeBox(c, beyondOf(i)); };
     Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         if (m_pParticles[i].iSameAs < i) continue;
         const V3 beyond = beyondOf(i);
         const Box probe = ProbeBox(c, beyond);
+        if (i < kKeptFindings) probeBoxes[i] = probe;
         probes = i == 0 ? probe : Union(probes, probe);
         Grow(fans, beyond);
     }
@@ -686,7 +694,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         if (same < i && i < kKeptFindings) {
             found = findings[same];
         } else {
-            found = Probe(c, beyondOf(i), near);
+            found = Probe(c, beyondOf(i), probeBoxOf(i), near);
             if (i < kKeptFindings) findings[i] = found;
         }
         if (found.count == 0) continue;
@@ -800,21 +808,23 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         for (int e = 0; e < 3; ++e) {
             const V3 e0(m_pParticles[idx[e]].vWorld), e1(m_pParticles[idx[(e + 1) % 3]].vWorld);
             const V3 e0o = beyondOf(idx[e]), e1o = beyondOf(idx[(e + 1) % 3]);
+            const Box fanBox = BoxOf(e0o, e1o, c);
+            const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
+            if (count == 0) continue;
+            const Box fanReach = Padded(fanBox, kCrossingSlack);
             double fan[3][3];
             e0o.Store(fan[0]);
             e1o.Store(fan[1]);
             c.Store(fan[2]);
-            const Box fanBox = BoxOf(e0o, e1o, c);
-            const Box fanReach = Padded(fanBox, kCrossingSlack);
-            LazyTriangle fanTriangle(fan[0], fan[1], fan[2]);
-            const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
+            SegmentTriangleD fanPlane;
+            PrepareSegmentTriangleD(fan[0], fan[1], fan[2], &fanPlane);
             for (DWORD m = 0; m < count; ++m) {
                 const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-                const CornerDistances d(*fanTriangle, t, g_LiveEdges[meeting[m]]);
+                const CornerDistances d(fanPlane, t, g_LiveEdges[meeting[m]]);
                 if (!d.AnyStraddles()) continue;
                 for (int s = 0; s < 3; ++s) {
                     V3 q;
-                    if (!d.EdgeCrosses(s, *fanTriangle, fanReach, &q)) continue;
+                    if (!d.EdgeCrosses(s, fanReach, &q)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
