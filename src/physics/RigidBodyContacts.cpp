@@ -106,12 +106,12 @@ public:
     }
     // Whether some live edge's ends straddle the plane: else no edge crosses.
     bool AnyStraddles() const { return straddling_ != 0; }
-    // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane
-    // and whose box meets the reach, then the crossing test; at gets the crossing point.
-    bool EdgeCrosses(int e, const Box& reach, V3* at) const {
+    // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane,
+    // then the crossing test; at gets the crossing point. (Nearly every such edge meets the
+    // triangle's box, so testing the boxes first would cost more than it saves.)
+    bool EdgeCrosses(int e, V3* at) const {
         if (!(straddling_ >> e & 1)) return false;
         const int next = e == 2 ? 0 : e + 1;
-        if (!Overlap(BoxOf(V3(t_.v[e]), V3(t_.v[next])), reach)) return false;
         double point[3], param = 0.0;
         if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], plane_, point, &param)) return false;
         if (at) *at = V3(point);
@@ -502,7 +502,6 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         const double* a1 = m_pParticles[idx[1]].vWorld;
         const double* a2 = m_pParticles[idx[2]].vWorld;
         const Box box = BoxOf(V3(a0), V3(a1), V3(a2));
-        const Box reach = Padded(box, kCrossingSlack);
         const DWORD count = CandidatesMeeting(box, near, meeting);
         if (count == 0) continue;
         SegmentTriangleD bodyFace;
@@ -512,7 +511,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
             const CornerDistances d(bodyFace, t, g_LiveEdges[meeting[m]]);
             if (!d.AnyStraddles()) continue;
             for (int e = 0; e < 3; ++e) {
-                if (!d.EdgeCrosses(e, reach, nullptr)) continue;
+                if (!d.EdgeCrosses(e, nullptr)) continue;
                 *face = f;
                 return &t;
             }
@@ -811,7 +810,6 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             const Box fanBox = BoxOf(e0o, e1o, c);
             const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
             if (count == 0) continue;
-            const Box fanReach = Padded(fanBox, kCrossingSlack);
             double fan[3][3];
             e0o.Store(fan[0]);
             e1o.Store(fan[1]);
@@ -824,7 +822,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                 if (!d.AnyStraddles()) continue;
                 for (int s = 0; s < 3; ++s) {
                     V3 q;
-                    if (!d.EdgeCrosses(s, fanReach, &q)) continue;
+                    if (!d.EdgeCrosses(s, &q)) continue;
                     if (verbose) Console.Print("EE ---1");
                     double qd[3];
                     q.Store(qd);
