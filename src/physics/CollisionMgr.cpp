@@ -152,10 +152,6 @@ private:
     strGatherWindow m_Window{};
 };
 
-} // namespace
-
-namespace {
-
 // Where the world box of a static or skinned mesh lives (null for other objects and objects
 // without a render object): both corners are read in place.
 const D3DXVECTOR3* ModelWorldBoxMin(HOBJECT h, const D3DXVECTOR3** boxMax) {
