@@ -987,8 +987,13 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     const SplatBox box = SplatOf(boxMin, boxMax);
     for (DWORD k = 0; k < count; k += 4) {
         for (unsigned bits = MeetFour(r, k, count, box); bits; bits &= bits - 1)
-            if (const DWORD place = k + DWORD(std::countr_zero(bits)); r.stamp[place] != stamp)
-                LinkTouch(&m_Finders[r.slot[place]].finder, h);
+            if (const DWORD place = k + DWORD(std::countr_zero(bits)); r.stamp[place] != stamp) {
+                strFinder* finder = &m_Finders[r.slot[place]].finder;
+                if (RefusesQuietly())
+                    finder->bTouchListShort = 1; // all LinkTouch would change
+                else
+                    LinkTouch(finder, h);
+            }
     }
 }
 

@@ -303,6 +303,11 @@ private:
     static constexpr DWORD TOUCH_WORDS = (MAX_TOUCHES + 63) / 64;
     std::uint64_t m_TouchInUse[TOUCH_WORDS] = {};
     DWORD LowestFreeTouchFrom(DWORD first) const;
+    // A full table that has reported its overflow and given up its search refuses every
+    // entry without changing itself.
+    bool RefusesQuietly() const {
+        return m_dwTouchesInUse == MAX_TOUCHES && m_bTouchOverflowReported && m_dwFirstFreeTouch == MAX_TOUCHES;
+    }
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
     // The box of each slot's object when its touches were last brought up to date; while it
     // is not known, a box that meets every box.

@@ -47,6 +47,7 @@ TEST_F(FinderOrderTest, AMovedObjectTakesTheLastEntriesForTheNewestFindersFirst)
     for (size_t k = 0; k < order.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(CollisionMgr.GetNumTouching(order[k]), k < 8 ? 1u : 0u);
+        EXPECT_EQ(order[k]->bTouchListShort != 0, k >= 8) << "each refused finder's list is short";
     }
     EXPECT_NE(TakeConsole().find("Touch Table Size Exceeded!"), std::string::npos);
 }
