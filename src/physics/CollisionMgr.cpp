@@ -194,18 +194,42 @@ SplatBox SplatOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
             _mm_set1_ps(boxMax.x), _mm_set1_ps(boxMax.y), _mm_set1_ps(boxMax.z)};
 }
 
-// Bit j set when box k + j of the columns meets the box (as BoxesMeet); the boxes from
-// `end` on are left out.
+// Lane j set when box k + j of the columns meets the box (as BoxesMeet).
 template <std::size_t N>
-unsigned MeetFour(const BoxColumns<N>& c, DWORD k, DWORD end, const SplatBox& box) {
+__m128 MeetMask(const BoxColumns<N>& c, DWORD k, const SplatBox& box) {
     const auto meets = [k](const float* columnMin, const float* columnMax, __m128 lo, __m128 hi) {
         return _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(columnMin + k), hi), _mm_cmple_ps(lo, _mm_loadu_ps(columnMax + k)));
     };
-    const unsigned bits = unsigned(_mm_movemask_ps(_mm_and_ps(
-        _mm_and_ps(meets(c.minX, c.maxX, box.loX, box.hiX), meets(c.minY, c.maxY, box.loY, box.hiY)),
-        meets(c.minZ, c.maxZ, box.loZ, box.hiZ))));
+    return _mm_and_ps(_mm_and_ps(meets(c.minX, c.maxX, box.loX, box.hiX), meets(c.minY, c.maxY, box.loY, box.hiY)),
+                      meets(c.minZ, c.maxZ, box.loZ, box.hiZ));
+}
+
+// Bit j set when box k + j of the columns meets the box; the boxes from `end` on are left out.
+template <std::size_t N>
+unsigned MeetFour(const BoxColumns<N>& c, DWORD k, DWORD end, const SplatBox& box) {
+    const unsigned bits = unsigned(_mm_movemask_ps(MeetMask(c, k, box)));
     return end - k < 4 ? bits & ((1u << (end - k)) - 1) : bits;
 }
+
+// Lanes below `count` set.
+__m128 LanesBelow(DWORD count) {
+    return _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(int(std::min<DWORD>(count, 4))), _mm_setr_epi32(0, 1, 2, 3)));
+}
+
+// a where the mask is set, else b.
+__m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+// The least and greatest lanes (none is NaN).
+float LaneMin(__m128 v) {
+    v = _mm_min_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_min_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+float LaneMax(__m128 v) {
+    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+
+bool HasNaN(const D3DXVECTOR3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
 // BoxesMeet(box, other) with other's corners swapped into place: reach.lo holds other's
 // maximum corner and reach.hi its minimum.
@@ -709,6 +733,7 @@ void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, 
     finder->vTouchMin = touchMin;
     finder->vTouchMax = touchMax;
     m_Reach.Set(PlaceOf(finder), touchMin, touchMax);
+    ++m_qwReachEpoch;
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -958,8 +983,10 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     return true;
 }
 
-// An object whose box is the one of its last refresh is in exactly the lists whose touch
-// boxes it meets: finders rebuilt since then tested that same box.
+// An object whose box is the one of its last refresh, or a box within the touch window of
+// that refresh, is in exactly the lists whose touch boxes it meets: finders rebuilt since
+// then tested that same box, no touch box was set since the window was noted (a released
+// finder takes its entries along), and the other touch boxes meet the box as before.
 void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     if (!h || (h->dwType != OT_MESH && h->dwType != OT_SKINMESH)) return;
     ObjectTouches* touches = TouchesOf(h);
@@ -967,8 +994,17 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     D3DXVECTOR3 boxMin, boxMax;
     const bool hasBox = GetModelWorldBox(h, &boxMin, &boxMax);
     const DWORD slot = DWORD(touches - m_ObjectTouches);
-    if (hasBox && touches->bBoxKnown && IsKnownBox(slot, boxMin, boxMax)) return;
+    TouchWindow& noted = m_TouchWindows[slot];
+    if (hasBox && touches->bBoxKnown) {
+        if (IsKnownBox(slot, boxMin, boxMax)) return;
+        if (noted.Window.qwStamp == m_qwReachEpoch && noted.Window.Admits(boxMin, boxMax))
+            return SetKnownBox(slot, true, boxMin, boxMax);
+    }
     SetKnownBox(slot, hasBox, boxMin, boxMax);
+    // A box with a NaN corner meets nothing: its window would bound nothing.
+    const bool noteWindow = hasBox && noted.qwSeenEpoch == m_qwReachEpoch && !HasNaN(boxMin) && !HasNaN(boxMax);
+    noted.qwSeenEpoch = m_qwReachEpoch;
+    noted.Window.qwStamp = 0;
     const DWORD stamp = ++m_dwTouchStamp;
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
@@ -980,8 +1016,16 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
         touch = next;
     }
     if (!hasBox) return;
-    // Four touch boxes a step without a branch (places past the last are stale); the links
-    // in place order.
+    LinkMeetingFinders(h, boxMin, boxMax, stamp);
+    if (noteWindow && m_dwTouchesInUse < MAX_TOUCHES) { // no link was refused
+        noted.Window = TouchWindowOf(boxMin, boxMax);
+        noted.Window.qwStamp = m_qwReachEpoch;
+    }
+}
+
+// Four touch boxes a step without a branch (places past the last are stale); the links in
+// place order, but for the finders marked with the refresh's stamp.
+void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp) {
     const FinderReaches& r = m_Reach;
     const DWORD count = m_dwFinderOrderCount;
     const SplatBox box = SplatOf(boxMin, boxMax);
@@ -995,6 +1039,39 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
                     LinkTouch(finder, h);
             }
     }
+}
+
+// The window of the box's tests against every touch box (as MeetFour): a touch box it meets
+// keeps meeting while its max stays at or above the touch box's min and its min at or below
+// the touch box's max; one apart stays apart while every side that parts them stays so. A
+// touch box with a NaN corner meets no box and bounds nothing.
+strGatherWindow ECollisionMgr::TouchWindowOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const __m128 up = _mm_set1_ps(inf), down = _mm_set1_ps(-inf);
+    const FinderReaches& r = m_Reach;
+    const float* columnsMin[3] = {r.minX, r.minY, r.minZ};
+    const float* columnsMax[3] = {r.maxX, r.maxY, r.maxZ};
+    const SplatBox box = SplatOf(boxMin, boxMax);
+    const __m128 lo[3] = {box.loX, box.loY, box.loZ}, hi[3] = {box.hiX, box.hiY, box.hiZ};
+    __m128 maxLo[3] = {down, down, down}, maxHi[3] = {up, up, up}, minLo[3] = {down, down, down},
+           minHi[3] = {up, up, up};
+    const DWORD count = m_dwFinderOrderCount;
+    for (DWORD k = 0; k < count; k += 4) {
+        const __m128 live = LanesBelow(count - k), met = _mm_and_ps(live, MeetMask(r, k, box));
+        for (int a = 0; a < 3; ++a) {
+            const __m128 touchMin = _mm_loadu_ps(columnsMin[a] + k), touchMax = _mm_loadu_ps(columnsMax[a] + k);
+            maxLo[a] = _mm_max_ps(maxLo[a], Select(met, touchMin, down));
+            minHi[a] = _mm_min_ps(minHi[a], Select(met, touchMax, up));
+            maxHi[a] = _mm_min_ps(maxHi[a], Select(_mm_and_ps(live, _mm_cmplt_ps(hi[a], touchMin)), touchMin, up));
+            minLo[a] = _mm_max_ps(minLo[a], Select(_mm_and_ps(live, _mm_cmplt_ps(touchMax, lo[a])), touchMax, down));
+        }
+    }
+    strGatherWindow window{};
+    for (int a = 0; a < 3; ++a) {
+        window.vMaxLo[a] = LaneMax(maxLo[a]), window.vMaxHi[a] = LaneMin(maxHi[a]);
+        window.vMinLo[a] = LaneMax(minLo[a]), window.vMinHi[a] = LaneMin(minHi[a]);
+    }
+    return window;
 }
 
 void ECollisionMgr::SetKnownBox(DWORD slot, bool known, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {

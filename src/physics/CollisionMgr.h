@@ -100,9 +100,10 @@ enum : DWORD {
     COLLIDE_RIGID_BODY = 2,
 };
 
-// What the box tests of a finder's last gather answered, as the range each side of the box
-// may move over without changing an answer: a box moved within it gathers the same
-// triangles. Valid while the finder's gather stamp is the one it was taken at.
+// What a run of box tests answered, as the range each side of the tested box may move over
+// without changing an answer. A finder's last rigid-body gather: a box moved within it
+// gathers the same triangles, while the finder's gather stamp is the one it was taken at.
+// An object's last touch refresh: a box moved within it meets the same touch boxes.
 struct strGatherWindow {
     D3DXVECTOR3 vMaxLo, vMaxHi; // the box's max corner: vMaxLo <= max < vMaxHi
     D3DXVECTOR3 vMinLo, vMinHi; // the box's min corner: vMinLo < min <= vMinHi
@@ -309,6 +310,18 @@ private:
         return m_dwTouchesInUse == MAX_TOUCHES && m_bTouchOverflowReported && m_dwFirstFreeTouch == MAX_TOUCHES;
     }
     ObjectTouches m_ObjectTouches[MAX_OBJECTS];
+    // Moves whenever a touch box is set, as before every rebuild of a list.
+    std::uint64_t m_qwReachEpoch = 1;
+    // Each slot's touch window, noted by a refresh that linked every finder its box met and
+    // valid while the epoch stays at the window's stamp; and the epoch its last full refresh
+    // saw: a refresh notes a window only when nothing changed the epoch since that one.
+    struct TouchWindow {
+        strGatherWindow Window;
+        std::uint64_t qwSeenEpoch;
+    };
+    TouchWindow m_TouchWindows[MAX_OBJECTS] = {};
+    strGatherWindow TouchWindowOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
+    void LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp);
     // The box of each slot's object when its touches were last brought up to date; while it
     // is not known, a box that meets every box.
     static_assert(MAX_OBJECTS % 4 == 0);

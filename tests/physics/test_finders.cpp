@@ -89,6 +89,44 @@ TEST_F(FinderTest, ABoxOnAFaceOfTheTouchBoxIsLinkedAndOneAUnitBeyondIsNot) {
             }
 }
 
+// A refresh may keep an object's lists for a move that meets the same touch boxes: an
+// object creeping along each axis, into and out of touch boxes on every side, is at every
+// step in exactly the lists whose touch boxes its box meets; and so it is after a finder
+// moves its touch box next to the resting object and the object creeps into it.
+TEST_F(FinderTest, ACreepingObjectIsInExactlyTheListsWhoseTouchBoxesItMeets) {
+    HOBJECT h = Mesh(qvtest::kMeshFile, {0, 0, 0});
+    for (int axis = 0; axis < 3; ++axis)
+        for (float offset : {-170.0f, -150.0f, -100.0f, 100.0f, 150.0f, 170.0f}) {
+            D3DXVECTOR3 centre(0, 0, 0);
+            centre[axis] = offset;
+            Box(centre - D3DXVECTOR3(10, 10, 10), centre + D3DXVECTOR3(10, 10, 10));
+        }
+    const auto expectExactLists = [&](const char* step) {
+        const D3DXVECTOR3 lo = MeshOf(h)->vWorldMin, hi = MeshOf(h)->vWorldMax;
+        for (const strFinder* f : finders)
+            EXPECT_EQ(CollisionMgr.GetNumTouching(f), BoxesMeet(lo, hi, f->vTouchMin, f->vTouchMax) ? 1u : 0u)
+                << step << " at " << lo.x << " " << lo.y << " " << lo.z << ", touch box from " << f->vTouchMin.x
+                << " " << f->vTouchMin.y << " " << f->vTouchMin.z;
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (float step : {-2.5f, 2.5f})
+            for (int k = 0; k <= 60; ++k) { // out to 75 and back
+                D3DXVECTOR3 at(0, 0, 0);
+                at[axis] = step * float(k <= 30 ? k : 60 - k);
+                MoveTo(h, at);
+                expectExactLists("creeping");
+            }
+    strFinder* moved = finders.back(); // +170 along z: its touch box now 1 beyond the object's
+    const float face = MeshOf(h)->vWorldMax.z + 1.0f + ECollisionMgr::TOUCH_MARGIN;
+    const D3DXVECTOR3 far(-10, -10, 3000), farHi(10, 10, 3020), lo(-10, -10, face), hi(10, 10, face + 20);
+    CollisionMgr.MoveBoxFinder(moved, &far, &farHi); // out of its touch box, then back: rebuilt at each
+    CollisionMgr.MoveBoxFinder(moved, &lo, &hi);
+    expectExactLists("the finder moved");
+    MoveTo(h, {0, 0, 2});
+    EXPECT_EQ(CollisionMgr.GetNumTouching(moved), 1u);
+    expectExactLists("crept into the moved touch box");
+}
+
 TEST_F(FinderTest, MovingObjectsLinkOnceAndUnlinkWhenTheyLeaveAndDeletedOnesLeaveEveryList) {
     strFinder* near = Box({-10, -10, -10}, {10, 10, 10});
     strFinder* wide = Box({-1000, -1000, -1000}, {1000, 1000, 1000});
