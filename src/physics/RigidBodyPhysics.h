@@ -282,8 +282,9 @@ private:
     // The two crossing searches of the penetration test, on the placed particles: the first
     // cached triangle that an edge of the body crosses, and the first cached triangle with an
     // edge that crosses a body triangle (that triangle's index in *face). Null when none.
-    const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where);
-    const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face);
+    // reached: how many cached triangles meet the particles' box, listed first by the caller.
+    const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where, DWORD reached);
+    const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD reached, DWORD* face);
     // The contact search itself, every call (TestCollisions_NOWA_KONCEPCJA gives kept ones).
     void SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
                         strRigidBodyContactReport* report, bool verbose);
