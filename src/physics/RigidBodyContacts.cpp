@@ -130,12 +130,7 @@ private:
 // A triangle whose crossing data is made ready at its first test: most are never tested.
 class LazyTriangle {
 public:
-    LazyTriangle() = default;
-    LazyTriangle(const double* a, const double* b, const double* c) { Reset(a, b, c); }
-    void Reset(const double* a, const double* b, const double* c) {
-        a_ = a, b_ = b, c_ = c;
-        ready_ = false;
-    }
+    LazyTriangle(const double* a, const double* b, const double* c) : a_(a), b_(b), c_(c) {}
     const SegmentTriangleD& operator*() {
         if (!ready_) PrepareSegmentTriangleD(a_, b_, c_, &prepared_);
         ready_ = true;
@@ -143,9 +138,37 @@ public:
     }
 
 private:
-    const double *a_ = nullptr, *b_ = nullptr, *c_ = nullptr;
+    const double *a_, *b_, *c_;
     bool ready_ = false;
     SegmentTriangleD prepared_;
+};
+
+// The crossing data of a body's cached triangles, each made ready at its first test and kept
+// while the cache holds the same triangles: within a step a body is tested again and again
+// against one cache. A stamp of 0 names no cache for certain, so its data is never kept.
+class CachePlanes {
+public:
+    void Serve(const ERigidBodyPhysics& body) {
+        if (body.m_qwTrojkatyStamp == 0 || body.m_qwTrojkatyStamp != stamp_ || body.m_pTrojkaty != cache_)
+            ++generation_;
+        stamp_ = body.m_qwTrojkatyStamp;
+        cache_ = body.m_pTrojkaty;
+    }
+    // The data of the triangle in cache slot i.
+    const SegmentTriangleD& operator[](DWORD i) {
+        if (ready_[i] != generation_) {
+            const strRigidBodyTriangle& t = cache_[i];
+            PrepareSegmentTriangleD(t.v[0], t.v[1], t.v[2], &planes_[i]);
+            ready_[i] = generation_;
+        }
+        return planes_[i];
+    }
+
+private:
+    const strRigidBodyTriangle* cache_ = nullptr;
+    std::uint64_t stamp_ = 0, generation_ = 1;
+    std::uint64_t ready_[RIGID_BODY_MAX_TRIANGLES] = {}; // the generation each slot's data was made in
+    SegmentTriangleD planes_[RIGID_BODY_MAX_TRIANGLES];
 };
 
 // The box of every placed particle (kept by the placement): it holds the box of each body
@@ -159,11 +182,15 @@ Box ParticleBox(const ERigidBodyPhysics& body) {
 
 // The cached world triangles one search may reach (the simulation runs on one thread):
 // copies of their boxes axis by axis, for sweeps of one box against them all, the
-// triangles and the crossing data of each.
+// triangles and their cache slots, and the crossing data of the searching body's cache.
 RigidBodyBoxSet g_CandidateBoxes;
 const strRigidBodyTriangle* g_Candidates[RIGID_BODY_MAX_TRIANGLES];
-LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
+DWORD g_CandidateSlots[RIGID_BODY_MAX_TRIANGLES];
 BYTE g_LiveEdges[RIGID_BODY_MAX_TRIANGLES]; // set by KeepCandidatesWithEdgesThrough
+CachePlanes g_Planes;
+
+// The crossing data of candidate m.
+const SegmentTriangleD& CandidatePlane(DWORD m) { return g_Planes[g_CandidateSlots[m]]; }
 
 // The first count candidates whose boxes meet b, in order, into out; their number.
 DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMeeting(g_CandidateBoxes, b, count, out); }
@@ -205,15 +232,16 @@ void SortByReach(const strRigidBodyTriangle* triangles, DWORD count, const Box* 
     }
 }
 
-// The listed cached triangles as the candidates, in order; their number. A triangle outside
-// the reach they were listed for fails every box pre-test inside it, so a search over the
-// candidates finds what a search over the whole cache finds.
-DWORD GatherCandidates(const strRigidBodyTriangle* triangles, const ReachList& listed, DWORD count) {
+// The listed triangles of the body's cache as the candidates, in order; their number. A
+// triangle outside the reach they were listed for fails every box pre-test inside it, so a
+// search over the candidates finds what a search over the whole cache finds.
+DWORD GatherCandidates(const ERigidBodyPhysics& body, const ReachList& listed, DWORD count) {
+    g_Planes.Serve(body);
     for (DWORD n = 0; n < count; ++n) {
-        const strRigidBodyTriangle& t = triangles[listed[n]];
+        const strRigidBodyTriangle& t = body.m_pTrojkaty[listed[n]];
         g_CandidateBoxes.Set(n, t.vMin, t.vMax);
         g_Candidates[n] = &t;
-        g_Crossings[n].Reset(t.v[0], t.v[1], t.v[2]);
+        g_CandidateSlots[n] = listed[n];
     }
     return count;
 }
@@ -227,7 +255,7 @@ template <typename Keep> DWORD KeepCandidates(DWORD count, Keep keep) {
             const strRigidBodyTriangle& t = *g_Candidates[m];
             g_CandidateBoxes.Set(kept, t.vMin, t.vMax);
             g_Candidates[kept] = &t;
-            g_Crossings[kept] = g_Crossings[m];
+            g_CandidateSlots[kept] = g_CandidateSlots[m];
             g_LiveEdges[kept] = g_LiveEdges[m];
         }
         ++kept;
@@ -242,7 +270,7 @@ template <typename Keep> DWORD KeepCandidates(DWORD count, Keep keep) {
 // point as an earlier one is at the same distance.
 DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, DWORD count) {
     return KeepCandidates(count, [&](DWORD m) {
-        const SegmentTriangleD& plane = *g_Crossings[m];
+        const SegmentTriangleD& plane = CandidatePlane(m);
         if (plane.bDegenerate) return false;
         bool below = false, above = false;
         for (DWORD i = 0; i < numParticles && !(below && above); ++i) {
@@ -513,7 +541,7 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles,
-                                                      GatherCandidates(m_pTrojkaty, g_Reached[0], reached));
+                                                      GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
@@ -523,7 +551,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
             const DWORD count = CandidatesMeeting(BoxOf(p0, p1), near, meeting);
             for (DWORD m = 0; m < count; ++m)
-                if (Crosses(p0, p1, *g_Crossings[meeting[m]], nullptr, nullptr)) return g_Candidates[meeting[m]];
+                if (Crosses(p0, p1, CandidatePlane(meeting[m]), nullptr, nullptr)) return g_Candidates[meeting[m]];
         }
     }
     return nullptr;
@@ -534,7 +562,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
                                                                                  DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = KeepCandidatesWithEdgesThrough(Padded(ParticleBox(*this), kCrossingSlack),
-                                                      GatherCandidates(m_pTrojkaty, g_Reached[0], reached));
+                                                      GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
@@ -645,7 +673,7 @@ ProbeFinding Probe(const V3& centre, const V3& beyond, const Box& box, DWORD nea
     for (DWORD m = 0; m < count; ++m) {
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
         double param = 0.0;
-        if (!Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
+        if (!Crosses(centre, beyond, CandidatePlane(meeting[m]), nullptr, &param)) continue;
         found.sum = found.sum + V3(t.vNormal);
         ++found.count;
         if (param < found.nearest) {
@@ -733,7 +761,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                             verbose ? Padded(bodyBox, kContactReach + 1.0 + kCrossingSlack) : vertexReach, fansReach};
     DWORD reached[3];
     SortByReach(m_pTrojkaty, m_iNumTrojkaty, reaches, 3, reached);
-    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, g_Reached[0], reached[0]) : 0;
+    const DWORD near = m_iNumParticles ? GatherCandidates(*this, g_Reached[0], reached[0]) : 0;
     // A particle at the same point as an earlier one finds what that one found.
     static ProbeFinding findings[kKeptFindings];
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
@@ -847,7 +875,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
     const DWORD nearFans =
-        KeepCandidatesWithEdgesThrough(fansReach, GatherCandidates(m_pTrojkaty, g_Reached[2], reached[2]));
+        KeepCandidatesWithEdgesThrough(fansReach, GatherCandidates(*this, g_Reached[2], reached[2]));
     for (DWORD f = 0, faces = facesToWalk(nearFans); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;

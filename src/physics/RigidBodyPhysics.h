@@ -221,6 +221,9 @@ public:
     // The version of the world-triangle cache: it changes whenever a gather changes the
     // cached triangles (a gather that brings back exactly the triangles held keeps it).
     DWORD m_dwTrojkatyVersion = 0;
+    // Moves with the version, to a value no other cache of any body has had (0 before the
+    // first move): the crossing data of the triangles is kept while it stays.
+    std::uint64_t m_qwTrojkatyStamp = 0;
     // TestCollisions (not verbose) for the step, an answer given again when asked again with
     // the same inputs: the same position at a, position and rotation at b, and cache, with no
     // refresh of the cache due. The answers kept are forgotten at each frame's start and
