@@ -596,8 +596,9 @@ bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactRep
     // 1.5 exactly when x is below 2.25.
     static_assert(kNearContact == 1.5);
     // Newest first: a point found near an earlier contact is most often near the last ones.
-    for (DWORD i = report->iNumContacts; i-- > 0;) {
-        const V3 d = V3(report->Contacts[i].p) - V3(point);
+    const V3 q(point);
+    for (const strRigidBodyContact* c = report->Contacts + report->iNumContacts; c-- != report->Contacts;) {
+        const V3 d = V3(c->p) - q;
         if (rbmath::Dot(d, d) < kNearContact * kNearContact) return true;
     }
     return false;
