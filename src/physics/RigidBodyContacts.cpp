@@ -3,9 +3,11 @@
 // double-precision segment-triangle crossing: a body penetrates when one of its edges
 // crosses a world triangle or an edge of a world triangle crosses one of its triangles.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "app/Console.h"
 #include "app/Geometry.h"
@@ -128,12 +130,7 @@ private:
 // A triangle whose crossing data is made ready at its first test: most are never tested.
 class LazyTriangle {
 public:
-    LazyTriangle() = default;
-    LazyTriangle(const double* a, const double* b, const double* c) { Reset(a, b, c); }
-    void Reset(const double* a, const double* b, const double* c) {
-        a_ = a, b_ = b, c_ = c;
-        ready_ = false;
-    }
+    LazyTriangle(const double* a, const double* b, const double* c) : a_(a), b_(b), c_(c) {}
     const SegmentTriangleD& operator*() {
         if (!ready_) PrepareSegmentTriangleD(a_, b_, c_, &prepared_);
         ready_ = true;
@@ -141,9 +138,37 @@ public:
     }
 
 private:
-    const double *a_ = nullptr, *b_ = nullptr, *c_ = nullptr;
+    const double *a_, *b_, *c_;
     bool ready_ = false;
     SegmentTriangleD prepared_;
+};
+
+// The crossing data of a body's cached triangles, each made ready at its first test and kept
+// while the cache holds the same triangles: within a step a body is tested again and again
+// against one cache. A stamp of 0 names no cache for certain, so its data is never kept.
+class CachePlanes {
+public:
+    void Serve(const ERigidBodyPhysics& body) {
+        if (body.m_qwTrojkatyStamp == 0 || body.m_qwTrojkatyStamp != stamp_ || body.m_pTrojkaty != cache_)
+            ++generation_;
+        stamp_ = body.m_qwTrojkatyStamp;
+        cache_ = body.m_pTrojkaty;
+    }
+    // The data of the triangle in cache slot i.
+    const SegmentTriangleD& operator[](DWORD i) {
+        if (ready_[i] != generation_) {
+            const strRigidBodyTriangle& t = cache_[i];
+            PrepareSegmentTriangleD(t.v[0], t.v[1], t.v[2], &planes_[i]);
+            ready_[i] = generation_;
+        }
+        return planes_[i];
+    }
+
+private:
+    const strRigidBodyTriangle* cache_ = nullptr;
+    std::uint64_t stamp_ = 0, generation_ = 1;
+    std::uint64_t ready_[RIGID_BODY_MAX_TRIANGLES] = {}; // the generation each slot's data was made in
+    SegmentTriangleD planes_[RIGID_BODY_MAX_TRIANGLES];
 };
 
 // The box of every placed particle (kept by the placement): it holds the box of each body
@@ -157,28 +182,68 @@ Box ParticleBox(const ERigidBodyPhysics& body) {
 
 // The cached world triangles one search may reach (the simulation runs on one thread):
 // copies of their boxes axis by axis, for sweeps of one box against them all, the
-// triangles and the crossing data of each.
+// triangles and their cache slots, and the crossing data of the searching body's cache.
 RigidBodyBoxSet g_CandidateBoxes;
 const strRigidBodyTriangle* g_Candidates[RIGID_BODY_MAX_TRIANGLES];
-LazyTriangle g_Crossings[RIGID_BODY_MAX_TRIANGLES];
+DWORD g_CandidateSlots[RIGID_BODY_MAX_TRIANGLES];
 BYTE g_LiveEdges[RIGID_BODY_MAX_TRIANGLES]; // set by KeepCandidatesWithEdgesThrough
+CachePlanes g_Planes;
+
+// The crossing data of candidate m.
+const SegmentTriangleD& CandidatePlane(DWORD m) { return g_Planes[g_CandidateSlots[m]]; }
 
 // The first count candidates whose boxes meet b, in order, into out; their number.
 DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMeeting(g_CandidateBoxes, b, count, out); }
 
-// The cached triangles whose boxes meet the reach, in cache order. A triangle outside it
-// fails every box pre-test inside it, so a search over the candidates finds what a search
-// over the whole cache finds.
-DWORD GatherCandidates(const strRigidBodyTriangle* triangles, DWORD count, const Box& reach) {
-    DWORD n = 0;
+// The cache indices of the triangles whose boxes meet each reach, in cache order (a search
+// sorts the cache once for all its reaches, one list each).
+using ReachList = DWORD[RIGID_BODY_MAX_TRIANGLES];
+ReachList g_Reached[3];
+
+// Whether no bound of the box is not a number.
+bool Ordered(const Box& b) {
+    for (int a = 0; a < 3; ++a)
+        if (std::isnan(b.lo[a]) || std::isnan(b.hi[a])) return false;
+    return true;
+}
+
+// Lists in g_Reached[r] the first count cached triangles whose boxes meet reaches[r], with
+// their number in reached[r]. One pass serves every reach: a triangle apart from the box
+// holding them all meets none of them (with a bound that is not a number, which decides no
+// test, that box is unbounded).
+void SortByReach(const strRigidBodyTriangle* triangles, DWORD count, const Box* reaches, DWORD numReaches,
+                 DWORD* reached) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    Box all = reaches[0];
+    bool ordered = Ordered(reaches[0]);
+    for (DWORD r = 1; r < numReaches; ++r) {
+        all = Union(all, reaches[r]);
+        ordered = ordered && Ordered(reaches[r]);
+    }
+    if (!ordered) all = Box{{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}};
+    std::fill(reached, reached + numReaches, 0);
     for (DWORD i = 0; i < count; ++i) {
         const strRigidBodyTriangle& t = triangles[i];
-        if (!Overlap(reach, t)) continue;
+        if (!Overlap(all, t)) continue;
+        for (DWORD r = 0; r < numReaches; ++r) {
+            g_Reached[r][reached[r]] = i;
+            reached[r] += Overlap(reaches[r], t);
+        }
+    }
+}
+
+// The listed triangles of the body's cache as the candidates, in order; their number. A
+// triangle outside the reach they were listed for fails every box pre-test inside it, so a
+// search over the candidates finds what a search over the whole cache finds.
+DWORD GatherCandidates(const ERigidBodyPhysics& body, const ReachList& listed, DWORD count) {
+    g_Planes.Serve(body);
+    for (DWORD n = 0; n < count; ++n) {
+        const strRigidBodyTriangle& t = body.m_pTrojkaty[listed[n]];
         g_CandidateBoxes.Set(n, t.vMin, t.vMax);
         g_Candidates[n] = &t;
-        g_Crossings[n++].Reset(t.v[0], t.v[1], t.v[2]);
+        g_CandidateSlots[n] = listed[n];
     }
-    return n;
+    return count;
 }
 
 // Keeps, in order, the first count candidates for which keep(m) holds; their number.
@@ -190,7 +255,7 @@ template <typename Keep> DWORD KeepCandidates(DWORD count, Keep keep) {
             const strRigidBodyTriangle& t = *g_Candidates[m];
             g_CandidateBoxes.Set(kept, t.vMin, t.vMax);
             g_Candidates[kept] = &t;
-            g_Crossings[kept] = g_Crossings[m];
+            g_CandidateSlots[kept] = g_CandidateSlots[m];
             g_LiveEdges[kept] = g_LiveEdges[m];
         }
         ++kept;
@@ -205,7 +270,7 @@ template <typename Keep> DWORD KeepCandidates(DWORD count, Keep keep) {
 // point as an earlier one is at the same distance.
 DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, DWORD count) {
     return KeepCandidates(count, [&](DWORD m) {
-        const SegmentTriangleD& plane = *g_Crossings[m];
+        const SegmentTriangleD& plane = CandidatePlane(m);
         if (plane.bDegenerate) return false;
         bool below = false, above = false;
         for (DWORD i = 0; i < numParticles && !(below && above); ++i) {
@@ -410,13 +475,16 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
     if (!a || !b || !m_pParticles) return false;
     RefreshWorldTriangles(a, b);
     PlaceParticles(b);
-    if (PathMayCross(a, b)) {
-        const V3 xa(a->x), xb(b->x);
-        const Box path = BoxOf(xa, xb);
-        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
-            const strRigidBodyTriangle& t = m_pTrojkaty[i];
-            if (Overlap(path, t) && Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
-        }
+    // The triangles near the particles serve both edge searches; those near the centre's path,
+    // sorted in the same pass, the path's test.
+    const V3 xa(a->x), xb(b->x);
+    const bool pathMayCross = PathMayCross(a, b);
+    const Box reaches[2] = {ParticleBox(*this), BoxOf(xa, xb)};
+    DWORD reached[2];
+    SortByReach(m_pTrojkaty, m_iNumTrojkaty, reaches, pathMayCross ? 2 : 1, reached);
+    for (DWORD n = 0; pathMayCross && n < reached[1]; ++n) {
+        const strRigidBodyTriangle& t = m_pTrojkaty[g_Reached[1][n]];
+        if (Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
     }
     auto report = [&](const strRigidBodyTriangle& t, const char* withBody) {
         if (!verbose) return;
@@ -430,12 +498,12 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
         for (DWORD s = 0; s < RigidBodySimulation.m_iNumSlots; ++s)
             if (RigidBodySimulation.m_Slots[s].pBody == body) Console.Printf(withBody, static_cast<int>(s));
     };
-    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions")) {
+    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", reached[0])) {
         report(*t, "IsCollision(): kolizja z fizyka body: %d");
         return true;
     }
     DWORD face = 0;
-    if (const strRigidBodyTriangle* t = FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", &face)) {
+    if (const strRigidBodyTriangle* t = FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", reached[0], &face)) {
         report(*t, "IsCollision(): KOLIZJA z fizyka body: %d");
         return true;
     }
@@ -447,12 +515,15 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
     if (verbose) Console.Print("Get_First_Collision_Normal START");
     RefreshWorldTriangles(state, state);
     PlaceParticles(state);
-    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("Get_First_Collision_Normal")) {
+    const Box particles = ParticleBox(*this);
+    DWORD near = 0;
+    SortByReach(m_pTrojkaty, m_iNumTrojkaty, &particles, 1, &near);
+    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("Get_First_Collision_Normal", near)) {
         std::memcpy(normal, t->vNormal, sizeof t->vNormal);
         return true;
     }
     DWORD face = 0;
-    if (FirstTriangleWhoseEdgeCrossesAFace("Get_First_Collision_Normal", &face)) {
+    if (FirstTriangleWhoseEdgeCrossesAFace("Get_First_Collision_Normal", near, &face)) {
         DWORD idx[3];
         TriangleIndices(face, idx, "Get_First_Collision_Normal");
         const V3 a(m_pParticles[idx[0]].vWorld), b(m_pParticles[idx[1]].vWorld), c(m_pParticles[idx[2]].vWorld);
@@ -467,11 +538,10 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 }
 
 // Body triangles in order, each edge against the cached triangles in order.
-const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where) {
+const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = KeepCandidatesBetweenParticles(
-        m_pParticles, m_iNumParticles,
-        GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, ParticleBox(*this)));
+    const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles,
+                                                      GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
@@ -481,18 +551,18 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
             const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
             const DWORD count = CandidatesMeeting(BoxOf(p0, p1), near, meeting);
             for (DWORD m = 0; m < count; ++m)
-                if (Crosses(p0, p1, *g_Crossings[meeting[m]], nullptr, nullptr)) return g_Candidates[meeting[m]];
+                if (Crosses(p0, p1, CandidatePlane(meeting[m]), nullptr, nullptr)) return g_Candidates[meeting[m]];
         }
     }
     return nullptr;
 }
 
 // Body triangles in order, each against the edges of the cached triangles whose boxes meet it.
-const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face) {
+const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD reached,
+                                                                                 DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
-    const Box particles = ParticleBox(*this);
-    const DWORD near = KeepCandidatesWithEdgesThrough(Padded(particles, kCrossingSlack),
-                                                      GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, particles));
+    const DWORD near = KeepCandidatesWithEdgesThrough(Padded(ParticleBox(*this), kCrossingSlack),
+                                                      GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
@@ -526,8 +596,9 @@ bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactRep
     // 1.5 exactly when x is below 2.25.
     static_assert(kNearContact == 1.5);
     // Newest first: a point found near an earlier contact is most often near the last ones.
-    for (DWORD i = report->iNumContacts; i-- > 0;) {
-        const V3 d = V3(report->Contacts[i].p) - V3(point);
+    const V3 q(point);
+    for (const strRigidBodyContact* c = report->Contacts + report->iNumContacts; c-- != report->Contacts;) {
+        const V3 d = V3(c->p) - q;
         if (rbmath::Dot(d, d) < kNearContact * kNearContact) return true;
     }
     return false;
@@ -603,7 +674,7 @@ ProbeFinding Probe(const V3& centre, const V3& beyond, const Box& box, DWORD nea
     for (DWORD m = 0; m < count; ++m) {
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
         double param = 0.0;
-        if (!Crosses(centre, beyond, *g_Crossings[meeting[m]], nullptr, &param)) continue;
+        if (!Crosses(centre, beyond, CandidatePlane(meeting[m]), nullptr, &param)) continue;
         found.sum = found.sum + V3(t.vNormal);
         ++found.count;
         if (param < found.nearest) {
@@ -681,9 +752,17 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         probes = i == 0 ? probe : Union(probes, probe);
         Grow(fans, beyond);
     }
-    // The slack keeps the bounds whole should a compiler round the two computations apart.
-    const Box probeReach = Padded(probes, kCrossingSlack);
-    const DWORD near = m_iNumParticles ? GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, probeReach) : 0;
+    // The triangles each pass may reach, sorted in one pass over the cache: the probes', the
+    // face pass's (see below) and the fans'. The slack keeps the bounds whole should a
+    // compiler round the two computations apart.
+    const Box bodyBox = m_iNumParticles ? ParticleBox(*this) : Cube(c, 0.0);
+    const Box vertexReach = Padded(bodyBox, kVertexReach + kCrossingSlack);
+    const Box fansReach = Padded(fans, kCrossingSlack);
+    const Box reaches[3] = {Padded(probes, kCrossingSlack),
+                            verbose ? Padded(bodyBox, kContactReach + 1.0 + kCrossingSlack) : vertexReach, fansReach};
+    DWORD reached[3];
+    SortByReach(m_pTrojkaty, m_iNumTrojkaty, reaches, 3, reached);
+    const DWORD near = m_iNumParticles ? GatherCandidates(*this, g_Reached[0], reached[0]) : 0;
     // A particle at the same point as an earlier one finds what that one found.
     static ProbeFinding findings[kKeptFindings];
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
@@ -716,15 +795,13 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     static RigidBodyBoxSet reachOf; // the first-met corners' cubes together
     static bool anyFirst[RIGID_BODY_MAX_TRIANGLES];
     static CornerSet corners;
-    const Box bodyBox = m_iNumParticles ? ParticleBox(*this) : Cube(c, 0.0);
-    const Box vertexReach = Padded(bodyBox, kVertexReach + kCrossingSlack);
-    const DWORD nearFaces = GatherCandidates(
-        m_pTrojkaty, m_iNumTrojkaty, verbose ? Padded(bodyBox, kContactReach + 1.0 + kCrossingSlack) : vertexReach);
+    const DWORD nearFaces = reached[1];
+    auto nearFace = [&](DWORD n) -> const strRigidBodyTriangle& { return m_pTrojkaty[g_Reached[1][n]]; };
     corners.Clear();
     for (DWORD n = 0; n < nearFaces; ++n) {
         anyFirst[n] = false;
         for (int v = 0; v < 3; ++v) {
-            const double* corner = g_Candidates[n]->v[v];
+            const double* corner = nearFace(n).v[v];
             firstMeeting[n][v] = verbose || (Holds(vertexReach, corner) && corners.Insert(corner));
             if (!firstMeeting[n][v]) continue;
             const V3 w(corner);
@@ -767,7 +844,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         const DWORD count = BoxesMeeting(reachOf, face, numReaching, meeting);
         for (DWORD m = 0; m < count; ++m) {
             const DWORD n = reaching[meeting[m]];
-            const strRigidBodyTriangle& t = *g_Candidates[n];
+            const strRigidBodyTriangle& t = nearFace(n);
             for (int v = 0; v < 3; ++v) {
                 if (!firstMeeting[n][v]) continue;
                 const V3 w(t.v[v]);
@@ -798,9 +875,8 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     }
 
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
-    const Box fansReach = Padded(fans, kCrossingSlack);
     const DWORD nearFans =
-        KeepCandidatesWithEdgesThrough(fansReach, GatherCandidates(m_pTrojkaty, m_iNumTrojkaty, fansReach));
+        KeepCandidatesWithEdgesThrough(fansReach, GatherCandidates(*this, g_Reached[2], reached[2]));
     for (DWORD f = 0, faces = facesToWalk(nearFans); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;

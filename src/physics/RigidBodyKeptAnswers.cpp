@@ -71,5 +71,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
 }
 
 void ERigidBodyPhysics::NextTrojkatyVersion() {
+    static std::uint64_t lastStamp = 0;
+    m_qwTrojkatyStamp = ++lastStamp;
     if (++m_dwTrojkatyVersion == 0) ForgetKeptAnswers();
 }

@@ -221,6 +221,9 @@ public:
     // The version of the world-triangle cache: it changes whenever a gather changes the
     // cached triangles (a gather that brings back exactly the triangles held keeps it).
     DWORD m_dwTrojkatyVersion = 0;
+    // Moves with the version, to a value no other cache of any body has had (0 before the
+    // first move): the crossing data of the triangles is kept while it stays.
+    std::uint64_t m_qwTrojkatyStamp = 0;
     // TestCollisions (not verbose) for the step, an answer given again when asked again with
     // the same inputs: the same position at a, position and rotation at b, and cache, with no
     // refresh of the cache due. The answers kept are forgotten at each frame's start and
@@ -282,8 +285,9 @@ private:
     // The two crossing searches of the penetration test, on the placed particles: the first
     // cached triangle that an edge of the body crosses, and the first cached triangle with an
     // edge that crosses a body triangle (that triangle's index in *face). Null when none.
-    const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where);
-    const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD* face);
+    // reached: how many cached triangles meet the particles' box, listed first by the caller.
+    const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where, DWORD reached);
+    const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD reached, DWORD* face);
     // The contact search itself, every call (TestCollisions_NOWA_KONCEPCJA gives kept ones).
     void SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
                         strRigidBodyContactReport* report, bool verbose);

@@ -1,5 +1,6 @@
 // The collision tests' shortcuts against the long way: the particles' box kept by their
-// placement, the centre's path of no length, and the world corner met exactly on a body face.
+// placement, the centre's path of no length, the world corner met exactly on a body face, and
+// the crossing data kept for an unchanged cache.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,11 @@ const std::string kSpike = OneTriangleMesh("Spike", {{-1, 200, 0}, {1, 200, 0}, 
 
 // A plate of 1.7 units lying flat, its right angle at the origin.
 const std::string kPlate = OneTriangleMesh("Plate", {{0, 0, 0}, {1.7, 0, 0}, {0, 0, 1.7}}, "0,2,1");
+
+// A plate cutting off a corner of a crate centred at its origin: it lies where x + y + z = 44,
+// and the corner (16, 16, 16) at 48.
+const std::string kCornerPlate =
+    OneTriangleMesh("CornerPlate", {{77, -16.5, -16.5}, {-16.5, 77, -16.5}, {-16.5, -16.5, 77}});
 
 // A blade with its first corner inside the crate's upper half and the others far outside:
 // its two long edges leave the body through different fans of the edge search.
@@ -228,4 +234,19 @@ TEST_F(CollisionTestShortcutsTest, EdgeContactsDoNotDependOnWhichCornerComesFirs
     EXPECT_GE(found[0].size(), 2u);
     EXPECT_EQ(found[1], found[0]);
     EXPECT_EQ(found[2], found[0]);
+}
+
+// The crossing data of the cached triangles is kept only while the cache holds the same
+// triangles: the plate cuts off the crate's corner, and moved two units along each axis (its
+// box still meeting the crate's) it passes the corner, at the same pose of the crate.
+TEST_F(CollisionTestShortcutsTest, MovedPlateIsTestedWhereItIsNow) {
+    tree.Write("models/corner_plate.x", kCornerPlate);
+    const D3DXVECTOR3 cutting(0, 300, 0), past(2, 302, 2);
+    const HOBJECT plate = Place("models\\corner_plate.x", cutting, "plate");
+    const strRigidBodyState s = Posed(0, 300, 0);
+    for (const D3DXVECTOR3& at : {cutting, past, cutting}) {
+        EEngine::SetObjectPosition(plate, &at, false);
+        body->CollectWorldTriangles(&s, &s, true);
+        EXPECT_EQ(body->TestCollisions(&s, &s, false), at == cutting) << at.x;
+    }
 }
