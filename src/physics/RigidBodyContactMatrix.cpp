@@ -13,18 +13,44 @@ namespace {
 // each lane doing exactly the scalar operations in the scalar order.
 constexpr DWORD kPaddedColumns = RIGID_BODY_MAX_CONTACTS + RIGID_BODY_MAX_CONTACTS % 2;
 
+// Lane masks (all ones or all zeros) of the columns whose contact names the handle h.
+struct NamingMask {
+    void Fill(HOBJECT of, const strRigidBodyContactReport& report, const DWORD* contacts, DWORD m) {
+        if (of == handle && known) return;
+        handle = of;
+        known = true;
+        for (DWORD j = 0; j < m; ++j) {
+            const strRigidBodyContact& c = report.Contacts[contacts[j]];
+            bits[j] = of && (c.hA == of || c.hB == of) ? ~std::uint64_t(0) : 0;
+        }
+        if (m % 2) bits[m] = 0;
+    }
+    __m128d Lanes(DWORD j) const { return _mm_load_pd(reinterpret_cast<const double*>(bits + j)); }
+
+    HOBJECT handle = nullptr;
+    bool known = false;
+    alignas(16) std::uint64_t bits[kPaddedColumns];
+};
+
 // The parts of the matrix that depend on one body and one column j, in columns: the
 // normal of contact j (with the body's sign) over the mass, and the turn it gives,
-// I^-1 (r_j x n_j). Filled again only when the body changes.
+// I^-1 (r_j x n_j). Only the columns whose contact names the row's handle for the body
+// are worked out (the others are masked away, and held at zero); filled again only when
+// the body or the handle changes.
 struct BodyColumns {
     explicit BodyColumns(double s) : sign(s) {}
 
-    void Fill(const ERigidBodyPhysics* of, const strRigidBodyContactReport& report, const V3* normals,
-              const DWORD* contacts, DWORD m) {
-        if (of == body) return;
+    void Fill(const ERigidBodyPhysics* of, const NamingMask& names, const strRigidBodyContactReport& report,
+              const V3* normals, const DWORD* contacts, DWORD m) {
+        if (of == body && names.handle == handle) return;
         body = of;
+        handle = names.handle;
         const strRigidBodyState& s = of->m_State;
         for (DWORD j = 0; j < m; ++j) {
+            if (!names.bits[j]) {
+                alongX[j] = alongY[j] = alongZ[j] = turnX[j] = turnY[j] = turnZ[j] = 0.0;
+                continue;
+            }
             const V3 n = sign > 0.0 ? normals[contacts[j]] : -normals[contacts[j]];
             const V3 along = n / s.dMass;
             const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(report.Contacts[contacts[j]].p) - V3(s.x), n));
@@ -49,27 +75,9 @@ struct BodyColumns {
 
     double sign;
     const ERigidBodyPhysics* body = nullptr;
+    HOBJECT handle = nullptr;
     alignas(16) double alongX[kPaddedColumns], alongY[kPaddedColumns], alongZ[kPaddedColumns];
     alignas(16) double turnX[kPaddedColumns], turnY[kPaddedColumns], turnZ[kPaddedColumns];
-};
-
-// Lane masks (all ones or all zeros) of the columns whose contact names the handle h.
-struct NamingMask {
-    void Fill(HOBJECT of, const strRigidBodyContactReport& report, const DWORD* contacts, DWORD m) {
-        if (of == handle && known) return;
-        handle = of;
-        known = true;
-        for (DWORD j = 0; j < m; ++j) {
-            const strRigidBodyContact& c = report.Contacts[contacts[j]];
-            bits[j] = of && (c.hA == of || c.hB == of) ? ~std::uint64_t(0) : 0;
-        }
-        if (m % 2) bits[m] = 0;
-    }
-    __m128d Lanes(DWORD j) const { return _mm_load_pd(reinterpret_cast<const double*>(bits + j)); }
-
-    HOBJECT handle = nullptr;
-    bool known = false;
-    alignas(16) std::uint64_t bits[kPaddedColumns];
 };
 
 void StoreRow(double* row, DWORD j, DWORD m, __m128d entries) {
@@ -98,13 +106,13 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
         }
         V3 rA, rB;
         if (a) {
-            ofA.Fill(a, report, normals, contacts, m);
             namesA.Fill(ci.hA, report, contacts, m);
+            ofA.Fill(a, namesA, report, normals, contacts, m);
             rA = V3(ci.p) - V3(a->m_State.x);
         }
         if (b) {
-            ofB.Fill(b, report, normals, contacts, m);
             namesB.Fill(ci.hB, report, contacts, m);
+            ofB.Fill(b, namesB, report, normals, contacts, m);
             rB = V3(ci.p) - V3(b->m_State.x);
         }
         for (DWORD j = 0; j < m; j += 2) {
