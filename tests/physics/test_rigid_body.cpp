@@ -155,8 +155,8 @@ TEST_F(ResponseTest, SleepRules) {
         Wake(body);
         body->m_dAwakeTime = awake;
         SetVelocity(body, std::sqrt(speedSquared), 0, 0);
-        for (int i = 0; i < 4; ++i) s.States[i].x[0] = (3 - i) * 0.05;
-        s.States[0].x[0] = s.States[1].x[0] + lastStep;
+        for (int i = 0; i < 4; ++i) s.Snapshot(i).x[0] = (3 - i) * 0.05;
+        s.Snapshot(0).x[0] = s.Snapshot(1).x[0] + lastStep;
         return Sim().CheckSleep(slot);
     };
     EXPECT_FALSE(check(10.5, 1e6, 5.0)); // awake too long, however fast
