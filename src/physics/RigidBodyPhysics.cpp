@@ -386,6 +386,32 @@ double ERigidBodyPhysics::QuaternionLength(const strRigidBodyState& s) {
     return std::sqrt(s.q[0] * s.q[0] + s.q[1] * s.q[1] + s.q[2] * s.q[2] + s.q[3] * s.q[3]);
 }
 
+namespace {
+
+// The rotation and world inverse inertia SetNewState made last, with what they were made
+// from (the simulation runs on one thread): both depend on the unit quaternion and the
+// body's inverse inertia alone, and most steps of a resting or sliding body leave the
+// quaternion as it was, bit for bit.
+struct RotationMade {
+    bool bKnown = false;
+    double q[4];
+    double Ibodyinv[3][3];
+    double R[3][3];
+    double Iinv[3][3];
+};
+RotationMade g_LastRotation;
+
+void MakeRotation(strRigidBodyState* s) {
+    const double x = s->q[0], y = s->q[1], z = s->q[2], w = s->q[3];
+    const double R[3][3] = {{1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * w * z, 2 * x * z + 2 * w * y},
+                            {2 * x * y + 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * w * x},
+                            {2 * x * z - 2 * w * y, 2 * y * z + 2 * w * x, 1 - 2 * x * x - 2 * y * y}};
+    std::memcpy(s->R, R, sizeof R);
+    rbmath::Rotate(s->Iinv, s->R, s->Ibodyinv);
+}
+
+} // namespace
+
 void ERigidBodyPhysics::SetNewState(strRigidBodyState* s) {
     for (int i = 0; i < 3; ++i) s->v[i] = s->P[i] / s->dMass;
     const double length = QuaternionLength(*s);
@@ -393,12 +419,19 @@ void ERigidBodyPhysics::SetNewState(strRigidBodyState* s) {
         Console.Print("ERROR in ERigidBodyPhysics::SetNewState(): dQLen==0 !!!");
     else
         for (double& c : s->q) c /= length;
-    const double x = s->q[0], y = s->q[1], z = s->q[2], w = s->q[3];
-    const double R[3][3] = {{1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * w * z, 2 * x * z + 2 * w * y},
-                            {2 * x * y + 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * w * x},
-                            {2 * x * z - 2 * w * y, 2 * y * z + 2 * w * x, 1 - 2 * x * x - 2 * y * y}};
-    std::memcpy(s->R, R, sizeof R);
-    rbmath::Rotate(s->Iinv, s->R, s->Ibodyinv);
+    RotationMade& last = g_LastRotation;
+    if (last.bKnown && std::memcmp(last.q, s->q, sizeof last.q) == 0 &&
+        std::memcmp(last.Ibodyinv, s->Ibodyinv, sizeof last.Ibodyinv) == 0) {
+        std::memcpy(s->R, last.R, sizeof last.R);
+        std::memcpy(s->Iinv, last.Iinv, sizeof last.Iinv);
+    } else {
+        MakeRotation(s);
+        std::memcpy(last.q, s->q, sizeof last.q);
+        std::memcpy(last.Ibodyinv, s->Ibodyinv, sizeof last.Ibodyinv);
+        std::memcpy(last.R, s->R, sizeof last.R);
+        std::memcpy(last.Iinv, s->Iinv, sizeof last.Iinv);
+        last.bKnown = true;
+    }
     rbmath::MatVec(s->Iinv, V3(s->L)).Store(s->omega);
 }
 

@@ -170,9 +170,9 @@ bool ERigidBodySimulation::CheckSleepOld(DWORD index) {
         return false;
     }
     if (body->m_dAwakeTime <= 0.8) return true;
-    const strRigidBodyState* st = m_Slots[index].States;
+    const strRigidBodySlot& slot = m_Slots[index];
     for (int i = 0; i < 3; ++i)
-        if (rbmath::Length(V3(st[i].x) - V3(st[i + 1].x)) >= 0.14) return true;
+        if (rbmath::Length(V3(slot.Snapshot(i).x) - V3(slot.Snapshot(i + 1).x)) >= 0.14) return true;
     body->DeactivateAndSettle();
     body->StopMotion();
     return false;

@@ -277,9 +277,7 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
         }
         for (DWORD i = 0; i < m_iNumSlots; ++i) {
             if (!awake(i)) continue;
-            strRigidBodySlot& slot = m_Slots[i];
-            std::memmove(&slot.States[1], &slot.States[0], 3 * sizeof(strRigidBodyState));
-            slot.States[0] = slot.pBody->m_State;
+            m_Slots[i].TakeSnapshot(m_Slots[i].pBody->m_State);
         }
         for (DWORD i = 0; i < m_iNumSlots; ++i) {
             if (!awake(i) || m_Slots[i].bFinished || !CheckSleep(i)) continue;
@@ -294,7 +292,7 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
                 const double spin = rbmath::Length(V3(s.omega)), spinLimit = SpinLimit(body);
                 if (spin > spinLimit && spin > 0.0) ScaleAngularVelocity(&s, spinLimit / spin);
             }
-            const double t0 = m_Slots[i].States[0].dTime;
+            const double t0 = m_Slots[i].Snapshot(0).dTime;
             double advanced = 0.0;
             m_Slots[i].iLastResult = StepBody(i, t0, dt - t0, &advanced);
             body->PlaceConstructionObject();
@@ -471,9 +469,9 @@ bool ERigidBodySimulation::CheckSleep(DWORD index) {
         const double energy = rbmath::Dot(V3(s.v), V3(s.v)) + rbmath::Dot(V3(s.omega), V3(s.omega));
         moving = false;
         if (energy >= 100.0) {
-            const strRigidBodyState* st = m_Slots[index].States;
+            const strRigidBodySlot& slot = m_Slots[index];
             for (int i = 0; i < 3 && !moving; ++i)
-                moving = rbmath::Length(V3(st[i].x) - V3(st[i + 1].x)) >= 0.1;
+                moving = rbmath::Length(V3(slot.Snapshot(i).x) - V3(slot.Snapshot(i + 1).x)) >= 0.1;
         }
     }
     if (moving) return true;
@@ -490,7 +488,7 @@ void ERigidBodySimulation::SaveGame(HOBJECT h, FILE* file) {
     WriteBool(file, hasBody);
     if (!hasBody) return;
     slot->pBody->Save(file);
-    for (const strRigidBodyState& state : slot->States) WriteRigidBodyState(file, state);
+    for (int age = 0; age < 4; ++age) WriteRigidBodyState(file, slot->Snapshot(age));
     WriteDword(file, slot->iLastResult);
 }
 
@@ -512,7 +510,7 @@ void ERigidBodySimulation::LoadGame(HOBJECT h, FILE* file) {
         return;
     }
     slot->pBody->Load(file);
-    for (strRigidBodyState& state : slot->States) ReadRigidBodyState(file, state);
+    for (int age = 0; age < 4; ++age) ReadRigidBodyState(file, slot->Snapshot(age));
     ReadDword(file, &slot->iLastResult);
     slot->pBody->UpdateEngineObjects();
 }

@@ -19,9 +19,20 @@ static_assert(RIGID_BODY_SAVED_STATE_BYTES == 5128);
 struct strRigidBodySlot {
     BYTE bUsed;
     BYTE bFinished;
+    BYTE iNewest; // where the newest snapshot sits in States
     DWORD iLastResult; // 0 none yet, 1 free, 2 collision answered, 4 stuck, 5 no colliding contact
-    strRigidBodyState States[4]; // at the start of the last four passes, newest first
+    // The body's state at the start of each of the last four passes, as a ring: a new
+    // snapshot overwrites the oldest instead of moving the other three.
+    strRigidBodyState States[4];
     ERigidBodyPhysics* pBody;
+
+    // The snapshot taken `age` passes before the newest (0: the newest).
+    strRigidBodyState& Snapshot(int age) { return States[(iNewest + age) & 3]; }
+    const strRigidBodyState& Snapshot(int age) const { return States[(iNewest + age) & 3]; }
+    void TakeSnapshot(const strRigidBodyState& state) {
+        iNewest = BYTE((iNewest + 3) & 3);
+        States[iNewest] = state;
+    }
 };
 
 class ERigidBodySimulation {

@@ -1,6 +1,7 @@
 // The rigid body and its simulation on known answers: inertia, gravity, integration,
 // impulses, contact classification, nudges, sleep, the speed limits and the frame.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -64,6 +65,36 @@ TEST(RigidBodyKnownAnswers, StepFromRestIsTwoHalfEulerSteps) {
     body.m_bActive = 1;
     body.ApplyImpulseAtPoint(at, up);
     EXPECT_DOUBLE_EQ(body.m_State.v[1], 10.0);
+}
+
+// A new state comes out the same bits whichever state was made just before it, also when
+// that one differs from it only in its inverse inertia or in a bit of its quaternion.
+TEST(RigidBodyKnownAnswers, NewStateDependsOnNoEarlierState) {
+    ERigidBodyPhysics body;
+    qvtest::RestAt100(body);
+    strRigidBodyState base = body.m_State;
+    const double q[4] = {0.0, 0.6, 0.0, 0.8}, L[3] = {1.0, 2.0, 3.0}, Ibodyinv[3] = {0.5, 0.25, 0.125};
+    std::memcpy(base.q, q, sizeof q);
+    std::memcpy(base.L, L, sizeof L);
+    for (int i = 0; i < 3; ++i) base.Ibodyinv[i][i] = Ibodyinv[i];
+    strRigidBodyState unrelated = base;
+    unrelated.q[0] = 0.6;
+    const std::pair<const char*, void (*)(strRigidBodyState&)> changes[] = {
+        {"nothing", [](strRigidBodyState&) {}},
+        {"inverse inertia", [](strRigidBodyState& s) { s.Ibodyinv[1][1] = 0.75; }},
+        {"sign of a zero", [](strRigidBodyState& s) { s.q[0] = -0.0; }},
+        {"last bit", [](strRigidBodyState& s) { s.q[1] = std::nextafter(s.q[1], 1.0); }},
+    };
+    for (const auto& [what, change] : changes) {
+        strRigidBodyState afterBase = base, afterOther = base, before = base;
+        change(afterBase);
+        change(afterOther);
+        ERigidBodyPhysics::SetNewState(&before);
+        ERigidBodyPhysics::SetNewState(&afterBase);
+        ERigidBodyPhysics::SetNewState(&unrelated);
+        ERigidBodyPhysics::SetNewState(&afterOther);
+        EXPECT_EQ(std::memcmp(&afterBase, &afterOther, sizeof afterBase), 0) << what;
+    }
 }
 
 TEST(RigidBodyKnownAnswers, ContactReportRefusesTheHundredAndFirst) {
@@ -155,8 +186,8 @@ TEST_F(ResponseTest, SleepRules) {
         Wake(body);
         body->m_dAwakeTime = awake;
         SetVelocity(body, std::sqrt(speedSquared), 0, 0);
-        for (int i = 0; i < 4; ++i) s.States[i].x[0] = (3 - i) * 0.05;
-        s.States[0].x[0] = s.States[1].x[0] + lastStep;
+        for (int i = 0; i < 4; ++i) s.Snapshot(i).x[0] = (3 - i) * 0.05;
+        s.Snapshot(0).x[0] = s.Snapshot(1).x[0] + lastStep;
         return Sim().CheckSleep(slot);
     };
     EXPECT_FALSE(check(10.5, 1e6, 5.0)); // awake too long, however fast

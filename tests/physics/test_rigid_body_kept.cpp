@@ -61,7 +61,7 @@ TEST_F(KeptTest, OlderSleepTestUsesTheLargerDisplacement) {
     for (double step : {0.12, 0.14}) {
         Wake(body);
         body->m_dAwakeTime = 2.0;
-        for (int i = 0; i < 4; ++i) slot.States[i].x[0] = -step * i;
+        for (int i = 0; i < 4; ++i) slot.Snapshot(i).x[0] = -step * i;
         EXPECT_EQ(Sim().CheckSleepOld(SlotOf(body)), step >= 0.14) << step;
     }
 }

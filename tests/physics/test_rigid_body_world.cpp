@@ -214,6 +214,25 @@ TEST_F(SaveBlockTest, CrateSavedMidFallResumesInTheSameState) {
     }
 }
 
+TEST_F(SaveBlockTest, SnapshotsAreSavedNewestFirst) {
+    ERigidBodyPhysics* crate = Crate(D3DXVECTOR3(0, 200, 0));
+    Wake(crate);
+    std::vector<double> heights;
+    for (int i = 0; i < 3; ++i) {
+        Sim().UpdateBodies(kFrame);
+        heights.push_back(crate->m_State.x[1]);
+    }
+    SaveBlocks({crate->m_hObject});
+    FILE* file = qvplat::FileOpen("block.bin", "rb");
+    std::fseek(file, long(1 + ERigidBodyPhysics::SAVED_BYTES), SEEK_SET);
+    strRigidBodyState saved[4];
+    for (strRigidBodyState& state : saved) ReadRigidBodyState(file, state);
+    std::fclose(file);
+    // A free fall ends each frame in its first pass, so the second pass starts at the frame's end.
+    const double expected[4] = {heights[2], heights[1], heights[1], heights[0]};
+    for (int age = 0; age < 4; ++age) EXPECT_EQ(saved[age].x[1], expected[age]) << "age " << age;
+}
+
 TEST_F(SaveBlockTest, BlockForAnObjectWithoutBodyIsSkipped) {
     ERigidBodyPhysics* first = Crate(D3DXVECTOR3(0, 200, 0), "first");
     ERigidBodyPhysics* second = Crate(D3DXVECTOR3(200, 300, 0), "second");
