@@ -210,9 +210,9 @@ bool Ordered(const Box& b) {
 // Lists in g_Reached[r] the first count cached triangles whose boxes meet reaches[r], with
 // their number in reached[r]. One pass serves every reach: a triangle apart from the box
 // holding them all meets none of them (with a bound that is not a number, which decides no
-// test, that box is unbounded).
-void SortByReach(const strRigidBodyTriangle* triangles, DWORD count, const Box* reaches, DWORD numReaches,
-                 DWORD* reached) {
+// test, that box is unbounded). With ClearScratch it clears every triangle's scratch word too.
+template <bool ClearScratch = false>
+void SortByReach(strRigidBodyTriangle* triangles, DWORD count, const Box* reaches, DWORD numReaches, DWORD* reached) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     Box all = reaches[0];
     bool ordered = Ordered(reaches[0]);
@@ -223,7 +223,8 @@ void SortByReach(const strRigidBodyTriangle* triangles, DWORD count, const Box* 
     if (!ordered) all = Box{{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}};
     std::fill(reached, reached + numReaches, 0);
     for (DWORD i = 0; i < count; ++i) {
-        const strRigidBodyTriangle& t = triangles[i];
+        strRigidBodyTriangle& t = triangles[i];
+        if constexpr (ClearScratch) t.dwReserved = 0;
         if (!Overlap(all, t)) continue;
         for (DWORD r = 0; r < numReaches; ++r) {
             g_Reached[r][reached[r]] = i;
@@ -721,8 +722,6 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     if (!a || !b || !report || !m_pParticles) return;
     RefreshWorldTriangles(a, b);
     PlaceParticles(b);
-    for (DWORD i = 0; i < m_iNumParticles; ++i) m_pParticles[i].bContact = 0;
-    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwReserved = 0;
     const V3 c(b->x);
     ContactSink sink(report, true);
 
@@ -734,10 +733,6 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
         return p + rbmath::Unit(p - c);
     };
     auto beyondOf = [&](DWORD i) { return i < kKeptFindings ? beyondPoints[i] : placeBeyond(i); };
-    for (DWORD i = 0; i < std::min(m_iNumParticles, kKeptFindings); ++i) {
-        const DWORD same = m_pParticles[i].iSameAs;
-        beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
-    }
     // Every probe's box lies in probes, every fan of the edge search (below) in fans; the
     // first kKeptFindings boxes are kept. (A particle at the same point as an earlier one
     // adds nothing to either.)
@@ -745,7 +740,9 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     auto probeBoxOf = [&](DWORD i) { return i < kKeptFindings ? probeBoxes[i] : ProbeBox(c, beyondOf(i)); };
     Box probes = Cube(c, 0.0), fans = Cube(c, 0.0);
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
-        if (m_pParticles[i].iSameAs < i) continue;
+        const DWORD same = m_pParticles[i].iSameAs;
+        if (i < kKeptFindings) beyondPoints[i] = same < i ? beyondPoints[same] : placeBeyond(i);
+        if (same < i) continue;
         const V3 beyond = beyondOf(i);
         const Box probe = ProbeBox(c, beyond);
         if (i < kKeptFindings) probeBoxes[i] = probe;
@@ -761,11 +758,12 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     const Box reaches[3] = {Padded(probes, kCrossingSlack),
                             verbose ? Padded(bodyBox, kContactReach + 1.0 + kCrossingSlack) : vertexReach, fansReach};
     DWORD reached[3];
-    SortByReach(m_pTrojkaty, m_iNumTrojkaty, reaches, 3, reached);
+    SortByReach<true>(m_pTrojkaty, m_iNumTrojkaty, reaches, 3, reached);
     const DWORD near = m_iNumParticles ? GatherCandidates(*this, g_Reached[0], reached[0]) : 0;
     // A particle at the same point as an earlier one finds what that one found.
     static ProbeFinding findings[kKeptFindings];
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
+        m_pParticles[i].bContact = 0;
         const V3 p(m_pParticles[i].vWorld);
         const DWORD same = m_pParticles[i].iSameAs;
         ProbeFinding found;
