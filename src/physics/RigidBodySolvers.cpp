@@ -1,5 +1,7 @@
 #include "physics/RigidBodySolvers.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -10,6 +12,21 @@ ERigidBodyGauss RigidBodyGauss;
 ERigidBodyQP RigidBodyQP;
 DWORD g_dwQPMaxOuterRounds = 0;
 DWORD g_dwQPMaxInnerRounds = 0;
+
+namespace {
+
+// The entries of one column in two rows, in the two lanes of an SSE2 register.
+__m128d Entries(const double* upper, const double* lower) { return _mm_loadh_pd(_mm_load_sd(upper), lower); }
+
+// The sums over the k columns given of two rows times the factors (both lanes alike).
+__m128d PairSums(const double* upper, const double* lower, const DWORD* columns, const __m128d* factors, DWORD k) {
+    __m128d sums = _mm_setzero_pd();
+    for (DWORD t = 0; t < k; ++t)
+        sums = _mm_add_pd(sums, _mm_mul_pd(Entries(upper + columns[t], lower + columns[t]), factors[t]));
+    return sums;
+}
+
+} // namespace
 
 bool ERigidBodyGauss::Elimination(DWORD n) {
     if (n == 0) return false;
@@ -120,10 +137,11 @@ bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b,
 void ERigidBodyQP::FDirection(DWORD d) {
     for (DWORD i = 0; i < m_iN; ++i) m_df[i] = 0.0;
     m_df[d] = 1.0;
-    DWORD members[MAX_RIGIDBODYGAUSS_N];
+    DWORD* members = m_members;
     DWORD m = 0;
     for (DWORD i = 0; i < m_iN; ++i)
         if (m_bC[i]) members[m++] = i;
+    m_iMembers = m;
     if (m == 0) return;
     for (DWORD r = 0; r < m; ++r) {
         for (DWORD c = 0; c < m; ++c) RigidBodyGauss.m_A[r * m + c] = A(members[r], members[c]);
@@ -147,26 +165,53 @@ void ERigidBodyQP::MaxStep(DWORD d) {
         }
     };
     if (m_da[d] > 0.0) offer(-m_a[d] / m_da[d], d);
-    for (DWORD i = 0; i < m_iN; ++i)
-        if (m_bC[i] && m_df[i] < 0.0) offer(-m_f[i] / m_df[i], i);
+    for (DWORD r = 0; r < m_iMembers; ++r) {
+        const DWORD i = m_members[r];
+        if (m_df[i] < 0.0) offer(-m_f[i] / m_df[i], i);
+    }
     for (DWORD i = 0; i < m_iN; ++i)
         if (m_bNC[i] && m_da[i] < 0.0) offer(-m_a[i] / m_da[i], i);
     if (m_iStepIndex < 0) m_bFailed = 1;
 }
 
-void ERigidBodyQP::ComputeDa() {
-    // m_df is zero but for d and the clamped contacts. With A finite, a zero term adds
-    // nothing to a sum begun at +0 (no sum of this kind is ever -0), so only the others
-    // are added, in the same order: the same bits, in far fewer steps.
+void ERigidBodyQP::ComputeDa(DWORD d) {
+    // m_df is zero but for d and the clamped contacts of the last FDirection. With A finite,
+    // a zero term adds nothing to a sum begun at +0 (no sum of this kind is ever -0), so
+    // only those are added, in the same order: the same bits, in far fewer steps. Rows go
+    // in pairs through the two lanes of SSE2 registers, each lane doing the scalar
+    // operations in order: four rows at a time, then a pair and a last row alone (in both lanes).
     DWORD nonzero[MAX_RIGIDBODYGAUSS_N];
+    __m128d factors[MAX_RIGIDBODYGAUSS_N];
     DWORD k = 0;
-    for (DWORD j = 0; j < m_iN; ++j)
-        if (!m_bFiniteA || m_df[j] != 0.0) nonzero[k++] = j;
-    for (DWORD i = 0; i < m_iN; ++i) {
-        double sum = 0.0;
-        for (DWORD t = 0; t < k; ++t) sum += A(i, nonzero[t]) * m_df[nonzero[t]];
-        m_da[i] = sum;
+    auto add = [&](DWORD j) {
+        factors[k] = _mm_set1_pd(m_df[j]);
+        nonzero[k++] = j;
+    };
+    if (!m_bFiniteA) {
+        for (DWORD j = 0; j < m_iN; ++j) add(j);
+    } else {
+        DWORD r = 0;
+        for (; r < m_iMembers && m_members[r] < d; ++r) add(m_members[r]);
+        add(d);
+        for (; r < m_iMembers; ++r) add(m_members[r]);
     }
+    const DWORD n = m_iN;
+    DWORD i = 0;
+    for (; i + 3 < n; i += 4) {
+        __m128d upper = _mm_setzero_pd(), lower = _mm_setzero_pd();
+        for (DWORD t = 0; t < k; ++t) {
+            const double* entry = m_pA + i * n + nonzero[t];
+            upper = _mm_add_pd(upper, _mm_mul_pd(Entries(entry, entry + n), factors[t]));
+            lower = _mm_add_pd(lower, _mm_mul_pd(Entries(entry + 2 * n, entry + 3 * n), factors[t]));
+        }
+        _mm_storeu_pd(m_da + i, upper);
+        _mm_storeu_pd(m_da + i + 2, lower);
+    }
+    if (i + 1 < n) {
+        _mm_storeu_pd(m_da + i, PairSums(m_pA + i * n, m_pA + (i + 1) * n, nonzero, factors, k));
+        i += 2;
+    }
+    if (i < n) _mm_store_sd(m_da + i, PairSums(m_pA + i * n, m_pA + i * n, nonzero, factors, k));
 }
 
 void ERigidBodyQP::Take(Round* round) const {
@@ -188,7 +233,7 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
     for (int round = 0; round < MAX_ROUNDS; ++round) {
         FDirection(d);
         if (m_bFailed) break;
-        ComputeDa();
+        ComputeDa(d);
         m_dStep = 0.0;
         m_iStepIndex = 0;
         MaxStep(d);

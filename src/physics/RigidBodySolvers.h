@@ -29,6 +29,7 @@ public:
     // Whether A passes IsPSD; when it does, *finite tells whether it holds no infinity or NaN.
     bool Admit(bool* finite) const;
     void FDirection(DWORD d);
+    // The step along the last FDirection(d).
     void MaxStep(DWORD d);
     void DriveToZero(DWORD d);
 
@@ -56,10 +57,12 @@ private:
     bool Repeats(const Round& round) const;
 
     double A(DWORD i, DWORD j) const { return m_pA[i * m_iN + j]; }
-    // m_da = A m_df.
-    void ComputeDa();
+    // m_da = A m_df, right after FDirection(d).
+    void ComputeDa(DWORD d);
 
     bool m_bFiniteA = false; // no infinity or NaN in A
+    DWORD m_members[MAX_RIGIDBODYGAUSS_N]; // the clamped contacts of the last FDirection, in order
+    DWORD m_iMembers = 0;
 };
 
 extern ERigidBodyGauss RigidBodyGauss;

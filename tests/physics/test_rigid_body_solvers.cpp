@@ -79,7 +79,8 @@ TEST(RigidBodyQP, DrivesNegativeIndicesToZeroInTurn) {
 }
 
 TEST(RigidBodyQP, AsymmetricSystemsSolveWithTheLastProductAsTheLongWay) {
-    // Rows and columns differ within the admission test's 0.01, or beyond it unchecked.
+    // Rows and columns differ within the admission test's 0.01, or beyond it unchecked; the
+    // products go four rows at a time, then a pair and a last row.
     struct Case {
         const char* name;
         BYTE check;
@@ -88,6 +89,16 @@ TEST(RigidBodyQP, AsymmetricSystemsSolveWithTheLastProductAsTheLongWay) {
     const Case cases[] = {
         {"within the test", 1, {3, 1, 0.5, 1.005, 2, 0.2, 0.495, 0.21, 1}, {-4, -1, -2}},
         {"unchecked", 0, {4, 1, 0, 0.5, 0, 3, 2, 0, 0.3, 1, 2, 0.7, 0, 0.2, 0.1, 5}, {-1, -6, 3, -2}},
+        {"seven unknowns, unchecked",
+         0,
+         {6,    0.2,  0,    -0.2, 0.3,  0.1,  -0.1, //
+          0,    7,    0.3,  0.1,  -0.1, -0.3, 0.2,  //
+          0.3,  0.1,  8,    -0.3, 0.2,  0,    -0.2, //
+          -0.1, -0.3, 0.2,  9,    -0.2, 0.3,  0.1,  //
+          0.2,  0,    -0.2, 0.3,  10,   -0.1, -0.3, //
+          -0.2, 0.3,  0.1,  -0.1, -0.3, 11,   0,    //
+          0.1,  -0.1, -0.3, 0.2,  0,    -0.2, 12},
+         {-4, 1, -1, -3, 2, 0, -2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
