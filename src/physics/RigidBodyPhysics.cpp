@@ -673,14 +673,26 @@ struct PointsBox {
     }
 };
 
-// Places each particle on its corner; the box of the corners taken, in the order first taken.
-PointsBox PlaceOnCorners(strRigidBodyParticle* particles, DWORD count, const double corners[8][3],
-                         const BYTE* order, DWORD taken) {
-    for (DWORD i = 0; i < count; ++i)
-        std::memcpy(particles[i].vWorld, corners[particles[i].iCorner], sizeof particles[i].vWorld);
+// The box of the corners taken, in the order first taken.
+PointsBox CornersBox(const double corners[8][3], const BYTE* order, DWORD taken) {
     PointsBox box(V3(corners[order[0]]));
     for (DWORD i = 1; i < taken; ++i) box.Grow(V3(corners[order[i]]));
     return box;
+}
+
+// Places each particle on its corner.
+void PlaceOnCorners(strRigidBodyParticle* particles, DWORD count, const double corners[8][3]) {
+    for (DWORD i = 0; i < count; ++i)
+        std::memcpy(particles[i].vWorld, corners[particles[i].iCorner], sizeof particles[i].vWorld);
+}
+
+bool IsPose(const ERigidBodyPhysics::PlacedPose& pose, const strRigidBodyState& s) {
+    return SameBits(pose.x, s.x, sizeof s.x) && SameBits(pose.R, s.R, sizeof s.R);
+}
+
+void KeepPose(ERigidBodyPhysics::PlacedPose* pose, const strRigidBodyState& s) {
+    std::memcpy(pose->x, s.x, sizeof s.x);
+    std::memcpy(pose->R, s.R, sizeof s.R);
 }
 
 // Places each particle at R v + x (a particle at the same body position as an earlier one
@@ -707,21 +719,36 @@ PointsBox PlaceEachParticle(strRigidBodyParticle* particles, DWORD count, const 
 void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
     // The searches place the particles again and again at the same pose: the particles
     // already there (bit for bit the same position and rotation) are kept.
-    if (m_bParticlesPlaced && SameBits(m_PlacedAt.x, s->x, sizeof s->x) && SameBits(m_PlacedAt.R, s->R, sizeof s->R))
-        return;
+    if (m_bParticlesPlaced && IsPose(m_PlacedAt, *s)) return;
     if (!m_bParticlesPlaced) LinkSameParticles();
-    if (m_iNumParticles > 0) {
-        double corners[8][3];
-        if (m_bOnBoxCorners) PlaceBoxCorners(*s, m_BoxHalfSides, corners);
-        const PointsBox box = m_bOnBoxCorners ? PlaceOnCorners(m_pParticles, m_iNumParticles, corners,
-                                                               m_CornerOrder, m_iNumCorners)
-                                              : PlaceEachParticle(m_pParticles, m_iNumParticles, *s);
+    if (m_iNumParticles > 0 && m_bOnBoxCorners) {
+        const PlacedCorners& corners = CornersAt(*s);
+        PlaceOnCorners(m_pParticles, m_iNumParticles, corners.at);
+        std::memcpy(m_ParticleBoxLo, corners.lo, sizeof corners.lo);
+        std::memcpy(m_ParticleBoxHi, corners.hi, sizeof corners.hi);
+    } else if (m_iNumParticles > 0) {
+        const PointsBox box = PlaceEachParticle(m_pParticles, m_iNumParticles, *s);
         box.lo.Store(m_ParticleBoxLo);
         box.hi.Store(m_ParticleBoxHi);
     }
-    std::memcpy(m_PlacedAt.x, s->x, sizeof s->x);
-    std::memcpy(m_PlacedAt.R, s->R, sizeof s->R);
+    KeepPose(&m_PlacedAt, *s);
     m_bParticlesPlaced = 1;
+}
+
+// The corners and their box at the pose, kept from the pose before the last when it is that
+// one; made in place of the older of the two otherwise. The pose becomes the newest.
+const ERigidBodyPhysics::PlacedCorners& ERigidBodyPhysics::CornersAt(const strRigidBodyState& s) {
+    PlacedCorners& older = m_Corners[m_iNewestCorners ^ 1];
+    if (m_iKnownCorners < 2 || !IsPose(older.pose, s)) {
+        PlaceBoxCorners(s, m_BoxHalfSides, older.at);
+        const PointsBox box = CornersBox(older.at, m_CornerOrder, m_iNumCorners);
+        box.lo.Store(older.lo);
+        box.hi.Store(older.hi);
+        KeepPose(&older.pose, s);
+        m_iKnownCorners = BYTE(std::min(m_iKnownCorners + 1, 2));
+    }
+    m_iNewestCorners ^= 1;
+    return older;
 }
 
 void ERigidBodyPhysics::LinkSameParticles() {
@@ -741,6 +768,7 @@ void ERigidBodyPhysics::LinkBoxCorners() {
         m_bOnBoxCorners = m_BoxHalfSides[k] > 0.0;
     }
     m_iNumCorners = 0;
+    m_iKnownCorners = 0;
     for (DWORD i = 0; i < m_iNumParticles && m_bOnBoxCorners; ++i) {
         strRigidBodyParticle& p = m_pParticles[i];
         p.iCorner = 0;

@@ -212,6 +212,18 @@ public:
     double m_BoxHalfSides[3] = {};
     BYTE m_CornerOrder[8] = {};
     DWORD m_iNumCorners = 0;
+    // Particles on box corners: the corners and their box at the last two poses placed, the
+    // newest in m_Corners[m_iNewestCorners]; m_iKnownCorners of the two are valid (none
+    // after the particles' links are made). A step's searches go back and forth between
+    // two poses.
+    struct PlacedCorners {
+        PlacedPose pose;
+        double at[8][3];
+        double lo[3], hi[3];
+    };
+    PlacedCorners m_Corners[2] = {};
+    BYTE m_iNewestCorners = 0;
+    BYTE m_iKnownCorners = 0;
     // The rotation the engine objects' orientation was last made from, and that
     // orientation, whole (valid while m_bEngineRotationKnown).
     double m_EngineRotationOf[3][3] = {};
@@ -278,6 +290,7 @@ private:
     // Sets every particle's iSameAs, and its iCorner when all lie on a centred box's corners.
     void LinkSameParticles();
     void LinkBoxCorners();
+    const PlacedCorners& CornersAt(const strRigidBodyState& state);
     void ClearFields();
     void FreeArrays();
     void CheckMesh();

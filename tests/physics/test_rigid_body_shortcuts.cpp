@@ -63,8 +63,8 @@ int ContactsAtTheTopCorner(const strRigidBodyContactReport& report) {
 
 // The placement puts every particle where R v + x puts it, bit for bit (the crate's corners
 // share their products and sums), and keeps the box of every particle, the long way, at every
-// pose: placed afresh, placed again at a pose met before, one rounding step away, and with
-// zeros of either sign in the rotation, the centre and the corners' points.
+// pose: placed afresh, placed again at the last pose or the one before it, one rounding step
+// away, and with zeros of either sign in the rotation, the centre and the corners' points.
 TEST_F(CollisionTestShortcutsTest, PlacementKeepsTheBoxOfEveryParticle) {
     ASSERT_TRUE(body->m_bOnBoxCorners) << "the crate's particles lie on its box's corners";
     strRigidBodyState nudged = Posed(0, 16, 0);
@@ -84,7 +84,11 @@ TEST_F(CollisionTestShortcutsTest, PlacementKeepsTheBoxOfEveryParticle) {
         {"at the origin, a corner on each axis", Posed(0, 0, 0, 0.0)},
         {"upright again", Posed(0, 16, 0)},
         {"one step higher", nudged},
-        {"centred on zeros of minus sign", minusZero},
+        {"upright, the pose before the last", Posed(0, 16, 0)},
+        {"one step higher, the pose before the last", nudged},
+        {"tipped on an edge again", Posed(0, 21.3, 0, 0.4, {0, 0, 1})},
+        {"upright, one step below the pose before the last", Posed(0, 16, 0)},
+        {"centred on zeros of minus sign, the pose before the last but for them", minusZero},
         {"a corner on the origin, minus zeros in the rotation", cornerOnZero},
     };
     for (const auto& c : cases) {
