@@ -244,13 +244,6 @@ D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
 
 } // namespace
 
-void TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* in, const D3DXMATRIX* mat) {
-    const float x = in->x, y = in->y, z = in->z;
-    *out = D3DXVECTOR3(x * mat->_11 + y * mat->_21 + z * mat->_31 + mat->_41,
-                       x * mat->_12 + y * mat->_22 + z * mat->_32 + mat->_42,
-                       x * mat->_13 + y * mat->_23 + z * mat->_33 + mat->_43);
-}
-
 void PerpendicularVector(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
     const float length = D3DXVec3Length(v);
     const float ax = std::abs(v->x), ay = std::abs(v->y), az = std::abs(v->z);

@@ -8,6 +8,8 @@
 // IntersectSegmentTriangleD. Optional outputs may be null.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include "platform/d3dx9/d3dx9math.h"
 
 // Corners of a box, in this order: c0 (min x, min y, min z), c1 (max x, min y, min z),
@@ -15,8 +17,17 @@
 // A rotated box keeps this topology. Its twelve faces as corner triples, outward:
 extern const int g_BoxFaceTriangles[12][3];
 
-// out = (x, y, z, 1) * M without the division by w; out may be the input.
-void TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* in, const D3DXMATRIX* mat);
+// out = (x, y, z, 1) * M without the division by w; out may be the input. The three
+// columns at once, each summed as x m1j + y m2j + z m3j + m4j in that order.
+inline void TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* in, const D3DXMATRIX* mat) {
+    const __m128 x = _mm_set1_ps(in->x), y = _mm_set1_ps(in->y), z = _mm_set1_ps(in->z);
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(mat->m[0])),
+                                                        _mm_mul_ps(y, _mm_loadu_ps(mat->m[1]))),
+                                             _mm_mul_ps(z, _mm_loadu_ps(mat->m[2]))),
+                                  _mm_loadu_ps(mat->m[3]));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), sum);
+    _mm_store_ss(&out->z, _mm_movehl_ps(sum, sum));
+}
 
 // A vector perpendicular to v, not normalised; the zero vector gives zero.
 void PerpendicularVector(D3DXVECTOR3* out, const D3DXVECTOR3* v);

@@ -229,6 +229,15 @@ float LaneMax(__m128 v) {
     return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, 1)));
 }
 
+__m128 LoadVector(const D3DXVECTOR3& v) {
+    return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x)), _mm_load_ss(&v.z));
+}
+
+void StoreVector(D3DXVECTOR3* out, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), v);
+    _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
+}
+
 bool HasNaN(const D3DXVECTOR3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
 // BoxesMeet(box, other) with other's corners swapped into place: reach.lo holds other's
@@ -507,15 +516,18 @@ void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRI
     }
 }
 
+// A face's bounds as BoundsOf takes them, the three corners at once.
 void ECollisionMgr::UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world) {
+    const D3DXVECTOR3* vertices = record->CM_vVerticesWorld;
     for (DWORD v = 0; v < record->dwNumVertices; ++v)
         TransformCoord(&record->CM_vVerticesWorld[v], &record->CM_vVerticesLocal[v], &world);
     for (DWORD f = 0; f < record->dwNumFaces; ++f) {
         const WORD* face = &record->CM_dwFaces[f * 3];
-        const D3DXVECTOR3 world3[3] = {record->CM_vVerticesWorld[face[0]], record->CM_vVerticesWorld[face[1]],
-                                       record->CM_vVerticesWorld[face[2]]};
-        BoundsOf(world3, 3, &record->CM_vFacesAABB_Min[f], &record->CM_vFacesAABB_Max[f]);
-        record->CM_vFaceNormal[f] = FaceNormal(world3[0], world3[1], world3[2]);
+        const D3DXVECTOR3 &a = vertices[face[0]], &b = vertices[face[1]], &c = vertices[face[2]];
+        const __m128 wa = LoadVector(a), wb = LoadVector(b), wc = LoadVector(c);
+        StoreVector(&record->CM_vFacesAABB_Min[f], _mm_min_ps(wc, _mm_min_ps(wb, wa)));
+        StoreVector(&record->CM_vFacesAABB_Max[f], _mm_max_ps(wc, _mm_max_ps(wb, wa)));
+        record->CM_vFaceNormal[f] = FaceNormal(a, b, c);
     }
 }
 

@@ -338,6 +338,19 @@ TEST(Geometry, TransformCoordDoesNotDivideByW) {
     ExpectVec(v, {2 + 1, 3, 10 * 100 / 99.0f - 100 / 99.0f}, 1e-4f);
 }
 
+// Each column sums x m1j + y m2j + z m3j + m4j in that order: 1e8 + 1 rounds back to 1e8,
+// so another order gives another float.
+TEST(Geometry, TransformCoordSumsEachColumnInRowOrder) {
+    D3DXMATRIX m;
+    const float rows[4][3] = {{1e8f, 1, 1}, {1, 1e8f, 1}, {-1e8f, -1e8f, 1e8f}, {0.5f, 0.5f, -1e8f}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) m.m[r][c] = rows[r][c];
+    D3DXVECTOR3 out;
+    const D3DXVECTOR3 in(1, 1, 1);
+    TransformCoord(&out, &in, &m);
+    EXPECT_EQ(out, D3DXVECTOR3(0.5f, 0.5f, 0.0f));
+}
+
 TEST(Geometry, MatrixAnglesLieInZeroToTwoPi) {
     D3DXMATRIX identity, m;
     D3DXMatrixIdentity(&identity);
