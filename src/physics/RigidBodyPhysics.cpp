@@ -420,8 +420,8 @@ void ERigidBodyPhysics::SetNewState(strRigidBodyState* s) {
     else
         for (double& c : s->q) c /= length;
     RotationMade& last = g_LastRotation;
-    if (last.bKnown && std::memcmp(last.q, s->q, sizeof last.q) == 0 &&
-        std::memcmp(last.Ibodyinv, s->Ibodyinv, sizeof last.Ibodyinv) == 0) {
+    if (last.bKnown && SameBits(last.q, s->q, sizeof last.q) &&
+        SameBits(last.Ibodyinv, s->Ibodyinv, sizeof last.Ibodyinv)) {
         std::memcpy(s->R, last.R, sizeof last.R);
         std::memcpy(s->Iinv, last.Iinv, sizeof last.Iinv);
     } else {
