@@ -10,6 +10,8 @@
 
 #include <xmmintrin.h>
 
+#include <cmath>
+
 #include "platform/d3dx9/d3dx9math.h"
 
 // Corners of a box, in this order: c0 (min x, min y, min z), c1 (max x, min y, min z),
@@ -77,6 +79,99 @@ struct SegmentTriangleD {
 void PrepareSegmentTriangleD(const double a[3], const double b[3], const double c[3], SegmentTriangleD* out);
 bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const SegmentTriangleD& triangle,
                                double point[3], double* t);
+// Whether two ends' plane distances lie strictly on opposite sides of the plane.
+template <typename T> inline bool EndsStraddlePlane(T d0, T d1) { return d1 * -d0 > 0; }
+
+// The crossing test of the whole family, kept here so that the prepared double test runs
+// in line in the collision searches' innermost loops.
+namespace segment_crossing {
+
+template <typename T> struct Vec {
+    T x, y, z;
+    Vec operator+(const Vec& v) const { return {x + v.x, y + v.y, z + v.z}; }
+    Vec operator-(const Vec& v) const { return {x - v.x, y - v.y, z - v.z}; }
+    Vec operator*(T f) const { return {x * f, y * f, z * f}; }
+};
+
+template <typename T> T Dot(const Vec<T>& a, const Vec<T>& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+template <typename T> Vec<T> Cross(const Vec<T>& a, const Vec<T>& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline Vec<float> ToVec(const D3DXVECTOR3* v) {
+    return {v->x, v->y, v->z};
+}
+inline Vec<double> ToVec(const double v[3]) {
+    return {v[0], v[1], v[2]};
+}
+inline void Store(const Vec<float>& v, D3DXVECTOR3* out) {
+    *out = D3DXVECTOR3(v.x, v.y, v.z);
+}
+inline void Store(const Vec<double>& v, double out[3]) {
+    out[0] = v.x, out[1] = v.y, out[2] = v.z;
+}
+
+// The triangle's own part of the inside test: the edges' products and the denominator.
+template <typename T> struct EdgeProducts { T uu, vv, uv, denominator; };
+
+template <typename T> EdgeProducts<T> EdgeProductsOf(const Vec<T>& e1, const Vec<T>& e2) {
+    const T uu = Dot(e1, e1), vv = Dot(e2, e2), uv = Dot(e1, e2);
+    return {uu, vv, uv, uv * uv - uu * vv};
+}
+
+// Barycentric inside test of w = q - a against the edges e1, e2, bounds included. Kept
+// inline: it runs in the innermost loops of the collision tests.
+template <typename T>
+[[gnu::always_inline]] inline bool InsideTriangle(const Vec<T>& w, const Vec<T>& e1, const Vec<T>& e2,
+                                                  const EdgeProducts<T>& k) {
+    const T wu = Dot(w, e1), wv = Dot(w, e2);
+    if (k.denominator == 0) return false; // only reachable with a given normal
+    const T s = (k.uv * wv - k.vv * wu) / k.denominator;
+    const T r = (k.uv * wu - k.uu * wv) / k.denominator;
+    return s >= 0 && s <= 1 && r >= 0 && s + r <= 1;
+}
+
+// A triangle as the crossing test sees it: a corner, the edges from it and the normal.
+template <typename T> struct TriangleFrame { Vec<T> a, e1, e2, n; };
+
+// False for a degenerate triangle (every component of the normal within 0.01).
+template <typename T>
+bool FrameOf(const Vec<T>& a, const Vec<T>& b, const Vec<T>& c, TriangleFrame<T>* frame) {
+    frame->a = a;
+    frame->e1 = b - a;
+    frame->e2 = c - a;
+    frame->n = Cross(frame->e1, frame->e2);
+    const T tiny = T(0.01);
+    return !(std::abs(frame->n.x) < tiny && std::abs(frame->n.y) < tiny && std::abs(frame->n.z) < tiny);
+}
+
+// The crossing of the segment with the triangle's plane and the inside test; products()
+// gives the edge products, asked for only when the crossing lies on the segment. t is
+// written as soon as it is known, the point once t lies in [0, 1].
+// d0 and d1 are the ends' plane distances, Dot(p - f.a, f.n).
+template <typename T, typename PointOut, typename Products>
+[[gnu::always_inline]] inline bool SegmentCrossesFrameAt(const Vec<T>& p0, const Vec<T>& p1, T d0, T d1,
+                                                         const TriangleFrame<T>& f, T parallelLimit,
+                                                         PointOut* point, T* tOut, Products products) {
+    if (!EndsStraddlePlane(d0, d1)) return false;
+    const Vec<T> dir = p1 - p0;
+    const T den = Dot(dir, f.n);
+    if (std::abs(den) < parallelLimit) return false;
+    const T t = -d0 / den;
+    if (tOut) *tOut = t;
+    if (t < 0 || t > 1) return false;
+    const Vec<T> q = p0 + dir * t;
+    if (point) Store(q, point);
+    return InsideTriangle(q - f.a, f.e1, f.e2, products());
+}
+
+constexpr double kParallelLimitD = 1e-8;
+
+} // namespace segment_crossing
+
 // The same test in two halves, for many segments sharing ends: the signed distance of a
 // point from the triangle's plane as the test computes it, and the test given the two
 // ends' distances. A segment whose ends do not straddle the plane misses.
@@ -84,9 +179,16 @@ inline double PlaneDistanceD(const SegmentTriangleD& triangle, const double p[3]
     return (p[0] - triangle.a[0]) * triangle.n[0] + (p[1] - triangle.a[1]) * triangle.n[1] +
            (p[2] - triangle.a[2]) * triangle.n[2];
 }
-template <typename T> inline bool EndsStraddlePlane(T d0, T d1) { return d1 * -d0 > 0; }
-bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], double d0, double d1,
-                               const SegmentTriangleD& triangle, double point[3], double* t);
+inline bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], double d0, double d1,
+                                      const SegmentTriangleD& triangle, double point[3], double* t) {
+    using namespace segment_crossing;
+    if (triangle.bDegenerate) return false;
+    const TriangleFrame<double> f = {ToVec(triangle.a), ToVec(triangle.e1), ToVec(triangle.e2),
+                                     ToVec(triangle.n)};
+    const EdgeProducts<double> k = {triangle.uu, triangle.vv, triangle.uv, triangle.denominator};
+    return SegmentCrossesFrameAt(ToVec(p0), ToVec(p1), d0, d1, f, kParallelLimitD, point, t, [&k] { return k; });
+}
+
 // As IntersectSegmentTriangle with the given normal and no degenerate-triangle test.
 bool IntersectSegmentPlane(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* a,
                            const D3DXVECTOR3* b, const D3DXVECTOR3* c, const D3DXVECTOR3* normal);
