@@ -4,6 +4,7 @@
 // energy kept from growing, and the body nudged out along the contact normals.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "physics/RigidBodyContactMatrix.h"
@@ -169,12 +170,13 @@ struct SolverInput {
 
 // An earlier contact of the report with the same handles, point and normal (bit for bit),
 // whose relative velocity and tangent are therefore the same; null when there is none.
-const strRigidBodyContact* EarlierAlike(const strRigidBodyContactReport& report, DWORD i) {
+// keys[k] is the key of contact k's point, for k up to i.
+const strRigidBodyContact* EarlierAlike(const strRigidBodyContactReport& report, const std::uint64_t* keys, DWORD i) {
     const strRigidBodyContact& c = report.Contacts[i];
     for (DWORD k = 0; k < i; ++k) {
         const strRigidBodyContact& e = report.Contacts[k];
-        if (std::memcmp(c.p, e.p, sizeof c.p) == 0 && std::memcmp(c.n, e.n, sizeof c.n) == 0 && c.hA == e.hA &&
-            c.hB == e.hB)
+        if (keys[k] == keys[i] && std::memcmp(c.p, e.p, sizeof c.p) == 0 && std::memcmp(c.n, e.n, sizeof c.n) == 0 &&
+            c.hA == e.hA && c.hB == e.hB)
             return &e;
     }
     return nullptr;
@@ -187,10 +189,12 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
     m_RestingRaport.iNumContacts = 0;
     if (!report) return;
     BodyLookup lookup;
+    std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];
     for (DWORD i = 0; i < report->iNumContacts; ++i) {
         strRigidBodyContact& c = report->Contacts[i];
         const strContactBodies bodies = lookup.Of(c);
-        if (const strRigidBodyContact* alike = EarlierAlike(*report, i)) {
+        keys[i] = rbmath::BitsKey(c.p);
+        if (const strRigidBodyContact* alike = EarlierAlike(*report, keys, i)) {
             c.vrel = alike->vrel;
             std::memcpy(c.tangent, alike->tangent, sizeof c.tangent);
         } else {
@@ -240,11 +244,19 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
         bodies[i] = lookup.Of(c);
         normals[i] = rbmath::Unit(V3(c.n));
-        const V3 p(c.p);
+    }
+    const ContactMatrix matrix(m_CollisionRaport, bodies, normals);
+    // Contacts of one kind share point, normal and bodies, and so their b.
+    for (DWORD i = 0; i < m; ++i) {
+        if (const DWORD first = matrix.First(matrix.KindOf(i)); first < i) {
+            b[i] = b[first];
+            continue;
+        }
+        const V3 p(m_CollisionRaport.Contacts[i].p);
         const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
         b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
-    if (!SolveContacts(ContactMatrix(m_CollisionRaport, bodies, normals), b)) return false;
+    if (!SolveContacts(matrix, b)) return false;
     PushedBodies pushed;
     for (DWORD i = 0; i < m; ++i) {
         const double f = RigidBodyQP.m_f[i];
