@@ -334,10 +334,10 @@ TEST_F(ResponseLookupTest, ZeroForcesPushAsTheLongWay) {
     EXPECT_EQ(BitsOf(s0.v[2]), BitsOf(0.0));
 }
 
-TEST_F(ResponseLookupTest, ReportsWithNoContactApproachingAreSolvedAsTheWholeMatrix) {
+TEST_F(ResponseLookupTest, ReportsAreSolvedAsTheWholeMatrix) {
     // Crate 0 meets the wall at two points, each through two triangles. Moving off the
     // wall it gets no force, unless a skewed inverse inertia makes the matrix refused; only a
-    // contact approaching the wall gets a force.
+    // contact approaching the wall gets a force, and none when the matrix is refused.
     const V3 off = rbmath::Unit(V3(crates[0]->m_State.v));
     struct Case {
         const char* name;
@@ -348,6 +348,7 @@ TEST_F(ResponseLookupTest, ReportsWithNoContactApproachingAreSolvedAsTheWholeMat
         {"moving off", {0, 1, 0, 1}, false, true},
         {"moving off, matrix refused", {0, 1, 1, 0}, true, false},
         {"one approaching", {0, 1, 0, 2}, false, true},
+        {"one approaching, matrix refused", {0, 1, 0, 2}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +365,8 @@ TEST_F(ResponseLookupTest, ReportsWithNoContactApproachingAreSolvedAsTheWholeMat
             (k == 2 ? -off : off).Store(contact.n);
         }
         EXPECT_EQ(Sim().ResolveCollisionsQP(), c.solved);
-        for (DWORD i = 0; i < report.iNumContacts; ++i) EXPECT_EQ(RigidBodyQP.m_f[i] != 0.0, c.contacts[i] == 2) << i;
+        for (DWORD i = 0; i < report.iNumContacts; ++i)
+            EXPECT_EQ(RigidBodyQP.m_f[i] != 0.0, c.solved && c.contacts[i] == 2) << i;
     }
 }
 
