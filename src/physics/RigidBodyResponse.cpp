@@ -99,9 +99,16 @@ void ApplyCollisionImpulse(const strRigidBodyContact& c, const strContactBodies&
 // are finite (J and r x J are then zeros of either sign) and no component of P or L is -0
 // (+0 added to it gives +0) or NaN. Only pushes change P and L here, and each push is
 // noted: whether a body's momenta take zeros is found once per push, not once per contact.
+// Contacts of one kind share normal, bodies and point: one with the tangent of the contact of
+// its kind last asked about, and no push since, gets that one's answer.
 class PushedBodies {
 public:
+    explicit PushedBodies(DWORD kinds) {
+        for (DWORD k = 0; k < kinds; ++k) answers_[k].contact = nullptr;
+    }
+
     void Add(const strContactBodies& bodies) {
+        ++pushes_;
         for (const ERigidBodyPhysics* body : {bodies.a, bodies.b}) {
             if (!body) continue;
             const DWORD k = IndexOf(body);
@@ -110,14 +117,28 @@ public:
         }
     }
 
-    bool ZeroImpulseKeeps(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n) const {
+    bool ZeroImpulseKeeps(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n, DWORD kind) {
+        Answer& last = answers_[kind];
+        const bool asked = last.contact && last.pushes == pushes_ &&
+                           std::memcmp(last.contact->tangent, c.tangent, sizeof c.tangent) == 0;
+        if (!asked) last = {&c, pushes_, Keeps(c, bodies, n)};
+        return last.keeps;
+    }
+
+private:
+    struct Answer {
+        const strRigidBodyContact* contact;
+        DWORD pushes;
+        bool keeps;
+    };
+
+    bool Keeps(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n) const {
         if (!bodies.a && !bodies.b) return true;
         for (double x : {n.x, n.y, n.z, c.tangent[0], c.tangent[1], c.tangent[2]})
             if (!std::isfinite(x)) return false;
         return Keeps(bodies.a, c) && Keeps(bodies.b, c);
     }
 
-private:
     DWORD IndexOf(const ERigidBodyPhysics* body) const {
         return static_cast<DWORD>(std::find(bodies_, bodies_ + count_, body) - bodies_);
     }
@@ -141,6 +162,8 @@ private:
     const ERigidBodyPhysics* bodies_[2 * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
     bool takesZeros_[2 * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
     DWORD count_ = 0;
+    DWORD pushes_ = 0;
+    Answer answers_[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
 };
 
 // The contact solver on the matrix of m contacts and their b (m <= MAX_SIMULTANEOUS_CONTACTS).
@@ -257,11 +280,11 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
     if (!SolveContacts(matrix, b)) return false;
-    PushedBodies pushed;
+    PushedBodies pushed(matrix.Kinds());
     for (DWORD i = 0; i < m; ++i) {
         const double f = RigidBodyQP.m_f[i];
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
-        if (!(f >= 0.0) || (f == 0.0 && pushed.ZeroImpulseKeeps(c, bodies[i], normals[i]))) continue;
+        if (!(f >= 0.0) || (f == 0.0 && pushed.ZeroImpulseKeeps(c, bodies[i], normals[i], matrix.KindOf(i)))) continue;
         ApplyCollisionImpulse(c, bodies[i], f, normals[i]);
         pushed.Add(bodies[i]);
     }

@@ -334,6 +334,26 @@ TEST_F(ResponseLookupTest, ZeroForcesPushAsTheLongWay) {
     EXPECT_EQ(BitsOf(s0.v[2]), BitsOf(0.0));
 }
 
+TEST_F(ResponseLookupTest, ZeroForceWithATangentOfNaNPushesAfterAContactOfItsKind) {
+    // Crate 0 moves off the wall fast (friction applies) at one point met through three
+    // triangles: every force is zero. The first contact pushes the crate by zero, the second
+    // then leaves it alone; the third, alike but for its tangent of NaN, pushes NaN into it.
+    strRigidBodyContactReport& report = Sim().m_CollisionRaport;
+    report.iNumContacts = 0;
+    for (double tangentX : {1.0, 1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        strRigidBodyContact& c = *report.Add();
+        c = {};
+        c.hA = crates[0]->m_hConstructionObj;
+        c.hB = walls[0];
+        (V3(crates[0]->m_State.x) + V3(16, -16, 16)).Store(c.p);
+        rbmath::Unit(V3(crates[0]->m_State.v)).Store(c.n);
+        c.tangent[0] = tangentX;
+    }
+    ASSERT_TRUE(Sim().ResolveCollisionsQP());
+    for (DWORD i = 0; i < report.iNumContacts; ++i) ASSERT_EQ(BitsOf(RigidBodyQP.m_f[i]), BitsOf(0.0));
+    EXPECT_TRUE(std::isnan(crates[0]->m_State.P[0]));
+}
+
 TEST_F(ResponseLookupTest, ReportsAreSolvedAsTheWholeMatrix) {
     // Crate 0 meets the wall at two points, each through two triangles. Moving off the
     // wall it gets no force, unless a skewed inverse inertia makes the matrix refused; only a
