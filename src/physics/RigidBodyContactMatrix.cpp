@@ -133,10 +133,17 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
 ContactMatrix::ContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies,
                              const V3* normals)
     : m_(report.iNumContacts) {
+    // Contacts alike have the same point, and so the same key: most others are told apart
+    // by their keys alone.
+    std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];
     for (DWORD i = 0; i < m_; ++i) {
+        const std::uint64_t key = rbmath::BitsKey(report.Contacts[i].p);
         DWORD k = 0;
-        while (k < kinds_ && !Alike(report, bodies, normals, i, first_[k])) ++k;
-        if (k == kinds_) first_[kinds_++] = i;
+        while (k < kinds_ && (keys[k] != key || !Alike(report, bodies, normals, i, first_[k]))) ++k;
+        if (k == kinds_) {
+            keys[kinds_] = key;
+            first_[kinds_++] = i;
+        }
         kind_[i] = k;
     }
     FillRows(report, bodies, normals, first_, kinds_, ofKinds_);

@@ -24,6 +24,7 @@ public:
     DWORD Contacts() const { return m_; }
     DWORD Kinds() const { return kinds_; }
     DWORD First(DWORD kind) const { return first_[kind]; }
+    DWORD KindOf(DWORD contact) const { return kind_[contact]; }
     // The matrix of the first contacts of the kinds, row stride Kinds().
     const double* OfKinds() const { return ofKinds_; }
     // The whole matrix, row stride report.iNumContacts.

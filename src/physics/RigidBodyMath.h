@@ -1,7 +1,9 @@
 // Small double-precision vector helpers of the rigid-body code.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace rbmath {
 
@@ -35,6 +37,12 @@ inline V3 Unit(V3 a) {
 inline V3 MatVec(const double m[3][3], V3 v) {
     return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
             m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+}
+// The bits of three coordinates, mixed: coordinates alike bit for bit have the same key, and
+// most others differ in it.
+inline std::uint64_t BitsKey(const double a[3]) {
+    return std::bit_cast<std::uint64_t>(a[0]) ^ std::rotl(std::bit_cast<std::uint64_t>(a[1]), 21) ^
+           std::rotl(std::bit_cast<std::uint64_t>(a[2]), 42);
 }
 // out = a b^T-style product helpers for 3 x 3 matrices.
 inline void MatMul(double out[3][3], const double a[3][3], const double b[3][3]) {

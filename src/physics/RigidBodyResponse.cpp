@@ -4,6 +4,7 @@
 // energy kept from growing, and the body nudged out along the contact normals.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "physics/RigidBodyContactMatrix.h"
@@ -98,9 +99,16 @@ void ApplyCollisionImpulse(const strRigidBodyContact& c, const strContactBodies&
 // are finite (J and r x J are then zeros of either sign) and no component of P or L is -0
 // (+0 added to it gives +0) or NaN. Only pushes change P and L here, and each push is
 // noted: whether a body's momenta take zeros is found once per push, not once per contact.
+// Contacts of one kind share normal, bodies and point: one with the tangent of the contact of
+// its kind last asked about, and no push since, gets that one's answer.
 class PushedBodies {
 public:
+    explicit PushedBodies(DWORD kinds) {
+        for (DWORD k = 0; k < kinds; ++k) answers_[k].contact = nullptr;
+    }
+
     void Add(const strContactBodies& bodies) {
+        ++pushes_;
         for (const ERigidBodyPhysics* body : {bodies.a, bodies.b}) {
             if (!body) continue;
             const DWORD k = IndexOf(body);
@@ -109,14 +117,28 @@ public:
         }
     }
 
-    bool ZeroImpulseKeeps(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n) const {
+    bool ZeroImpulseKeeps(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n, DWORD kind) {
+        Answer& last = answers_[kind];
+        const bool asked = last.contact && last.pushes == pushes_ &&
+                           std::memcmp(last.contact->tangent, c.tangent, sizeof c.tangent) == 0;
+        if (!asked) last = {&c, pushes_, Keeps(c, bodies, n)};
+        return last.keeps;
+    }
+
+private:
+    struct Answer {
+        const strRigidBodyContact* contact;
+        DWORD pushes;
+        bool keeps;
+    };
+
+    bool Keeps(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n) const {
         if (!bodies.a && !bodies.b) return true;
         for (double x : {n.x, n.y, n.z, c.tangent[0], c.tangent[1], c.tangent[2]})
             if (!std::isfinite(x)) return false;
         return Keeps(bodies.a, c) && Keeps(bodies.b, c);
     }
 
-private:
     DWORD IndexOf(const ERigidBodyPhysics* body) const {
         return static_cast<DWORD>(std::find(bodies_, bodies_ + count_, body) - bodies_);
     }
@@ -140,12 +162,14 @@ private:
     const ERigidBodyPhysics* bodies_[2 * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
     bool takesZeros_[2 * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
     DWORD count_ = 0;
+    DWORD pushes_ = 0;
+    Answer answers_[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
 };
 
 // The contact solver on the matrix of m contacts and their b (m <= MAX_SIMULTANEOUS_CONTACTS).
 // With no b below zero the solver takes no round: its answer (no force at all, or the matrix
 // refused) is that of the first contacts of the kinds alone, whose rows and columns the whole
-// matrix only repeats.
+// matrix only repeats. Otherwise the whole matrix is solved, tested through the kinds' matrix.
 bool SolveContacts(const ContactMatrix& matrix, const double* b) {
     const DWORD m = matrix.Contacts();
     if (std::none_of(b, b + m, [](double x) { return x < 0.0; })) {
@@ -155,7 +179,7 @@ bool SolveContacts(const ContactMatrix& matrix, const double* b) {
     }
     double A[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
     matrix.Fill(A);
-    return RigidBodyQP.ComputeForces(m, A, b, 1);
+    return RigidBodyQP.ComputeForcesOfKinds(m, A, b, matrix.Kinds(), matrix.OfKinds());
 }
 
 // Each contact's bodies, unit normal and b for the contact solver, kept from answer to
@@ -169,12 +193,13 @@ struct SolverInput {
 
 // An earlier contact of the report with the same handles, point and normal (bit for bit),
 // whose relative velocity and tangent are therefore the same; null when there is none.
-const strRigidBodyContact* EarlierAlike(const strRigidBodyContactReport& report, DWORD i) {
+// keys[k] is the key of contact k's point, for k up to i.
+const strRigidBodyContact* EarlierAlike(const strRigidBodyContactReport& report, const std::uint64_t* keys, DWORD i) {
     const strRigidBodyContact& c = report.Contacts[i];
     for (DWORD k = 0; k < i; ++k) {
         const strRigidBodyContact& e = report.Contacts[k];
-        if (std::memcmp(c.p, e.p, sizeof c.p) == 0 && std::memcmp(c.n, e.n, sizeof c.n) == 0 && c.hA == e.hA &&
-            c.hB == e.hB)
+        if (keys[k] == keys[i] && std::memcmp(c.p, e.p, sizeof c.p) == 0 && std::memcmp(c.n, e.n, sizeof c.n) == 0 &&
+            c.hA == e.hA && c.hB == e.hB)
             return &e;
     }
     return nullptr;
@@ -187,10 +212,12 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
     m_RestingRaport.iNumContacts = 0;
     if (!report) return;
     BodyLookup lookup;
+    std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];
     for (DWORD i = 0; i < report->iNumContacts; ++i) {
         strRigidBodyContact& c = report->Contacts[i];
         const strContactBodies bodies = lookup.Of(c);
-        if (const strRigidBodyContact* alike = EarlierAlike(*report, i)) {
+        keys[i] = rbmath::BitsKey(c.p);
+        if (const strRigidBodyContact* alike = EarlierAlike(*report, keys, i)) {
             c.vrel = alike->vrel;
             std::memcpy(c.tangent, alike->tangent, sizeof c.tangent);
         } else {
@@ -240,16 +267,24 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
         bodies[i] = lookup.Of(c);
         normals[i] = rbmath::Unit(V3(c.n));
-        const V3 p(c.p);
+    }
+    const ContactMatrix matrix(m_CollisionRaport, bodies, normals);
+    // Contacts of one kind share point, normal and bodies, and so their b.
+    for (DWORD i = 0; i < m; ++i) {
+        if (const DWORD first = matrix.First(matrix.KindOf(i)); first < i) {
+            b[i] = b[first];
+            continue;
+        }
+        const V3 p(m_CollisionRaport.Contacts[i].p);
         const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
         b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
-    if (!SolveContacts(ContactMatrix(m_CollisionRaport, bodies, normals), b)) return false;
-    PushedBodies pushed;
+    if (!SolveContacts(matrix, b)) return false;
+    PushedBodies pushed(matrix.Kinds());
     for (DWORD i = 0; i < m; ++i) {
         const double f = RigidBodyQP.m_f[i];
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
-        if (!(f >= 0.0) || (f == 0.0 && pushed.ZeroImpulseKeeps(c, bodies[i], normals[i]))) continue;
+        if (!(f >= 0.0) || (f == 0.0 && pushed.ZeroImpulseKeeps(c, bodies[i], normals[i], matrix.KindOf(i)))) continue;
         ApplyCollisionImpulse(c, bodies[i], f, normals[i]);
         pushed.Add(bodies[i]);
     }

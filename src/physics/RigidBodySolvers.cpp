@@ -65,26 +65,37 @@ bool ERigidBodyQP::IsPSD() const {
     return Admit(&finite);
 }
 
-bool ERigidBodyQP::Admit(bool* finite) const {
+bool ERigidBodyQP::Admit(bool* finite) const { return Admits(m_iN, m_pA, finite); }
+
+bool ERigidBodyQP::Admits(DWORD n, const double* A, bool* finite) {
     // |a - b| is |b - a| bit for bit, and an entry against itself never fails: each pair
     // is looked at once. Once every pair has passed, no difference is infinite, so a pair
     // holding an infinity or a NaN is one whose difference is NaN.
     bool pairsFinite = true;
-    for (DWORD i = 0; i < m_iN; ++i) {
-        if (A(i, i) < 0.0) return false;
-        for (DWORD j = i + 1; j < m_iN; ++j) {
-            const double difference = std::fabs(A(i, j) - A(j, i));
+    for (DWORD i = 0; i < n; ++i) {
+        if (A[i * n + i] < 0.0) return false;
+        for (DWORD j = i + 1; j < n; ++j) {
+            const double difference = std::fabs(A[i * n + j] - A[j * n + i]);
             if (difference > 0.01) return false;
             pairsFinite = pairsFinite && !std::isnan(difference);
         }
     }
     bool diagonalFinite = true;
-    for (DWORD i = 0; i < m_iN; ++i) diagonalFinite = diagonalFinite && std::isfinite(A(i, i));
+    for (DWORD i = 0; i < n; ++i) diagonalFinite = diagonalFinite && std::isfinite(A[i * n + i]);
     *finite = pairsFinite && diagonalFinite;
     return true;
 }
 
 bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b, BYTE check) {
+    return Solve(n, matrix, b, n, check ? matrix : nullptr);
+}
+
+bool ERigidBodyQP::ComputeForcesOfKinds(DWORD n, const double* matrix, const double* b, DWORD kinds,
+                                        const double* ofKinds) {
+    return Solve(n, matrix, b, kinds, ofKinds);
+}
+
+bool ERigidBodyQP::Solve(DWORD n, const double* matrix, const double* b, DWORD testedN, const double* tested) {
     for (double& f : m_f) f = 0.0;
     if (!matrix || !b) return false;
     m_iN = n;
@@ -99,12 +110,12 @@ bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b,
         m_bNC[i] = 0;
     }
     bool finite = true;
-    if (check && !Admit(&finite)) {
+    if (tested && !Admits(testedN, tested, &finite)) {
         m_bFailed = 1;
         Console.Print("ERROR in ERigidBodyQP::ComputeForces()    Matrix A is NOT PSD");
         return false;
     }
-    if (!check)
+    if (!tested)
         for (DWORD i = 0; i < n * n && finite; ++i) finite = std::isfinite(matrix[i]);
     m_bFiniteA = finite;
     bool solved = false;

@@ -25,6 +25,10 @@ public:
     // A is n x n with row stride n; the forces land in m_f. With check on, a matrix with a
     // negative diagonal entry or asymmetric beyond 0.01 is refused.
     bool ComputeForces(DWORD n, const double* A, const double* b, BYTE check);
+    // ComputeForces with check on, for an A whose entry (i, j) is entry (kind i, kind j) of
+    // the given matrix of the kinds (row stride kinds, every entry used): that matrix has the
+    // diagonal and the pair differences of A, so it is tested in A's place.
+    bool ComputeForcesOfKinds(DWORD n, const double* A, const double* b, DWORD kinds, const double* ofKinds);
     bool IsPSD() const;
     // Whether A passes IsPSD; when it does, *finite tells whether it holds no infinity or NaN.
     bool Admit(bool* finite) const;
@@ -47,6 +51,10 @@ public:
     double m_f[MAX_RIGIDBODYGAUSS_N];
 
 private:
+    // ComputeForces with the admission test on the given matrix (none: unchecked).
+    bool Solve(DWORD n, const double* A, const double* b, DWORD testedN, const double* tested);
+    static bool Admits(DWORD n, const double* A, bool* finite);
+
     // All a round of either loop reads that the rounds change: the sets, forces and accelerations.
     struct Round {
         double f[MAX_RIGIDBODYGAUSS_N], a[MAX_RIGIDBODYGAUSS_N];

@@ -147,13 +147,15 @@ TEST_F(ContactMatrixTest, RepeatedContactsMatchTheLongWay) {
     struct Case {
         const char* name;
         std::vector<Placed> contacts;
+        DWORD kinds;
     };
     const Case cases[] = {
         {"each thrice, shuffled",
          {{0, 2, 0}, {0, 2, 1}, {0, 2, 2}, {0, 2, 3}, {0, 2, 0}, {0, 2, 2}, {0, 2, 3}, {0, 2, 1}, {0, 2, 0},
-          {0, 2, 2}, {0, 2, 1}, {0, 2, 3}}},
-        {"same point, other normal", {{0, 2, 0}, {0, 2, 4}, {0, 2, 0}, {0, 2, 4}, {0, 2, 1}}},
-        {"same point, other handles", {{0, 2, 0}, {0, 1, 0}, {0, 3, 0}, {1, 2, 0}, {0, 1, 0}, {0, 2, 0}}},
+          {0, 2, 2}, {0, 2, 1}, {0, 2, 3}},
+         4},
+        {"same point, other normal", {{0, 2, 0}, {0, 2, 4}, {0, 2, 0}, {0, 2, 4}, {0, 2, 1}}, 3},
+        {"same point, other handles", {{0, 2, 0}, {0, 1, 0}, {0, 3, 0}, {1, 2, 0}, {0, 1, 0}, {0, 2, 0}}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +169,7 @@ TEST_F(ContactMatrixTest, RepeatedContactsMatchTheLongWay) {
             std::memcpy(contact.n, n, sizeof n);
         }
         ExpectSameAsTheLongWay();
+        EXPECT_EQ(ContactMatrix(report, bodies, normals).Kinds(), c.kinds);
     }
     // Alike but for the body behind a handle, or for the handle before a body.
     for (int other = 0; other < 2; ++other) {
@@ -331,10 +334,30 @@ TEST_F(ResponseLookupTest, ZeroForcesPushAsTheLongWay) {
     EXPECT_EQ(BitsOf(s0.v[2]), BitsOf(0.0));
 }
 
-TEST_F(ResponseLookupTest, ReportsWithNoContactApproachingAreSolvedAsTheWholeMatrix) {
+TEST_F(ResponseLookupTest, ZeroForceWithATangentOfNaNPushesAfterAContactOfItsKind) {
+    // Crate 0 moves off the wall fast (friction applies) at one point met through three
+    // triangles: every force is zero. The first contact pushes the crate by zero, the second
+    // then leaves it alone; the third, alike but for its tangent of NaN, pushes NaN into it.
+    strRigidBodyContactReport& report = Sim().m_CollisionRaport;
+    report.iNumContacts = 0;
+    for (double tangentX : {1.0, 1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        strRigidBodyContact& c = *report.Add();
+        c = {};
+        c.hA = crates[0]->m_hConstructionObj;
+        c.hB = walls[0];
+        (V3(crates[0]->m_State.x) + V3(16, -16, 16)).Store(c.p);
+        rbmath::Unit(V3(crates[0]->m_State.v)).Store(c.n);
+        c.tangent[0] = tangentX;
+    }
+    ASSERT_TRUE(Sim().ResolveCollisionsQP());
+    for (DWORD i = 0; i < report.iNumContacts; ++i) ASSERT_EQ(BitsOf(RigidBodyQP.m_f[i]), BitsOf(0.0));
+    EXPECT_TRUE(std::isnan(crates[0]->m_State.P[0]));
+}
+
+TEST_F(ResponseLookupTest, ReportsAreSolvedAsTheWholeMatrix) {
     // Crate 0 meets the wall at two points, each through two triangles. Moving off the
     // wall it gets no force, unless a skewed inverse inertia makes the matrix refused; only a
-    // contact approaching the wall gets a force.
+    // contact approaching the wall gets a force, and none when the matrix is refused.
     const V3 off = rbmath::Unit(V3(crates[0]->m_State.v));
     struct Case {
         const char* name;
@@ -345,6 +368,7 @@ TEST_F(ResponseLookupTest, ReportsWithNoContactApproachingAreSolvedAsTheWholeMat
         {"moving off", {0, 1, 0, 1}, false, true},
         {"moving off, matrix refused", {0, 1, 1, 0}, true, false},
         {"one approaching", {0, 1, 0, 2}, false, true},
+        {"one approaching, matrix refused", {0, 1, 0, 2}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,8 +385,46 @@ TEST_F(ResponseLookupTest, ReportsWithNoContactApproachingAreSolvedAsTheWholeMat
             (k == 2 ? -off : off).Store(contact.n);
         }
         EXPECT_EQ(Sim().ResolveCollisionsQP(), c.solved);
-        for (DWORD i = 0; i < report.iNumContacts; ++i) EXPECT_EQ(RigidBodyQP.m_f[i] != 0.0, c.contacts[i] == 2) << i;
+        for (DWORD i = 0; i < report.iNumContacts; ++i)
+            EXPECT_EQ(RigidBodyQP.m_f[i] != 0.0, c.solved && c.contacts[i] == 2) << i;
     }
+}
+
+TEST_F(ResponseLookupTest, RepeatedContactsGetTheForcesOfTheWholeProblem) {
+    // Crate 0, falling and spinning, meets the wall at three points, each through two
+    // triangles, in a shuffled order: the solver's forces are those for the matrix and the
+    // b (restitution times the relative normal velocity) worked out contact by contact.
+    crates[0]->m_State.L[0] = 900.0;
+    crates[0]->m_State.L[2] = -500.0;
+    ERigidBodyPhysics::SetNewState(&crates[0]->m_State);
+    strRigidBodyContactReport& report = Sim().m_CollisionRaport;
+    report.iNumContacts = 0;
+    for (int k : {0, 0, 1, 2, 2, 1}) {
+        strRigidBodyContact& c = *report.Add();
+        c = {};
+        c.hA = crates[0]->m_hConstructionObj;
+        c.hB = walls[0];
+        (V3(crates[0]->m_State.x) + V3(k == 1 ? -16 : 16, -16, k == 2 ? -16 : 16)).Store(c.p);
+        c.n[1] = 1.0;
+    }
+    const DWORD m = report.iNumContacts;
+    strContactBodies bodies[6];
+    V3 normals[6];
+    double b[6];
+    for (DWORD i = 0; i < m; ++i) {
+        const strRigidBodyContact& c = report.Contacts[i];
+        Sim().GetPhysics(c.hA, &bodies[i].a);
+        normals[i] = V3(c.n);
+        b[i] = 1.41 * rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, V3(c.p)));
+    }
+    ASSERT_LT(b[0], 0.0);
+    ASSERT_NE(b[0], b[2]);
+    ASSERT_NE(b[2], b[3]);
+    std::vector<double> A = MatrixTheLongWay(report, bodies, normals);
+    const bool solved = RigidBodyQP.ComputeForces(m, A.data(), b, 1);
+    const std::vector<double> forces(RigidBodyQP.m_f, RigidBodyQP.m_f + m);
+    EXPECT_EQ(Sim().ResolveCollisionsQP(), solved);
+    for (DWORD i = 0; i < m; ++i) EXPECT_EQ(BitsOf(RigidBodyQP.m_f[i]), BitsOf(forces[i])) << "contact " << i;
 }
 
 // The contact solver's admission test with its finiteness found in the same pass, against
