@@ -2,6 +2,8 @@
 // test, the first collision normal and the two contact searches. Every test is a
 // double-precision segment-triangle crossing: a body penetrates when one of its edges
 // crosses a world triangle or an edge of a world triangle crosses one of its triangles.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -314,6 +316,32 @@ bool HasBody(HOBJECT h) {
 
 bool IsHeroObject(HOBJECT h) { return h && h == Player.hObject; }
 
+// A gathered triangle's corners, normal and box, 18 floats in a row, become the 18 doubles
+// in a row that begin a cached triangle.
+constexpr std::size_t kTriangleValues = 18;
+static_assert(offsetof(strCollisionTrojkat, vMax) + sizeof(D3DXVECTOR3) == kTriangleValues * sizeof(float));
+static_assert(offsetof(strRigidBodyTriangle, vMax) + sizeof(double[3]) == kTriangleValues * sizeof(double));
+
+// Makes the cached triangle the gathered one, its scratch words cleared, two values at a time;
+// told: whether its values or owner were other before, bit for bit (true when not told).
+template <bool kTell> bool StoreGathered(const strCollisionTrojkat& t, strRigidBodyTriangle* c) {
+    const char* from = reinterpret_cast<const char*>(&t);
+    char* to = reinterpret_cast<char*>(c);
+    __m128i differ = _mm_setzero_si128();
+    for (std::size_t i = 0; i < kTriangleValues; i += 2) {
+        const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i * sizeof(float)));
+        const __m128i fresh = _mm_castpd_si128(_mm_cvtps_pd(_mm_castsi128_ps(pair)));
+        __m128i* slot = reinterpret_cast<__m128i*>(to + i * sizeof(double));
+        if constexpr (kTell) differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(slot), fresh));
+        _mm_storeu_si128(slot, fresh);
+    }
+    const bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    const bool changed = !kTell || !same || c->hOwner != t.hObject;
+    c->hOwner = t.hObject;
+    c->dwReserved = c->dwEdgeMarks = 0;
+    return changed;
+}
+
 } // namespace
 
 bool ERigidBodyPhysics::IsDisabledOwner(HOBJECT owner) const {
@@ -433,17 +461,9 @@ void ERigidBodyPhysics::FilterGathered() {
             NoteJudged(judged, accepted);
         }
         if (!accepted) continue;
-        strRigidBodyTriangle fresh{};
-        const D3DXVECTOR3* corners[3] = {&t.vA, &t.vB, &t.vC};
-        for (int v = 0; v < 3; ++v) V3(corners[v]->x, corners[v]->y, corners[v]->z).Store(fresh.v[v]);
-        V3(t.vNormal.x, t.vNormal.y, t.vNormal.z).Store(fresh.vNormal);
-        std::memcpy(fresh.vMin, lo, sizeof lo);
-        std::memcpy(fresh.vMax, hi, sizeof hi);
-        fresh.hOwner = t.hObject;
-        strRigidBodyTriangle& c = m_pTrojkaty[m_iNumTrojkaty];
-        changed = changed || m_iNumTrojkaty >= heldBefore ||
-                  std::memcmp(&c, &fresh, offsetof(strRigidBodyTriangle, dwReserved)) != 0;
-        c = fresh;
+        strRigidBodyTriangle* c = &m_pTrojkaty[m_iNumTrojkaty];
+        const bool told = !changed && m_iNumTrojkaty < heldBefore;
+        changed = told ? StoreGathered<true>(t, c) : StoreGathered<false>(t, c);
         ++m_iNumTrojkaty;
     }
     if (changed || m_iNumTrojkaty != heldBefore) NextTrojkatyVersion();

@@ -90,8 +90,8 @@ void ERigidBodyPhysics::ClearFields() {
     m_iGroup = 0;
     std::fill(std::begin(m_vScale), std::end(m_vScale), 0.0f);
     m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
-    m_bParticlesPlaced = 0;
-    m_pParticles = nullptr;
+    m_iPlacedSets = 0;
+    m_pParticles = m_pParticleSets = nullptr;
     m_pIndices = nullptr;
     m_pTrojkaty = nullptr;
     std::fill(std::begin(m_vLocalMin), std::end(m_vLocalMin), 0.0);
@@ -105,11 +105,12 @@ void ERigidBodyPhysics::ClearFields() {
 }
 
 void ERigidBodyPhysics::FreeArrays() {
-    FreeArray(m_pParticles, "m_pParticles");
+    FreeArray(m_pParticleSets, "m_pParticles");
+    m_pParticles = nullptr;
     FreeArray(m_pIndices, "m_pIndices");
     FreeArray(m_pTrojkaty, "m_pTrojkaty");
     m_iNumParticles = m_iNumTriangles = m_iNumTrojkaty = 0;
-    m_bParticlesPlaced = 0;
+    m_iPlacedSets = 0;
     m_bGatherKnown = 0;
     NextTrojkatyVersion();
     ForgetKeptAnswers();
@@ -121,7 +122,9 @@ void ERigidBodyPhysics::BuildGeometry(const D3DXVECTOR3* vertices, DWORD numVert
     const bool useWeld = welded && welded->pMapNewToOld && welded->pMapOldToNew &&
                          welded->iNumOldVertices == numVertices && welded->iNumNewVertices <= numVertices;
     m_iNumParticles = useWeld ? welded->iNumNewVertices : numVertices;
-    m_pParticles = NewArray<strRigidBodyParticle>(m_iNumParticles, "m_pParticles");
+    m_pParticleSets = NewArray<strRigidBodyParticle>(2 * m_iNumParticles, "m_pParticles");
+    m_pParticles = m_pParticleSets;
+    m_iCurrentSet = 0;
     for (DWORD i = 0; i < m_iNumParticles; ++i) {
         const D3DXVECTOR3& v = vertices[useWeld ? welded->pMapNewToOld[i] : i];
         const double body[3] = {v.x * dims[0], v.y * dims[1], v.z * dims[2]};
@@ -680,10 +683,15 @@ PointsBox CornersBox(const double corners[8][3], const BYTE* order, DWORD taken)
     return box;
 }
 
-// Places each particle on its corner.
-void PlaceOnCorners(strRigidBodyParticle* particles, DWORD count, const double corners[8][3]) {
+// Places each particle on its corner of the centred box of half sides h at the pose; the box
+// of the corners taken, in the order first taken.
+PointsBox PlaceOnCorners(strRigidBodyParticle* particles, DWORD count, const strRigidBodyState& s, const double h[3],
+                         const BYTE* order, DWORD taken) {
+    double corners[8][3];
+    PlaceBoxCorners(s, h, corners);
     for (DWORD i = 0; i < count; ++i)
         std::memcpy(particles[i].vWorld, corners[particles[i].iCorner], sizeof particles[i].vWorld);
+    return CornersBox(corners, order, taken);
 }
 
 bool IsPose(const ERigidBodyPhysics::PlacedPose& pose, const strRigidBodyState& s) {
@@ -717,38 +725,33 @@ PointsBox PlaceEachParticle(strRigidBodyParticle* particles, DWORD count, const 
 } // namespace
 
 void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
-    // The searches place the particles again and again at the same pose: the particles
-    // already there (bit for bit the same position and rotation) are kept.
-    if (m_bParticlesPlaced && IsPose(m_PlacedAt, *s)) return;
-    if (!m_bParticlesPlaced) LinkSameParticles();
-    if (m_iNumParticles > 0 && m_bOnBoxCorners) {
-        const PlacedCorners& corners = CornersAt(*s);
-        PlaceOnCorners(m_pParticles, m_iNumParticles, corners.at);
-        std::memcpy(m_ParticleBoxLo, corners.lo, sizeof corners.lo);
-        std::memcpy(m_ParticleBoxHi, corners.hi, sizeof corners.hi);
-    } else if (m_iNumParticles > 0) {
-        const PointsBox box = PlaceEachParticle(m_pParticles, m_iNumParticles, *s);
-        box.lo.Store(m_ParticleBoxLo);
-        box.hi.Store(m_ParticleBoxHi);
+    // The searches place the particles again and again at the same pose: the set already
+    // there (bit for bit the same position and rotation) is kept, and so is the other set
+    // when it is there.
+    if (m_iPlacedSets > 0 && IsPose(m_Placed[m_iCurrentSet].pose, *s)) return;
+    if (m_iPlacedSets == 0) LinkSameParticles();
+    const BYTE other = m_iCurrentSet ^ 1;
+    if (m_iPlacedSets < 2 || !IsPose(m_Placed[other].pose, *s)) {
+        PlaceOtherSet(*s);
+        m_iPlacedSets = BYTE(std::min(m_iPlacedSets + 1, 2));
     }
-    KeepPose(&m_PlacedAt, *s);
-    m_bParticlesPlaced = 1;
+    m_iCurrentSet = other;
+    m_pParticles = ParticleSet(other);
+    std::memcpy(m_ParticleBoxLo, m_Placed[other].lo, sizeof m_ParticleBoxLo);
+    std::memcpy(m_ParticleBoxHi, m_Placed[other].hi, sizeof m_ParticleBoxHi);
 }
 
-// The corners and their box at the pose, kept from the pose before the last when it is that
-// one; made in place of the older of the two otherwise. The pose becomes the newest.
-const ERigidBodyPhysics::PlacedCorners& ERigidBodyPhysics::CornersAt(const strRigidBodyState& s) {
-    PlacedCorners& older = m_Corners[m_iNewestCorners ^ 1];
-    if (m_iKnownCorners < 2 || !IsPose(older.pose, s)) {
-        PlaceBoxCorners(s, m_BoxHalfSides, older.at);
-        const PointsBox box = CornersBox(older.at, m_CornerOrder, m_iNumCorners);
-        box.lo.Store(older.lo);
-        box.hi.Store(older.hi);
-        KeepPose(&older.pose, s);
-        m_iKnownCorners = BYTE(std::min(m_iKnownCorners + 1, 2));
+void ERigidBodyPhysics::PlaceOtherSet(const strRigidBodyState& s) {
+    const int k = m_iCurrentSet ^ 1;
+    PlacedSet& placed = m_Placed[k];
+    if (m_iNumParticles > 0) {
+        const PointsBox box = m_bOnBoxCorners ? PlaceOnCorners(ParticleSet(k), m_iNumParticles, s, m_BoxHalfSides,
+                                                               m_CornerOrder, m_iNumCorners)
+                                              : PlaceEachParticle(ParticleSet(k), m_iNumParticles, s);
+        box.lo.Store(placed.lo);
+        box.hi.Store(placed.hi);
     }
-    m_iNewestCorners ^= 1;
-    return older;
+    KeepPose(&placed.pose, s);
 }
 
 void ERigidBodyPhysics::LinkSameParticles() {
@@ -759,6 +762,7 @@ void ERigidBodyPhysics::LinkSameParticles() {
             if (SameBits(m_pParticles[j].vBody, p.vBody, sizeof p.vBody)) p.iSameAs = j;
     }
     LinkBoxCorners();
+    std::copy(m_pParticles, m_pParticles + m_iNumParticles, ParticleSet(m_iCurrentSet ^ 1));
 }
 
 void ERigidBodyPhysics::LinkBoxCorners() {
@@ -768,7 +772,6 @@ void ERigidBodyPhysics::LinkBoxCorners() {
         m_bOnBoxCorners = m_BoxHalfSides[k] > 0.0;
     }
     m_iNumCorners = 0;
-    m_iKnownCorners = 0;
     for (DWORD i = 0; i < m_iNumParticles && m_bOnBoxCorners; ++i) {
         strRigidBodyParticle& p = m_pParticles[i];
         p.iCorner = 0;

@@ -197,14 +197,25 @@ public:
     DWORD m_iNumDisabled;
     HOBJECT m_hDisabled[RIGID_BODY_MAX_DISABLED];
 
-    // The pose the particles were last placed at (valid while m_bParticlesPlaced).
+    // The particles come in two sets of m_iNumParticles, one after the other in
+    // m_pParticleSets: m_pParticles is the set placed last, the other keeps the pose placed
+    // before it. A step's searches go back and forth between two poses, and going back takes
+    // the other set as it is. (The contact flags are the searches': a search sets them all.)
+    strRigidBodyParticle* m_pParticleSets = nullptr;
     struct PlacedPose {
         double x[3];
         double R[3][3];
     };
-    PlacedPose m_PlacedAt{};
-    BYTE m_bParticlesPlaced = 0;
-    // The box of the placed particles (valid while m_bParticlesPlaced).
+    // Each set's pose and the box of its particles; m_iPlacedSets of the two are valid, the
+    // set m_pParticles first (none before the particles' links are made).
+    struct PlacedSet {
+        PlacedPose pose;
+        double lo[3], hi[3];
+    };
+    PlacedSet m_Placed[2] = {};
+    BYTE m_iCurrentSet = 0;
+    BYTE m_iPlacedSets = 0;
+    // The box of the particles of m_pParticles (valid while m_iPlacedSets is not 0).
     double m_ParticleBoxLo[3] = {}, m_ParticleBoxHi[3] = {};
     // Whether every particle lies on a corner of the centred box of these half sides, and the
     // corners taken in the order first taken (set with the particles' links).
@@ -212,18 +223,6 @@ public:
     double m_BoxHalfSides[3] = {};
     BYTE m_CornerOrder[8] = {};
     DWORD m_iNumCorners = 0;
-    // Particles on box corners: the corners and their box at the last two poses placed, the
-    // newest in m_Corners[m_iNewestCorners]; m_iKnownCorners of the two are valid (none
-    // after the particles' links are made). A step's searches go back and forth between
-    // two poses.
-    struct PlacedCorners {
-        PlacedPose pose;
-        double at[8][3];
-        double lo[3], hi[3];
-    };
-    PlacedCorners m_Corners[2] = {};
-    BYTE m_iNewestCorners = 0;
-    BYTE m_iKnownCorners = 0;
     // The rotation the engine objects' orientation was last made from, and that
     // orientation, whole (valid while m_bEngineRotationKnown).
     double m_EngineRotationOf[3][3] = {};
@@ -287,10 +286,13 @@ private:
     const ERotation& EngineRotation();
     void PlaceEngineObjects(bool visibleToo);
     void PlaceParticles(const strRigidBodyState* state);
-    // Sets every particle's iSameAs, and its iCorner when all lie on a centred box's corners.
+    // Sets every particle's iSameAs, and its iCorner when all lie on a centred box's corners,
+    // in both sets.
     void LinkSameParticles();
     void LinkBoxCorners();
-    const PlacedCorners& CornersAt(const strRigidBodyState& state);
+    strRigidBodyParticle* ParticleSet(int k) const { return m_pParticleSets + std::size_t(k) * m_iNumParticles; }
+    // Places the particles of the set that is not m_pParticles at the pose.
+    void PlaceOtherSet(const strRigidBodyState& state);
     void ClearFields();
     void FreeArrays();
     void CheckMesh();

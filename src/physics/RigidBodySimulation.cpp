@@ -351,39 +351,49 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
         return 1;
     }
 
-    strRigidBodyState A = S, B = N, M;
+    // The last state found free and the first found colliding, in S, N or a trial state: a
+    // new trial goes where neither is.
+    const strRigidBodyState *A = &S, *B = &N;
+    strRigidBodyState trials[3];
+    auto freeTrial = [&]() {
+        strRigidBodyState* t = trials;
+        while (t == A || t == B) ++t;
+        return t;
+    };
     double done = 0.0, hb = N.dTime - t0;
     const double speed = rbmath::Length(V3(S.v));
     if (speed == 0.0) {
-        B = S;
+        B = &S;
     } else {
         body->SetState(&S, false);
-        body->Integrate(t0, t0 + 0.1 / speed, &M, false);
-        if (body->TestCollisionsKept(&S, &M)) {
+        strRigidBodyState* M = freeTrial();
+        body->Integrate(t0, t0 + 0.1 / speed, M, false);
+        if (body->TestCollisionsKept(&S, M)) {
             B = M;
         } else {
             // Neither integrating nor testing changes the body's state: each halving
             // integrates from S as set above.
             for (int halvings = 1;; ++halvings) {
                 hb /= 2.0;
-                body->Integrate(t0, t0 + done + hb, &M, false);
-                if (body->TestCollisionsKept(&S, &M)) {
+                M = freeTrial();
+                body->Integrate(t0, t0 + done + hb, M, false);
+                if (body->TestCollisionsKept(&S, M)) {
                     B = M;
                 } else {
                     A = M;
                     done += hb;
                 }
-                if (rbmath::Length(V3(A.x) - V3(B.x)) <= kBisectionDistance) break;
+                if (rbmath::Length(V3(A->x) - V3(B->x)) <= kBisectionDistance) break;
                 if (hb < kBisectionShortest && halvings >= kBisectionLeastHalvings) break;
             }
         }
     }
     *advanced = done;
-    body->SetState(&A, false);
+    body->SetState(A, false);
 
     bool found = false;
-    body->TestCollisions_NOWA_KONCEPCJA(&A, &A, &found, &m_Raport, false);
-    if (!found) body->FindContacts(&B, &B, &found, &m_Raport);
+    body->TestCollisions_NOWA_KONCEPCJA(A, A, &found, &m_Raport, false);
+    if (!found) body->FindContacts(B, B, &found, &m_Raport);
     if (!found) {
         if (slot.iLastResult != 5) RandomPushOut(index);
         return 5;

@@ -4,6 +4,7 @@
 // contact search kept for a repeat must leave what a fresh search leaves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -189,4 +190,38 @@ TEST_F(GatherCacheTest, SmallMovesKeepTheGatherOnlyWhileNoBoxTestChanges) {
     }
     EXPECT_GT(kept, 200);
     EXPECT_GT(gathered, 0);
+}
+
+// Triangles handed to the body as they are: its cache's version moves when a triangle's
+// corner, normal, box or owner differs from the one held in its place, bit for bit (a zero's
+// sign too), and stays when the same triangles come back.
+TEST_F(GatherCacheTest, TheVersionMovesWithEveryValueOfATriangle) {
+    EmptyWorld();
+    ERigidBodySimulation& sim = RigidBodySimulation;
+    const HOBJECT other = Place(kCrateFile, D3DXVECTOR3(4000, 17, 0), "other");
+    sim.m_iNumTriangles = 2;
+    for (strCollisionTrojkat& t : {std::ref(sim.m_Triangles[0]), std::ref(sim.m_Triangles[1])}) {
+        t = {};
+        t.vA = D3DXVECTOR3(0, 0, 0), t.vB = D3DXVECTOR3(3, 0.5f, 0), t.vC = D3DXVECTOR3(0, 0.25f, 3);
+        t.vNormal = D3DXVECTOR3(0, 1, 0);
+        t.vMin = D3DXVECTOR3(0, 0, 0), t.vMax = D3DXVECTOR3(3, 0.5f, 3);
+        t.hObject = neighbour;
+    }
+    body->CollectWorldTriangles(&s, &s, true);
+    ASSERT_EQ(body->m_iNumTrojkaty, 2u);
+    DWORD version = body->m_dwTrojkatyVersion;
+    body->CollectWorldTriangles(&s, &s, true);
+    EXPECT_EQ(body->m_dwTrojkatyVersion, version) << "the same triangles";
+    float* values = &sim.m_Triangles[1].vA.x;
+    for (int v = 0; v < 18; ++v) {
+        const float was = values[v];
+        values[v] = was == 0.0f ? -0.0f : std::nextafter(was, 100.0f);
+        body->CollectWorldTriangles(&s, &s, true);
+        EXPECT_NE(body->m_dwTrojkatyVersion, version) << "value " << v;
+        version = body->m_dwTrojkatyVersion;
+        values[v] = was;
+    }
+    sim.m_Triangles[1].hObject = other;
+    body->CollectWorldTriangles(&s, &s, true);
+    EXPECT_NE(body->m_dwTrojkatyVersion, version) << "the owner";
 }
