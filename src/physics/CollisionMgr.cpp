@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -237,6 +238,13 @@ void StoreVector(D3DXVECTOR3* out, __m128 v) {
     _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), v);
     _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
 }
+
+// The vector and the float after it, as one copy: the caller writes the field after `to`
+// later, and `from` lies within an array the record's allocation continues past (the
+// world vertices, face normals and face minimums are followed by more arrays).
+void CopyWide(D3DXVECTOR3* to, const D3DXVECTOR3& from) { _mm_storeu_ps(&to->x, _mm_loadu_ps(&from.x)); }
+static_assert(offsetof(strCollisionTrojkat, vMax) == offsetof(strCollisionTrojkat, vA) + 5 * sizeof(D3DXVECTOR3),
+              "the triangle's vectors lie back to back");
 
 bool HasNaN(const D3DXVECTOR3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
@@ -605,23 +613,29 @@ bool ECollisionMgr::CollideBox(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* box
 template <class BoxTest>
 void ECollisionMgr::AddFaceTriangles(BoxTest& meets, const strCollisionObject* record, DWORD* count,
                                      strCollisionTrojkat* buffer, DWORD capacity, bool* added) {
+    // Read once: the wide stores below may alias anything, so fields read after them would be read again.
+    const D3DXVECTOR3 *vertices = record->CM_vVerticesWorld, *normals = record->CM_vFaceNormal;
+    const D3DXVECTOR3 *faceMins = record->CM_vFacesAABB_Min, *faceMaxs = record->CM_vFacesAABB_Max;
+    const WORD* indices = record->CM_dwFaces;
+    const HOBJECT h = record->hObject;
     DWORD running = *count;
     *added = false;
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         const strCollisionBox& box = record->pBoxes[b];
         if (!meets.Meets(box.vWorldMin, box.vWorldMax)) continue;
-        for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f) {
-            if (!meets.Meets(record->CM_vFacesAABB_Min[f], record->CM_vFacesAABB_Max[f])) continue;
+        for (DWORD f = box.dwFirstFace, end = f + box.dwFaceCount; f < end; ++f) {
+            if (!meets.Meets(faceMins[f], faceMaxs[f])) continue;
             if (running >= capacity) continue;
             strCollisionTrojkat& out = buffer[running++];
-            const WORD* face = &record->CM_dwFaces[f * 3];
-            out.vA = record->CM_vVerticesWorld[face[0]];
-            out.vB = record->CM_vVerticesWorld[face[1]];
-            out.vC = record->CM_vVerticesWorld[face[2]];
-            out.vNormal = record->CM_vFaceNormal[f];
-            out.vMin = record->CM_vFacesAABB_Min[f];
-            out.vMax = record->CM_vFacesAABB_Max[f];
-            out.hObject = record->hObject;
+            const WORD i0 = indices[f * 3], i1 = indices[f * 3 + 1], i2 = indices[f * 3 + 2];
+            // In field order, each copy overwriting the spare float of the one before.
+            CopyWide(&out.vA, vertices[i0]);
+            CopyWide(&out.vB, vertices[i1]);
+            CopyWide(&out.vC, vertices[i2]);
+            CopyWide(&out.vNormal, normals[f]);
+            CopyWide(&out.vMin, faceMins[f]);
+            StoreVector(&out.vMax, LoadVector(faceMaxs[f]));
+            out.hObject = h;
         }
     }
     if (running > *count) {
