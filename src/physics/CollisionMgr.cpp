@@ -1049,21 +1049,26 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     }
 }
 
-// Four touch boxes a step without a branch (places past the last are stale); the links in
-// place order, but for the finders marked with the refresh's stamp.
+// Four touch boxes and marks a step without a branch (places past the last are stale); the
+// links in place order, but for the finders marked with the refresh's stamp.
 void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp) {
     const FinderReaches& r = m_Reach;
     const DWORD count = m_dwFinderOrderCount;
     const SplatBox box = SplatOf(boxMin, boxMax);
+    const __m128i mark = _mm_set1_epi32(int(stamp));
+    bool quiet = RefusesQuietly(); // only a link can change it
     for (DWORD k = 0; k < count; k += 4) {
-        for (unsigned bits = MeetFour(r, k, count, box); bits; bits &= bits - 1)
-            if (const DWORD place = k + DWORD(std::countr_zero(bits)); r.stamp[place] != stamp) {
-                strFinder* finder = &m_Finders[r.slot[place]].finder;
-                if (RefusesQuietly())
-                    finder->bTouchListShort = 1; // all LinkTouch would change
-                else
-                    LinkTouch(finder, h);
+        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.stamp + k));
+        const unsigned marked = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(marks, mark))));
+        for (unsigned bits = MeetFour(r, k, count, box) & ~marked; bits; bits &= bits - 1) {
+            strFinder* finder = &m_Finders[r.slot[k + DWORD(std::countr_zero(bits))]].finder;
+            if (quiet) {
+                finder->bTouchListShort = 1; // all LinkTouch would change
+            } else {
+                LinkTouch(finder, h);
+                quiet = RefusesQuietly();
             }
+        }
     }
 }
 
