@@ -571,7 +571,7 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
         if (h == except) continue;
         // Only meshes with records serve bodies and ragdolls: their box decides first.
         if (mode != COLLIDE_HERO) {
-            const RecordBox& box = m_RecordBoxes[TouchesOf(h) - m_ObjectTouches];
+            const RecordBox& box = m_RecordBoxes[entry->dwSlot];
             if (!meets.Meets(box.vMin, box.vMax)) continue;
         }
         bool added = false;
@@ -995,7 +995,7 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     // Freeing more than a tenth of the table would clear the overflow report.
     if (m_dwTouchesInUse != MAX_TOUCHES || kept > MAX_TOUCHES - MAX_TOUCHES / 10 * 9) return false;
     for (size_t i = 1; i < kept; ++i)
-        if (list[i].pTouch < list[i - 1].pTouch) return false;
+        if (list[i].dwTouch < list[i - 1].dwTouch) return false;
     size_t met = 0;
     bool same = true;
     VisitTouchingSlots(finder, true, [&](HOBJECT h) {
@@ -1190,7 +1190,7 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     }
     touch->hObject = h;
     touch->pFinder = finder;
-    ListOf(finder).push_back({h, touch});
+    ListOf(finder).push_back({h, DWORD(touch - m_tTouchTable), DWORD(touches - m_ObjectTouches)});
     touch->pNextOfObject = touches->pFirst;
     if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
     touches->pFirst = touch;
@@ -1200,7 +1200,8 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
 void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
     NoteTouchChange(touch->pFinder, touch->hObject);
     FinderList& list = ListOf(touch->pFinder);
-    list.erase(std::find_if(list.begin(), list.end(), [touch](const FinderListEntry& e) { return e.pTouch == touch; }));
+    const DWORD index = DWORD(touch - m_tTouchTable);
+    list.erase(std::find_if(list.begin(), list.end(), [index](const FinderListEntry& e) { return e.dwTouch == index; }));
     UnchainTouch(touch);
 }
 
@@ -1217,7 +1218,7 @@ void ECollisionMgr::ClearTouches(strFinder* finder) {
     FinderList& list = ListOf(finder);
     for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
         NoteTouchChange(finder, entry->hObject);
-        UnchainTouch(entry->pTouch);
+        UnchainTouch(&m_tTouchTable[entry->dwTouch]);
     }
     list.clear();
 }
