@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -237,6 +238,13 @@ void StoreVector(D3DXVECTOR3* out, __m128 v) {
     _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), v);
     _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
 }
+
+// The vector and the float after it, as one copy: the caller writes the field after `to`
+// later, and `from` lies within an array the record's allocation continues past (the
+// world vertices, face normals and face minimums are followed by more arrays).
+void CopyWide(D3DXVECTOR3* to, const D3DXVECTOR3& from) { _mm_storeu_ps(&to->x, _mm_loadu_ps(&from.x)); }
+static_assert(offsetof(strCollisionTrojkat, vMax) == offsetof(strCollisionTrojkat, vA) + 5 * sizeof(D3DXVECTOR3),
+              "the triangle's vectors lie back to back");
 
 bool HasNaN(const D3DXVECTOR3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
@@ -563,7 +571,7 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
         if (h == except) continue;
         // Only meshes with records serve bodies and ragdolls: their box decides first.
         if (mode != COLLIDE_HERO) {
-            const RecordBox& box = m_RecordBoxes[TouchesOf(h) - m_ObjectTouches];
+            const RecordBox& box = m_RecordBoxes[entry->dwSlot];
             if (!meets.Meets(box.vMin, box.vMax)) continue;
         }
         bool added = false;
@@ -605,23 +613,29 @@ bool ECollisionMgr::CollideBox(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* box
 template <class BoxTest>
 void ECollisionMgr::AddFaceTriangles(BoxTest& meets, const strCollisionObject* record, DWORD* count,
                                      strCollisionTrojkat* buffer, DWORD capacity, bool* added) {
+    // Read once: the wide stores below may alias anything, so fields read after them would be read again.
+    const D3DXVECTOR3 *vertices = record->CM_vVerticesWorld, *normals = record->CM_vFaceNormal;
+    const D3DXVECTOR3 *faceMins = record->CM_vFacesAABB_Min, *faceMaxs = record->CM_vFacesAABB_Max;
+    const WORD* indices = record->CM_dwFaces;
+    const HOBJECT h = record->hObject;
     DWORD running = *count;
     *added = false;
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         const strCollisionBox& box = record->pBoxes[b];
         if (!meets.Meets(box.vWorldMin, box.vWorldMax)) continue;
-        for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f) {
-            if (!meets.Meets(record->CM_vFacesAABB_Min[f], record->CM_vFacesAABB_Max[f])) continue;
+        for (DWORD f = box.dwFirstFace, end = f + box.dwFaceCount; f < end; ++f) {
+            if (!meets.Meets(faceMins[f], faceMaxs[f])) continue;
             if (running >= capacity) continue;
             strCollisionTrojkat& out = buffer[running++];
-            const WORD* face = &record->CM_dwFaces[f * 3];
-            out.vA = record->CM_vVerticesWorld[face[0]];
-            out.vB = record->CM_vVerticesWorld[face[1]];
-            out.vC = record->CM_vVerticesWorld[face[2]];
-            out.vNormal = record->CM_vFaceNormal[f];
-            out.vMin = record->CM_vFacesAABB_Min[f];
-            out.vMax = record->CM_vFacesAABB_Max[f];
-            out.hObject = record->hObject;
+            const WORD i0 = indices[f * 3], i1 = indices[f * 3 + 1], i2 = indices[f * 3 + 2];
+            // In field order, each copy overwriting the spare float of the one before.
+            CopyWide(&out.vA, vertices[i0]);
+            CopyWide(&out.vB, vertices[i1]);
+            CopyWide(&out.vC, vertices[i2]);
+            CopyWide(&out.vNormal, normals[f]);
+            CopyWide(&out.vMin, faceMins[f]);
+            StoreVector(&out.vMax, LoadVector(faceMaxs[f]));
+            out.hObject = h;
         }
     }
     if (running > *count) {
@@ -981,7 +995,7 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     // Freeing more than a tenth of the table would clear the overflow report.
     if (m_dwTouchesInUse != MAX_TOUCHES || kept > MAX_TOUCHES - MAX_TOUCHES / 10 * 9) return false;
     for (size_t i = 1; i < kept; ++i)
-        if (list[i].pTouch < list[i - 1].pTouch) return false;
+        if (list[i].dwTouch < list[i - 1].dwTouch) return false;
     size_t met = 0;
     bool same = true;
     VisitTouchingSlots(finder, true, [&](HOBJECT h) {
@@ -1035,21 +1049,26 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     }
 }
 
-// Four touch boxes a step without a branch (places past the last are stale); the links in
-// place order, but for the finders marked with the refresh's stamp.
+// Four touch boxes and marks a step without a branch (places past the last are stale); the
+// links in place order, but for the finders marked with the refresh's stamp.
 void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp) {
     const FinderReaches& r = m_Reach;
     const DWORD count = m_dwFinderOrderCount;
     const SplatBox box = SplatOf(boxMin, boxMax);
+    const __m128i mark = _mm_set1_epi32(int(stamp));
+    bool quiet = RefusesQuietly(); // only a link can change it
     for (DWORD k = 0; k < count; k += 4) {
-        for (unsigned bits = MeetFour(r, k, count, box); bits; bits &= bits - 1)
-            if (const DWORD place = k + DWORD(std::countr_zero(bits)); r.stamp[place] != stamp) {
-                strFinder* finder = &m_Finders[r.slot[place]].finder;
-                if (RefusesQuietly())
-                    finder->bTouchListShort = 1; // all LinkTouch would change
-                else
-                    LinkTouch(finder, h);
+        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.stamp + k));
+        const unsigned marked = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(marks, mark))));
+        for (unsigned bits = MeetFour(r, k, count, box) & ~marked; bits; bits &= bits - 1) {
+            strFinder* finder = &m_Finders[r.slot[k + DWORD(std::countr_zero(bits))]].finder;
+            if (quiet) {
+                finder->bTouchListShort = 1; // all LinkTouch would change
+            } else {
+                LinkTouch(finder, h);
+                quiet = RefusesQuietly();
             }
+        }
     }
 }
 
@@ -1171,7 +1190,7 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     }
     touch->hObject = h;
     touch->pFinder = finder;
-    ListOf(finder).push_back({h, touch});
+    ListOf(finder).push_back({h, DWORD(touch - m_tTouchTable), DWORD(touches - m_ObjectTouches)});
     touch->pNextOfObject = touches->pFirst;
     if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
     touches->pFirst = touch;
@@ -1181,7 +1200,8 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
 void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
     NoteTouchChange(touch->pFinder, touch->hObject);
     FinderList& list = ListOf(touch->pFinder);
-    list.erase(std::find_if(list.begin(), list.end(), [touch](const FinderListEntry& e) { return e.pTouch == touch; }));
+    const DWORD index = DWORD(touch - m_tTouchTable);
+    list.erase(std::find_if(list.begin(), list.end(), [index](const FinderListEntry& e) { return e.dwTouch == index; }));
     UnchainTouch(touch);
 }
 
@@ -1198,7 +1218,7 @@ void ECollisionMgr::ClearTouches(strFinder* finder) {
     FinderList& list = ListOf(finder);
     for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
         NoteTouchChange(finder, entry->hObject);
-        UnchainTouch(entry->pTouch);
+        UnchainTouch(&m_tTouchTable[entry->dwTouch]);
     }
     list.clear();
 }

@@ -277,7 +277,8 @@ private:
     // contiguous bytes instead of chasing entries across the touch table.
     struct FinderListEntry {
         HOBJECT hObject;
-        strFinderTouch* pTouch;
+        DWORD dwTouch; // the entry's place in the touch table
+        DWORD dwSlot;  // the object's engine slot
     };
     using FinderList = std::vector<FinderListEntry>;
     FinderList m_FinderLists[MAX_FINDERS];

@@ -42,6 +42,16 @@ float FurthestFaceX(HOBJECT h) {
     return furthest;
 }
 
+// A gathered face triangle carries face f of the record, field for field.
+void ExpectFace(const strCollisionTrojkat& t, const strCollisionObject* record, DWORD f) {
+    const WORD* v = &record->CM_dwFaces[f * 3];
+    const D3DXVECTOR3* world = record->CM_vVerticesWorld;
+    EXPECT_TRUE(t.vA == world[v[0]] && t.vB == world[v[1]] && t.vC == world[v[2]]) << "corners of face " << f;
+    EXPECT_TRUE(t.vNormal == record->CM_vFaceNormal[f] && t.vMin == record->CM_vFacesAABB_Min[f] &&
+                t.vMax == record->CM_vFacesAABB_Max[f])
+        << "normal and bounds of face " << f;
+}
+
 } // namespace
 
 TEST_F(CollisionMgrTest, SubsetsAreSplitIntoFaceBoxesOfAtMostOneHundredFaces) {
@@ -141,9 +151,11 @@ TEST_F(CollisionMgrTest, EachModeTakesFacesOrBoxTrianglesByTheObjectsFlags) {
         strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
         const std::vector<strCollisionTrojkat> got = Gather(finder, c.mode);
         CollisionMgr.ReleaseFinder(finder);
-        const DWORD faces = CollisionMgr.GetRecord(h)->dwNumFaces;
-        EXPECT_EQ(got.size(), c.expect == FACES ? faces : (c.expect == BOX ? 16u : 0u));
+        const strCollisionObject* record = CollisionMgr.GetRecord(h);
+        EXPECT_EQ(got.size(), c.expect == FACES ? record->dwNumFaces : (c.expect == BOX ? 16u : 0u));
         for (const strCollisionTrojkat& t : got) EXPECT_EQ(t.hObject, h);
+        if (c.expect == FACES)
+            for (DWORD f = 0; f < got.size(); ++f) ExpectFace(got[f], record, f);
         Engine.DeleteObject(h);
     }
 }
