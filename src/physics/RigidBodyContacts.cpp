@@ -177,8 +177,8 @@ private:
 // edge and face.
 Box ParticleBox(const ERigidBodyPhysics& body) {
     Box b;
-    std::memcpy(b.lo, body.m_ParticleBoxLo, sizeof b.lo);
-    std::memcpy(b.hi, body.m_ParticleBoxHi, sizeof b.hi);
+    std::memcpy(b.lo, body.ParticleBoxLo(), sizeof b.lo);
+    std::memcpy(b.hi, body.ParticleBoxHi(), sizeof b.hi);
     return b;
 }
 

@@ -737,8 +737,6 @@ void ERigidBodyPhysics::PlaceParticles(const strRigidBodyState* s) {
     }
     m_iCurrentSet = other;
     m_pParticles = ParticleSet(other);
-    std::memcpy(m_ParticleBoxLo, m_Placed[other].lo, sizeof m_ParticleBoxLo);
-    std::memcpy(m_ParticleBoxHi, m_Placed[other].hi, sizeof m_ParticleBoxHi);
 }
 
 void ERigidBodyPhysics::PlaceOtherSet(const strRigidBodyState& s) {

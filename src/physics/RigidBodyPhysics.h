@@ -216,7 +216,8 @@ public:
     BYTE m_iCurrentSet = 0;
     BYTE m_iPlacedSets = 0;
     // The box of the particles of m_pParticles (valid while m_iPlacedSets is not 0).
-    double m_ParticleBoxLo[3] = {}, m_ParticleBoxHi[3] = {};
+    const double* ParticleBoxLo() const { return m_Placed[m_iCurrentSet].lo; }
+    const double* ParticleBoxHi() const { return m_Placed[m_iCurrentSet].hi; }
     // Whether every particle lies on a corner of the centred box of these half sides, and the
     // corners taken in the order first taken (set with the particles' links).
     BYTE m_bOnBoxCorners = 0;

@@ -104,8 +104,8 @@ TEST_F(CollisionTestShortcutsTest, PlacementKeepsTheBoxOfEveryParticle) {
             double lo = p[0].vWorld[a], hi = p[0].vWorld[a];
             for (DWORD i = 1; i < body->m_iNumParticles; ++i)
                 lo = std::min(lo, p[i].vWorld[a]), hi = std::max(hi, p[i].vWorld[a]);
-            EXPECT_EQ(body->m_ParticleBoxLo[a], lo) << "axis " << a;
-            EXPECT_EQ(body->m_ParticleBoxHi[a], hi) << "axis " << a;
+            EXPECT_EQ(body->ParticleBoxLo()[a], lo) << "axis " << a;
+            EXPECT_EQ(body->ParticleBoxHi()[a], hi) << "axis " << a;
         }
     }
 }
