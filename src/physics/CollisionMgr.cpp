@@ -839,21 +839,34 @@ strFinder* ECollisionMgr::AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECT
 void ECollisionMgr::MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
     if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return;
     SetBoxFields(finder, boxMin, boxMax);
-    if (finder->qwGatherEnd != 0) { // the first move since the gather decides
-        finder->bNoteWindow = finder->qwGatherStamp == finder->qwGatherEnd;
-        finder->qwGatherEnd = 0;
-    }
-    MoveGatherStamp(finder);
+    NoteBoxMove(finder, finder->qwGatherStamp);
     RefreshFinderTouches(finder);
 }
 
-bool ECollisionMgr::MoveBoxFinderWithinGather(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
-    if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return false;
-    if (finder->Window.qwStamp != finder->qwGatherStamp || !TouchBoxHolds(*finder, *boxMin, *boxMax) ||
-        !finder->Window.Admits(*boxMin, *boxMax))
-        return false;
+void ECollisionMgr::NoteBoxMove(strFinder* finder, std::uint64_t stamp) {
+    if (finder->qwGatherEnd != 0) { // the first move since the gather decides
+        finder->bNoteWindow = stamp == finder->qwGatherEnd;
+        finder->qwGatherEnd = 0;
+    }
+    MoveGatherStamp(finder);
+}
+
+// A short list's rebuild moves the gather stamp for every entry that could give triangles and
+// joins or leaves: a rebuild that moved none left what the gather reads as it was. Moved, the
+// box's own stamp move comes after the rebuild's, from the stamp before them.
+GatherMove ECollisionMgr::MoveBoxFinderWithinGather(strFinder* finder, const D3DXVECTOR3* boxMin,
+                                                    const D3DXVECTOR3* boxMax) {
+    if (!finder || finder->dwType != FINDER_BOX || !boxMin || !boxMax) return GatherMove::Refused;
+    const std::uint64_t stamp = finder->qwGatherStamp;
+    if (finder->Window.qwStamp != stamp || !finder->Window.Admits(*boxMin, *boxMax)) return GatherMove::Refused;
+    const bool holds = TouchBoxHolds(*finder, *boxMin, *boxMax);
+    if (!holds && !finder->bTouchListShort) return GatherMove::Refused;
     SetBoxFields(finder, boxMin, boxMax);
-    return true;
+    if (holds) return GatherMove::Kept;
+    RefreshFinderTouches(finder);
+    if (finder->qwGatherStamp == stamp) return GatherMove::Kept;
+    NoteBoxMove(finder, stamp);
+    return GatherMove::Moved;
 }
 
 strFinder* ECollisionMgr::AddLightSphereFinder(const D3DXVECTOR3* position, float radius) {

@@ -111,6 +111,10 @@ struct strGatherWindow {
     bool Admits(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
 };
 
+// What a move of a box finder for its last rigid-body gather did: nothing (Refused); moved
+// it where that gather still answers (Kept); or moved it as MoveBoxFinder does (Moved).
+enum class GatherMove { Refused, Kept, Moved };
+
 // A query volume with its touch list (objects whose boxes meet the touch box).
 struct strFinder {
     DWORD dwType;
@@ -181,10 +185,11 @@ public:
     // nothing for the wrong kind of finder. The caller releases what it added.
     strFinder* AddBoxFinder(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
     void MoveBoxFinder(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
-    // Moves a box finder only where its last rigid-body gather (its window, at its stamp)
-    // would give the same triangles and its touch list stays: its gather stamp stays too.
-    // False, and nothing moved, otherwise.
-    bool MoveBoxFinderWithinGather(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
+    // Moves a box finder where its last rigid-body gather (its window, at its stamp) would
+    // give the same triangles and its touch list stays, its gather stamp staying too (Kept).
+    // A short list is rebuilt as MoveBoxFinder rebuilds it: the move is Kept when the rebuild
+    // moved no gather stamp, and completes as MoveBoxFinder's otherwise (Moved).
+    GatherMove MoveBoxFinderWithinGather(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
     strFinder* AddLightSphereFinder(const D3DXVECTOR3* position, float radius);
     void MoveLightSphereFinder(strFinder* finder, const D3DXVECTOR3* position, float radius);
     strFinder* AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation, float range,
@@ -363,6 +368,8 @@ private:
     // Gather stamps (strFinder::qwGatherStamp): every move takes the next value.
     std::uint64_t m_qwGatherStamp = 0;
     void MoveGatherStamp(strFinder* finder) { finder->qwGatherStamp = ++m_qwGatherStamp; }
+    // A move of the finder's box, its stamp having been `stamp` before the move.
+    void NoteBoxMove(strFinder* finder, std::uint64_t stamp);
     // The entry of h in the finder's list was added or dropped.
     void NoteTouchChange(strFinder* finder, HOBJECT h);
     // The object's record box was boxMin .. boxMax before a change of its world data or flags

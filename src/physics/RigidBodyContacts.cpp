@@ -399,37 +399,38 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
     if (RigidBodySimulation.m_bFixedTriangles) {
         m_bGatherKnown = 0;
     } else {
-        if (GatherStillHolds()) return;
-        GatherFromWorld();
+        const GatherMove move = GatherStillHolds();
+        if (move == GatherMove::Kept) return;
+        GatherFromWorld(move == GatherMove::Moved);
     }
     FilterGathered();
 }
 
 // The kept triangles hold when nothing the gather read changed and the finder's box is the
-// cache box, or can move there without changing what a gather gives.
-bool ERigidBodyPhysics::GatherStillHolds() {
-    if (!m_bGatherKnown || !m_pFinder || m_pFinder != m_Gathered.pFinder) return false;
+// cache box, or can move there without changing what a gather gives. A short list is rebuilt
+// at every move, even to the same box.
+GatherMove ERigidBodyPhysics::GatherStillHolds() {
+    if (!m_bGatherKnown || !m_pFinder || m_pFinder != m_Gathered.pFinder) return GatherMove::Refused;
     const strFinder& finder = *m_pFinder;
-    if (finder.qwGatherStamp != m_Gathered.qwStamp || finder.bTouchListShort ||
-        finder.hGatherExcept != m_hConstructionObj)
-        return false;
+    if (finder.qwGatherStamp != m_Gathered.qwStamp || finder.hGatherExcept != m_hConstructionObj)
+        return GatherMove::Refused;
     for (DWORD i = 0; i < m_Gathered.iNumJudged; ++i)
-        if (AcceptsOwner(m_Gathered.hJudged[i]) != m_Gathered.bAccepted[i]) return false;
+        if (AcceptsOwner(m_Gathered.hJudged[i]) != m_Gathered.bAccepted[i]) return GatherMove::Refused;
     const float box[6] = {finder.vBoxMin.x, finder.vBoxMin.y, finder.vBoxMin.z,
                           finder.vBoxMax.x, finder.vBoxMax.y, finder.vBoxMax.z};
-    if (std::memcmp(box, m_vWorldMin, sizeof m_vWorldMin) == 0 &&
+    if (!finder.bTouchListShort && std::memcmp(box, m_vWorldMin, sizeof m_vWorldMin) == 0 &&
         std::memcmp(box + 3, m_vWorldMax, sizeof m_vWorldMax) == 0)
-        return true;
+        return GatherMove::Kept;
     const D3DXVECTOR3 lo(m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]);
     const D3DXVECTOR3 hi(m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]);
     return RigidBodyWorld::MoveFinderWithinGather(this, lo, hi);
 }
 
-void ERigidBodyPhysics::GatherFromWorld() {
+void ERigidBodyPhysics::GatherFromWorld(bool placed) {
     ERigidBodySimulation& sim = RigidBodySimulation;
     const D3DXVECTOR3 lo(m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]);
     const D3DXVECTOR3 hi(m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]);
-    RigidBodyWorld::PlaceFinder(this, lo, hi);
+    if (!placed) RigidBodyWorld::PlaceFinder(this, lo, hi);
     sim.m_iNumTriangles = 0;
     RigidBodyWorld::GatherTriangles(this, &sim.m_iNumTriangles, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
     m_Gathered.pFinder = m_pFinder;

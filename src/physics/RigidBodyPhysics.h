@@ -325,10 +325,12 @@ private:
     };
     GatherKey m_Gathered{};
     BYTE m_bGatherKnown = 0;
-    // Whether a gather now, from the cache box just computed, would give the cached triangles.
-    bool GatherStillHolds();
-    // Gathers from the world through the finder into the simulation's buffer.
-    void GatherFromWorld();
+    // Kept when a gather now, from the cache box just computed, would give the cached
+    // triangles (the finder moved there); Moved when the finder is already placed for a gather.
+    GatherMove GatherStillHolds();
+    // Gathers from the world through the finder (placed first unless `placed`) into the
+    // simulation's buffer.
+    void GatherFromWorld(bool placed);
     // Fills the cache from the simulation's buffer (the triangles meeting the cache box
     // whose owners the body accepts), noting the owners judged.
     void FilterGathered();

@@ -13,8 +13,8 @@ void PlaceFinder(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXV
         body->m_pFinder = CollisionMgr.AddBoxFinder(&boxMin, &boxMax);
 }
 
-bool MoveFinderWithinGather(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
-    return body->m_pFinder && CollisionMgr.MoveBoxFinderWithinGather(body->m_pFinder, &boxMin, &boxMax);
+GatherMove MoveFinderWithinGather(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return CollisionMgr.MoveBoxFinderWithinGather(body->m_pFinder, &boxMin, &boxMax);
 }
 
 void ReleaseFinder(ERigidBodyPhysics* body) {

@@ -13,9 +13,9 @@ namespace RigidBodyWorld {
 
 // Creates or moves the body's box finder.
 void PlaceFinder(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
-// Moves the body's finder where its last gather still answers for the box; false (and the
-// finder left) otherwise.
-bool MoveFinderWithinGather(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
+// Moves the body's finder where its last gather still answers for the box (Kept); see
+// ECollisionMgr::MoveBoxFinderWithinGather.
+GatherMove MoveFinderWithinGather(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
 void ReleaseFinder(ERigidBodyPhysics* body);
 // Appends at most capacity - *count triangles that meet the body's finder box, those of the
 // body's own construction object left out.

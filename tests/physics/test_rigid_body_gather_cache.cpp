@@ -4,6 +4,7 @@
 // contact search kept for a repeat must leave what a fresh search leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -54,7 +55,16 @@ protected:
     }
     void TearDown() override {
         g_Settings.DrawNotImportant = drawNotImportant;
+        for (strFinder* f : hogs) CollisionMgr.ReleaseFinder(f);
+        hogs.clear();
         RigidBodyTest::TearDown();
+    }
+
+    // Finders over sixteen far crates that take every entry of the touch table left.
+    void FillTouchTable() {
+        for (int i = 0; i < 16; ++i) Place(kCrateFile, D3DXVECTOR3(4000.0f + float(i) * 40.0f, 17, 0), "far");
+        const D3DXVECTOR3 lo(3980, 0, -20), hi(4620, 40, 20);
+        for (DWORD i = 0; i <= ECollisionMgr::MAX_TOUCHES / 16; ++i) hogs.push_back(CollisionMgr.AddBoxFinder(&lo, &hi));
     }
 
     // The cache for state at, gathered anew: moving the finder where it is moves its gather
@@ -70,6 +80,7 @@ protected:
     HOBJECT neighbour = nullptr;
     strRigidBodyState s{};
     bool drawNotImportant = g_Settings.DrawNotImportant;
+    std::vector<strFinder*> hogs;
 };
 
 using Step = std::function<void(HOBJECT neighbour, strRigidBodyState& s)>;
@@ -190,6 +201,38 @@ TEST_F(GatherCacheTest, SmallMovesKeepTheGatherOnlyWhileNoBoxTestChanges) {
     }
     EXPECT_GT(kept, 200);
     EXPECT_GT(gathered, 0);
+}
+
+// With the touch table full, a crate that comes in reach is refused: the body's list is short
+// and every move rebuilds it. A rebuild that gives the list back keeps the gather (the finder's
+// stamp stays); once the table has room the rebuild brings the crate in and it is gathered.
+// At every step the triangles are those a fresh gather gives.
+TEST_F(GatherCacheTest, AShortListKeepsTheGatherWhileItsRebuildGivesItBack) {
+    body->CollectWorldTriangles(&s, &s, true);
+    FillTouchTable();
+    const HOBJECT late = Place(kCrateFile, D3DXVECTOR3(-40, 17, 0), "late");
+    ASSERT_TRUE(body->m_pFinder->bTouchListShort);
+    const auto gathered = [this](HOBJECT owner) {
+        const std::vector<Triangle> cached = Cached(*body);
+        return std::any_of(cached.begin(), cached.end(), [owner](const Triangle& t) { return t.owner == owner; });
+    };
+    int kept = 0;
+    for (int i = 0; i < 8; ++i) {
+        s.x[0] += 0.25;
+        const std::uint64_t stamp = body->m_pFinder->qwGatherStamp;
+        body->CollectWorldTriangles(&s, &s, true);
+        kept += body->m_pFinder->qwGatherStamp == stamp;
+        ASSERT_TRUE(Cached(*body) == Fresh(s)) << "step " << i;
+        ASSERT_TRUE(body->m_pFinder->bTouchListShort);
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_FALSE(gathered(late)) << "refused while the table is full";
+    CollisionMgr.ReleaseFinder(hogs.back());
+    hogs.pop_back();
+    s.x[0] += 0.25;
+    body->CollectWorldTriangles(&s, &s, true);
+    EXPECT_TRUE(gathered(late));
+    EXPECT_TRUE(Cached(*body) == Fresh(s));
 }
 
 // Triangles handed to the body as they are: its cache's version moves when a triangle's
