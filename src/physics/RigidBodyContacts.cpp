@@ -90,8 +90,7 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
     p0.Store(s0);
     p1.Store(s1);
     const double d0 = PlaneDistanceD(triangle, s0), d1 = PlaneDistanceD(triangle, s1);
-    if (!EndsStraddlePlane(d0, d1) || !IntersectSegmentTriangleD(s0, s1, d0, d1, triangle, point, &param))
-        return false;
+    if (!EndsStraddlePlane(d0, d1) || !StraddlingSegmentCrossesD(s0, s1, d0, triangle, point, &param)) return false;
     if (at) *at = V3(point);
     if (t) *t = param;
     return true;
@@ -138,13 +137,12 @@ public:
     // Whether some live edge's ends straddle the plane: else no edge crosses.
     bool AnyStraddles() const { return straddling_ != 0; }
     // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane,
-    // then the crossing test; at gets the crossing point. (Nearly every such edge meets the
-    // triangle's box, so testing the boxes first would cost more than it saves.)
+    // then the rest of the crossing test; at gets the crossing point. (Nearly every such edge
+    // meets the triangle's box, so testing the boxes first would cost more than it saves.)
     bool EdgeCrosses(int e, V3* at) const {
-        if (!(straddling_ >> e & 1)) return false;
-        const int next = e == 2 ? 0 : e + 1;
+        if (!(straddling_ >> e & 1) || plane_.bDegenerate) return false;
         double point[3], param = 0.0;
-        if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], plane_, point, &param)) return false;
+        if (!StraddlingSegmentCrossesD(t_.v[e], t_.v[e == 2 ? 0 : e + 1], d_[e], plane_, point, &param)) return false;
         if (at) *at = V3(point);
         return true;
     }
