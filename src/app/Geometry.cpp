@@ -271,8 +271,10 @@ void PrepareSegmentTriangleD(const double a[3], const double b[3], const double 
     TriangleFrame<double> f;
     out->bDegenerate = !FrameOf(ToVec(a), ToVec(b), ToVec(c), &f);
     Store(f.a, out->a);
-    Store(f.e1, out->e1);
-    Store(f.e2, out->e2);
+    double e1[3], e2[3];
+    Store(f.e1, e1);
+    Store(f.e2, e2);
+    for (int k = 0; k < 3; ++k) out->edges[k][0] = e1[k], out->edges[k][1] = e2[k];
     Store(f.n, out->n);
     const EdgeProducts<double> k = EdgeProductsOf(f.e1, f.e2);
     out->uu = k.uu, out->vv = k.vv, out->uv = k.uv, out->denominator = k.denominator;

@@ -8,7 +8,7 @@
 // IntersectSegmentTriangleD. Optional outputs may be null.
 #pragma once
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <cmath>
 
@@ -72,7 +72,8 @@ bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], const dou
 // A triangle made ready for many IntersectSegmentTriangleD tests: the same test on the
 // same values, with the triangle's own part computed once.
 struct SegmentTriangleD {
-    double a[3], e1[3], e2[3], n[3];
+    double a[3], n[3];
+    double edges[3][2]; // the edges from a, coordinate by coordinate: e1[k], e2[k]
     double uu, vv, uv, denominator;
     bool bDegenerate;
 };
@@ -179,14 +180,38 @@ inline double PlaneDistanceD(const SegmentTriangleD& triangle, const double p[3]
     return (p[0] - triangle.a[0]) * triangle.n[0] + (p[1] - triangle.a[1]) * triangle.n[1] +
            (p[2] - triangle.a[2]) * triangle.n[2];
 }
+// The rest of that test for ends known to straddle the plane of a triangle that is not
+// degenerate: SegmentCrossesFrameAt's operations in its order, x and y (then the two edges)
+// side by side.
+inline bool StraddlingSegmentCrossesD(const double p0[3], const double p1[3], double d0,
+                                      const SegmentTriangleD& triangle, double point[3], double* t) {
+    const __m128d start = _mm_loadu_pd(p0), dir = _mm_sub_pd(_mm_loadu_pd(p1), start);
+    const double dirZ = p1[2] - p0[2];
+    const __m128d dirN = _mm_mul_pd(dir, _mm_loadu_pd(triangle.n));
+    const double den = (_mm_cvtsd_f64(dirN) + _mm_cvtsd_f64(_mm_unpackhi_pd(dirN, dirN))) + dirZ * triangle.n[2];
+    if (std::abs(den) < segment_crossing::kParallelLimitD) return false;
+    const double param = -d0 / den;
+    if (t) *t = param;
+    if (param < 0 || param > 1) return false;
+    const __m128d q = _mm_add_pd(start, _mm_mul_pd(dir, _mm_set1_pd(param)));
+    const double qZ = p0[2] + dirZ * param;
+    if (point) _mm_storeu_pd(point, q), point[2] = qZ;
+    const __m128d w = _mm_sub_pd(q, _mm_loadu_pd(triangle.a));
+    const __m128d wuv = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(w, w), _mm_loadu_pd(triangle.edges[0])),
+                                              _mm_mul_pd(_mm_unpackhi_pd(w, w), _mm_loadu_pd(triangle.edges[1]))),
+                                   _mm_mul_pd(_mm_set1_pd(qZ - triangle.a[2]), _mm_loadu_pd(triangle.edges[2])));
+    if (triangle.denominator == 0) return false;
+    // s = (uv wv - vv wu) / denominator and r = (uv wu - uu wv) / denominator
+    const __m128d sr = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(triangle.uv), _mm_shuffle_pd(wuv, wuv, 1)),
+                                             _mm_mul_pd(_mm_setr_pd(triangle.vv, triangle.uu), wuv)),
+                                  _mm_set1_pd(triangle.denominator));
+    const double s = _mm_cvtsd_f64(sr), r = _mm_cvtsd_f64(_mm_unpackhi_pd(sr, sr));
+    return s >= 0 && s <= 1 && r >= 0 && s + r <= 1;
+}
 inline bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], double d0, double d1,
                                       const SegmentTriangleD& triangle, double point[3], double* t) {
-    using namespace segment_crossing;
-    if (triangle.bDegenerate) return false;
-    const TriangleFrame<double> f = {ToVec(triangle.a), ToVec(triangle.e1), ToVec(triangle.e2),
-                                     ToVec(triangle.n)};
-    const EdgeProducts<double> k = {triangle.uu, triangle.vv, triangle.uv, triangle.denominator};
-    return SegmentCrossesFrameAt(ToVec(p0), ToVec(p1), d0, d1, f, kParallelLimitD, point, t, [&k] { return k; });
+    return !triangle.bDegenerate && EndsStraddlePlane(d0, d1) &&
+           StraddlingSegmentCrossesD(p0, p1, d0, triangle, point, t);
 }
 
 // As IntersectSegmentTriangle with the given normal and no degenerate-triangle test.

@@ -90,12 +90,21 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
     p0.Store(s0);
     p1.Store(s1);
     const double d0 = PlaneDistanceD(triangle, s0), d1 = PlaneDistanceD(triangle, s1);
-    if (!EndsStraddlePlane(d0, d1) || !IntersectSegmentTriangleD(s0, s1, d0, d1, triangle, point, &param))
-        return false;
+    if (!EndsStraddlePlane(d0, d1) || !StraddlingSegmentCrossesD(s0, s1, d0, triangle, point, &param)) return false;
     if (at) *at = V3(point);
     if (t) *t = param;
     return true;
 }
+
+// A prepared triangle with its corner and normal coordinates each in both lanes, for plane
+// distances of two points at once; made once for the many triangles tested against it.
+struct PlaneLanes {
+    explicit PlaneLanes(const SegmentTriangleD& prepared) : plane(prepared) {
+        for (int k = 0; k < 3; ++k) a[k] = _mm_set1_pd(prepared.a[k]), n[k] = _mm_set1_pd(prepared.n[k]);
+    }
+    const SegmentTriangleD& plane;
+    __m128d a[3], n[3];
+};
 
 // The plane distances of a cached triangle's corners from a prepared triangle, shared by
 // the crossing tests of its three edges: an edge whose ends do not straddle the plane
@@ -103,21 +112,37 @@ bool Crosses(const V3& p0, const V3& p1, const SegmentTriangleD& triangle, V3* a
 class CornerDistances {
 public:
     // live: the edges worth testing (bit e for the edge from corner e to the next).
-    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live) : plane_(plane), t_(t) {
-        for (int v = 0; v < 3; ++v) d_[v] = PlaneDistanceD(plane, t.v[v]);
-        straddling_ = live & (int(EndsStraddlePlane(d_[0], d_[1])) | int(EndsStraddlePlane(d_[1], d_[2])) << 1 |
-                              int(EndsStraddlePlane(d_[2], d_[0])) << 2);
+    CornerDistances(const SegmentTriangleD& plane, const strRigidBodyTriangle& t, BYTE live)
+        : CornerDistances(PlaneLanes(plane), t, live) {}
+    // PlaneDistanceD of every corner, corners 0 and 1 in the two lanes and corner 2 in the
+    // low lane of the other: the same operations in the same order on the same values.
+    // The ends of edge e straddle the plane as EndsStraddlePlane answers: d[e + 1] * -d[e] > 0.
+    CornerDistances(const PlaneLanes& lanes, const strRigidBodyTriangle& t, BYTE live) : plane_(lanes.plane), t_(t) {
+        __m128d first, last;
+        for (int k = 0; k < 3; ++k) {
+            const __m128d both = _mm_loadh_pd(_mm_load_sd(&t.v[0][k]), &t.v[1][k]);
+            const __m128d termBoth = _mm_mul_pd(_mm_sub_pd(both, lanes.a[k]), lanes.n[k]);
+            const __m128d termLast = _mm_mul_pd(_mm_sub_pd(_mm_load_sd(&t.v[2][k]), lanes.a[k]), lanes.n[k]);
+            first = k == 0 ? termBoth : _mm_add_pd(first, termBoth);
+            last = k == 0 ? termLast : _mm_add_pd(last, termLast);
+        }
+        _mm_storeu_pd(d_, first);
+        _mm_store_sd(&d_[2], last);
+        const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+        const __m128d next = _mm_shuffle_pd(first, last, 1); // d1, d2
+        const int ahead = _mm_movemask_pd(_mm_cmplt_pd(zero, _mm_mul_pd(next, _mm_xor_pd(first, sign))));
+        const int back = _mm_movemask_pd(_mm_cmplt_sd(zero, _mm_mul_sd(first, _mm_xor_pd(last, sign)))) & 1;
+        straddling_ = live & (ahead | back << 2);
     }
     // Whether some live edge's ends straddle the plane: else no edge crosses.
     bool AnyStraddles() const { return straddling_ != 0; }
     // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane,
-    // then the crossing test; at gets the crossing point. (Nearly every such edge meets the
-    // triangle's box, so testing the boxes first would cost more than it saves.)
+    // then the rest of the crossing test; at gets the crossing point. (Nearly every such edge
+    // meets the triangle's box, so testing the boxes first would cost more than it saves.)
     bool EdgeCrosses(int e, V3* at) const {
-        if (!(straddling_ >> e & 1)) return false;
-        const int next = e == 2 ? 0 : e + 1;
+        if (!(straddling_ >> e & 1) || plane_.bDegenerate) return false;
         double point[3], param = 0.0;
-        if (!IntersectSegmentTriangleD(t_.v[e], t_.v[next], d_[e], d_[next], plane_, point, &param)) return false;
+        if (!StraddlingSegmentCrossesD(t_.v[e], t_.v[e == 2 ? 0 : e + 1], d_[e], plane_, point, &param)) return false;
         if (at) *at = V3(point);
         return true;
     }
@@ -911,9 +936,10 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             c.Store(fan[2]);
             SegmentTriangleD fanPlane;
             PrepareSegmentTriangleD(fan[0], fan[1], fan[2], &fanPlane);
+            const PlaneLanes fanLanes(fanPlane);
             for (DWORD m = 0; m < count; ++m) {
                 const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-                const CornerDistances d(fanPlane, t, g_LiveEdges[meeting[m]]);
+                const CornerDistances d(fanLanes, t, g_LiveEdges[meeting[m]]);
                 if (!d.AnyStraddles()) continue;
                 for (int s = 0; s < 3; ++s) {
                     V3 q;
