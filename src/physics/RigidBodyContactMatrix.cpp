@@ -155,19 +155,3 @@ bool ContactMatrix::Alike(const strRigidBodyContactReport& report, const strCont
     return std::memcmp(ci.p, ck.p, sizeof ci.p) == 0 && std::memcmp(&normals[i], &normals[k], sizeof(V3)) == 0 &&
            ci.hA == ck.hA && ci.hB == ck.hB && bodies[i].a == bodies[k].a && bodies[i].b == bodies[k].b;
 }
-
-void ContactMatrix::Fill(double* A) const {
-    if (kinds_ == m_) {
-        std::memcpy(A, ofKinds_, m_ * m_ * sizeof(double));
-        return;
-    }
-    for (DWORD i = 0; i < m_; ++i) {
-        const DWORD k = kind_[i];
-        double* row = A + i * m_;
-        if (first_[k] < i) {
-            std::memcpy(row, A + first_[k] * m_, m_ * sizeof(double));
-            continue;
-        }
-        for (DWORD j = 0; j < m_; ++j) row[j] = ofKinds_[k * kinds_ + kind_[j]];
-    }
-}

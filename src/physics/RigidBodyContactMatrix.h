@@ -25,10 +25,10 @@ public:
     DWORD Kinds() const { return kinds_; }
     DWORD First(DWORD kind) const { return first_[kind]; }
     DWORD KindOf(DWORD contact) const { return kind_[contact]; }
+    // Each contact's kind: entry (i, j) of the whole matrix is entry (kind i, kind j) of OfKinds().
+    const DWORD* KindsOfContacts() const { return kind_; }
     // The matrix of the first contacts of the kinds, row stride Kinds().
     const double* OfKinds() const { return ofKinds_; }
-    // The whole matrix, row stride report.iNumContacts.
-    void Fill(double* A) const;
 
 private:
     static bool Alike(const strRigidBodyContactReport& report, const strContactBodies* bodies,

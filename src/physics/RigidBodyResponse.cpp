@@ -169,7 +169,7 @@ private:
 // The contact solver on the matrix of m contacts and their b (m <= MAX_SIMULTANEOUS_CONTACTS).
 // With no b below zero the solver takes no round: its answer (no force at all, or the matrix
 // refused) is that of the first contacts of the kinds alone, whose rows and columns the whole
-// matrix only repeats. Otherwise the whole matrix is solved, tested through the kinds' matrix.
+// matrix only repeats. Otherwise the whole matrix is solved, read through the kinds' matrix.
 bool SolveContacts(const ContactMatrix& matrix, const double* b) {
     const DWORD m = matrix.Contacts();
     if (std::none_of(b, b + m, [](double x) { return x < 0.0; })) {
@@ -177,9 +177,7 @@ bool SolveContacts(const ContactMatrix& matrix, const double* b) {
         for (DWORD k = 0; k < matrix.Kinds(); ++k) ofKinds[k] = b[matrix.First(k)];
         return RigidBodyQP.ComputeForces(matrix.Kinds(), matrix.OfKinds(), ofKinds, 1);
     }
-    double A[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS * ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
-    matrix.Fill(A);
-    return RigidBodyQP.ComputeForcesOfKinds(m, A, b, matrix.Kinds(), matrix.OfKinds());
+    return RigidBodyQP.ComputeForcesOfKinds(m, b, matrix.Kinds(), matrix.OfKinds(), matrix.KindsOfContacts());
 }
 
 // Each contact's bodies, unit normal and b for the contact solver, kept from answer to

@@ -2,7 +2,9 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -65,7 +67,7 @@ bool ERigidBodyQP::IsPSD() const {
     return Admit(&finite);
 }
 
-bool ERigidBodyQP::Admit(bool* finite) const { return Admits(m_iN, m_pA, finite); }
+bool ERigidBodyQP::Admit(bool* finite) const { return Admits(m_iKinds, m_pA, finite); }
 
 bool ERigidBodyQP::Admits(DWORD n, const double* A, bool* finite) {
     // |a - b| is |b - a| bit for bit, and an entry against itself never fails: each pair
@@ -87,19 +89,27 @@ bool ERigidBodyQP::Admits(DWORD n, const double* A, bool* finite) {
 }
 
 bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b, BYTE check) {
-    return Solve(n, matrix, b, n, check ? matrix : nullptr);
+    // Each index its own kind.
+    static constexpr auto kIdentity = [] {
+        std::array<DWORD, MAX_RIGIDBODYGAUSS_N> identity{};
+        for (DWORD i = 0; i < MAX_RIGIDBODYGAUSS_N; ++i) identity[i] = i;
+        return identity;
+    }();
+    return Solve(n, b, n, matrix, kIdentity.data(), check);
 }
 
-bool ERigidBodyQP::ComputeForcesOfKinds(DWORD n, const double* matrix, const double* b, DWORD kinds,
-                                        const double* ofKinds) {
-    return Solve(n, matrix, b, kinds, ofKinds);
+bool ERigidBodyQP::ComputeForcesOfKinds(DWORD n, const double* b, DWORD kinds, const double* ofKinds,
+                                        const DWORD* kindOf) {
+    return Solve(n, b, kinds, ofKinds, kindOf, true);
 }
 
-bool ERigidBodyQP::Solve(DWORD n, const double* matrix, const double* b, DWORD testedN, const double* tested) {
+bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* matrix, const DWORD* kindOf, bool check) {
     for (double& f : m_f) f = 0.0;
     if (!matrix || !b) return false;
     m_iN = n;
     m_pA = matrix;
+    m_iKinds = kinds;
+    m_pKindOf = kindOf;
     m_pB = b;
     if (n >= MAX_RIGIDBODYGAUSS_N) return false;
     m_bFailed = 0;
@@ -110,13 +120,13 @@ bool ERigidBodyQP::Solve(DWORD n, const double* matrix, const double* b, DWORD t
         m_bNC[i] = 0;
     }
     bool finite = true;
-    if (tested && !Admits(testedN, tested, &finite)) {
+    if (check && !Admits(kinds, matrix, &finite)) {
         m_bFailed = 1;
         Console.Print("ERROR in ERigidBodyQP::ComputeForces()    Matrix A is NOT PSD");
         return false;
     }
-    if (!tested)
-        for (DWORD i = 0; i < n * n && finite; ++i) finite = std::isfinite(matrix[i]);
+    if (!check)
+        for (DWORD i = 0; i < kinds * kinds && finite; ++i) finite = std::isfinite(matrix[i]);
     m_bFiniteA = finite;
     bool solved = false;
     DWORD rounds = 0;
@@ -149,14 +159,21 @@ void ERigidBodyQP::FDirection(DWORD d) {
     for (DWORD i = 0; i < m_iN; ++i) m_df[i] = 0.0;
     m_df[d] = 1.0;
     DWORD* members = m_members;
+    DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the members' columns of m_pA
     DWORD m = 0;
     for (DWORD i = 0; i < m_iN; ++i)
-        if (m_bC[i]) members[m++] = i;
+        if (m_bC[i]) {
+            columns[m] = m_pKindOf[i];
+            members[m++] = i;
+        }
     m_iMembers = m;
     if (m == 0) return;
+    const DWORD column = m_pKindOf[d];
     for (DWORD r = 0; r < m; ++r) {
-        for (DWORD c = 0; c < m; ++c) RigidBodyGauss.m_A[r * m + c] = A(members[r], members[c]);
-        RigidBodyGauss.m_b[r] = -A(members[r], d);
+        const double* row = Row(members[r]);
+        double* into = RigidBodyGauss.m_A + r * m;
+        for (DWORD c = 0; c < m; ++c) into[c] = row[columns[c]];
+        RigidBodyGauss.m_b[r] = -row[column];
     }
     if (!RigidBodyGauss.Elimination(m)) {
         m_bFailed = 1;
@@ -191,12 +208,12 @@ void ERigidBodyQP::ComputeDa(DWORD d) {
     // only those are added, in the same order: the same bits, in far fewer steps. Rows go
     // in pairs through the two lanes of SSE2 registers, each lane doing the scalar
     // operations in order: four rows at a time, then a pair and a last row alone (in both lanes).
-    DWORD nonzero[MAX_RIGIDBODYGAUSS_N];
+    DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the columns of m_pA of the terms added
     __m128d factors[MAX_RIGIDBODYGAUSS_N];
     DWORD k = 0;
     auto add = [&](DWORD j) {
         factors[k] = _mm_set1_pd(m_df[j]);
-        nonzero[k++] = j;
+        columns[k++] = m_pKindOf[j];
     };
     if (!m_bFiniteA) {
         for (DWORD j = 0; j < m_iN; ++j) add(j);
@@ -210,19 +227,21 @@ void ERigidBodyQP::ComputeDa(DWORD d) {
     DWORD i = 0;
     for (; i + 3 < n; i += 4) {
         __m128d upper = _mm_setzero_pd(), lower = _mm_setzero_pd();
+        const double* row = Row(i);
+        const std::ptrdiff_t to1 = Row(i + 1) - row, to2 = Row(i + 2) - row, to3 = Row(i + 3) - row;
         for (DWORD t = 0; t < k; ++t) {
-            const double* entry = m_pA + i * n + nonzero[t];
-            upper = _mm_add_pd(upper, _mm_mul_pd(Entries(entry, entry + n), factors[t]));
-            lower = _mm_add_pd(lower, _mm_mul_pd(Entries(entry + 2 * n, entry + 3 * n), factors[t]));
+            const double* entry = row + columns[t];
+            upper = _mm_add_pd(upper, _mm_mul_pd(Entries(entry, entry + to1), factors[t]));
+            lower = _mm_add_pd(lower, _mm_mul_pd(Entries(entry + to2, entry + to3), factors[t]));
         }
         _mm_storeu_pd(m_da + i, upper);
         _mm_storeu_pd(m_da + i + 2, lower);
     }
     if (i + 1 < n) {
-        _mm_storeu_pd(m_da + i, PairSums(m_pA + i * n, m_pA + (i + 1) * n, nonzero, factors, k));
+        _mm_storeu_pd(m_da + i, PairSums(Row(i), Row(i + 1), columns, factors, k));
         i += 2;
     }
-    if (i < n) _mm_store_sd(m_da + i, PairSums(m_pA + i * n, m_pA + i * n, nonzero, factors, k));
+    if (i < n) _mm_store_sd(m_da + i, PairSums(Row(i), Row(i), columns, factors, k));
 }
 
 void ERigidBodyQP::Take(Round* round) const {

@@ -4,6 +4,8 @@
 // Both are global working storage: not re-entrant, main thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win/wintypes.h"
 
 constexpr DWORD MAX_RIGIDBODYGAUSS_N = 100;
@@ -25,12 +27,13 @@ public:
     // A is n x n with row stride n; the forces land in m_f. With check on, a matrix with a
     // negative diagonal entry or asymmetric beyond 0.01 is refused.
     bool ComputeForces(DWORD n, const double* A, const double* b, BYTE check);
-    // ComputeForces with check on, for an A whose entry (i, j) is entry (kind i, kind j) of
-    // the given matrix of the kinds (row stride kinds, every entry used): that matrix has the
-    // diagonal and the pair differences of A, so it is tested in A's place.
-    bool ComputeForcesOfKinds(DWORD n, const double* A, const double* b, DWORD kinds, const double* ofKinds);
+    // ComputeForces with check on, for the A whose entry (i, j) is entry (kindOf[i], kindOf[j])
+    // of the given matrix of the kinds (row stride kinds, every entry used), read in place:
+    // that matrix has the diagonal and the pair differences of A, so it is tested in A's place.
+    bool ComputeForcesOfKinds(DWORD n, const double* b, DWORD kinds, const double* ofKinds, const DWORD* kindOf);
     bool IsPSD() const;
-    // Whether A passes IsPSD; when it does, *finite tells whether it holds no infinity or NaN.
+    // Whether m_pA (m_iKinds x m_iKinds) passes IsPSD; when it does, *finite tells whether it
+    // holds no infinity or NaN.
     bool Admit(bool* finite) const;
     void FDirection(DWORD d);
     // The step along the last FDirection(d).
@@ -38,7 +41,10 @@ public:
     void DriveToZero(DWORD d);
 
     DWORD m_iN;
+    // A: entry (i, j) is m_pA[m_pKindOf[i] * m_iKinds + m_pKindOf[j]].
     const double* m_pA;
+    DWORD m_iKinds;
+    const DWORD* m_pKindOf;
     const double* m_pB;
     double m_a[MAX_RIGIDBODYGAUSS_N];
     BYTE m_bC[MAX_RIGIDBODYGAUSS_N];
@@ -51,8 +57,8 @@ public:
     double m_f[MAX_RIGIDBODYGAUSS_N];
 
 private:
-    // ComputeForces with the admission test on the given matrix (none: unchecked).
-    bool Solve(DWORD n, const double* A, const double* b, DWORD testedN, const double* tested);
+    // The solve of A as ComputeForcesOfKinds has it, with or without the admission test.
+    bool Solve(DWORD n, const double* b, DWORD kinds, const double* ofKinds, const DWORD* kindOf, bool check);
     static bool Admits(DWORD n, const double* A, bool* finite);
 
     // All a round of either loop reads that the rounds change: the sets, forces and accelerations.
@@ -64,7 +70,8 @@ private:
     // Whether the state is bit for bit the one taken.
     bool Repeats(const Round& round) const;
 
-    double A(DWORD i, DWORD j) const { return m_pA[i * m_iN + j]; }
+    // Row i of A in m_pA: its entry j is at column m_pKindOf[j].
+    const double* Row(DWORD i) const { return m_pA + std::size_t(m_pKindOf[i]) * m_iKinds; }
     // m_da = A m_df, right after FDirection(d).
     void ComputeDa(DWORD d);
 

@@ -97,16 +97,18 @@ protected:
         const DWORD m = report.iNumContacts;
         for (DWORD i = 0; i < m; ++i) normals[i] = rbmath::Unit(V3(report.Contacts[i].n));
         const std::vector<double> expected = MatrixTheLongWay(report, bodies, normals);
-        std::vector<double> A(m * m + 1, 7.0); // one entry past the matrix stays untouched
         const ContactMatrix matrix(report, bodies, normals);
-        matrix.Fill(A.data());
         for (DWORD i = 0; i < m * m; ++i)
-            ASSERT_EQ(BitsOf(A[i]), BitsOf(expected[i])) << "entry " << i / m << ", " << i % m << " of " << m;
-        EXPECT_EQ(A[m * m], 7.0);
+            ASSERT_EQ(BitsOf(Entry(matrix, i / m, i % m)), BitsOf(expected[i]))
+                << "entry " << i / m << ", " << i % m << " of " << m;
         const DWORD u = matrix.Kinds();
-        for (DWORD k = 0; k < u * u; ++k)
-            ASSERT_EQ(BitsOf(matrix.OfKinds()[k]), BitsOf(expected[matrix.First(k / u) * m + matrix.First(k % u)]))
-                << "kinds " << k / u << ", " << k % u << " of " << u;
+        for (DWORD k = 0; k < u; ++k) ASSERT_EQ(matrix.KindOf(matrix.First(k)), k);
+    }
+
+    // Entry (i, j) of the whole matrix, read through the contacts' kinds.
+    static double Entry(const ContactMatrix& matrix, DWORD i, DWORD j) {
+        const DWORD* kinds = matrix.KindsOfContacts();
+        return matrix.OfKinds()[kinds[i] * matrix.Kinds() + kinds[j]];
     }
 
     EObjectRecord records[4];
@@ -204,9 +206,7 @@ TEST_F(ContactMatrixTest, ATermOfMinusZeroGivesAnEntryOfPlusZero) {
     ASSERT_EQ(term, 0.0);
     ASSERT_TRUE(std::signbit(term)) << "the fixture must reach a term of -0";
     ExpectSameAsTheLongWay();
-    double A[4];
-    ContactMatrix(report, bodies, normals).Fill(A);
-    EXPECT_FALSE(std::signbit(A[1]));
+    EXPECT_FALSE(std::signbit(Entry(ContactMatrix(report, bodies, normals), 0, 1)));
 }
 
 // Reports answered whole against the same contacts answered one report at a time (where
@@ -462,7 +462,7 @@ TEST(ContactSolverAdmission, OnePassMatchesTheFullScans) {
             }
         }
         ERigidBodyQP qp;
-        qp.m_iN = c.n;
+        qp.m_iKinds = c.n;
         qp.m_pA = c.A;
         bool admittedFinite = !finite;
         const bool admitted = qp.Admit(&admittedFinite);
