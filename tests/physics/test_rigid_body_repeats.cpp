@@ -55,3 +55,16 @@ TEST_F(StepRepeatsTest, KeptAnswersAreGivenOnlyForTheSameStatesAndCache) {
     EXPECT_TRUE(body->TestCollisionsKept(&s, &s)) << "a new cache asks the test again";
     EXPECT_EQ(body->TestCollisionsKept(&s, &s), body->TestCollisions(&s, &s, false));
 }
+
+// A crate falling fast onto the floor: the whole step would sink it, so the step halves its
+// way down (a sixteenth of the frame still free, then a thirty-second more) with both
+// brackets in trial states. A trial written over either bracket ends the step elsewhere.
+TEST_F(StepRepeatsTest, AFastCrateStepsToTheLastFreeTrialAboveTheFloor) {
+    SetVelocity(body, 0, -600, 0);
+    double advanced = -1.0;
+    EXPECT_EQ(Sim().StepBody(SlotOf(body), 0.0, kFrame, &advanced), 2u) << "a collision resolved";
+    EXPECT_DOUBLE_EQ(advanced, 3.0 * kFrame / 32.0);
+    // Where that trial put it, with the bounce and the lift off the floor the contact gives.
+    EXPECT_NEAR(body->m_State.x[1], 17.162116796875, 1e-9);
+    EXPECT_NEAR(body->m_State.v[1], 246.40221, 1e-9);
+}
