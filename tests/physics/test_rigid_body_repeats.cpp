@@ -68,3 +68,29 @@ TEST_F(StepRepeatsTest, AFastCrateStepsToTheLastFreeTrialAboveTheFloor) {
     EXPECT_NEAR(body->m_State.x[1], 17.162116796875, 1e-9);
     EXPECT_NEAR(body->m_State.v[1], 246.40221, 1e-9);
 }
+
+// A crate sunk into the floor is pushed out first: up off the floor, or, when that is not
+// enough, to a free place nearby. The step goes on from there (and falls back to the floor).
+TEST_F(StepRepeatsTest, ASunkCrateStepsFromWhereItIsPushedOut) {
+    const struct {
+        const char* how;
+        double sunkTo, advanced, x, y, z, vy;
+    } cases[] = {
+        {"off the floor", 15.9, 3.0 * kFrame / 8.0, 0.0, 16.01886875, 0.0, 26.20884},
+        {"to a free place", 5.0, 3.0 * kFrame / 16.0, 0.0, 16.0109671875, 0.0, 25.40442},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        body->SetState(&s, false);
+        body->m_State.x[1] = c.sunkTo;
+        SetVelocity(body, 0, -60, 0);
+        double advanced = -1.0;
+        EXPECT_EQ(Sim().StepBody(SlotOf(body), 0.0, kFrame, &advanced), 2u);
+        EXPECT_DOUBLE_EQ(advanced, c.advanced);
+        const strRigidBodyState& after = body->m_State;
+        EXPECT_NEAR(after.x[0], c.x, 1e-9);
+        EXPECT_NEAR(after.x[1], c.y, 1e-9);
+        EXPECT_NEAR(after.x[2], c.z, 1e-9);
+        EXPECT_NEAR(after.v[1], c.vy, 1e-9);
+    }
+}
