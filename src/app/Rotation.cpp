@@ -1,5 +1,7 @@
 #include "app/Rotation.h"
 
+#include <cstring>
+
 #include "app/Geometry.h"
 
 ERotation::ERotation() {
@@ -25,10 +27,26 @@ void ERotation::UpdateAxes() {
     D3DXVec3Normalize(&vUp, &up);
 }
 
+namespace {
+
+// The orientation Set made last, whole. Set makes every field from the quaternion alone, and
+// the same quaternion comes in turns (a body's orientation is made, then set on its objects):
+// the same bits are given again. Orientations are set on one thread.
+ERotation g_LastSet;
+bool g_bLastSetKnown = false;
+
+} // namespace
+
 void ERotation::Set(const D3DXQUATERNION* q) {
     if (!q) return;
+    if (g_bLastSetKnown && std::memcmp(q, &g_LastSet.qRotation, sizeof *q) == 0) {
+        *this = g_LastSet;
+        return;
+    }
     qRotation = *q;
     UpdateAxes();
+    g_LastSet = *this;
+    g_bLastSetKnown = true;
 }
 
 void ERotation::Multiply(const D3DXQUATERNION* q) {

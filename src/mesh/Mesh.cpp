@@ -209,17 +209,18 @@ void EMesh::UpdateWorldMatrix() {
         qRotation = turned.qRotation;
     }
     m_hObject->Rotation.Set(&qRotation);
-    ComputeWorldMatrix();
+    ComputeWorldMatrix(m_hObject->Rotation.mRotation);
     IntersectSegment.UpdateEngineObject(m_hObject);
     CollisionMgr.UpdateObject(m_hObject);
 }
 
-void EMesh::ComputeWorldMatrix() {
+void EMesh::ComputeWorldMatrix(const D3DXMATRIX& turn) {
     const WorldInputs inputs{vTranslation, vScale, vMin, vMax, qRotation};
     if (m_bWorldInputsKnown && std::memcmp(&inputs, &m_WorldInputs, sizeof inputs) == 0) return;
     m_WorldInputs = inputs;
     m_bWorldInputsKnown = true;
-    D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &vTranslation);
+    if (!TransformationAboutOrigin(&mWorld, vScale, turn, vTranslation))
+        D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &vTranslation);
     TransformBoxCorners(vMin, vMax, mWorld, vCorners);
     vWorldMin = vWorldMax = vCorners[0];
     for (const D3DXVECTOR3& c : vCorners) {

@@ -94,9 +94,9 @@ public:
 private:
     void CreateSubsets();
     void ReportSubsets();
-    // The world matrix, corners and box of the translation, rotation and scale; skipped
-    // when they are bit for bit those of the last time.
-    void ComputeWorldMatrix();
+    // The world matrix, corners and box of the translation, rotation (turn: its matrix) and
+    // scale; skipped when they are bit for bit those of the last time.
+    void ComputeWorldMatrix(const D3DXMATRIX& turn);
 
     struct WorldInputs {
         D3DXVECTOR3 vTranslation, vScale, vMin, vMax;

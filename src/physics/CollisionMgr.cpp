@@ -63,13 +63,6 @@ D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
     return v / length;
 }
 
-D3DXVECTOR3 FaceNormal(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c) {
-    const D3DXVECTOR3 ab = b - a, ac = c - a;
-    D3DXVECTOR3 n;
-    D3DXVec3Cross(&n, &ab, &ac);
-    return UnitOrZero(n);
-}
-
 bool InsideFrustum(const strFrustumTriangle triangles[8], const D3DXVECTOR3 normals[8], const D3DXVECTOR3& p) {
     for (int i = 0; i < 8; ++i) {
         const D3DXVECTOR3 offset = p - triangles[i].v[0];
@@ -237,6 +230,26 @@ __m128 LoadVector(const D3DXVECTOR3& v) {
 void StoreVector(D3DXVECTOR3* out, __m128 v) {
     _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), v);
     _mm_store_ss(&out->z, _mm_movehl_ps(v, v));
+}
+
+// The unit normal of a face, (b - a) x (c - a), as UnitOrZero makes it: the same products,
+// differences and sums, three lanes at once (the fourth lane of the corners is 0).
+__m128 FaceNormal(__m128 a, __m128 b, __m128 c) {
+    const __m128 ab = _mm_sub_ps(b, a), ac = _mm_sub_ps(c, a);
+    const auto yzx = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)); };
+    const auto zxy = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)); };
+    const __m128 n = _mm_sub_ps(_mm_mul_ps(yzx(ab), zxy(ac)), _mm_mul_ps(zxy(ab), yzx(ac)));
+    const __m128 squares = _mm_mul_ps(n, n);
+    const __m128 sum = _mm_add_ss(_mm_add_ss(squares, yzx(squares)), _mm_movehl_ps(squares, squares));
+    float length = _mm_cvtss_f32(_mm_sqrt_ss(sum));
+    if (length == 0.0f) length = 1.0f;
+    return _mm_mul_ps(n, _mm_set1_ps(1.0f / length));
+}
+
+D3DXVECTOR3 FaceNormal(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c) {
+    D3DXVECTOR3 n;
+    StoreVector(&n, FaceNormal(LoadVector(a), LoadVector(b), LoadVector(c)));
+    return n;
 }
 
 // The vector and the float after it, as one copy: the caller writes the field after `to`
@@ -535,7 +548,7 @@ void ECollisionMgr::UpdateWorldFaces(strCollisionObject* record, const D3DXMATRI
         const __m128 wa = LoadVector(a), wb = LoadVector(b), wc = LoadVector(c);
         StoreVector(&record->CM_vFacesAABB_Min[f], _mm_min_ps(wc, _mm_min_ps(wb, wa)));
         StoreVector(&record->CM_vFacesAABB_Max[f], _mm_max_ps(wc, _mm_max_ps(wb, wa)));
-        record->CM_vFaceNormal[f] = FaceNormal(a, b, c);
+        StoreVector(&record->CM_vFaceNormal[f], FaceNormal(wa, wb, wc));
     }
 }
 

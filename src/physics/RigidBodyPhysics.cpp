@@ -381,7 +381,7 @@ void ERigidBodyPhysics::GetState(strRigidBodyState* out) const {
 
 void ERigidBodyPhysics::SetState(const strRigidBodyState* state, bool recompute) {
     if (!state) return;
-    m_State = *state;
+    if (state != &m_State) m_State = *state;
     if (recompute) SetNewState(&m_State);
 }
 
@@ -476,20 +476,20 @@ void EulerStep(strRigidBodyState* s, double time, double h) {
 } // namespace
 
 // Two half steps from the body's state; the adaptive form compares them with one whole
-// step and takes a shorter one when they differ too much. The body's state is not changed.
+// step and takes a shorter one when they differ too much. The body's state is not changed
+// (out is another state).
 void ERigidBodyPhysics::Integrate(double t0, double t1, strRigidBodyState* out, bool adaptive) {
     const double h = t1 - t0;
     if (h < 0.0 || !out) return;
-    strRigidBodyState halves = m_State;
-    EulerStep(&halves, t0, h / 2.0);
-    EulerStep(&halves, t0 + h / 2.0, h / 2.0);
-    *out = halves;
+    *out = m_State;
+    EulerStep(out, t0, h / 2.0);
+    EulerStep(out, t0 + h / 2.0, h / 2.0);
     out->dTime = t1;
     if (!adaptive) return;
     strRigidBodyState whole = m_State;
     EulerStep(&whole, t0, h);
     double error = 0.0;
-    for (int i = 0; i < 13; ++i) error += *Integrated(&halves, i) - *Integrated(&whole, i);
+    for (int i = 0; i < 13; ++i) error += *Integrated(out, i) - *Integrated(&whole, i);
     error = std::fabs(error);
     if (error > 0.08) {
         const double shorter = h * std::sqrt(0.08 / error);

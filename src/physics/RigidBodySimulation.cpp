@@ -323,26 +323,30 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
     *advanced = 0.0;
     strRigidBodySlot& slot = m_Slots[index];
     ERigidBodyPhysics* body = slot.pBody;
-    strRigidBodyState S = body->m_State, N;
+    // The step starts from the body's own state, copied only to be pushed out.
+    const strRigidBodyState* start = &body->m_State;
+    strRigidBodyState pushed, N;
     const double t1 = t0 + h;
 
     m_Raport.iNumContacts = 0;
     body->Integrate(t0, t1, &N, false);
-    body->CollectWorldTriangles(&S, &N, true);
+    body->CollectWorldTriangles(start, &N, true);
 
-    if (body->TestCollisionsKept(&S, &S)) {
-        PushOut(index, &S);
-        if (body->TestCollisionsKept(&S, &S)) {
-            std::memcpy(S.x, body->m_State.x, sizeof S.x);
+    if (body->TestCollisionsKept(start, start)) {
+        pushed = body->m_State;
+        PushOut(index, &pushed);
+        start = &pushed;
+        if (body->TestCollisionsKept(start, start)) {
             if (!RandomPushOut(index)) {
                 if (body->m_Params.bDroppedItem && body->m_hObject) body->m_hObject->bDeleteRequest = 1;
                 return 4;
             }
-            S = body->m_State;
+            start = &body->m_State;
             m_Raport.iNumContacts = 0;
             body->Integrate(t0, t1, &N, false); // from the new place
         }
     }
+    const strRigidBodyState& S = *start;
 
     if (!body->TestCollisionsKept(&S, &N)) {
         // N is as SetNewState left it; again it would change nothing unless |q| is not 1.

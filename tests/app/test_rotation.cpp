@@ -254,3 +254,32 @@ TEST(ERotation, YawPitchRollComeBackFromTheMatrix) {
                 ExpectMatrix(again.mRotation, original.mRotation, 2e-4f);
             }
 }
+
+// Set makes the whole value from the quaternion alone, as UpdateAxes does: the same bits
+// whatever the value held and whatever was set before, the direction setters' matrix included.
+TEST(ERotation, SetGivesTheSameWholeValueWhateverCameBefore) {
+    auto made = [](const D3DXQUATERNION& q) {
+        ERotation r;
+        r.qRotation = q;
+        r.UpdateAxes();
+        return r;
+    };
+    const D3DXVECTOR3 direction(0.3f, -0.2f, 1.0f), axis(1, 2, -0.5f);
+    const ERotation pointed(&direction); // a matrix of rows and zeros, not the quaternion's
+    D3DXQUATERNION q0, q1;
+    D3DXQuaternionRotationAxis(&q0, &axis, 0.8f);
+    D3DXQuaternionRotationAxis(&q1, &axis, -2.5f);
+    ERotation running(0.1f, 0.2f, 0.3f);
+    for (const D3DXQUATERNION& q : {q0, pointed.qRotation, q1, q1, pointed.qRotation, q0}) {
+        const ERotation expected = made(q);
+        ERotation fromPointed = pointed;
+        fromPointed.Set(&q);
+        running.Set(&q);
+        EXPECT_EQ(std::memcmp(&fromPointed, &expected, sizeof expected), 0);
+        EXPECT_EQ(std::memcmp(&running, &expected, sizeof expected), 0);
+    }
+    ERotation again = pointed;
+    again.Set(&again.qRotation); // its own quaternion
+    const ERotation expected = made(pointed.qRotation);
+    EXPECT_EQ(std::memcmp(&again, &expected, sizeof expected), 0);
+}

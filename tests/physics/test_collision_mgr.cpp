@@ -1,10 +1,13 @@
 // Collision records of static meshes and the triangles handed to movers.
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "PhysicsFixture.h"
+#include "RigidBodyFixture.h"
 #include "app/Debug.h"
 #include "support/MathExpect.h"
 
@@ -281,3 +284,38 @@ TEST_F(CollisionMgrTest, FacesStayAtTheLastPoseTakenWhileTheMeshCollided) {
     EXPECT_NEAR(CollisionMgr.GetRecord(solid)->vWorldMax.x, 2040.0f, 1e-3f) << "the boxes follow every move";
 }
 
+
+// Each face's normal, local and world, is the cross product (b - a) x (c - a) of its corners
+// over its length, bit for bit; a face of no area keeps the zero vector.
+TEST_F(CollisionMgrTest, FaceNormalsAreTheUnitCrossProductsOfTheCorners) {
+    std::vector<std::string> files = {qvtest::kMeshFile};
+    for (int k = 0; k < 9; ++k) { // uneven triangles, and a last one on a line
+        const double s = 1.0 + 0.37 * k;
+        const rbmath::V3 uneven[3] = {{0.1 * k, -2.3, 1.7}, {3.9 - s, 0.7 * s, -1.1}, {-2.9, 1.3 + s, 2.2 * s}};
+        const rbmath::V3 line[3] = {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}};
+        tree.Write("meshes/tri" + std::to_string(k) + ".x", qvtest::OneTriangleMesh("Tri", k < 8 ? uneven : line));
+        files.push_back("meshes\\tri" + std::to_string(k) + ".x");
+    }
+    const ERotation turned(0.3f, 1.1f, -0.4f);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        HOBJECT h = Mesh(file.c_str(), D3DXVECTOR3(10.5f, -20.25f, 30.125f));
+        EEngine::SetObjectTransform(h, &turned);
+        const strCollisionObject* record = CollisionMgr.GetRecord(h);
+        ASSERT_NE(record, nullptr);
+        auto expectNormal = [](const D3DXVECTOR3* corners, const WORD* face, const D3DXVECTOR3& normal) {
+            const D3DXVECTOR3 ab = corners[face[1]] - corners[face[0]], ac = corners[face[2]] - corners[face[0]];
+            D3DXVECTOR3 n;
+            D3DXVec3Cross(&n, &ab, &ac);
+            const float length = D3DXVec3Length(&n);
+            const D3DXVECTOR3 unit = n / (length == 0.0f ? 1.0f : length);
+            EXPECT_EQ(std::memcmp(&unit, &normal, sizeof unit), 0);
+        };
+        for (DWORD f = 0; f < record->dwNumFaces; ++f) {
+            SCOPED_TRACE(f);
+            const WORD* face = &record->CM_dwFaces[f * 3];
+            expectNormal(record->CM_vVerticesLocal, face, record->CM_vFaceLocalNormal[f]);
+            expectNormal(record->CM_vVerticesWorld, face, record->CM_vFaceNormal[f]);
+        }
+    }
+}

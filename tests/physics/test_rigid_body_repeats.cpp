@@ -55,3 +55,42 @@ TEST_F(StepRepeatsTest, KeptAnswersAreGivenOnlyForTheSameStatesAndCache) {
     EXPECT_TRUE(body->TestCollisionsKept(&s, &s)) << "a new cache asks the test again";
     EXPECT_EQ(body->TestCollisionsKept(&s, &s), body->TestCollisions(&s, &s, false));
 }
+
+// A crate falling fast onto the floor: the whole step would sink it, so the step halves its
+// way down (a sixteenth of the frame still free, then a thirty-second more) with both
+// brackets in trial states. A trial written over either bracket ends the step elsewhere.
+TEST_F(StepRepeatsTest, AFastCrateStepsToTheLastFreeTrialAboveTheFloor) {
+    SetVelocity(body, 0, -600, 0);
+    double advanced = -1.0;
+    EXPECT_EQ(Sim().StepBody(SlotOf(body), 0.0, kFrame, &advanced), 2u) << "a collision resolved";
+    EXPECT_DOUBLE_EQ(advanced, 3.0 * kFrame / 32.0);
+    // Where that trial put it, with the bounce and the lift off the floor the contact gives.
+    EXPECT_NEAR(body->m_State.x[1], 17.162116796875, 1e-9);
+    EXPECT_NEAR(body->m_State.v[1], 246.40221, 1e-9);
+}
+
+// A crate sunk into the floor is pushed out first: up off the floor, or, when that is not
+// enough, to a free place nearby. The step goes on from there (and falls back to the floor).
+TEST_F(StepRepeatsTest, ASunkCrateStepsFromWhereItIsPushedOut) {
+    const struct {
+        const char* how;
+        double sunkTo, advanced, x, y, z, vy;
+    } cases[] = {
+        {"off the floor", 15.9, 3.0 * kFrame / 8.0, 0.0, 16.01886875, 0.0, 26.20884},
+        {"to a free place", 5.0, 3.0 * kFrame / 16.0, 0.0, 16.0109671875, 0.0, 25.40442},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        body->SetState(&s, false);
+        body->m_State.x[1] = c.sunkTo;
+        SetVelocity(body, 0, -60, 0);
+        double advanced = -1.0;
+        EXPECT_EQ(Sim().StepBody(SlotOf(body), 0.0, kFrame, &advanced), 2u);
+        EXPECT_DOUBLE_EQ(advanced, c.advanced);
+        const strRigidBodyState& after = body->m_State;
+        EXPECT_NEAR(after.x[0], c.x, 1e-9);
+        EXPECT_NEAR(after.x[1], c.y, 1e-9);
+        EXPECT_NEAR(after.x[2], c.z, 1e-9);
+        EXPECT_NEAR(after.v[1], c.vy, 1e-9);
+    }
+}

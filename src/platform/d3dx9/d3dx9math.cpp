@@ -1,5 +1,7 @@
 #include "platform/d3dx9/d3dx9math.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 // ---- Type members ----
@@ -234,19 +236,23 @@ static D3DXMATRIX TranslationOf(const D3DXVECTOR3& v, float sign) {
 
 // Scale, then rotation, about the origin: the full product's terms that come from the
 // identity and zero-centre factors are all exact zeros and ones, so each element of the
-// 3 x 3 block is s_i * R_ij, turned from -0 into +0 by the zeros added to it. That holds
-// only while every s_i * R_ij is finite (a 0 times an infinity would make NaNs spread);
-// false leaves the caller to the full product.
-static bool ScaledRotation(D3DXMATRIX* r, const D3DXVECTOR3& scaling, const D3DXQUATERNION& rotation) {
-    D3DXMATRIX turn;
-    D3DXMatrixRotationQuaternion(&turn, &rotation);
+// 3 x 3 block is s_i * R_ij, turned from -0 into +0 by the zeros added to it, and each move
+// is 0 + t_i. That holds only while every s_i * R_ij is finite (a 0 times an infinity would
+// make NaNs spread); false leaves the caller to the full product. A row at a time: the
+// rotation matrix's fourth column is 0, and so is the result's.
+bool TransformationAboutOrigin(D3DXMATRIX* out, const D3DXVECTOR3& scaling, const D3DXMATRIX& turn,
+                               const D3DXVECTOR3& translation) {
     const float s[3] = {scaling.x, scaling.y, scaling.z};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const float product = s[i] * turn.m[i][j];
-            if (!std::isfinite(product)) return false;
-            r->m[i][j] = product + 0.0f;
-        }
+    const __m128 zero = _mm_setzero_ps(), block = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    __m128 rows[4];
+    for (int i = 0; i < 3; ++i) {
+        const __m128 product = _mm_mul_ps(_mm_set1_ps(s[i]), _mm_loadu_ps(turn.m[i]));
+        // x - x is 0 for a finite x only.
+        if ((_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(product, product), zero)) & 7) != 7) return false;
+        rows[i] = _mm_and_ps(_mm_add_ps(product, zero), block);
+    }
+    rows[3] = _mm_add_ps(zero, _mm_setr_ps(translation.x, translation.y, translation.z, 1.0f));
+    for (int i = 0; i < 4; ++i) _mm_storeu_ps(out->m[i], rows[i]);
     return true;
 }
 
@@ -279,11 +285,13 @@ D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scaling
                                      const D3DXQUATERNION* scalingRotation, const D3DXVECTOR3* scaling,
                                      const D3DXVECTOR3* rotationCenter, const D3DXQUATERNION* rotation,
                                      const D3DXVECTOR3* translation) {
-    D3DXMATRIX r;
-    D3DXMatrixIdentity(&r);
-    const bool aboutOrigin = !scalingCenter && !scalingRotation && !rotationCenter && scaling && rotation;
-    if (!aboutOrigin || !ScaledRotation(&r, *scaling, *rotation))
-        r = CentredProduct(scalingCenter, scalingRotation, scaling, rotationCenter, rotation);
+    if (!scalingCenter && !scalingRotation && !rotationCenter && scaling && rotation) {
+        D3DXMATRIX turn;
+        D3DXMatrixRotationQuaternion(&turn, rotation);
+        if (TransformationAboutOrigin(out, *scaling, turn, translation ? *translation : D3DXVECTOR3(0, 0, 0)))
+            return out;
+    }
+    D3DXMATRIX r = CentredProduct(scalingCenter, scalingRotation, scaling, rotationCenter, rotation);
     if (translation) r._41 += translation->x, r._42 += translation->y, r._43 += translation->z;
     *out = r;
     return out;

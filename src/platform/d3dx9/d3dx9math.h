@@ -371,6 +371,11 @@ D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* out, const D3DXQUATERNION* 
 // Roll about z first, then pitch about x, then yaw about y: Rz * Rx * Ry.
 D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, FLOAT yaw, FLOAT pitch, FLOAT roll);
 
+// D3DXMatrixTransformation without centres, scaling, rotation and translation all given, from
+// the rotation's matrix (as D3DXMatrixRotationQuaternion makes it): false, out left partly
+// written, when a scaled element of that matrix is not finite, where it takes another way.
+bool TransformationAboutOrigin(D3DXMATRIX* out, const D3DXVECTOR3& scaling, const D3DXMATRIX& turn,
+                               const D3DXVECTOR3& translation);
 // Scaling about a centre with its own orientation, rotation about a centre, then
 // translation; any argument may be null (no such step, or the origin / identity).
 D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scalingCenter,
