@@ -584,7 +584,8 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
     return false;
 }
 
-// Body triangles in order, each edge against the cached triangles in order.
+// Body triangles in order, each edge against the cached triangles in order whose boxes meet
+// it: those meet the triangle's box too, so one sweep serves the triangle's three edges.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles,
@@ -594,11 +595,16 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
-        for (int e = 0; e < 3; ++e) {
-            const V3 p0(m_pParticles[idx[e]].vWorld), p1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const DWORD count = CandidatesMeeting(BoxOf(p0, p1), near, meeting);
-            for (DWORD m = 0; m < count; ++m)
-                if (Crosses(p0, p1, CandidatePlane(meeting[m]), nullptr, nullptr)) return g_Candidates[meeting[m]];
+        const V3 p[3] = {V3(m_pParticles[idx[0]].vWorld), V3(m_pParticles[idx[1]].vWorld),
+                         V3(m_pParticles[idx[2]].vWorld)};
+        const DWORD count = CandidatesMeeting(BoxOf(p[0], p[1], p[2]), near, meeting);
+        for (int e = 0; count != 0 && e < 3; ++e) {
+            const V3 &p0 = p[e], &p1 = p[(e + 1) % 3];
+            const Box edge = BoxOf(p0, p1);
+            for (DWORD m = 0; m < count; ++m) {
+                const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
+                if (Overlap(edge, t) && Crosses(p0, p1, CandidatePlane(meeting[m]), nullptr, nullptr)) return &t;
+            }
         }
     }
     return nullptr;

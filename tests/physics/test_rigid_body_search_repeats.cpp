@@ -99,10 +99,13 @@ namespace {
 // triangle whose box meets a body face's crosses that face.
 struct LongWay {
     bool edgeCrossesTriangle = false, triangleEdgeCrossesFace = false;
+    // The first triangle crossed, body triangles in order, each edge against the cache in order.
+    const strRigidBodyTriangle* firstCrossed = nullptr;
 };
 
 LongWay PenetratesTheLongWay(const ERigidBodyPhysics& body) {
     LongWay found;
+    std::vector<const strRigidBodyTriangle*> crossedAt(body.m_iNumTriangles * 3); // by body edge
     auto boxOf = [](std::initializer_list<const double*> points, double pad) {
         RigidBodyBox b{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
         for (const double* p : points)
@@ -121,8 +124,10 @@ LongWay PenetratesTheLongWay(const ERigidBodyPhysics& body) {
                 const double *p0 = corner[e], *p1 = corner[(e + 1) % 3];
                 const RigidBodyBox edge = boxOf({p0, p1}, 0.0);
                 if (BoxesOverlap(edge.lo, edge.hi, t.vMin, t.vMax) &&
-                    IntersectSegmentTriangleD(p0, p1, t.v[0], t.v[1], t.v[2], point, &param))
+                    IntersectSegmentTriangleD(p0, p1, t.v[0], t.v[1], t.v[2], point, &param)) {
                     found.edgeCrossesTriangle = true;
+                    crossedAt[f * 3 + e] = crossedAt[f * 3 + e] ? crossedAt[f * 3 + e] : &t;
+                }
             }
             if (!BoxesOverlap(face.lo, face.hi, t.vMin, t.vMax)) continue;
             for (int s = 0; s < 3; ++s) {
@@ -133,6 +138,8 @@ LongWay PenetratesTheLongWay(const ERigidBodyPhysics& body) {
             }
         }
     }
+    for (const strRigidBodyTriangle* t : crossedAt)
+        if (!found.firstCrossed) found.firstCrossed = t;
     return found;
 }
 
@@ -143,7 +150,8 @@ const std::string kSliver = OneTriangleMesh("Sliver", {{-1000, 0, 0}, {1000, 0, 
 
 // Poses with a face of the body near a pebble in the air (a unit cube, whose edges pierce the
 // face while no body edge meets the pebble), across a long sliver in the air (its long edges
-// pierce two faces, reaching far beyond the body) and on the floor's diagonal.
+// pierce two faces, reaching far beyond the body) and on the floor's diagonal. The first
+// collision normal is that of the first triangle a body edge crosses.
 TEST_F(SearchShortcutsTest, PenetrationTestAnswersAsTheLongWay) {
     const rbmath::V3 pebble(500, 200, -500);
     Place("prefabs\\special\\rigidbody_box.x", D3DXVECTOR3(500, 200, -500), "pebble");
@@ -170,6 +178,11 @@ TEST_F(SearchShortcutsTest, PenetrationTestAnswersAsTheLongWay) {
         const bool answer = body->TestCollisions(&s, &s, false);
         const LongWay longWay = PenetratesTheLongWay(*body);
         ASSERT_EQ(answer, longWay.edgeCrossesTriangle || longWay.triangleEdgeCrossesFace) << "round " << round;
+        if (longWay.firstCrossed) {
+            double normal[3];
+            ASSERT_TRUE(body->Get_First_Collision_Normal(&s, normal, false));
+            ASSERT_EQ(std::memcmp(normal, longWay.firstCrossed->vNormal, sizeof normal), 0) << "round " << round;
+        }
         penetrating += answer;
         clear += !answer;
         onlyByTheFaceSearch += longWay.triangleEdgeCrossesFace && !longWay.edgeCrossesTriangle;
