@@ -24,8 +24,11 @@ std::int64_t g_videoBytes = 0;
 
 // GLX_MESA_query_renderer through the GL loader, so that no X11 header is needed: the
 // current GLX context's renderer tells its video memory in megabytes (llvmpipe answers
-// with the host's memory). Null pointers or no GLX context give 0.
+// with the host's memory). Null pointers or no GLX context give 0, and so does any video
+// driver but X11's: its contexts are EGL ones, which the GLX entry points cannot read.
 std::uint64_t MesaRendererVideoMemory() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return 0;
     using GetCurrentDisplay = void* (*)();
     using QueryExtensions = const char* (*)(void* display, int screen);
     using QueryRenderer = int (*)(int attribute, unsigned int* value);
