@@ -372,8 +372,8 @@ D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* out, const D3DXQUATERNION* 
 D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, FLOAT yaw, FLOAT pitch, FLOAT roll);
 
 // D3DXMatrixTransformation without centres, scaling, rotation and translation all given, from
-// the rotation's matrix (as D3DXMatrixRotationQuaternion makes it): false, out left partly
-// written, when a scaled element of that matrix is not finite, where it takes another way.
+// the rotation's matrix (as D3DXMatrixRotationQuaternion makes it): false, out untouched,
+// when a scaled element of that matrix is not finite, where it takes another way.
 bool TransformationAboutOrigin(D3DXMATRIX* out, const D3DXVECTOR3& scaling, const D3DXMATRIX& turn,
                                const D3DXVECTOR3& translation);
 // Scaling about a centre with its own orientation, rotation about a centre, then
