@@ -95,19 +95,53 @@ bool strGatherWindow::Admits(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMa
 
 namespace {
 
+// The window that bounds nothing, unstamped.
+strGatherWindow UnboundedWindow() {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    strGatherWindow window{};
+    window.vMaxLo = window.vMinLo = D3DXVECTOR3(-inf, -inf, -inf);
+    window.vMaxHi = window.vMinHi = D3DXVECTOR3(inf, inf, inf);
+    return window;
+}
+
+// The window that admits the box alone (as == compares floats), stamped 1.
+strGatherWindow PointWindow(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    strGatherWindow window{};
+    window.vMaxLo = window.vMaxHi = boxMax;
+    window.vMinLo = window.vMinHi = boxMin;
+    for (int k = 0; k < 3; ++k) {
+        window.vMaxHi[k] = std::nextafter(boxMax[k], inf);
+        window.vMinLo[k] = std::nextafter(boxMin[k], -inf);
+    }
+    window.qwStamp = 1;
+    return window;
+}
+
+// Whether the box may meet a box the window admits; never for a window not stamped.
+bool MayMeetWindow(const strGatherWindow& window, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    if (!window.qwStamp) return false;
+    for (int k = 0; k < 3; ++k)
+        if (boxMin[k] >= window.vMaxHi[k] || boxMax[k] <= window.vMinLo[k]) return false;
+    return true;
+}
+
+bool NamesChange(const strFinder& finder, HOBJECT h) {
+    const HOBJECT* end = finder.hChanged + finder.bNumChanged;
+    return std::find(finder.hChanged, end, h) != end;
+}
+
 // A gather's tests of boxes against the finder's box (BoxesMeet), noting when asked the
 // window they leave: a box that met keeps meeting while the query's max stays at or above
 // its min and the query's min at or below its max; one that did not keeps apart on the
 // first side that parted them. A comparison with a value that is not a number bounds
-// nothing: such a gather leaves no window.
+// nothing: such a gather leaves no window. The finder's Window takes the window when
+// noteWindow; its TestWindow when noteTests, or the finder's box alone when it is none.
 class GatherBoxTest {
 public:
-    GatherBoxTest(const strFinder& finder, bool noteWindow)
-        : m_Min(finder.vBoxMin), m_Max(finder.vBoxMax), m_bNote(noteWindow) {
-        constexpr float inf = std::numeric_limits<float>::infinity();
-        m_Window.vMaxLo = m_Window.vMinLo = D3DXVECTOR3(-inf, -inf, -inf);
-        m_Window.vMaxHi = m_Window.vMinHi = D3DXVECTOR3(inf, inf, inf);
-    }
+    GatherBoxTest(const strFinder& finder, bool noteWindow, bool noteTests)
+        : m_Min(finder.vBoxMin), m_Max(finder.vBoxMax), m_bNote(noteWindow || noteTests), m_bWindow(noteWindow),
+          m_bTests(noteTests), m_Window(UnboundedWindow()) {}
     bool Meets(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
         const bool meets = BoxesMeet(boxMin, boxMax, m_Min, m_Max);
         if (m_bNote) meets ? NoteMet(boxMin, boxMax) : NoteApart(boxMin, boxMax);
@@ -116,8 +150,20 @@ public:
     void Refuse() { m_bRefused = true; } // a test no window bounds
     // The window, stamped with the stamp the gather ends at; none when refused.
     void Store(strFinder* finder) const {
-        finder->Window = m_Window;
-        finder->Window.qwStamp = m_bNote && !m_bRefused ? finder->qwGatherStamp : 0;
+        finder->Window = m_bWindow ? m_Window : UnboundedWindow();
+        finder->Window.qwStamp = m_bWindow && !m_bRefused ? finder->qwGatherStamp : 0;
+        finder->TestWindow = m_bTests ? Tests() : UnboundedWindow();
+    }
+    // The finder's test window narrowed to these tests' too.
+    void Narrow(strFinder* finder) const {
+        strGatherWindow& window = finder->TestWindow;
+        const strGatherWindow tests = Tests();
+        for (int k = 0; k < 3; ++k) {
+            window.vMaxLo[k] = std::max(window.vMaxLo[k], tests.vMaxLo[k]);
+            window.vMaxHi[k] = std::min(window.vMaxHi[k], tests.vMaxHi[k]);
+            window.vMinLo[k] = std::max(window.vMinLo[k], tests.vMinLo[k]);
+            window.vMinHi[k] = std::min(window.vMinHi[k], tests.vMinHi[k]);
+        }
     }
 
 private:
@@ -141,9 +187,16 @@ private:
         m_bRefused = true;
     }
 
+    strGatherWindow Tests() const {
+        if (m_bRefused) return PointWindow(m_Min, m_Max);
+        strGatherWindow window = m_Window;
+        window.qwStamp = 1;
+        return window;
+    }
+
     D3DXVECTOR3 m_Min, m_Max;
-    bool m_bNote, m_bRefused = false;
-    strGatherWindow m_Window{};
+    bool m_bNote, m_bWindow, m_bTests, m_bRefused = false;
+    strGatherWindow m_Window;
 };
 
 // Where the world box of a static or skinned mesh lives (null for other objects and objects
@@ -576,42 +629,76 @@ bool ECollisionMgr::CollideFinder(strFinder* finder, DWORD* count, strCollisionT
                                   DWORD mode, HOBJECT except) {
     if (!finder || finder->dwType != FINDER_BOX || !count || !buffer) return false;
     if (except != finder->hGatherExcept) finder->hGatherExcept = except, MoveGatherStamp(finder);
-    GatherBoxTest meets(*finder, mode == COLLIDE_RIGID_BODY && finder->bNoteWindow);
+    const bool bodies = mode == COLLIDE_RIGID_BODY;
+    GatherBoxTest meets(*finder, bodies && finder->bNoteWindow, bodies);
     bool any = false;
     const FinderList& list = ListOf(finder);
-    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
-        const HOBJECT h = entry->hObject;
-        if (h == except) continue;
-        // Only meshes with records serve bodies and ragdolls: their box decides first.
-        if (mode != COLLIDE_HERO) {
-            const RecordBox& box = m_RecordBoxes[entry->dwSlot];
-            if (!meets.Meets(box.vMin, box.vMax)) continue;
-        }
-        bool added = false;
-        if (h->dwType == OT_MESH) {
-            if (!(h->dwFlags & FLAGS_COLLIDES)) continue; // read before the record: most are not collidable
-            const strCollisionObject* record = RecordOf(h);
-            if (!record) continue;
-            if (!meets.Meets(record->vWorldMin, record->vWorldMax)) continue;
-            if (mode == COLLIDE_RIGID_BODY && (h->dwFlag2 & FLAG2_BODIES_IGNORE)) continue;
-            if (UsesBoxTriangles(record, mode)) {
-                meets.Refuse();
-                AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, record->vWorldCorners, count, buffer, capacity,
-                                &added);
-            } else {
-                AddFaceTriangles(meets, record, count, buffer, capacity, &added);
-            }
-        } else if (h->dwType == OT_SKINMESH && mode == COLLIDE_HERO && (h->dwFlags & FLAGS_COLLIDES)) {
-            D3DXVECTOR3 boxMin, boxMax, corners[8];
-            if (!GetModelWorldBox(h, &boxMin, &boxMax)) continue;
-            GetBoxEdges(&boxMin, &boxMax, corners);
-            AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, corners, count, buffer, capacity, &added);
-        }
-        any = any || added;
-    }
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry)
+        if (entry->hObject != except)
+            any = GatherObject(meets, finder, entry->hObject, entry->dwSlot, count, buffer, capacity, mode) || any;
     meets.Store(finder);
-    finder->qwGatherEnd = finder->qwGatherStamp;
+    EndGather(finder);
     return any;
+}
+
+// The triangles one entry of the list gives, appended; whether any was.
+template <class BoxTest>
+bool ECollisionMgr::GatherObject(BoxTest& meets, const strFinder* finder, HOBJECT h, DWORD slot, DWORD* count,
+                                 strCollisionTrojkat* buffer, DWORD capacity, DWORD mode) {
+    // Only meshes with records serve bodies and ragdolls: their box decides first.
+    if (mode != COLLIDE_HERO && !meets.Meets(m_RecordBoxes[slot].vMin, m_RecordBoxes[slot].vMax)) return false;
+    bool added = false;
+    if (h->dwType == OT_MESH) {
+        if (!(h->dwFlags & FLAGS_COLLIDES)) return false; // read before the record: most are not collidable
+        const strCollisionObject* record = RecordOf(h);
+        if (!record || !meets.Meets(record->vWorldMin, record->vWorldMax)) return false;
+        if (mode == COLLIDE_RIGID_BODY && (h->dwFlag2 & FLAG2_BODIES_IGNORE)) return false;
+        if (UsesBoxTriangles(record, mode)) {
+            meets.Refuse();
+            AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, record->vWorldCorners, count, buffer, capacity,
+                            &added);
+        } else {
+            AddFaceTriangles(meets, record, count, buffer, capacity, &added);
+        }
+    } else if (h->dwType == OT_SKINMESH && mode == COLLIDE_HERO && (h->dwFlags & FLAGS_COLLIDES)) {
+        D3DXVECTOR3 boxMin, boxMax, corners[8];
+        if (!GetModelWorldBox(h, &boxMin, &boxMax)) return false;
+        GetBoxEdges(&boxMin, &boxMax, corners);
+        AddBoxTriangles(&finder->vBoxMin, &finder->vBoxMax, h, corners, count, buffer, capacity, &added);
+    }
+    return added;
+}
+
+void ECollisionMgr::EndGather(strFinder* finder) {
+    finder->qwGatherEnd = finder->qwGatherStamp;
+    finder->bNumChanged = 0;
+    finder->bChangesUnknown = 0;
+}
+
+// From a box the test window admits, the objects not listed as changed give what they gave;
+// the list's order stays, as any change of it that may matter is no listed change.
+const HOBJECT* ECollisionMgr::ChangesSinceGather(const strFinder* finder, HOBJECT except, DWORD* count) const {
+    if (!finder || finder->dwType != FINDER_BOX || finder->bChangesUnknown || finder->bNoteWindow ||
+        finder->hGatherExcept != except || !finder->TestWindow.qwStamp ||
+        !finder->TestWindow.Admits(finder->vBoxMin, finder->vBoxMax))
+        return nullptr;
+    *count = finder->bNumChanged;
+    return finder->hChanged;
+}
+
+void ECollisionMgr::RegatherObject(strFinder* finder, HOBJECT h, DWORD* count, strCollisionTrojkat* buffer,
+                                   DWORD capacity) {
+    const ObjectTouches* touches = TouchesOf(h);
+    if (!touches) return;
+    GatherBoxTest meets(*finder, false, true);
+    GatherObject(meets, finder, h, DWORD(touches - m_ObjectTouches), count, buffer, capacity, COLLIDE_RIGID_BODY);
+    meets.Narrow(finder);
+}
+
+// As CollideFinder ends a gather that notes no window.
+void ECollisionMgr::EndRegather(strFinder* finder) {
+    finder->Window = UnboundedWindow();
+    EndGather(finder);
 }
 
 bool ECollisionMgr::CollideBox(const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax, DWORD* count,
@@ -861,7 +948,7 @@ void ECollisionMgr::NoteBoxMove(strFinder* finder, std::uint64_t stamp) {
         finder->bNoteWindow = stamp == finder->qwGatherEnd;
         finder->qwGatherEnd = 0;
     }
-    MoveGatherStamp(finder);
+    StepGatherStamp(finder);
 }
 
 // A short list's rebuild moves the gather stamp for every entry that could give triangles and
@@ -1259,18 +1346,23 @@ void ECollisionMgr::ClearObjectTouches(HOBJECT h) {
 // --- Gather stamps ---
 
 // Only a collidable static mesh whose record box meets the finder's box gives triangles to
-// the gathers the stamps serve.
+// the gathers the stamps serve; one that may meet a box of the test window changes what a
+// gather from there gives, and so does a named object (the run kept for it is no longer its).
 void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
     if (h == finder->hGatherExcept) return;
+    if (NamesChange(*finder, h)) finder->bChangesUnknown = 1;
     if (h->dwType == OT_MESH) {
         const strCollisionObject* record = RecordOf(h);
-        if (!(h->dwFlags & FLAGS_COLLIDES) || !record ||
-            !BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
+        if (!(h->dwFlags & FLAGS_COLLIDES) || !record) return;
+        if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) {
+            if (MayMeetWindow(finder->TestWindow, record->vWorldMin, record->vWorldMax)) finder->bChangesUnknown = 1;
             return;
+        }
     }
     MoveGatherStamp(finder);
 }
 
+// An object that may meet a box of the test window, before or after the change, is listed.
 void ECollisionMgr::NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
     const strCollisionObject* record = RecordOf(h);
     const ObjectTouches* touches = TouchesOf(h);
@@ -1280,8 +1372,19 @@ void ECollisionMgr::NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const
         if (h == finder->hGatherExcept) continue;
         if (BoxesMeet(boxMin, boxMax, finder->vBoxMin, finder->vBoxMax) ||
             BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
-            MoveGatherStamp(finder);
+            StepGatherStamp(finder);
+        if (MayMeetWindow(finder->TestWindow, boxMin, boxMax) ||
+            MayMeetWindow(finder->TestWindow, record->vWorldMin, record->vWorldMax))
+            NoteChangedObject(finder, h);
     }
+}
+
+void ECollisionMgr::NoteChangedObject(strFinder* finder, HOBJECT h) {
+    if (finder->bChangesUnknown || NamesChange(*finder, h)) return;
+    if (finder->bNumChanged == strFinder::MAX_CHANGES)
+        finder->bChangesUnknown = 1;
+    else
+        finder->hChanged[finder->bNumChanged++] = h;
 }
 
 void ECollisionMgr::NoteFlagsChanged(HOBJECT h) {

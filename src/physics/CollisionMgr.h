@@ -142,6 +142,15 @@ struct strFinder {
     // the last gather and the first move after it, as a window would then have had a use.
     std::uint64_t qwGatherEnd;
     BYTE bNoteWindow;
+    // Since the last rigid-body gather: the objects whose changes may alter what a gather from
+    // a box within TestWindow gives, and whether anything else may (bChangesUnknown). The test
+    // window bounds every test of that gather (qwStamp 1 while it does): from a box within it,
+    // the objects not listed answer every test as they did.
+    static constexpr DWORD MAX_CHANGES = 16;
+    HOBJECT hChanged[MAX_CHANGES];
+    BYTE bNumChanged;
+    BYTE bChangesUnknown;
+    strGatherWindow TestWindow;
 };
 
 // Boxes one array a coordinate of a corner: a walk tests four boxes a step.
@@ -190,6 +199,15 @@ public:
     // A short list is rebuilt as MoveBoxFinder rebuilds it: the move is Kept when the rebuild
     // moved no gather stamp, and completes as MoveBoxFinder's otherwise (Moved).
     GatherMove MoveBoxFinderWithinGather(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax);
+    // The objects that changed since the box finder's last rigid-body gather, when a rigid-body
+    // gather leaving out `except` would now give that gather's triangles but for the runs of
+    // those objects, and would note no window; null otherwise.
+    const HOBJECT* ChangesSinceGather(const strFinder* finder, HOBJECT except, DWORD* count) const;
+    // Appends to buffer[*count ..] the triangles one object of the list gives a rigid-body gather,
+    // as CollideFinder appends them at that place.
+    void RegatherObject(strFinder* finder, HOBJECT h, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity);
+    // Ends a rigid-body gather made of the last one with the changed objects regathered.
+    void EndRegather(strFinder* finder);
     strFinder* AddLightSphereFinder(const D3DXVECTOR3* position, float radius);
     void MoveLightSphereFinder(strFinder* finder, const D3DXVECTOR3* position, float radius);
     strFinder* AddProjectorFinder(const D3DXVECTOR3* position, const ERotation* orientation, float range,
@@ -239,6 +257,10 @@ private:
     void UpdateWorldData(HOBJECT h, bool always);
     void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh);
     static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
+    template <class BoxTest>
+    bool GatherObject(BoxTest& meets, const strFinder* finder, HOBJECT h, DWORD slot, DWORD* count,
+                      strCollisionTrojkat* buffer, DWORD capacity, DWORD mode);
+    static void EndGather(strFinder* finder);
     template <class BoxTest>
     void AddFaceTriangles(BoxTest& meets, const strCollisionObject* record, DWORD* count, strCollisionTrojkat* buffer,
                           DWORD capacity, bool* added);
@@ -367,7 +389,13 @@ private:
 
     // Gather stamps (strFinder::qwGatherStamp): every move takes the next value.
     std::uint64_t m_qwGatherStamp = 0;
-    void MoveGatherStamp(strFinder* finder) { finder->qwGatherStamp = ++m_qwGatherStamp; }
+    void StepGatherStamp(strFinder* finder) { finder->qwGatherStamp = ++m_qwGatherStamp; }
+    // A move of the stamp for a change no list of changed objects describes.
+    void MoveGatherStamp(strFinder* finder) {
+        StepGatherStamp(finder);
+        finder->bChangesUnknown = 1;
+    }
+    static void NoteChangedObject(strFinder* finder, HOBJECT h);
     // A move of the finder's box, its stamp having been `stamp` before the move.
     void NoteBoxMove(strFinder* finder, std::uint64_t stamp);
     // The entry of h in the finder's list was added or dropped.

@@ -425,8 +425,7 @@ void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const 
         m_bGatherKnown = 0;
     } else {
         const GatherMove move = GatherStillHolds();
-        if (move == GatherMove::Kept) return;
-        GatherFromWorld(move == GatherMove::Moved);
+        if (move == GatherMove::Kept || GatherFromWorld(move == GatherMove::Moved)) return;
     }
     FilterGathered();
 }
@@ -451,17 +450,65 @@ GatherMove ERigidBodyPhysics::GatherStillHolds() {
     return RigidBodyWorld::MoveFinderWithinGather(this, lo, hi);
 }
 
-void ERigidBodyPhysics::GatherFromWorld(bool placed) {
+bool ERigidBodyPhysics::GatherFromWorld(bool placed) {
     ERigidBodySimulation& sim = RigidBodySimulation;
     const D3DXVECTOR3 lo(m_vWorldMin[0], m_vWorldMin[1], m_vWorldMin[2]);
     const D3DXVECTOR3 hi(m_vWorldMax[0], m_vWorldMax[1], m_vWorldMax[2]);
     if (!placed) RigidBodyWorld::PlaceFinder(this, lo, hi);
+    if (RegatherChanged()) return true;
     sim.m_iNumTriangles = 0;
     RigidBodyWorld::GatherTriangles(this, &sim.m_iNumTriangles, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
     m_Gathered.pFinder = m_pFinder;
     m_Gathered.qwStamp = m_pFinder ? m_pFinder->qwGatherStamp : 0;
     m_Gathered.iNumJudged = 0;
     m_bGatherKnown = m_pFinder != nullptr;
+    return false;
+}
+
+// The cache holds the whole last gather when every owner it judged was accepted and it is
+// below its limit (no gather or filter cut it short); every triangle of a gather meets the
+// cache box, the finder's box. A gather now is then the cached one with the runs of the
+// objects that changed since gathered again, when each run comes back of its length (the
+// places and the limit's tests stay those of the last gather): the runs are stored over
+// their old selves, and the scratch words of all are cleared as the filter clears them.
+bool ERigidBodyPhysics::RegatherChanged() {
+    if (!m_bGatherKnown || !m_pFinder || m_pFinder != m_Gathered.pFinder ||
+        m_iNumTrojkaty >= RIGID_BODY_MAX_TRIANGLES)
+        return false;
+    DWORD numChanged = 0;
+    const HOBJECT* changed = RigidBodyWorld::ChangesSinceGather(this, &numChanged);
+    if (!changed) return false;
+    for (DWORD i = 0; i < m_Gathered.iNumJudged; ++i)
+        if (!m_Gathered.bAccepted[i] || !AcceptsOwner(m_Gathered.hJudged[i])) return false;
+    ERigidBodySimulation& sim = RigidBodySimulation;
+    DWORD start = 0, end = 0;
+    for (DWORD c = 0; c < numChanged; ++c) {
+        RunOf(changed[c], &start, &end);
+        DWORD count = start;
+        RigidBodyWorld::RegatherObject(this, changed[c], &count, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
+        if (count != end) return false;
+    }
+    bool differs = false;
+    for (DWORD c = 0; c < numChanged; ++c) {
+        RunOf(changed[c], &start, &end);
+        for (DWORD i = start; i < end; ++i) differs = StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i]) || differs;
+    }
+    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwReserved = m_pTrojkaty[i].dwEdgeMarks = 0;
+    if (differs) NextTrojkatyVersion();
+    RigidBodyWorld::EndRegather(this);
+    m_Gathered.qwStamp = m_pFinder->qwGatherStamp;
+    return true;
+}
+
+void ERigidBodyPhysics::RunOf(HOBJECT owner, DWORD* start, DWORD* end) const {
+    const GatherKey& key = m_Gathered;
+    *start = *end = 0;
+    for (DWORD i = 0; i < key.iNumJudged; ++i)
+        if (key.hJudged[i] == owner) {
+            *start = key.iRunStart[i];
+            *end = i + 1 < key.iNumJudged ? key.iRunStart[i + 1] : m_iNumTrojkaty;
+            return;
+        }
 }
 
 // The triangles' scratch words are the searches' own: they are cleared here and left out
@@ -502,6 +549,7 @@ void ERigidBodyPhysics::NoteJudged(HOBJECT owner, bool accepted) {
         return;
     }
     m_Gathered.hJudged[m_Gathered.iNumJudged] = owner;
+    m_Gathered.iRunStart[m_Gathered.iNumJudged] = m_iNumTrojkaty;
     m_Gathered.bAccepted[m_Gathered.iNumJudged++] = accepted;
 }
 

@@ -313,8 +313,9 @@ private:
     void ResolveDisabledList();
 
     // What the cached triangles were gathered from (while m_bGatherKnown): the finder with
-    // its gather stamp and box, and the owners judged, in order, with their verdicts. The
-    // same finder box, stamp and verdicts give the same triangles again.
+    // its gather stamp and box, and the owners judged, in order, with their verdicts and where
+    // their triangles begin in the cache. The same finder box, stamp and verdicts give the
+    // same triangles again.
     static constexpr DWORD GATHER_JUDGED = 32;
     struct GatherKey {
         const strFinder* pFinder;
@@ -322,15 +323,20 @@ private:
         DWORD iNumJudged;
         HOBJECT hJudged[GATHER_JUDGED];
         bool bAccepted[GATHER_JUDGED];
+        DWORD iRunStart[GATHER_JUDGED];
     };
     GatherKey m_Gathered{};
     BYTE m_bGatherKnown = 0;
     // Kept when a gather now, from the cache box just computed, would give the cached
     // triangles (the finder moved there); Moved when the finder is already placed for a gather.
     GatherMove GatherStillHolds();
-    // Gathers from the world through the finder (placed first unless `placed`) into the
+    // Gathers from the world through the finder (placed first unless `placed`): into the cache
+    // when only the runs of changed objects need gathering again (true), else into the
     // simulation's buffer.
-    void GatherFromWorld(bool placed);
+    bool GatherFromWorld(bool placed);
+    bool RegatherChanged();
+    // The cache's run of the owner's triangles; empty (at 0) when the gather judged none of them.
+    void RunOf(HOBJECT owner, DWORD* start, DWORD* end) const;
     // Fills the cache from the simulation's buffer (the triangles meeting the cache box
     // whose owners the body accepts), noting the owners judged.
     void FilterGathered();

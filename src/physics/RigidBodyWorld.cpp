@@ -23,6 +23,16 @@ void ReleaseFinder(ERigidBodyPhysics* body) {
     body->m_pFinder = nullptr;
 }
 
+const HOBJECT* ChangesSinceGather(ERigidBodyPhysics* body, DWORD* count) {
+    return CollisionMgr.ChangesSinceGather(body->m_pFinder, body->m_hConstructionObj, count);
+}
+
+void RegatherObject(ERigidBodyPhysics* body, HOBJECT h, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity) {
+    CollisionMgr.RegatherObject(body->m_pFinder, h, count, buffer, capacity);
+}
+
+void EndRegather(ERigidBodyPhysics* body) { CollisionMgr.EndRegather(body->m_pFinder); }
+
 // A body whose finder could not be made (full table) gathers nothing: it skips collision.
 void GatherTriangles(ERigidBodyPhysics* body, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity) {
     if (body->m_pFinder)

@@ -17,6 +17,12 @@ void PlaceFinder(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXV
 // ECollisionMgr::MoveBoxFinderWithinGather.
 GatherMove MoveFinderWithinGather(ERigidBodyPhysics* body, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
 void ReleaseFinder(ERigidBodyPhysics* body);
+// The objects that changed since the body's last gather, when gathering their triangles again
+// gives the whole gather; null otherwise. See ECollisionMgr::ChangesSinceGather.
+const HOBJECT* ChangesSinceGather(ERigidBodyPhysics* body, DWORD* count);
+// Appends the triangles of one changed object as a gather appends them at *count.
+void RegatherObject(ERigidBodyPhysics* body, HOBJECT h, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity);
+void EndRegather(ERigidBodyPhysics* body);
 // Appends at most capacity - *count triangles that meet the body's finder box, those of the
 // body's own construction object left out.
 void GatherTriangles(ERigidBodyPhysics* body, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity);

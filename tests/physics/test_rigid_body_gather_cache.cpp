@@ -68,10 +68,14 @@ protected:
     }
 
     // The cache for state at, gathered anew: moving the finder where it is moves its gather
-    // stamp, so nothing kept answers the next gather (the finder's list stays as it is).
+    // stamp, and a change the finder cannot name leaves no run of the kept triangles to
+    // answer the next gather (the finder's list stays as it is).
     std::vector<Triangle> Fresh(const strRigidBodyState& at) {
         strFinder* finder = body->m_pFinder;
-        if (finder) CollisionMgr.MoveBoxFinder(finder, &finder->vBoxMin, &finder->vBoxMax);
+        if (finder) {
+            CollisionMgr.MoveBoxFinder(finder, &finder->vBoxMin, &finder->vBoxMax);
+            finder->bChangesUnknown = 1;
+        }
         body->CollectWorldTriangles(&at, &at, true);
         return Cached(*body);
     }
@@ -155,6 +159,65 @@ TEST_F(GatherCacheTest, AfterEachChangeTheGatherGivesWhatAFreshGatherGives) {
         EXPECT_TRUE(kept == fresh) << kept.size() << " triangles kept, " << fresh.size() << " gathered anew";
         EXPECT_EQ(body->m_dwTrojkatyVersion, version) << "the fresh gather found nothing new";
     }
+}
+
+// Crates around a creeping body move a little, along and across its box, into it and out of it:
+// the gathers that take again only the runs of the crates that moved give what a fresh gather
+// gives, also one after another (a fresh gather is compared every third step).
+TEST_F(GatherCacheTest, GatheringOnlyTheMovedCratesAgainGivesWhatAFreshGatherGives) {
+    const HOBJECT crates[] = {neighbour, Place(kCrateFile, D3DXVECTOR3(-40, 17, 0), "west"),
+                              Place(kCrateFile, D3DXVECTOR3(0, 17, 40), "north")};
+    const D3DXVECTOR3 homes[] = {D3DXVECTOR3(40, 17, 0), D3DXVECTOR3(-40, 17, 0), D3DXVECTOR3(0, 17, 40)};
+    const D3DXVECTOR3 toward[] = {D3DXVECTOR3(-1, 0, 0), D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 0, -1)};
+    const float reach[] = {0, 1.5f, 3, -12, 6, 7.5f, -9, 0.25f};
+    const float slide[] = {0, 0.5f, -0.75f};
+    body->CollectWorldTriangles(&s, &s, true);
+    int partial = 0;
+    for (int i = 0; i < 72; ++i) {
+        const int c = i % 3, k = i / 3;
+        const D3DXVECTOR3 across(toward[c].z, 0, toward[c].x);
+        const D3DXVECTOR3 to = homes[c] + toward[c] * reach[k % 8] + across * slide[k % 3];
+        EEngine::SetObjectPosition(crates[c], &to, false);
+        s.x[0] += i % 2 ? 0.05 : -0.03;
+        DWORD changed = 0;
+        partial += CollisionMgr.ChangesSinceGather(body->m_pFinder, body->m_hConstructionObj, &changed) && changed > 0;
+        body->CollectWorldTriangles(&s, &s, true);
+        if (c == 2) {
+            ASSERT_TRUE(Cached(*body) == Fresh(s)) << "step " << i;
+        }
+    }
+    EXPECT_GT(partial, 20);
+}
+
+// The finder names the meshes whose changes may alter its next gather, one come in reach too,
+// not those the gather's box tests keep apart; a change it cannot name (a named mesh gone from
+// the list, another object left out, a box beyond what the gather's tests answer) leaves none.
+TEST_F(GatherCacheTest, TheFinderNamesTheMeshesThatChangedSinceItsGather) {
+    const HOBJECT distant = Place(kCrateFile, D3DXVECTOR3(90, 17, 0), "distant"); // in the touch list only
+    body->CollectWorldTriangles(&s, &s, true);
+    strFinder* finder = body->m_pFinder;
+    const auto changes = [&](HOBJECT except) {
+        DWORD count = 0;
+        const HOBJECT* named = CollisionMgr.ChangesSinceGather(finder, except, &count);
+        return named ? std::vector<HOBJECT>(named, named + count) : std::vector<HOBJECT>{nullptr};
+    };
+    const HOBJECT own = body->m_hConstructionObj;
+    EXPECT_EQ(changes(own), std::vector<HOBJECT>{});
+    const D3DXVECTOR3 nudged(39.5f, 17, 0), again(39, 17, 0.5f), aside(91, 17, 0);
+    EEngine::SetObjectPosition(neighbour, &nudged, false);
+    EEngine::SetObjectPosition(neighbour, &again, false);
+    EEngine::SetObjectPosition(distant, &aside, false);
+    EXPECT_EQ(changes(own), std::vector<HOBJECT>{neighbour});
+    EXPECT_EQ(changes(distant), std::vector<HOBJECT>{nullptr}) << "another object left out";
+    const D3DXVECTOR3 lo = finder->vBoxMin, hi = finder->vBoxMax, raised(lo.x, 1, lo.z);
+    CollisionMgr.MoveBoxFinder(finder, &raised, &hi);
+    EXPECT_EQ(changes(own), std::vector<HOBJECT>{nullptr}) << "a box off the floor";
+    CollisionMgr.MoveBoxFinder(finder, &lo, &hi);
+    EXPECT_EQ(changes(own), std::vector<HOBJECT>{neighbour});
+    const HOBJECT late = Place(kCrateFile, D3DXVECTOR3(-30, 17, 0), "late");
+    EXPECT_EQ(changes(own), (std::vector<HOBJECT>{neighbour, late})) << "a mesh come in reach";
+    Engine.DeleteObject(neighbour);
+    EXPECT_EQ(changes(own), std::vector<HOBJECT>{nullptr}) << "a named mesh gone from the list";
 }
 
 // Moves far from the body, and changes of the body's own objects, keep the gather; a kept
