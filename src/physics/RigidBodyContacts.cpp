@@ -291,23 +291,49 @@ template <typename Keep> DWORD KeepCandidates(DWORD count, Keep keep) {
     return kept;
 }
 
+// Whether some particle lies below the plane and some above it, at PlaneDistanceD's distances.
+// A particle at the same point as an earlier one is at the same distance.
+bool ParticlesSpanPlane(const strRigidBodyParticle* particles, DWORD numParticles, const SegmentTriangleD& plane) {
+    bool below = false, above = false;
+    for (DWORD i = 0; i < numParticles && !(below && above); ++i) {
+        if (particles[i].iSameAs != i) continue;
+        const double d = PlaneDistanceD(plane, particles[i].vWorld);
+        below = below || d < 0.0;
+        above = above || d > 0.0;
+    }
+    return below && above;
+}
+
+// The same for a plane square to an axis (its normal zero on the other two), from the box of
+// the particles, with finite bounds. A particle's distance is then its coordinate on that axis
+// less the plane's, times the normal's (the other terms are zeros), and rounding never turns
+// the order of two values round: the particles on the box's two faces across the axis, whose
+// distances are those of the box's corners, are the nearest and the farthest. (Finite bounds
+// hold finite particles: a pose that places one off the finite numbers brings an infinity or
+// a NaN to its coordinate's bound.)
+bool BoxSpansSquarePlane(const Box& box, const SegmentTriangleD& plane) {
+    const double lo = PlaneDistanceD(plane, box.lo), hi = PlaneDistanceD(plane, box.hi);
+    return (lo < 0.0 && hi > 0.0) || (lo > 0.0 && hi < 0.0);
+}
+
+bool IsSquareToAnAxis(const double n[3]) { return (n[0] == 0.0) + (n[1] == 0.0) + (n[2] == 0.0) == 2; }
+
+bool IsFinite(const Box& b) {
+    return std::all_of(b.lo, b.lo + 3, [](double v) { return std::isfinite(v); }) &&
+           std::all_of(b.hi, b.hi + 3, [](double v) { return std::isfinite(v); });
+}
+
 // Keeps of the first count candidates those that an edge between two particles may cross;
 // their number. A crossing needs its ends strictly on opposite sides of the triangle's
 // plane, at the distances the crossing test computes: a triangle with no particle below it
-// or none above it is crossed by no edge, nor is a degenerate one. A particle at the same
-// point as an earlier one is at the same distance.
-DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, DWORD count) {
+// or none above it is crossed by no edge, nor is a degenerate one.
+DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, const Box& box,
+                                     DWORD count) {
     return KeepCandidates(count, [&](DWORD m) {
         const SegmentTriangleD& plane = CandidatePlane(m);
         if (plane.bDegenerate) return false;
-        bool below = false, above = false;
-        for (DWORD i = 0; i < numParticles && !(below && above); ++i) {
-            if (particles[i].iSameAs != i) continue;
-            const double d = PlaneDistanceD(plane, particles[i].vWorld);
-            below = below || d < 0.0;
-            above = above || d > 0.0;
-        }
-        return below && above;
+        if (IsSquareToAnAxis(plane.n) && IsFinite(box)) return BoxSpansSquarePlane(box, plane);
+        return ParticlesSpanPlane(particles, numParticles, plane);
     });
 }
 
@@ -588,7 +614,7 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 // it: those meet the triangle's box too, so one sweep serves the triangle's three edges.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles,
+    const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles, ParticleBox(*this),
                                                       GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
