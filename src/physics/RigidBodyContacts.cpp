@@ -260,6 +260,77 @@ void SortByReach(strRigidBodyTriangle* triangles, DWORD count, const Box* reache
     }
 }
 
+// The cached triangles near one body's recent penetration tests, in cache order: those whose
+// boxes meet a box around the reaches of the tests that listed them, for one cache. A step
+// tests poses close to one another against one cache, most of whose triangles lie far from
+// all of them.
+class NearTriangles {
+public:
+    // Whether the list is of the body's cache and its box holds every reach (a reach with a
+    // bound that is not a number lies within no box).
+    bool Holds(const ERigidBodyPhysics& body, const Box* reaches, DWORD numReaches) const {
+        return IsOf(body) &&
+               std::all_of(reaches, reaches + numReaches, [this](const Box& r) { return Within(r, box_); });
+    }
+    // Lists the body's cached triangles meeting a margin round the reaches and, for the same
+    // cache, the reaches of the last listing (the reaches' bounds are numbers).
+    void List(const ERigidBodyPhysics& body, const Box* reaches, DWORD numReaches) {
+        Box all = reaches[0];
+        for (DWORD r = 1; r < numReaches; ++r) all = Union(all, reaches[r]);
+        box_ = Padded(IsOf(body) ? Union(all, listedFor_) : all, kMargin);
+        listedFor_ = all;
+        stamp_ = body.m_qwTrojkatyStamp;
+        cache_ = body.m_pTrojkaty;
+        count_ = 0;
+        for (DWORD i = 0; i < body.m_iNumTrojkaty; ++i) {
+            index_[count_] = i;
+            count_ += Overlap(box_, body.m_pTrojkaty[i]);
+        }
+    }
+    DWORD Count() const { return count_; }
+    DWORD operator[](DWORD n) const { return index_[n]; }
+
+private:
+    static constexpr double kMargin = 1.0;
+    // A stamp of 0 names no cache for certain.
+    bool IsOf(const ERigidBodyPhysics& body) const {
+        return body.m_qwTrojkatyStamp != 0 && body.m_qwTrojkatyStamp == stamp_ && body.m_pTrojkaty == cache_;
+    }
+    static bool Within(const Box& inner, const Box& outer) {
+        for (int a = 0; a < 3; ++a)
+            if (!(outer.lo[a] <= inner.lo[a] && inner.hi[a] <= outer.hi[a])) return false;
+        return true;
+    }
+
+    std::uint64_t stamp_ = 0;
+    const strRigidBodyTriangle* cache_ = nullptr;
+    Box listedFor_{}, box_{};
+    DWORD count_ = 0;
+    DWORD index_[RIGID_BODY_MAX_TRIANGLES];
+};
+NearTriangles g_Near;
+
+// What SortByReach lists for the body's cache, taken from the triangles near its recent tests
+// when the reaches lie within their box: a triangle apart from that box meets no reach inside
+// it. A short cache, or reaches with a bound that is not a number, are sorted whole.
+void SortNearByReach(const ERigidBodyPhysics& body, const Box* reaches, DWORD numReaches, DWORD* reached) {
+    constexpr DWORD kShortCache = 16;
+    auto whole = [&] { SortByReach(body.m_pTrojkaty, body.m_iNumTrojkaty, reaches, numReaches, reached); };
+    if (body.m_iNumTrojkaty <= kShortCache) return whole();
+    if (!g_Near.Holds(body, reaches, numReaches)) {
+        if (!std::all_of(reaches, reaches + numReaches, Ordered)) return whole();
+        g_Near.List(body, reaches, numReaches);
+    }
+    std::fill(reached, reached + numReaches, 0);
+    for (DWORD n = 0; n < g_Near.Count(); ++n) {
+        const DWORD i = g_Near[n];
+        for (DWORD r = 0; r < numReaches; ++r) {
+            g_Reached[r][reached[r]] = i;
+            reached[r] += Overlap(reaches[r], body.m_pTrojkaty[i]);
+        }
+    }
+}
+
 // The listed triangles of the body's cache as the candidates, in order; their number. A
 // triangle outside the reach they were listed for fails every box pre-test inside it, so a
 // search over the candidates finds what a search over the whole cache finds.
@@ -554,7 +625,7 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
     const bool pathMayCross = PathMayCross(a, b);
     const Box reaches[2] = {ParticleBox(*this), BoxOf(xa, xb)};
     DWORD reached[2];
-    SortByReach(m_pTrojkaty, m_iNumTrojkaty, reaches, pathMayCross ? 2 : 1, reached);
+    SortNearByReach(*this, reaches, pathMayCross ? 2 : 1, reached);
     for (DWORD n = 0; pathMayCross && n < reached[1]; ++n) {
         const strRigidBodyTriangle& t = m_pTrojkaty[g_Reached[1][n]];
         if (Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
