@@ -260,6 +260,77 @@ void SortByReach(strRigidBodyTriangle* triangles, DWORD count, const Box* reache
     }
 }
 
+// The cached triangles near one body's recent penetration tests, in cache order: those whose
+// boxes meet a box around the reaches of the tests that listed them, for one cache. A step
+// tests poses close to one another against one cache, most of whose triangles lie far from
+// all of them.
+class NearTriangles {
+public:
+    // Whether the list is of the body's cache and its box holds every reach (a reach with a
+    // bound that is not a number lies within no box).
+    bool Holds(const ERigidBodyPhysics& body, const Box* reaches, DWORD numReaches) const {
+        return IsOf(body) &&
+               std::all_of(reaches, reaches + numReaches, [this](const Box& r) { return Within(r, box_); });
+    }
+    // Lists the body's cached triangles meeting a margin round the reaches and, for the same
+    // cache, the reaches of the last listing (the reaches' bounds are numbers).
+    void List(const ERigidBodyPhysics& body, const Box* reaches, DWORD numReaches) {
+        Box all = reaches[0];
+        for (DWORD r = 1; r < numReaches; ++r) all = Union(all, reaches[r]);
+        box_ = Padded(IsOf(body) ? Union(all, listedFor_) : all, kMargin);
+        listedFor_ = all;
+        stamp_ = body.m_qwTrojkatyStamp;
+        cache_ = body.m_pTrojkaty;
+        count_ = 0;
+        for (DWORD i = 0; i < body.m_iNumTrojkaty; ++i) {
+            index_[count_] = i;
+            count_ += Overlap(box_, body.m_pTrojkaty[i]);
+        }
+    }
+    DWORD Count() const { return count_; }
+    DWORD operator[](DWORD n) const { return index_[n]; }
+
+private:
+    static constexpr double kMargin = 1.0;
+    // A stamp of 0 names no cache for certain.
+    bool IsOf(const ERigidBodyPhysics& body) const {
+        return body.m_qwTrojkatyStamp != 0 && body.m_qwTrojkatyStamp == stamp_ && body.m_pTrojkaty == cache_;
+    }
+    static bool Within(const Box& inner, const Box& outer) {
+        for (int a = 0; a < 3; ++a)
+            if (!(outer.lo[a] <= inner.lo[a] && inner.hi[a] <= outer.hi[a])) return false;
+        return true;
+    }
+
+    std::uint64_t stamp_ = 0;
+    const strRigidBodyTriangle* cache_ = nullptr;
+    Box listedFor_{}, box_{};
+    DWORD count_ = 0;
+    DWORD index_[RIGID_BODY_MAX_TRIANGLES];
+};
+NearTriangles g_Near;
+
+// What SortByReach lists for the body's cache, taken from the triangles near its recent tests
+// when the reaches lie within their box: a triangle apart from that box meets no reach inside
+// it. A short cache, or reaches with a bound that is not a number, are sorted whole.
+void SortNearByReach(const ERigidBodyPhysics& body, const Box* reaches, DWORD numReaches, DWORD* reached) {
+    constexpr DWORD kShortCache = 16;
+    auto whole = [&] { SortByReach(body.m_pTrojkaty, body.m_iNumTrojkaty, reaches, numReaches, reached); };
+    if (body.m_iNumTrojkaty <= kShortCache) return whole();
+    if (!g_Near.Holds(body, reaches, numReaches)) {
+        if (!std::all_of(reaches, reaches + numReaches, Ordered)) return whole();
+        g_Near.List(body, reaches, numReaches);
+    }
+    std::fill(reached, reached + numReaches, 0);
+    for (DWORD n = 0; n < g_Near.Count(); ++n) {
+        const DWORD i = g_Near[n];
+        for (DWORD r = 0; r < numReaches; ++r) {
+            g_Reached[r][reached[r]] = i;
+            reached[r] += Overlap(reaches[r], body.m_pTrojkaty[i]);
+        }
+    }
+}
+
 // The listed triangles of the body's cache as the candidates, in order; their number. A
 // triangle outside the reach they were listed for fails every box pre-test inside it, so a
 // search over the candidates finds what a search over the whole cache finds.
@@ -291,23 +362,49 @@ template <typename Keep> DWORD KeepCandidates(DWORD count, Keep keep) {
     return kept;
 }
 
+// Whether some particle lies below the plane and some above it, at PlaneDistanceD's distances.
+// A particle at the same point as an earlier one is at the same distance.
+bool ParticlesSpanPlane(const strRigidBodyParticle* particles, DWORD numParticles, const SegmentTriangleD& plane) {
+    bool below = false, above = false;
+    for (DWORD i = 0; i < numParticles && !(below && above); ++i) {
+        if (particles[i].iSameAs != i) continue;
+        const double d = PlaneDistanceD(plane, particles[i].vWorld);
+        below = below || d < 0.0;
+        above = above || d > 0.0;
+    }
+    return below && above;
+}
+
+// The same for a plane square to an axis (its normal zero on the other two), from the box of
+// the particles, with finite bounds. A particle's distance is then its coordinate on that axis
+// less the plane's, times the normal's (the other terms are zeros), and rounding never turns
+// the order of two values round: the particles on the box's two faces across the axis, whose
+// distances are those of the box's corners, are the nearest and the farthest. (Finite bounds
+// hold finite particles: a pose that places one off the finite numbers brings an infinity or
+// a NaN to its coordinate's bound.)
+bool BoxSpansSquarePlane(const Box& box, const SegmentTriangleD& plane) {
+    const double lo = PlaneDistanceD(plane, box.lo), hi = PlaneDistanceD(plane, box.hi);
+    return (lo < 0.0 && hi > 0.0) || (lo > 0.0 && hi < 0.0);
+}
+
+bool IsSquareToAnAxis(const double n[3]) { return (n[0] == 0.0) + (n[1] == 0.0) + (n[2] == 0.0) == 2; }
+
+bool IsFinite(const Box& b) {
+    return std::all_of(b.lo, b.lo + 3, [](double v) { return std::isfinite(v); }) &&
+           std::all_of(b.hi, b.hi + 3, [](double v) { return std::isfinite(v); });
+}
+
 // Keeps of the first count candidates those that an edge between two particles may cross;
 // their number. A crossing needs its ends strictly on opposite sides of the triangle's
 // plane, at the distances the crossing test computes: a triangle with no particle below it
-// or none above it is crossed by no edge, nor is a degenerate one. A particle at the same
-// point as an earlier one is at the same distance.
-DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, DWORD count) {
+// or none above it is crossed by no edge, nor is a degenerate one.
+DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, const Box& box,
+                                     DWORD count) {
     return KeepCandidates(count, [&](DWORD m) {
         const SegmentTriangleD& plane = CandidatePlane(m);
         if (plane.bDegenerate) return false;
-        bool below = false, above = false;
-        for (DWORD i = 0; i < numParticles && !(below && above); ++i) {
-            if (particles[i].iSameAs != i) continue;
-            const double d = PlaneDistanceD(plane, particles[i].vWorld);
-            below = below || d < 0.0;
-            above = above || d > 0.0;
-        }
-        return below && above;
+        if (IsSquareToAnAxis(plane.n) && IsFinite(box)) return BoxSpansSquarePlane(box, plane);
+        return ParticlesSpanPlane(particles, numParticles, plane);
     });
 }
 
@@ -576,7 +673,7 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
     const bool pathMayCross = PathMayCross(a, b);
     const Box reaches[2] = {ParticleBox(*this), BoxOf(xa, xb)};
     DWORD reached[2];
-    SortByReach(m_pTrojkaty, m_iNumTrojkaty, reaches, pathMayCross ? 2 : 1, reached);
+    SortNearByReach(*this, reaches, pathMayCross ? 2 : 1, reached);
     for (DWORD n = 0; pathMayCross && n < reached[1]; ++n) {
         const strRigidBodyTriangle& t = m_pTrojkaty[g_Reached[1][n]];
         if (Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
@@ -636,7 +733,7 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
 // it: those meet the triangle's box too, so one sweep serves the triangle's three edges.
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles,
+    const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles, ParticleBox(*this),
                                                       GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];

@@ -191,3 +191,60 @@ TEST_F(SearchShortcutsTest, PenetrationTestAnswersAsTheLongWay) {
     EXPECT_GT(clear, 40);
     EXPECT_GT(onlyByTheFaceSearch, 40) << "poses where only a triangle's edge crosses a face";
 }
+
+// Two crates among neighbours two units away, their caches long, each tested in turn at poses
+// wandering about its place against one gather: each answer is the long way's, whichever
+// crate was tested before and wherever it stood.
+TEST_F(SearchShortcutsTest, PenetrationTestAmongNeighboursAnswersAsTheLongWay) {
+    for (const D3DXVECTOR3& at : {D3DXVECTOR3(34, 16, 0), D3DXVECTOR3(-34, 16, 0), D3DXVECTOR3(0, 16, 34),
+                                  D3DXVECTOR3(0, 16, -34), D3DXVECTOR3(34, 16, 68), D3DXVECTOR3(-34, 16, 68)})
+        Place(kCrateFile, at, "neighbour");
+    ERigidBodyPhysics* other = Crate(D3DXVECTOR3(0, 16, 68), "other");
+    Wake(other);
+    ERigidBodyPhysics* const bodies[2] = {body, other};
+    for (ERigidBodyPhysics* b : bodies) {
+        strRigidBodyState home = b->m_State;
+        home.x[1] = 16.5;
+        b->CollectWorldTriangles(&home, &home, true);
+        ASSERT_GT(b->m_iNumTrojkaty, 30u) << "the neighbours' triangles";
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> offset(-2.4, 2.4), lift(-0.4, 1.0), angle(-0.03, 0.03), component(-1, 1);
+    int penetrating = 0, clear = 0;
+    for (int round = 0; round < 300; ++round) {
+        ERigidBodyPhysics* b = bodies[round / 3 % 2];
+        strRigidBodyState s = b->m_State;
+        const rbmath::V3 axis(component(random), component(random), component(random));
+        const rbmath::V3 u = rbmath::Unit(axis) * std::sin(angle(random) / 2);
+        s.q[0] = u.x, s.q[1] = u.y, s.q[2] = u.z, s.q[3] = std::sqrt(1 - rbmath::Dot(u, u));
+        ERigidBodyPhysics::SetNewState(&s);
+        s.x[0] += offset(random), s.x[1] = 16.5 + lift(random), s.x[2] += offset(random);
+        const bool answer = b->TestCollisions(&s, &s, false);
+        const LongWay longWay = PenetratesTheLongWay(*b);
+        ASSERT_EQ(answer, longWay.edgeCrossesTriangle || longWay.triangleEdgeCrossesFace) << "round " << round;
+        penetrating += answer;
+        clear += !answer;
+    }
+    EXPECT_GT(penetrating, 40);
+    EXPECT_GT(clear, 40);
+}
+
+// The same pose tested again as neighbours come and go, which moves the blocker's triangles to
+// other places in the cache (whichever order the gather gives): the crate still sinks into the
+// blocker on its left.
+TEST_F(SearchShortcutsTest, PenetrationTestAsNeighboursComeAndGoAnswersAsTheLongWay) {
+    HOBJECT older = Place(kCrateFile, D3DXVECTOR3(34, 16, 0), "older");
+    for (const D3DXVECTOR3& at : {D3DXVECTOR3(0, 16, 34), D3DXVECTOR3(0, 16, -34)}) Place(kCrateFile, at, "neighbour");
+    Place(kCrateFile, D3DXVECTOR3(-34, 16, 0), "blocker");
+    const strRigidBodyState s = Posed(-2.5, 16.5, 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round == 0 ? "as they were" : round == 1 ? "the older one gone" : "a newer one come");
+        if (round == 1) Engine.DeleteObject(older);
+        if (round == 2) Place(kCrateFile, D3DXVECTOR3(34, 16, 0), "newer");
+        body->CollectWorldTriangles(&s, &s, true);
+        ASSERT_GT(body->m_iNumTrojkaty, 30u);
+        EXPECT_TRUE(body->TestCollisions(&s, &s, false));
+        const LongWay longWay = PenetratesTheLongWay(*body);
+        EXPECT_TRUE(longWay.edgeCrossesTriangle || longWay.triangleEdgeCrossesFace);
+    }
+}

@@ -254,3 +254,33 @@ TEST_F(CollisionTestShortcutsTest, MovedPlateIsTestedWhereItIsNow) {
         EXPECT_EQ(body->TestCollisions(&s, &s, false), at == cutting) << at.x;
     }
 }
+
+// A wide plate square to the y axis, facing up or down, at y = 300: the crate crosses it when
+// sunk into it from either side, whether upright or tipped onto an edge, and does not when
+// its face only touches the plate or stands clear of it.
+TEST_F(CollisionTestShortcutsTest, PlateSquareToAnAxisIsCrossedOnlyWhenSunkIntoIt) {
+    const rbmath::V3 corners[3] = {{-100, 0, -100}, {100, 0, -100}, {0, 0, 200}};
+    tree.Write("models/plate_up.x", OneTriangleMesh("PlateUp", corners, "0,2,1"));
+    tree.Write("models/plate_down.x", OneTriangleMesh("PlateDown", corners, "0,1,2"));
+    const double tipped = 16 * (std::cos(0.3) + std::sin(0.3)); // the tipped crate's half height
+    const struct {
+        const char* name;
+        double y, angle;
+        bool crosses;
+    } cases[] = {
+        {"resting on it", 316, 0, false},     {"sunk a tenth", 315.9, 0, true},
+        {"a tenth above", 316.1, 0, false},   {"hanging under it", 284, 0, false},
+        {"risen into it", 284.1, 0, true},    {"tipped, sunk", 300 + tipped - 0.1, 0.3, true},
+        {"tipped, clear", 300 + tipped + 0.1, 0.3, false},
+    };
+    for (const char* file : {"models\\plate_up.x", "models\\plate_down.x"}) {
+        HOBJECT plate = Place(file, D3DXVECTOR3(0, 300, 0), "plate");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(file) + ", " + c.name);
+            const strRigidBodyState s = Posed(0, c.y, 0, c.angle, {0, 0, 1});
+            body->CollectWorldTriangles(&s, &s, true);
+            EXPECT_EQ(body->TestCollisions(&s, &s, false), c.crosses);
+        }
+        Engine.DeleteObject(plate);
+    }
+}
