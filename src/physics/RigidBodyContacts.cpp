@@ -648,13 +648,22 @@ bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactRep
     // Length(d) < kNearContact, without the root: a correctly rounded root of x stays below
     // 1.5 exactly when x is below 2.25.
     static_assert(kNearContact == 1.5);
-    // Newest first: a point found near an earlier contact is most often near the last ones.
-    const V3 q(point);
-    for (const strRigidBodyContact* c = report->Contacts + report->iNumContacts; c-- != report->Contacts;) {
-        const V3 d = V3(c->p) - q;
-        if (rbmath::Dot(d, d) < kNearContact * kNearContact) return true;
-    }
-    return false;
+    // Two contacts at a time, one in each lane, each squared length summed as Dot sums it (a
+    // lone last contact fills both lanes). Newest first: a point found near an earlier contact
+    // is most often near the last ones.
+    const __m128d qx = _mm_set1_pd(point[0]), qy = _mm_set1_pd(point[1]), qz = _mm_set1_pd(point[2]);
+    const __m128d limit = _mm_set1_pd(kNearContact * kNearContact);
+    auto nearEither = [&](const double* a, const double* b) {
+        const __m128d dx = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[0]), &b[0]), qx);
+        const __m128d dy = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[1]), &b[1]), qy);
+        const __m128d dz = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[2]), &b[2]), qz);
+        const __m128d squared = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+        return _mm_movemask_pd(_mm_cmplt_pd(squared, limit)) != 0;
+    };
+    const strRigidBodyContact* c = report->Contacts + report->iNumContacts;
+    for (; c - report->Contacts >= 2; c -= 2)
+        if (nearEither(c[-1].p, c[-2].p)) return true;
+    return c != report->Contacts && nearEither(c[-1].p, c[-1].p);
 }
 
 namespace {
