@@ -793,13 +793,22 @@ bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactRep
     // Length(d) < kNearContact, without the root: a correctly rounded root of x stays below
     // 1.5 exactly when x is below 2.25.
     static_assert(kNearContact == 1.5);
-    // Newest first: a point found near an earlier contact is most often near the last ones.
-    const V3 q(point);
-    for (const strRigidBodyContact* c = report->Contacts + report->iNumContacts; c-- != report->Contacts;) {
-        const V3 d = V3(c->p) - q;
-        if (rbmath::Dot(d, d) < kNearContact * kNearContact) return true;
-    }
-    return false;
+    // Two contacts at a time, one in each lane, each squared length summed as Dot sums it (a
+    // lone last contact fills both lanes). Newest first: a point found near an earlier contact
+    // is most often near the last ones.
+    const __m128d qx = _mm_set1_pd(point[0]), qy = _mm_set1_pd(point[1]), qz = _mm_set1_pd(point[2]);
+    const __m128d limit = _mm_set1_pd(kNearContact * kNearContact);
+    auto nearEither = [&](const double* a, const double* b) {
+        const __m128d dx = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[0]), &b[0]), qx);
+        const __m128d dy = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[1]), &b[1]), qy);
+        const __m128d dz = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[2]), &b[2]), qz);
+        const __m128d squared = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+        return _mm_movemask_pd(_mm_cmplt_pd(squared, limit)) != 0;
+    };
+    const strRigidBodyContact* c = report->Contacts + report->iNumContacts;
+    for (; c - report->Contacts >= 2; c -= 2)
+        if (nearEither(c[-1].p, c[-2].p)) return true;
+    return c != report->Contacts && nearEither(c[-1].p, c[-1].p);
 }
 
 namespace {
@@ -881,6 +890,31 @@ ProbeFinding Probe(const V3& centre, const V3& beyond, const Box& box, DWORD nea
         }
     }
     return found;
+}
+
+// A cached triangle's edge crossing a fan of the edge search, and where.
+struct EdgeCrossing {
+    const strRigidBodyTriangle* t;
+    int edge; // from corner edge to the next
+    V3 at;
+};
+
+// The crossings of the fan's plane by the edges of the count candidates listed in meeting, in
+// order (candidate by candidate, edge by edge), into out; their number. Found before any is
+// handled, as the tests need no contact: the loop calls nothing and keeps its values in registers.
+DWORD FanCrossings(const PlaneLanes& fan, const DWORD* meeting, DWORD count, EdgeCrossing* out) {
+    DWORD n = 0;
+    for (DWORD m = 0; m < count; ++m) {
+        const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
+        const CornerDistances d(fan, t, g_LiveEdges[meeting[m]]);
+        if (!d.AnyStraddles()) continue;
+        for (int s = 0; s < 3; ++s) {
+            if (!d.EdgeCrosses(s, &out[n].at)) continue;
+            out[n].t = &t;
+            out[n++].edge = s;
+        }
+    }
+    return n;
 }
 
 // The searches of one body: the first contact a search adds empties the report first.
@@ -1087,33 +1121,30 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             c.Store(fan[2]);
             SegmentTriangleD fanPlane;
             PrepareSegmentTriangleD(fan[0], fan[1], fan[2], &fanPlane);
-            const PlaneLanes fanLanes(fanPlane);
-            for (DWORD m = 0; m < count; ++m) {
-                const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-                const CornerDistances d(fanLanes, t, g_LiveEdges[meeting[m]]);
-                if (!d.AnyStraddles()) continue;
-                for (int s = 0; s < 3; ++s) {
-                    V3 q;
-                    if (!d.EdgeCrosses(s, &q)) continue;
-                    if (verbose) Console.Print("EE ---1");
-                    double qd[3];
-                    q.Store(qd);
-                    if (sink.Added() && IsNearContact(true, report, qd)) continue;
-                    if (verbose) Console.Print("EE ---2");
-                    const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
-                    const V3 w = rbmath::Unit(w1 - w0), dir = rbmath::Unit(e1 - e0);
-                    V3 n = rbmath::Unit(rbmath::Cross(w, dir)), ea = w, eb = dir;
-                    if (rbmath::Dot(n, q - c) > 0.0) {
-                        n = -n;
-                        ea = dir;
-                        eb = w;
-                    }
-                    if (strRigidBodyContact* contact = sink.Add(2, m_hConstructionObj, t.hOwner, q, n)) {
-                        ea.Store(contact->ea);
-                        eb.Store(contact->eb);
-                    }
-                    if (verbose) Console.Printf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(f), 0.0, q.x, q.y, q.z);
+            static EdgeCrossing crossings[3 * RIGID_BODY_MAX_TRIANGLES];
+            const DWORD numCrossings = FanCrossings(PlaneLanes(fanPlane), meeting, count, crossings);
+            for (DWORD k = 0; k < numCrossings; ++k) {
+                const strRigidBodyTriangle& t = *crossings[k].t;
+                const int s = crossings[k].edge;
+                const V3& q = crossings[k].at;
+                if (verbose) Console.Print("EE ---1");
+                double qd[3];
+                q.Store(qd);
+                if (sink.Added() && IsNearContact(true, report, qd)) continue;
+                if (verbose) Console.Print("EE ---2");
+                const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
+                const V3 w = rbmath::Unit(w1 - w0), dir = rbmath::Unit(e1 - e0);
+                V3 n = rbmath::Unit(rbmath::Cross(w, dir)), ea = w, eb = dir;
+                if (rbmath::Dot(n, q - c) > 0.0) {
+                    n = -n;
+                    ea = dir;
+                    eb = w;
                 }
+                if (strRigidBodyContact* contact = sink.Add(2, m_hConstructionObj, t.hOwner, q, n)) {
+                    ea.Store(contact->ea);
+                    eb.Store(contact->eb);
+                }
+                if (verbose) Console.Printf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(f), 0.0, q.x, q.y, q.z);
             }
         }
     }

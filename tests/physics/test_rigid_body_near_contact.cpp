@@ -50,3 +50,23 @@ TEST(NearContact, AnswersAsTheRootOfTheSquaredLengthAroundTheBoundary) {
     }
     EXPECT_FALSE(ERigidBodyPhysics::IsNearContact(false, &report, contact)) << "switched off";
 }
+
+// Whichever place the one near contact takes among far ones, in a report of any length, the
+// point is near; with that contact moved away, it is not.
+TEST(NearContact, FindsTheNearContactAtEveryPlaceOfTheReport) {
+    const double point[3] = {10, 20, 30};
+    for (DWORD count = 1; count <= 5; ++count) {
+        for (DWORD nearAt = 0; nearAt < count; ++nearAt) {
+            strRigidBodyContactReport report{};
+            for (DWORD i = 0; i < count; ++i) {
+                double* p = report.Add()->p;
+                p[0] = point[0] + (i == nearAt ? 1.0 : 1.5);
+                p[1] = point[1] + (i == nearAt ? 1.0 : 0.0);
+                p[2] = point[2];
+            }
+            EXPECT_TRUE(ERigidBodyPhysics::IsNearContact(true, &report, point)) << count << " " << nearAt;
+            report.Contacts[nearAt].p[2] += 1.0;
+            EXPECT_FALSE(ERigidBodyPhysics::IsNearContact(true, &report, point)) << count << " " << nearAt;
+        }
+    }
+}
