@@ -238,7 +238,7 @@ private:
     void FreeRecord(strCollisionObject* record);
     void UpdateWorldData(HOBJECT h, bool always);
     void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh);
-    static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
+    static void UpdateWorldFaces(const strCollisionObject& record, const D3DXMATRIX& world);
     template <class BoxTest>
     void AddFaceTriangles(BoxTest& meets, const strCollisionObject* record, DWORD* count, strCollisionTrojkat* buffer,
                           DWORD capacity, bool* added);
