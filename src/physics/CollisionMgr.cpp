@@ -492,8 +492,7 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     strCollisionObject* record = RecordOf(h);
     if (!record || !h->Object) return;
     const auto* mesh = static_cast<const EMesh*>(h->Object);
-    D3DXMATRIX world;
-    mesh->GetWorldMatrix(&world);
+    const D3DXMATRIX& world = mesh->mWorld;
     const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
     const bool faces = maintained || always;
     const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
@@ -512,16 +511,18 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     if (h->dwFlags & FLAGS_COLLIDES) NoteObjectChange(h, oldMin, oldMax); // else no gather takes its triangles
 }
 
-// The mesh turns its box through the same matrix: its corners are taken when the box is
-// the record's, and a face box that is the record's box takes the record's bounds.
+// The mesh turns its box through the same matrix: its corners, and the bounds it takes of
+// them as BoundsOf does, are taken when the box is the record's; and a face box that is the
+// record's box takes the record's bounds.
 void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh) {
     if (const D3DXVECTOR3* corners = mesh->WorldCornersOf(record->vLocalMin, record->vLocalMax)) {
         std::copy(corners, corners + 8, record->vWorldCorners);
+        record->vWorldMin = mesh->vWorldMin, record->vWorldMax = mesh->vWorldMax;
     } else {
         GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
         for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
+        BoundsOf(record->vWorldCorners, 8, &record->vWorldMin, &record->vWorldMax);
     }
-    BoundsOf(record->vWorldCorners, 8, &record->vWorldMin, &record->vWorldMax);
     SetRecordBox(record, true);
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         strCollisionBox& box = record->pBoxes[b];

@@ -287,7 +287,8 @@ TEST_F(CollisionMgrTest, FacesStayAtTheLastPoseTakenWhileTheMeshCollided) {
 
 // Each face's normal, local and world, is the cross product (b - a) x (c - a) of its corners
 // over its length, bit for bit; a face of no area keeps the zero vector. Its world bounds are
-// those of its world corners, and writing them leaves the face boxes' own bounds whole.
+// those of its world corners, and writing them leaves the face boxes' own bounds whole; the
+// record's box is the bounds of its turned corners.
 TEST_F(CollisionMgrTest, FaceNormalsAndBoundsComeBitForBitFromTheCorners) {
     std::vector<std::string> files = {qvtest::kMeshFile};
     for (int k = 0; k < 9; ++k) { // uneven triangles, and a last one on a line
@@ -330,5 +331,11 @@ TEST_F(CollisionMgrTest, FaceNormalsAndBoundsComeBitForBitFromTheCorners) {
         }
         ASSERT_EQ(record->dwNumBoxes, 1u);
         EXPECT_TRUE(record->pBoxes[0].vLocalMin == localMin && record->pBoxes[0].vLocalMax == localMax);
+        D3DXVECTOR3 cornersMin = record->vWorldCorners[0], cornersMax = cornersMin;
+        for (const D3DXVECTOR3& c : record->vWorldCorners)
+            for (int k = 0; k < 3; ++k)
+                cornersMin[k] = std::min(cornersMin[k], c[k]), cornersMax[k] = std::max(cornersMax[k], c[k]);
+        EXPECT_EQ(std::memcmp(&cornersMin, &record->vWorldMin, sizeof cornersMin), 0) << "the box bounds its corners";
+        EXPECT_EQ(std::memcmp(&cornersMax, &record->vWorldMax, sizeof cornersMax), 0);
     }
 }
