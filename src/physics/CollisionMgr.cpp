@@ -286,7 +286,7 @@ void StoreVector(D3DXVECTOR3* out, __m128 v) {
 }
 
 // The unit normal of a face, (b - a) x (c - a), as UnitOrZero makes it: the same products,
-// differences and sums, three lanes at once (the fourth lane of the corners is 0).
+// differences and sums, three lanes at once (the fourth lane is never summed).
 __m128 FaceNormal(__m128 a, __m128 b, __m128 c) {
     const __m128 ab = _mm_sub_ps(b, a), ac = _mm_sub_ps(c, a);
     const auto yzx = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)); };
@@ -545,8 +545,7 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
     strCollisionObject* record = RecordOf(h);
     if (!record || !h->Object) return;
     const auto* mesh = static_cast<const EMesh*>(h->Object);
-    D3DXMATRIX world;
-    mesh->GetWorldMatrix(&world);
+    const D3DXMATRIX& world = mesh->mWorld;
     const bool maintained = (h->dwFlags & FLAGS_COLLIDES) && !(h->dwFlag2 & FLAG2_DISCARD_ALL_PHYSICS);
     const bool faces = maintained || always;
     const bool sameMatrix = record->bWorldKnown && std::memcmp(&world, &record->mWorld, sizeof world) == 0;
@@ -559,22 +558,24 @@ void ECollisionMgr::UpdateWorldData(HOBJECT h, bool always) {
         UpdateWorldBoxes(record, world, mesh);
     }
     if (faces) {
-        UpdateWorldFaces(record, world);
+        UpdateWorldFaces(*record, world);
         record->bFacesCurrent = 1;
     }
     if (h->dwFlags & FLAGS_COLLIDES) NoteObjectChange(h, oldMin, oldMax); // else no gather takes its triangles
 }
 
-// The mesh turns its box through the same matrix: its corners are taken when the box is
-// the record's, and a face box that is the record's box takes the record's bounds.
+// The mesh turns its box through the same matrix: its corners, and the bounds it takes of
+// them as BoundsOf does, are taken when the box is the record's; and a face box that is the
+// record's box takes the record's bounds.
 void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh) {
     if (const D3DXVECTOR3* corners = mesh->WorldCornersOf(record->vLocalMin, record->vLocalMax)) {
         std::copy(corners, corners + 8, record->vWorldCorners);
+        record->vWorldMin = mesh->vWorldMin, record->vWorldMax = mesh->vWorldMax;
     } else {
         GetBoxEdges(&record->vLocalMin, &record->vLocalMax, record->vWorldCorners);
         for (D3DXVECTOR3& c : record->vWorldCorners) TransformCoord(&c, &c, &world);
+        BoundsOf(record->vWorldCorners, 8, &record->vWorldMin, &record->vWorldMax);
     }
-    BoundsOf(record->vWorldCorners, 8, &record->vWorldMin, &record->vWorldMax);
     SetRecordBox(record, true);
     for (DWORD b = 0; b < record->dwNumBoxes; ++b) {
         strCollisionBox& box = record->pBoxes[b];
@@ -590,19 +591,29 @@ void ECollisionMgr::UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRI
     }
 }
 
-// A face's bounds as BoundsOf takes them, the three corners at once.
-void ECollisionMgr::UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world) {
-    const D3DXVECTOR3* vertices = record->CM_vVerticesWorld;
-    for (DWORD v = 0; v < record->dwNumVertices; ++v)
-        TransformCoord(&record->CM_vVerticesWorld[v], &record->CM_vVerticesLocal[v], &world);
-    for (DWORD f = 0; f < record->dwNumFaces; ++f) {
-        const WORD* face = &record->CM_dwFaces[f * 3];
-        const D3DXVECTOR3 &a = vertices[face[0]], &b = vertices[face[1]], &c = vertices[face[2]];
-        const __m128 wa = LoadVector(a), wb = LoadVector(b), wc = LoadVector(c);
-        StoreVector(&record->CM_vFacesAABB_Min[f], _mm_min_ps(wc, _mm_min_ps(wb, wa)));
-        StoreVector(&record->CM_vFacesAABB_Max[f], _mm_max_ps(wc, _mm_max_ps(wb, wa)));
-        StoreVector(&record->CM_vFaceNormal[f], FaceNormal(wa, wb, wc));
-    }
+// A face's bounds as BoundsOf takes them, the three corners at once. The corners are read
+// four floats wide (more arrays follow the world vertices), and every face but the last
+// stores its vectors four floats wide: the float after each is the next face's, written later.
+void ECollisionMgr::UpdateWorldFaces(const strCollisionObject& record, const D3DXMATRIX& world) {
+    // Copies: the stores below may alias anything, so what they read is read once.
+    const D3DXMATRIX matrix = world;
+    const D3DXVECTOR3* local = record.CM_vVerticesLocal;
+    D3DXVECTOR3* vertices = record.CM_vVerticesWorld;
+    D3DXVECTOR3 *mins = record.CM_vFacesAABB_Min, *maxs = record.CM_vFacesAABB_Max, *normals = record.CM_vFaceNormal;
+    const WORD* indices = record.CM_dwFaces;
+    const DWORD numVertices = record.dwNumVertices, numFaces = record.dwNumFaces;
+    for (DWORD v = 0; v < numVertices; ++v) TransformCoord(&vertices[v], &local[v], &matrix);
+    const auto storeFace = [&](DWORD f, auto store) {
+        const WORD* face = &indices[f * 3];
+        const __m128 wa = _mm_loadu_ps(&vertices[face[0]].x), wb = _mm_loadu_ps(&vertices[face[1]].x),
+                     wc = _mm_loadu_ps(&vertices[face[2]].x);
+        store(&mins[f], _mm_min_ps(wc, _mm_min_ps(wb, wa)));
+        store(&maxs[f], _mm_max_ps(wc, _mm_max_ps(wb, wa)));
+        store(&normals[f], FaceNormal(wa, wb, wc));
+    };
+    const auto storeWide = [](D3DXVECTOR3* out, __m128 v) { _mm_storeu_ps(&out->x, v); };
+    for (DWORD f = 0; f + 1 < numFaces; ++f) storeFace(f, storeWide);
+    if (numFaces > 0) storeFace(numFaces - 1, StoreVector);
 }
 
 // --- Triangle gathers ---

@@ -256,7 +256,7 @@ private:
     void FreeRecord(strCollisionObject* record);
     void UpdateWorldData(HOBJECT h, bool always);
     void UpdateWorldBoxes(strCollisionObject* record, const D3DXMATRIX& world, const EMesh* mesh);
-    static void UpdateWorldFaces(strCollisionObject* record, const D3DXMATRIX& world);
+    static void UpdateWorldFaces(const strCollisionObject& record, const D3DXMATRIX& world);
     template <class BoxTest>
     bool GatherObject(BoxTest& meets, const strFinder* finder, HOBJECT h, DWORD slot, DWORD* count,
                       strCollisionTrojkat* buffer, DWORD capacity, DWORD mode);

@@ -286,8 +286,10 @@ TEST_F(CollisionMgrTest, FacesStayAtTheLastPoseTakenWhileTheMeshCollided) {
 
 
 // Each face's normal, local and world, is the cross product (b - a) x (c - a) of its corners
-// over its length, bit for bit; a face of no area keeps the zero vector.
-TEST_F(CollisionMgrTest, FaceNormalsAreTheUnitCrossProductsOfTheCorners) {
+// over its length, bit for bit; a face of no area keeps the zero vector. Its world bounds are
+// those of its world corners, and writing them leaves the face boxes' own bounds whole; the
+// record's box is the bounds of its turned corners.
+TEST_F(CollisionMgrTest, FaceNormalsAndBoundsComeBitForBitFromTheCorners) {
     std::vector<std::string> files = {qvtest::kMeshFile};
     for (int k = 0; k < 9; ++k) { // uneven triangles, and a last one on a line
         const double s = 1.0 + 0.37 * k;
@@ -311,11 +313,29 @@ TEST_F(CollisionMgrTest, FaceNormalsAreTheUnitCrossProductsOfTheCorners) {
             const D3DXVECTOR3 unit = n / (length == 0.0f ? 1.0f : length);
             EXPECT_EQ(std::memcmp(&unit, &normal, sizeof unit), 0);
         };
+        D3DXVECTOR3 localMin = record->CM_vFacesDimMin[0], localMax = record->CM_vFacesDimMax[0];
         for (DWORD f = 0; f < record->dwNumFaces; ++f) {
             SCOPED_TRACE(f);
             const WORD* face = &record->CM_dwFaces[f * 3];
             expectNormal(record->CM_vVerticesLocal, face, record->CM_vFaceLocalNormal[f]);
             expectNormal(record->CM_vVerticesWorld, face, record->CM_vFaceNormal[f]);
+            const D3DXVECTOR3 &a = record->CM_vVerticesWorld[face[0]], &b = record->CM_vVerticesWorld[face[1]],
+                              &c = record->CM_vVerticesWorld[face[2]];
+            D3DXVECTOR3 lo, hi;
+            for (int k = 0; k < 3; ++k) lo[k] = std::min({a[k], b[k], c[k]}), hi[k] = std::max({a[k], b[k], c[k]});
+            EXPECT_TRUE(lo == record->CM_vFacesAABB_Min[f] && hi == record->CM_vFacesAABB_Max[f]);
+            for (int k = 0; k < 3; ++k) {
+                localMin[k] = std::min(localMin[k], record->CM_vFacesDimMin[f][k]);
+                localMax[k] = std::max(localMax[k], record->CM_vFacesDimMax[f][k]);
+            }
         }
+        ASSERT_EQ(record->dwNumBoxes, 1u);
+        EXPECT_TRUE(record->pBoxes[0].vLocalMin == localMin && record->pBoxes[0].vLocalMax == localMax);
+        D3DXVECTOR3 cornersMin = record->vWorldCorners[0], cornersMax = cornersMin;
+        for (const D3DXVECTOR3& c : record->vWorldCorners)
+            for (int k = 0; k < 3; ++k)
+                cornersMin[k] = std::min(cornersMin[k], c[k]), cornersMax[k] = std::max(cornersMax[k], c[k]);
+        EXPECT_EQ(std::memcmp(&cornersMin, &record->vWorldMin, sizeof cornersMin), 0) << "the box bounds its corners";
+        EXPECT_EQ(std::memcmp(&cornersMax, &record->vWorldMax, sizeof cornersMax), 0);
     }
 }
