@@ -87,12 +87,48 @@ void StoreRow(double* row, DWORD j, DWORD m, __m128d entries) {
         _mm_store_sd(row + j, entries);
 }
 
-// The rows and columns of the given contacts, into A with row stride m.
+// Whether contacts i and k name the same body B through the same handle: their rows take the
+// same columns of it.
+bool SameBodyB(const strRigidBodyContactReport& report, const strContactBodies* bodies, DWORD i, DWORD k) {
+    return bodies[i].b == bodies[k].b && report.Contacts[i].hB == report.Contacts[k].hB;
+}
+
+// The rows 0 to m - 1 of the given contacts: those without a body B, then those with one in
+// runs of the same body B and handle (each run the first row left and the rows left like it).
+void OrderByBodyB(const strRigidBodyContactReport& report, const strContactBodies* bodies, const DWORD* contacts,
+                  DWORD m, DWORD* order) {
+    DWORD left[RIGID_BODY_MAX_CONTACTS];
+    DWORD count = 0, placed = 0;
+    for (DWORD t = 0; t < m; ++t) {
+        if (bodies[contacts[t]].b)
+            left[count++] = t;
+        else
+            order[placed++] = t;
+    }
+    while (count > 0) {
+        const DWORD lead = contacts[left[0]];
+        DWORD kept = 0;
+        for (DWORD r = 0; r < count; ++r) {
+            if (SameBodyB(report, bodies, lead, contacts[left[r]]))
+                order[placed++] = left[r];
+            else
+                left[kept++] = left[r];
+        }
+        count = kept;
+    }
+}
+
+// The rows and columns of the given contacts, into A with row stride m. A row's entries do not
+// depend on the rows filled before it: the rows go in runs of the same body B and handle, and
+// its columns are worked out once for each run.
 void FillRows(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
               const DWORD* contacts, DWORD m, double* A) {
     BodyColumns ofA(+1.0), ofB(-1.0);
     NamingMask namesA, namesB;
-    for (DWORD t = 0; t < m; ++t) {
+    DWORD order[RIGID_BODY_MAX_CONTACTS];
+    OrderByBodyB(report, bodies, contacts, m, order);
+    for (DWORD k = 0; k < m; ++k) {
+        const DWORD t = order[k];
         const DWORD i = contacts[t];
         const strRigidBodyContact& ci = report.Contacts[i];
         const ERigidBodyPhysics* a = bodies[i].a;
@@ -153,5 +189,5 @@ bool ContactMatrix::Alike(const strRigidBodyContactReport& report, const strCont
                           DWORD i, DWORD k) {
     const strRigidBodyContact &ci = report.Contacts[i], &ck = report.Contacts[k];
     return std::memcmp(ci.p, ck.p, sizeof ci.p) == 0 && std::memcmp(&normals[i], &normals[k], sizeof(V3)) == 0 &&
-           ci.hA == ck.hA && ci.hB == ck.hB && bodies[i].a == bodies[k].a && bodies[i].b == bodies[k].b;
+           ci.hA == ck.hA && bodies[i].a == bodies[k].a && SameBodyB(report, bodies, i, k);
 }

@@ -37,24 +37,30 @@ bool ERigidBodyGauss::Elimination(DWORD n) {
         return false;
     }
     auto a = [this, n](DWORD i, DWORD j) -> double& { return m_A[i * n + j]; };
-    for (DWORD k = 0; k < n; ++k) {
+    // A pivot stays as it is once its rows below are eliminated: each is checked once, before
+    // them (the last one before the back substitution).
+    for (DWORD k = 0; k + 1 < n; ++k) {
         DWORD p = k;
+        double largest = std::fabs(a(k, k));
         for (DWORD i = k + 1; i < n; ++i)
-            if (std::fabs(a(i, k)) > std::fabs(a(p, k))) p = i;
+            if (const double magnitude = std::fabs(a(i, k)); magnitude > largest) {
+                p = i;
+                largest = magnitude;
+            }
         if (p != k) {
             for (DWORD j = 0; j < n; ++j) std::swap(a(k, j), a(p, j));
             std::swap(m_b[k], m_b[p]);
         }
+        if (a(k, k) == 0.0) return false;
         for (DWORD i = k + 1; i < n; ++i) {
-            if (a(k, k) == 0.0) return false;
             const double g = a(i, k) / a(k, k);
             a(i, k) = 0.0;
             for (DWORD j = k + 1; j < n; ++j) a(i, j) -= g * a(k, j);
             m_b[i] -= g * m_b[k];
         }
     }
+    if (a(n - 1, n - 1) == 0.0) return false;
     for (DWORD i = n; i-- > 0;) {
-        if (a(i, i) == 0.0) return false;
         double sum = m_b[i];
         for (DWORD j = i + 1; j < n; ++j) sum -= a(i, j) * m_x[j];
         m_x[i] = sum / a(i, i);
@@ -119,6 +125,7 @@ bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* ma
         m_bC[i] = 0;
         m_bNC[i] = 0;
     }
+    m_iClamped = m_iNotClamped = 0;
     bool finite = true;
     if (check && !Admits(kinds, matrix, &finite)) {
         m_bFailed = 1;
@@ -161,7 +168,7 @@ void ERigidBodyQP::FDirection(DWORD d) {
     DWORD* members = m_members;
     DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the members' columns of m_pA
     DWORD m = 0;
-    for (DWORD i = 0; i < m_iN; ++i)
+    for (DWORD i = 0; m < m_iClamped; ++i)
         if (m_bC[i]) {
             columns[m] = m_pKindOf[i];
             members[m++] = i;
@@ -197,8 +204,11 @@ void ERigidBodyQP::MaxStep(DWORD d) {
         const DWORD i = m_members[r];
         if (m_df[i] < 0.0) offer(-m_f[i] / m_df[i], i);
     }
-    for (DWORD i = 0; i < m_iN; ++i)
-        if (m_bNC[i] && m_da[i] < 0.0) offer(-m_a[i] / m_da[i], i);
+    for (DWORD i = 0, seen = 0; seen < m_iNotClamped; ++i) {
+        if (!m_bNC[i]) continue;
+        ++seen;
+        if (m_da[i] < 0.0) offer(-m_a[i] / m_da[i], i);
+    }
     if (m_iStepIndex < 0) m_bFailed = 1;
 }
 
@@ -276,13 +286,18 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
         if (m_bC[j]) {
             m_bC[j] = 0;
             m_bNC[j] = 1;
+            --m_iClamped;
+            ++m_iNotClamped;
             ++moves;
         } else if (m_bNC[j]) {
             m_bNC[j] = 0;
             m_bC[j] = 1;
+            --m_iNotClamped;
+            ++m_iClamped;
             ++moves;
         } else {
             m_bC[d] = 1;
+            ++m_iClamped;
             break;
         }
         // Back where it was two rounds ago (mostly one index moved to and fro by steps of

@@ -35,10 +35,6 @@ public:
     // Whether m_pA (m_iKinds x m_iKinds) passes IsPSD; when it does, *finite tells whether it
     // holds no infinity or NaN.
     bool Admit(bool* finite) const;
-    void FDirection(DWORD d);
-    // The step along the last FDirection(d).
-    void MaxStep(DWORD d);
-    void DriveToZero(DWORD d);
 
     DWORD m_iN;
     // A: entry (i, j) is m_pA[m_pKindOf[i] * m_iKinds + m_pKindOf[j]].
@@ -60,6 +56,10 @@ private:
     // The solve of A as ComputeForcesOfKinds has it, with or without the admission test.
     bool Solve(DWORD n, const double* b, DWORD kinds, const double* ofKinds, const DWORD* kindOf, bool check);
     static bool Admits(DWORD n, const double* A, bool* finite);
+    void FDirection(DWORD d);
+    // The step along the last FDirection(d).
+    void MaxStep(DWORD d);
+    void DriveToZero(DWORD d);
 
     // All a round of either loop reads that the rounds change: the sets, forces and accelerations.
     struct Round {
@@ -78,6 +78,8 @@ private:
     bool m_bFiniteA = false; // no infinity or NaN in A
     DWORD m_members[MAX_RIGIDBODYGAUSS_N]; // the clamped contacts of the last FDirection, in order
     DWORD m_iMembers = 0;
+    // How many contacts m_bC and m_bNC hold: their scans stop at the last one.
+    DWORD m_iClamped = 0, m_iNotClamped = 0;
 };
 
 extern ERigidBodyGauss RigidBodyGauss;

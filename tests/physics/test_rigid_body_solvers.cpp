@@ -37,9 +37,19 @@ TEST(RigidBodyGauss, SolvesKnownSystemsWithRowExchanges) {
 
 TEST(RigidBodyGauss, RefusesSingularEmptyAndOversizedSystems) {
     qvtest::TempTree tree;
-    RigidBodyGauss.m_A[0] = 0.0;
-    RigidBodyGauss.m_b[0] = 1.0;
-    EXPECT_FALSE(RigidBodyGauss.Elimination(1));
+    // Zero pivots at the last step and before it: a zero column, and two equal rows (as
+    // contacts alike give) that leave a zero row behind.
+    const GaussCase singular[] = {
+        {"zero", {0}, {1}, {}},
+        {"zero first column", {0, 0, 0, 1}, {1, 1}, {}},
+        {"equal rows", {1, 1, 0, 1, 1, 0, 0, 0, 1}, {1, 1, 1}, {}},
+    };
+    for (const GaussCase& c : singular) {
+        SCOPED_TRACE(c.name);
+        std::copy(c.A.begin(), c.A.end(), RigidBodyGauss.m_A);
+        std::copy(c.b.begin(), c.b.end(), RigidBodyGauss.m_b);
+        EXPECT_FALSE(RigidBodyGauss.Elimination(static_cast<DWORD>(c.b.size())));
+    }
     EXPECT_FALSE(RigidBodyGauss.Elimination(0));
 
     // 99 unknowns solve (a diagonal system); 100 are refused with the message.
