@@ -1,9 +1,10 @@
 // Axis-aligned boxes of the rigid-body collision searches (faces count as inside), and the
-// test of one box against a whole set of them at once.
+// test of one box against a whole set of them at once, with its lists kept for boxes asked again.
 #pragma once
 
 #include <emmintrin.h>
 
+#include <cstring>
 #include <utility>
 
 #include "physics/RigidBodyPhysics.h"
@@ -77,3 +78,51 @@ inline DWORD BoxesMeeting(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWO
     }
     return n;
 }
+
+// The boxes of a set meeting each of many query boxes, as BoxesMeeting lists them, kept from
+// one query for the next one with the same key: a kept list serves only the same box (bit for
+// bit) among the same number of boxes, so it is the list a sweep would make. The set must not
+// change between two Clears. A list that finds no room is swept and not kept.
+class KeptMeetings {
+public:
+    void Clear() {
+        used_ = 0;
+        kept_ = 0;
+        if (++stamp_ != 0) return;
+        for (Slot& slot : slots_) slot.stamp = 0;
+        stamp_ = 1;
+    }
+    // The first count boxes of the set that meet b, their number in *found.
+    const DWORD* Meeting(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWORD key, DWORD count, DWORD* found) {
+        DWORD i = key * 0x9E3779B1u >> (32 - kBits);
+        for (; slots_[i].stamp == stamp_; i = (i + 1) & (kSlots - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.key == key && slot.among == count && std::memcmp(&slot.box, &b, sizeof b) == 0) {
+                *found = slot.found;
+                return pool_ + slot.start;
+            }
+        }
+        const bool keep = kept_ < kSlots / 2 && used_ + count <= kPool;
+        DWORD* const list = keep ? pool_ + used_ : spare_;
+        *found = BoxesMeeting(set, b, count, list);
+        if (keep) {
+            slots_[i] = Slot{b, stamp_, key, count, used_, *found};
+            used_ += *found;
+            ++kept_;
+        }
+        return list;
+    }
+
+private:
+    static constexpr int kBits = 8;
+    static constexpr DWORD kSlots = 1u << kBits;
+    static constexpr DWORD kPool = 16 * RIGID_BODY_MAX_TRIANGLES;
+    struct Slot {
+        RigidBodyBox box;
+        DWORD stamp, key, among, start, found;
+    };
+    Slot slots_[kSlots] = {};
+    DWORD stamp_ = 0, used_ = 0, kept_ = 0;
+    DWORD pool_[kPool];
+    DWORD spare_[RIGID_BODY_MAX_TRIANGLES];
+};

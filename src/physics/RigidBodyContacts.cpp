@@ -917,6 +917,9 @@ DWORD FanCrossings(const PlaneLanes& fan, const DWORD* meeting, DWORD count, Edg
     return n;
 }
 
+// A key naming the edge between two particles either way round.
+DWORD EdgeKey(DWORD i, DWORD j) { return std::min(i, j) * 0x85EBCA77u ^ std::max(i, j); }
+
 // The searches of one body: the first contact a search adds empties the report first.
 class ContactSink {
 public:
@@ -1106,14 +1109,21 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     // Edge against edge: world edges crossing the fan of a body edge and the centre.
     const DWORD nearFans =
         KeepCandidatesWithEdgesThrough(fansReach, GatherCandidates(*this, g_Reached[2], reached[2]));
+    // A body edge's fan is swept once from each face beside it, most often with the same box
+    // bit for bit (the bounds of the same three points): the second sweep reads the first's list.
+    static KeptMeetings fanMeetings;
+    fanMeetings.Clear();
     for (DWORD f = 0, faces = facesToWalk(nearFans); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
         for (int e = 0; e < 3; ++e) {
-            const V3 e0(m_pParticles[idx[e]].vWorld), e1(m_pParticles[idx[(e + 1) % 3]].vWorld);
-            const V3 e0o = beyondOf(idx[e]), e1o = beyondOf(idx[(e + 1) % 3]);
-            const Box fanBox = BoxOf(e0o, e1o, c);
-            const DWORD count = CandidatesMeeting(fanBox, nearFans, meeting);
+            const DWORD i0 = idx[e], i1 = idx[(e + 1) % 3];
+            const V3 e0(m_pParticles[i0].vWorld), e1(m_pParticles[i1].vWorld);
+            const V3 e0o = beyondOf(i0), e1o = beyondOf(i1);
+            DWORD count;
+            const DWORD* fanMeeting = fanMeetings.Meeting(g_CandidateBoxes, BoxOf(e0o, e1o, c),
+                                                          EdgeKey(m_pParticles[i0].iSameAs, m_pParticles[i1].iSameAs),
+                                                          nearFans, &count);
             if (count == 0) continue;
             double fan[3][3];
             e0o.Store(fan[0]);
@@ -1122,7 +1132,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             SegmentTriangleD fanPlane;
             PrepareSegmentTriangleD(fan[0], fan[1], fan[2], &fanPlane);
             static EdgeCrossing crossings[3 * RIGID_BODY_MAX_TRIANGLES];
-            const DWORD numCrossings = FanCrossings(PlaneLanes(fanPlane), meeting, count, crossings);
+            const DWORD numCrossings = FanCrossings(PlaneLanes(fanPlane), fanMeeting, count, crossings);
             for (DWORD k = 0; k < numCrossings; ++k) {
                 const strRigidBodyTriangle& t = *crossings[k].t;
                 const int s = crossings[k].edge;

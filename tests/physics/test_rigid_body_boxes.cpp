@@ -1,8 +1,12 @@
 // The sweep of one box against a set answers for every box of the set as the one-by-one
-// overlap test does, in order: touching faces, signed zeros, unordered values, odd counts.
+// overlap test does, in order: touching faces, signed zeros, unordered values, odd counts; and
+// the lists kept for a box asked again are the sweep's.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,4 +117,48 @@ TEST(RigidBodySegmentBox, RefusesOnlySegmentsThatMissTheBox) {
         {"unordered end", {kNaN, 5, 5}, {5, 5, 5}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(SegmentMayMeetBox(c.p0, c.p1, box), c.may) << c.name;
+}
+
+// Queries under a few keys, each box asked again (often under its key, sometimes under another,
+// among fewer boxes or moved), with sets that change between clears and lists that overfill the
+// kept room: every answer is the sweep's.
+TEST(RigidBodyKeptMeetings, AnswersAsTheSweep) {
+    std::mt19937_64 random(31);
+    std::uniform_real_distribution<double> corner(-100.0, 100.0), size(0.0, 150.0);
+    std::uniform_int_distribution<DWORD> key(0, 40);
+    static RigidBodyBoxSet set;
+    static KeptMeetings kept;
+    auto randomBox = [&] {
+        RigidBodyBox b;
+        for (int a = 0; a < 3; ++a) b.lo[a] = corner(random), b.hi[a] = b.lo[a] + size(random);
+        return b;
+    };
+    DWORD mostListed = 0; // in one round
+    for (int round = 0; round < 40; ++round) {
+        const DWORD count = DWORD(random() % RIGID_BODY_MAX_TRIANGLES);
+        for (DWORD i = 0; i < count; ++i) {
+            const RigidBodyBox b = randomBox();
+            set.Set(i, b.lo, b.hi);
+        }
+        kept.Clear();
+        std::vector<std::pair<RigidBodyBox, DWORD>> asked;
+        DWORD listed = 0;
+        for (int q = 0; q < 150; ++q) {
+            RigidBodyBox b = randomBox();
+            DWORD k = key(random), among = count;
+            if (!asked.empty() && random() % 2) {
+                std::tie(b, k) = asked[random() % asked.size()];
+                if (random() % 4 == 0) k = key(random);
+                if (random() % 8 == 0) among = count / 2;
+                if (random() % 8 == 0) b.lo[random() % 3] += 1.0;
+            }
+            asked.emplace_back(b, k);
+            DWORD found = 0;
+            const DWORD* list = kept.Meeting(set, b, k, among, &found);
+            ASSERT_EQ(std::vector<DWORD>(list, list + found), Swept(set, b, among)) << round << " " << q;
+            listed += found;
+        }
+        mostListed = std::max(mostListed, listed);
+    }
+    EXPECT_GT(mostListed, 16 * RIGID_BODY_MAX_TRIANGLES) << "more than the kept room holds";
 }
