@@ -26,6 +26,8 @@ struct NamingMask {
         if (m % 2) bits[m] = 0;
     }
     __m128d Lanes(DWORD j) const { return _mm_load_pd(reinterpret_cast<const double*>(bits + j)); }
+    // Whether column j or j + 1 names the handle (j even).
+    bool NamesEither(DWORD j) const { return (bits[j] | bits[j + 1]) != 0; }
 
     HOBJECT handle = nullptr;
     bool known = false;
@@ -154,7 +156,8 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
         for (DWORD j = 0; j < m; j += 2) {
             // +0 + term, not the term itself: a term of -0 makes the entry +0.
             __m128d entries = a ? _mm_and_pd(namesA.Lanes(j), _mm_add_pd(zero, ofA.Terms(j, n, rA))) : zero;
-            if (b) {
+            // Body B mostly names few of the columns: a pair that names it in neither keeps A's part.
+            if (b && namesB.NamesEither(j)) {
                 const __m128d named = namesB.Lanes(j);
                 const __m128d less = _mm_sub_pd(entries, ofB.Terms(j, n, rB));
                 entries = _mm_or_pd(_mm_and_pd(named, less), _mm_andnot_pd(named, entries));
