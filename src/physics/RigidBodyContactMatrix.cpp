@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,8 @@ struct NamingMask {
         if (m % 2) bits[m] = 0;
     }
     __m128d Lanes(DWORD j) const { return _mm_load_pd(reinterpret_cast<const double*>(bits + j)); }
+    // Whether column j or j + 1 names the handle (j even).
+    bool NamesEither(DWORD j) const { return (bits[j] | bits[j + 1]) != 0; }
 
     HOBJECT handle = nullptr;
     bool known = false;
@@ -154,7 +157,8 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
         for (DWORD j = 0; j < m; j += 2) {
             // +0 + term, not the term itself: a term of -0 makes the entry +0.
             __m128d entries = a ? _mm_and_pd(namesA.Lanes(j), _mm_add_pd(zero, ofA.Terms(j, n, rA))) : zero;
-            if (b) {
+            // Body B mostly names few of the columns: a pair that names it in neither keeps A's part.
+            if (b && namesB.NamesEither(j)) {
                 const __m128d named = namesB.Lanes(j);
                 const __m128d less = _mm_sub_pd(entries, ofB.Terms(j, n, rB));
                 entries = _mm_or_pd(_mm_and_pd(named, less), _mm_andnot_pd(named, entries));
@@ -164,11 +168,104 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
     }
 }
 
+template <class T>
+bool SameBits(const T& x, const T& y) {
+    return std::memcmp(&x, &y, sizeof(T)) == 0;
+}
+static_assert(sizeof(strMatrixContact) == 10 * 8 && sizeof(strMatrixBody) == 14 * 8, "no padding to compare");
+
+strMatrixBody MatrixBody(const ERigidBodyPhysics* body) {
+    strMatrixBody read;
+    read.body = body;
+    const strRigidBodyState& s = body->m_State;
+    std::memcpy(read.x, s.x, sizeof read.x);
+    read.mass = s.dMass;
+    std::memcpy(read.Iinv, s.Iinv, sizeof read.Iinv);
+    return read;
+}
+
+strMatrixContact MatrixContact(const strRigidBodyContact& c, const strContactBodies& bodies, const V3& n) {
+    strMatrixContact read;
+    std::memcpy(read.p, c.p, sizeof read.p);
+    read.n = n;
+    read.hA = c.hA;
+    read.hB = c.hB;
+    read.bodies = bodies;
+    return read;
+}
+
+// Whether the report reads what the kept matrix read. Its bodies are compared once its
+// contacts have passed: they are then bodies of the report, still there.
+bool ReadsAsKept(const KeptContactMatrices::Kept& kept, const strRigidBodyContactReport& report,
+                 const strContactBodies* bodies, const V3* normals) {
+    if (kept.contacts.size() != report.iNumContacts) return false;
+    for (DWORD i = 0; i < report.iNumContacts; ++i)
+        if (!SameBits(kept.contacts[i], MatrixContact(report.Contacts[i], bodies[i], normals[i]))) return false;
+    return std::all_of(kept.bodies.begin(), kept.bodies.end(),
+                       [](const strMatrixBody& b) { return SameBits(b, MatrixBody(b.body)); });
+}
+
+// Notes what the report reads into the kept matrix.
+void Keep(KeptContactMatrices::Kept* kept, const strRigidBodyContactReport& report, const strContactBodies* bodies,
+          const V3* normals) {
+    kept->contacts.clear();
+    kept->bodies.clear();
+    for (DWORD i = 0; i < report.iNumContacts; ++i) {
+        kept->contacts.push_back(MatrixContact(report.Contacts[i], bodies[i], normals[i]));
+        for (const ERigidBodyPhysics* body : {bodies[i].a, bodies[i].b}) {
+            const bool noted = std::any_of(kept->bodies.begin(), kept->bodies.end(),
+                                           [body](const strMatrixBody& b) { return b.body == body; });
+            if (body && !noted) kept->bodies.push_back(MatrixBody(body));
+        }
+    }
+}
+
 } // namespace
+
+KeptContactMatrices::Kept& KeptContactMatrices::Of(const ERigidBodyPhysics* body) {
+    const auto address = reinterpret_cast<std::uintptr_t>(body);
+    return slots_[(address * 0x9E3779B97F4A7C15ull) >> 56];
+}
 
 ContactMatrix::ContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies,
                              const V3* normals)
     : m_(report.iNumContacts) {
+    Build(report, bodies, normals);
+}
+
+ContactMatrix::ContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies,
+                             const V3* normals, KeptContactMatrices& kept)
+    : m_(report.iNumContacts) {
+    // A body resting on world meshes alone comes again where it was; one touching other
+    // bodies mostly finds them moved, and keeps nothing.
+    const ERigidBodyPhysics* keyBody = m_ ? bodies[0].a : nullptr;
+    if (!keyBody || std::any_of(bodies, bodies + m_, [](const strContactBodies& b) { return b.b != nullptr; })) {
+        Build(report, bodies, normals);
+        return;
+    }
+    KeptContactMatrices::Kept& k = kept.Of(keyBody);
+    const strMatrixBody key = MatrixBody(keyBody);
+    const bool stayed = SameBits(k.key, key);
+    if (stayed && k.holds && ReadsAsKept(k, report, bodies, normals)) {
+        kinds_ = k.kinds;
+        std::copy(k.first.begin(), k.first.end(), first_);
+        std::copy(k.kind.begin(), k.kind.end(), kind_);
+        std::copy(k.ofKinds.begin(), k.ofKinds.end(), ofKinds_);
+        return;
+    }
+    Build(report, bodies, normals);
+    k.key = key;
+    k.holds = stayed;
+    if (!stayed) return;
+    Keep(&k, report, bodies, normals);
+    k.kinds = kinds_;
+    k.first.assign(first_, first_ + kinds_);
+    k.kind.assign(kind_, kind_ + m_);
+    k.ofKinds.assign(ofKinds_, ofKinds_ + kinds_ * kinds_);
+}
+
+void ContactMatrix::Build(const strRigidBodyContactReport& report, const strContactBodies* bodies,
+                          const V3* normals) {
     // Contacts alike have the same point, and so the same key: most others are told apart
     // by their keys alone.
     std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];

@@ -2,6 +2,9 @@
 // normal velocity per unit impulse at contact j, through the bodies of contact i.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodyPhysics.h"
 
@@ -10,6 +13,8 @@ struct strContactBodies {
     ERigidBodyPhysics* a = nullptr;
     ERigidBodyPhysics* b = nullptr;
 };
+
+class KeptContactMatrices;
 
 // The matrix of a report's contacts (at most RIGID_BODY_MAX_CONTACTS) from their bodies and
 // unit normals. Entry (i, j) starts at +0; contact i's body A adds
@@ -20,6 +25,9 @@ struct strContactBodies {
 class ContactMatrix {
 public:
     ContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies, const rbmath::V3* normals);
+    // The same matrix, the one kept when the report reads what the kept one read.
+    ContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies, const rbmath::V3* normals,
+                  KeptContactMatrices& kept);
 
     DWORD Contacts() const { return m_; }
     DWORD Kinds() const { return kinds_; }
@@ -31,6 +39,7 @@ public:
     const double* OfKinds() const { return ofKinds_; }
 
 private:
+    void Build(const strRigidBodyContactReport& report, const strContactBodies* bodies, const rbmath::V3* normals);
     static bool Alike(const strRigidBodyContactReport& report, const strContactBodies* bodies,
                       const rbmath::V3* normals, DWORD i, DWORD k);
 
@@ -39,4 +48,39 @@ private:
     DWORD first_[RIGID_BODY_MAX_CONTACTS]; // the first contact of each kind
     DWORD kind_[RIGID_BODY_MAX_CONTACTS];  // each contact's kind
     double ofKinds_[RIGID_BODY_MAX_CONTACTS * RIGID_BODY_MAX_CONTACTS];
+};
+
+// What the matrix reads of one contact, and of one body.
+struct strMatrixContact {
+    double p[3];
+    rbmath::V3 n;
+    HOBJECT hA, hB;
+    strContactBodies bodies;
+};
+struct strMatrixBody {
+    const ERigidBodyPhysics* body;
+    double x[3], mass, Iinv[3][3];
+};
+
+// The matrices of recent reports of bodies on world meshes alone, one for each body A of a
+// report's first contact (main thread only). A matrix is made of nothing but what it reads of
+// the contacts and their bodies: a report that reads bit for bit what a kept one read has the
+// kept matrix. A body's matrix is kept once the body is found where it was the time before:
+// moving bodies keep none.
+class KeptContactMatrices {
+public:
+    struct Kept {
+        strMatrixBody key{}; // body A of the first contact, as last found
+        bool holds = false;  // the rest is the matrix of a report of the key body as it is
+        std::vector<strMatrixContact> contacts;
+        std::vector<strMatrixBody> bodies; // each body the contacts name
+        DWORD kinds = 0;
+        std::vector<DWORD> first, kind;
+        std::vector<double> ofKinds;
+    };
+    // The matrix kept for the body (a body sharing its slot takes it over).
+    Kept& Of(const ERigidBodyPhysics* body);
+
+private:
+    std::array<Kept, 256> slots_;
 };

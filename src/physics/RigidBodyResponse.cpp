@@ -189,6 +189,9 @@ struct SolverInput {
     double b[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
 } g_SolverInput;
 
+// The contact matrices of the bodies answered, for those that come again where they were.
+KeptContactMatrices g_KeptMatrices;
+
 // An earlier contact of the report with the same handles, point and normal (bit for bit),
 // whose relative velocity and tangent are therefore the same; null when there is none.
 // keys[k] is the key of contact k's point, for k up to i.
@@ -266,7 +269,7 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         bodies[i] = lookup.Of(c);
         normals[i] = rbmath::Unit(V3(c.n));
     }
-    const ContactMatrix matrix(m_CollisionRaport, bodies, normals);
+    const ContactMatrix matrix(m_CollisionRaport, bodies, normals, g_KeptMatrices);
     // Contacts of one kind share point, normal and bodies, and so their b.
     for (DWORD i = 0; i < m; ++i) {
         if (const DWORD first = matrix.First(matrix.KindOf(i)); first < i) {

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -28,6 +29,16 @@ __m128d PairSums(const double* upper, const double* lower, const DWORD* columns,
     return sums;
 }
 
+// row[j] -= g * pivot[j] for the columns j from `from` to n - 1, two at a time through the two
+// lanes of SSE2 registers, each lane doing the scalar operations of its column.
+void SubtractMultiple(double* row, const double* pivot, double g, DWORD from, DWORD n) {
+    const __m128d factor = _mm_set1_pd(g);
+    DWORD j = from;
+    for (; j + 1 < n; j += 2)
+        _mm_storeu_pd(row + j, _mm_sub_pd(_mm_loadu_pd(row + j), _mm_mul_pd(factor, _mm_loadu_pd(pivot + j))));
+    if (j < n) row[j] -= g * pivot[j];
+}
+
 } // namespace
 
 bool ERigidBodyGauss::Elimination(DWORD n) {
@@ -36,34 +47,38 @@ bool ERigidBodyGauss::Elimination(DWORD n) {
         Console.Print("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N");
         return false;
     }
-    auto a = [this, n](DWORD i, DWORD j) -> double& { return m_A[i * n + j]; };
+    auto row = [this, n](DWORD i) { return m_A + i * n; };
     // A pivot stays as it is once its rows below are eliminated: each is checked once, before
-    // them (the last one before the back substitution).
+    // them (the last one before the back substitution). The rows from k on hold zeros left of
+    // column k: an exchange leaves those as they are.
     for (DWORD k = 0; k + 1 < n; ++k) {
+        double* pivot = row(k);
         DWORD p = k;
-        double largest = std::fabs(a(k, k));
+        double largest = std::fabs(pivot[k]);
         for (DWORD i = k + 1; i < n; ++i)
-            if (const double magnitude = std::fabs(a(i, k)); magnitude > largest) {
+            if (const double magnitude = std::fabs(row(i)[k]); magnitude > largest) {
                 p = i;
                 largest = magnitude;
             }
         if (p != k) {
-            for (DWORD j = 0; j < n; ++j) std::swap(a(k, j), a(p, j));
+            std::swap_ranges(pivot + k, pivot + n, row(p) + k);
             std::swap(m_b[k], m_b[p]);
         }
-        if (a(k, k) == 0.0) return false;
+        if (pivot[k] == 0.0) return false;
         for (DWORD i = k + 1; i < n; ++i) {
-            const double g = a(i, k) / a(k, k);
-            a(i, k) = 0.0;
-            for (DWORD j = k + 1; j < n; ++j) a(i, j) -= g * a(k, j);
+            double* below = row(i);
+            const double g = below[k] / pivot[k];
+            below[k] = 0.0;
+            SubtractMultiple(below, pivot, g, k + 1, n);
             m_b[i] -= g * m_b[k];
         }
     }
-    if (a(n - 1, n - 1) == 0.0) return false;
+    if (row(n - 1)[n - 1] == 0.0) return false;
     for (DWORD i = n; i-- > 0;) {
+        const double* of = row(i);
         double sum = m_b[i];
-        for (DWORD j = i + 1; j < n; ++j) sum -= a(i, j) * m_x[j];
-        m_x[i] = sum / a(i, i);
+        for (DWORD j = i + 1; j < n; ++j) sum -= of[j] * m_x[j];
+        m_x[i] = sum / of[i];
     }
     return true;
 }
@@ -254,22 +269,44 @@ void ERigidBodyQP::ComputeDa(DWORD d) {
     if (i < n) _mm_store_sd(m_da + i, PairSums(Row(i), Row(i), columns, factors, k));
 }
 
+void ERigidBodyQP::TakeValues(Values* values) const {
+    std::memcpy(values->f, m_f, m_iN * sizeof(double));
+    std::memcpy(values->a, m_a, m_iN * sizeof(double));
+}
+
 void ERigidBodyQP::Take(Round* round) const {
-    std::memcpy(round->f, m_f, m_iN * sizeof(double));
-    std::memcpy(round->a, m_a, m_iN * sizeof(double));
+    TakeValues(round);
     std::memcpy(round->c, m_bC, m_iN);
     std::memcpy(round->nc, m_bNC, m_iN);
 }
 
+bool ERigidBodyQP::ValuesRepeat(const Values& values) const {
+    return std::memcmp(values.f, m_f, m_iN * sizeof(double)) == 0 &&
+           std::memcmp(values.a, m_a, m_iN * sizeof(double)) == 0;
+}
+
 bool ERigidBodyQP::Repeats(const Round& round) const {
-    return std::memcmp(round.f, m_f, m_iN * sizeof(double)) == 0 &&
-           std::memcmp(round.a, m_a, m_iN * sizeof(double)) == 0 && std::memcmp(round.c, m_bC, m_iN) == 0 &&
-           std::memcmp(round.nc, m_bNC, m_iN) == 0;
+    return ValuesRepeat(round) && std::memcmp(round.c, m_bC, m_iN) == 0 && std::memcmp(round.nc, m_bNC, m_iN) == 0;
+}
+
+void ERigidBodyQP::Advance(DWORD d) {
+    // m_df is zero but for d and the clamped contacts of the last FDirection. A finite step
+    // times zero is a zero, which leaves a force as it is: no force is ever -0 (each starts
+    // at +0, and a sum is -0 only of two -0s).
+    if (std::isfinite(m_dStep)) {
+        m_f[d] += m_dStep * m_df[d];
+        for (DWORD r = 0; r < m_iMembers; ++r) m_f[m_members[r]] += m_dStep * m_df[m_members[r]];
+    } else {
+        for (DWORD i = 0; i < m_iN; ++i) m_f[i] += m_dStep * m_df[i];
+    }
+    for (DWORD i = 0; i < m_iN; ++i) m_a[i] += m_dStep * m_da[i];
 }
 
 void ERigidBodyQP::DriveToZero(DWORD d) {
     DWORD moves = 0;
-    Round taken[2]; // the states after the last two rounds, by the round's parity
+    // The values after the last two rounds, by the round's parity, and the index the last round moved.
+    Values taken[2];
+    DWORD lastMoved = m_iN;
     for (int round = 0; round < MAX_ROUNDS; ++round) {
         FDirection(d);
         if (m_bFailed) break;
@@ -278,10 +315,7 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
         m_iStepIndex = 0;
         MaxStep(d);
         if (m_bFailed) break;
-        for (DWORD i = 0; i < m_iN; ++i) {
-            m_f[i] += m_dStep * m_df[i];
-            m_a[i] += m_dStep * m_da[i];
-        }
+        Advance(d);
         const DWORD j = static_cast<DWORD>(m_iStepIndex);
         if (m_bC[j]) {
             m_bC[j] = 0;
@@ -302,14 +336,16 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
         }
         // Back where it was two rounds ago (mostly one index moved to and fro by steps of
         // zero): those two rounds repeat to the limit. Pairs of them are left out, so the
-        // round run last starts from the state it would.
-        Round& twoAgo = taken[round % 2];
-        if (round >= 2 && Repeats(twoAgo)) {
+        // round run last starts from the state it would. Each round moves one index between
+        // the sets: they are those of two rounds ago when it moved the last round's index back.
+        Values& twoAgo = taken[round % 2];
+        if (round >= 2 && j == lastMoved && ValuesRepeat(twoAgo)) {
             const int left = (MAX_ROUNDS - 1 - round) & ~1;
             round += left;
             moves += static_cast<DWORD>(left);
         }
-        Take(&twoAgo);
+        TakeValues(&twoAgo);
+        lastMoved = j;
     }
     if (moves > g_dwQPMaxInnerRounds) g_dwQPMaxInnerRounds = moves;
 }

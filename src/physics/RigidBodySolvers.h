@@ -61,14 +61,21 @@ private:
     void MaxStep(DWORD d);
     void DriveToZero(DWORD d);
 
-    // All a round of either loop reads that the rounds change: the sets, forces and accelerations.
-    struct Round {
+    // The forces and accelerations, which the rounds change along with the sets.
+    struct Values {
         double f[MAX_RIGIDBODYGAUSS_N], a[MAX_RIGIDBODYGAUSS_N];
+    };
+    // All a round of either loop reads that the rounds change: the sets, forces and accelerations.
+    struct Round : Values {
         BYTE c[MAX_RIGIDBODYGAUSS_N], nc[MAX_RIGIDBODYGAUSS_N];
     };
+    void TakeValues(Values* values) const;
     void Take(Round* round) const;
-    // Whether the state is bit for bit the one taken.
+    // Whether the values, or the whole state, are bit for bit the ones taken.
+    bool ValuesRepeat(const Values& values) const;
     bool Repeats(const Round& round) const;
+    // m_f += m_dStep m_df and m_a += m_dStep m_da, right after MaxStep(d).
+    void Advance(DWORD d);
 
     // Row i of A in m_pA: its entry j is at column m_pKindOf[j].
     const double* Row(DWORD i) const { return m_pA + std::size_t(m_pKindOf[i]) * m_iKinds; }

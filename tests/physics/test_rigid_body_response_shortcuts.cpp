@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -207,6 +208,53 @@ TEST_F(ContactMatrixTest, ATermOfMinusZeroGivesAnEntryOfPlusZero) {
     ASSERT_TRUE(std::signbit(term)) << "the fixture must reach a term of -0";
     ExpectSameAsTheLongWay();
     EXPECT_FALSE(std::signbit(Entry(ContactMatrix(report, bodies, normals), 0, 1)));
+}
+
+// Matrices read from those kept against the matrix built afresh, as one thing a matrix reads
+// changes at a time between reports of two bodies on world meshes. Each report comes thrice:
+// the first finds its body moved or its contacts changed, the second keeps its matrix, and
+// the third reads it from there.
+TEST_F(ContactMatrixTest, KeptMatricesFollowEachChangeOfWhatTheyRead) {
+    static constexpr int kPairs[][2] = {{0, 2}, {0, 3}, {1, 2}, {0, 2}};
+    for (DWORD k = 0; k < 9; ++k) {
+        strRigidBodyContact& c = Add(kPairs[k % 4][0], kPairs[k % 4][1]);
+        const double u = double(k % 3) - 1.0; // the points come again: contacts of one kind
+        const double p[3] = {16.0 * u, 84.0 + double(k % 4 == 2), 8.0 * u - 4.0}, n[3] = {0.05 * u, 1.0, 0.0};
+        std::memcpy(c.p, p, sizeof p);
+        std::memcpy(c.n, n, sizeof n);
+    }
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}},
+        {"a point", [&] { report.Contacts[4].p[2] += 1.0; }},
+        {"a normal", [&] { report.Contacts[5].n[0] += 0.01; }},
+        {"a handle", [&] { report.Contacts[6].hB = Handle(3); }},
+        {"the body behind a handle", [&] { bodies[7].a = &body[1]; }},
+        {"the first body's place", [&] { body[0].m_State.x[1] += 0.5; }},
+        {"the other body's place", [&] { body[1].m_State.x[0] -= 1.0; }},
+        {"the other body's mass", [&] { body[1].m_State.dMass *= 2.0; }},
+        {"the other body's inertia", [&] { body[1].m_State.Iinv[0][2] += 0.001; }},
+        {"a contact fewer", [&] { --report.iNumContacts; }},
+    };
+    KeptContactMatrices kept;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        const DWORD m = report.iNumContacts;
+        for (DWORD i = 0; i < m; ++i) normals[i] = rbmath::Unit(V3(report.Contacts[i].n));
+        const ContactMatrix built(report, bodies, normals);
+        for (int time = 0; time < 3; ++time) {
+            const ContactMatrix read(report, bodies, normals, kept);
+            ASSERT_EQ(read.Kinds(), built.Kinds()) << time;
+            for (DWORD i = 0; i < m; ++i) ASSERT_EQ(read.KindOf(i), built.KindOf(i)) << time;
+            for (DWORD k = 0; k < built.Kinds(); ++k) ASSERT_EQ(read.First(k), built.First(k)) << time;
+            for (DWORD i = 0; i < m * m; ++i)
+                ASSERT_EQ(BitsOf(Entry(read, i / m, i % m)), BitsOf(Entry(built, i / m, i % m))) << time;
+        }
+    }
 }
 
 // Reports answered whole against the same contacts answered one report at a time (where
