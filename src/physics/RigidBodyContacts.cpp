@@ -394,31 +394,46 @@ bool IsFinite(const Box& b) {
            std::all_of(b.hi, b.hi + 3, [](double v) { return std::isfinite(v); });
 }
 
-// Keeps of the first count candidates those that an edge between two particles may cross;
-// their number. A crossing needs its ends strictly on opposite sides of the triangle's
-// plane, at the distances the crossing test computes: a triangle with no particle below it
-// or none above it is crossed by no edge, nor is a degenerate one.
+// Whether an edge between two particles may cross the triangle, and keeps of the first count
+// candidates those that one may cross (their number). A crossing needs its ends strictly on
+// opposite sides of the triangle's plane, at the distances the crossing test computes: a
+// triangle with no particle below it or none above it is crossed by no edge, nor is a
+// degenerate one.
+bool MayBeCrossedBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, const Box& box,
+                                  const SegmentTriangleD& plane) {
+    if (plane.bDegenerate) return false;
+    if (IsSquareToAnAxis(plane.n) && IsFinite(box)) return BoxSpansSquarePlane(box, plane);
+    return ParticlesSpanPlane(particles, numParticles, plane);
+}
+
 DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, const Box& box,
                                      DWORD count) {
     return KeepCandidates(count, [&](DWORD m) {
-        const SegmentTriangleD& plane = CandidatePlane(m);
-        if (plane.bDegenerate) return false;
-        if (IsSquareToAnAxis(plane.n) && IsFinite(box)) return BoxSpansSquarePlane(box, plane);
-        return ParticlesSpanPlane(particles, numParticles, plane);
+        return MayBeCrossedBetweenParticles(particles, numParticles, box, CandidatePlane(m));
     });
 }
 
-// Keeps of the first count candidates those with an edge that may pass through the reach,
-// marking those edges in g_LiveEdges (bit s for the edge from corner s to the next); their
-// number. An edge crossing a triangle within the reach crosses it at a point within the
-// reach (up to rounding, which the slack covers), so the other edges cross none.
+// The reach of the face search: the particles' box with the slack.
+Box FaceSearchReach(const ERigidBodyPhysics& body) { return Padded(ParticleBox(body), kCrossingSlack); }
+
+// The reach padded by the slack; whether edge s of a triangle (from corner s to the next) may
+// pass through that wider box; and keeps of the first count candidates those with such an
+// edge, marking those edges in g_LiveEdges, their number. An edge crossing a triangle within
+// the reach crosses it at a point within the reach (up to rounding, which the slack covers),
+// so the other edges cross none.
+Box EdgeSlackBox(const Box& reach) { return Padded(reach, kCrossingSlack); }
+
+bool EdgeMayPassThrough(const strRigidBodyTriangle& t, int s, const Box& wider) {
+    return SegmentMayMeetBox(t.v[s], t.v[(s + 1) % 3], wider);
+}
+
 DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
-    const Box wider = Padded(reach, kCrossingSlack);
+    const Box wider = EdgeSlackBox(reach);
     return KeepCandidates(count, [&](DWORD m) {
         const strRigidBodyTriangle& t = *g_Candidates[m];
         BYTE live = 0;
         for (int s = 0; s < 3; ++s)
-            if (SegmentMayMeetBox(t.v[s], t.v[(s + 1) % 3], wider)) live |= BYTE(1u << s);
+            if (EdgeMayPassThrough(t, s, wider)) live |= BYTE(1u << s);
         g_LiveEdges[m] = live;
         return live != 0;
     });
@@ -429,6 +444,80 @@ DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
 // on opposite sides.
 bool PathMayCross(const strRigidBodyState* a, const strRigidBodyState* b) {
     return std::memcmp(a->x, b->x, sizeof a->x) != 0;
+}
+
+// A cut of a body through the world that a penetration test found: the centre's path through
+// a cached triangle, an edge of a body triangle through one, or an edge of one through a body
+// triangle.
+struct Cut {
+    enum class Kind : BYTE { kPath, kBodyEdge, kWorldEdge };
+    Kind kind;
+    BYTE edge;  // from corner edge to the next, of the body triangle (kBodyEdge) or the cached one
+    DWORD face; // the body triangle
+    DWORD slot; // the cached triangle's slot
+};
+
+// The last cut found for each body, in a few places shared by the bodies hashed alike. A cut
+// mostly holds at the poses tested next, close by: the halvings of a step, the steps after.
+class RecentCuts {
+public:
+    const Cut* Of(const ERigidBodyPhysics& body) const {
+        const Entry& e = entries_[Place(body)];
+        return e.body == &body ? &e.cut : nullptr;
+    }
+    void Note(const ERigidBodyPhysics& body, const Cut& cut) { entries_[Place(body)] = {&body, cut}; }
+
+private:
+    static constexpr int kPlaceBits = 8;
+    static std::size_t Place(const ERigidBodyPhysics& body) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&body);
+        return std::size_t((at * 0x9E3779B97F4A7C15ull) >> (64 - kPlaceBits));
+    }
+    struct Entry {
+        const ERigidBodyPhysics* body = nullptr;
+        Cut cut{};
+    };
+    Entry entries_[1u << kPlaceBits];
+};
+RecentCuts g_Cuts;
+
+// The particles at the corners of body triangle f, when the triangle and its indices exist.
+bool FaceCorners(const ERigidBodyPhysics& body, DWORD f, const double* corner[3]) {
+    if (f >= body.m_iNumTriangles) return false;
+    for (int k = 0; k < 3; ++k) {
+        const DWORD i = body.m_pIndices[f * 3 + k];
+        if (i >= body.m_iNumParticles) return false;
+        corner[k] = body.m_pParticles[i].vWorld;
+    }
+    return true;
+}
+
+// Whether the penetration test's searches would find the cut with the particles placed where
+// they are and the centre's path from xa to xb: each condition under which they test it holds
+// and the test succeeds. (The body's triangles' indices all name particles.)
+bool StillCuts(const ERigidBodyPhysics& body, const Cut& cut, const V3& xa, const V3& xb, bool pathMayCross) {
+    if (cut.slot >= body.m_iNumTrojkaty) return false;
+    const strRigidBodyTriangle& t = body.m_pTrojkaty[cut.slot];
+    if (cut.kind == Cut::Kind::kPath)
+        return pathMayCross && Overlap(BoxOf(xa, xb), t) &&
+               Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr);
+    const double* corner[3];
+    if (!FaceCorners(body, cut.face, corner)) return false;
+    const Box particles = ParticleBox(body);
+    g_Planes.Serve(body);
+    const SegmentTriangleD& plane = g_Planes[cut.slot];
+    if (cut.kind == Cut::Kind::kBodyEdge) {
+        const V3 p0(corner[cut.edge]), p1(corner[(cut.edge + 1) % 3]);
+        return Overlap(BoxOf(p0, p1), t) && Crosses(p0, p1, plane, nullptr, nullptr) &&
+               Overlap(particles, t) &&
+               MayBeCrossedBetweenParticles(body.m_pParticles, body.m_iNumParticles, particles, plane);
+    }
+    if (!Overlap(BoxOf(V3(corner[0]), V3(corner[1]), V3(corner[2])), t) || !Overlap(particles, t) ||
+        !EdgeMayPassThrough(t, cut.edge, EdgeSlackBox(FaceSearchReach(body))))
+        return false;
+    SegmentTriangleD face;
+    PrepareSegmentTriangleD(corner[0], corner[1], corner[2], &face);
+    return CornerDistances(face, t, BYTE(1u << cut.edge)).EdgeCrosses(cut.edge, nullptr);
 }
 
 bool HasBody(HOBJECT h) {
@@ -671,12 +760,17 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
     // sorted in the same pass, the path's test.
     const V3 xa(a->x), xb(b->x);
     const bool pathMayCross = PathMayCross(a, b);
+    // With nothing to report any cut answers, and the last one found is tried first.
+    const Cut* last = g_Cuts.Of(*this);
+    if (!verbose && m_bIndicesValid && last && StillCuts(*this, *last, xa, xb, pathMayCross)) return true;
     const Box reaches[2] = {ParticleBox(*this), BoxOf(xa, xb)};
     DWORD reached[2];
     SortNearByReach(*this, reaches, pathMayCross ? 2 : 1, reached);
     for (DWORD n = 0; pathMayCross && n < reached[1]; ++n) {
         const strRigidBodyTriangle& t = m_pTrojkaty[g_Reached[1][n]];
-        if (Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) return true;
+        if (!Crosses(xa, xb, t.v[0], t.v[1], t.v[2], nullptr, nullptr)) continue;
+        g_Cuts.Note(*this, Cut{Cut::Kind::kPath, 0, 0, g_Reached[1][n]});
+        return true;
     }
     auto report = [&](const strRigidBodyTriangle& t, const char* withBody) {
         if (!verbose) return;
@@ -748,7 +842,10 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
             const Box edge = BoxOf(p0, p1);
             for (DWORD m = 0; m < count; ++m) {
                 const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
-                if (Overlap(edge, t) && Crosses(p0, p1, CandidatePlane(meeting[m]), nullptr, nullptr)) return &t;
+                if (!Overlap(edge, t)) continue;
+                if (!Crosses(p0, p1, CandidatePlane(meeting[m]), nullptr, nullptr)) continue;
+                g_Cuts.Note(*this, Cut{Cut::Kind::kBodyEdge, BYTE(e), f, g_CandidateSlots[meeting[m]]});
+                return &t;
             }
         }
     }
@@ -759,8 +856,8 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(cons
 const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD reached,
                                                                                  DWORD* face) {
     if (m_iNumParticles == 0) return nullptr;
-    const DWORD near = KeepCandidatesWithEdgesThrough(Padded(ParticleBox(*this), kCrossingSlack),
-                                                      GatherCandidates(*this, g_Reached[0], reached));
+    const DWORD near =
+        KeepCandidatesWithEdgesThrough(FaceSearchReach(*this), GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
     for (DWORD f = 0; f < m_iNumTriangles; ++f) {
@@ -780,6 +877,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
             if (!d.AnyStraddles()) continue;
             for (int e = 0; e < 3; ++e) {
                 if (!d.EdgeCrosses(e, nullptr)) continue;
+                g_Cuts.Note(*this, Cut{Cut::Kind::kWorldEdge, BYTE(e), f, g_CandidateSlots[meeting[m]]});
                 *face = f;
                 return &t;
             }

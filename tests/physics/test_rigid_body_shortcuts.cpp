@@ -284,3 +284,48 @@ TEST_F(CollisionTestShortcutsTest, PlateSquareToAnAxisIsCrossedOnlyWhenSunkIntoI
         Engine.DeleteObject(plate);
     }
 }
+
+// The penetration test tries the last cut it found first, as a hint: along tracks that sink
+// the crate into the floor and lift it out, push a plate into its corner, a spike's point
+// through its top face and its side's edges through the spike and pull them back, and jump
+// it to and fro through a sliver, now and then beside its thin end, each pose tipped and
+// tested with the path from the pose before, every answer is the long way's (a verbose test
+// tries no hint), and each track has both.
+TEST_F(CollisionTestShortcutsTest, TheLastCutFoundAnswersOnlyWhereTheSearchesFindACut) {
+    tree.Write("models/corner_plate.x", kCornerPlate);
+    tree.Write("models/spike.x", kSpike);
+    tree.Write("models/thin_wall.x", kThinWall);
+    Place("models\\corner_plate.x", D3DXVECTOR3(0, 1000, 0), "plate");
+    Place("models\\spike.x", D3DXVECTOR3(0, 300, 0), "spike");
+    Place("models\\thin_wall.x", D3DXVECTOR3(0, 600, 500), "sliver");
+    const struct {
+        const char* name;
+        rbmath::V3 from, to, aside, axis;
+        double tip;
+    } tracks[] = {
+        {"into the floor and out", {0, 17, 0}, {0, 15, 0}, {}, {0, 0, 1}, 0.05},
+        {"onto the plate and off", {-4, 996, -4}, {0, 1000, 0}, {}, {1, 0, -1}, 0.05},
+        {"onto the spike's point and off", {0, 282, 0}, {0, 286, 0}, {}, {1, 0, 0}, 0.3},
+        {"onto the spike's side and off", {15.95, 400, 0}, {16.85, 400, 0}, {}, {0, 1, 0}, 0.002},
+        {"to and fro through the sliver", {0, 600.5, 468}, {0, 600.5, 532}, {700, 0, 0}, {0, 1, 0}, 0.1},
+    };
+    const double along[] = {0,  .2, .5, .8, 1, .9,  .6,  .3, .05, .95, .1,
+                            .9, .9, .5, 0,  1, .55, .45, .7, .02, .98, .4};
+    for (const auto& track : tracks) {
+        SCOPED_TRACE(track.name);
+        int cuts[2] = {};
+        strRigidBodyState before = Posed(track.from.x, track.from.y, track.from.z);
+        for (std::size_t i = 0; i < std::size(along); ++i) {
+            const double n = double(i);
+            const rbmath::V3 at =
+                track.from + (track.to - track.from) * along[i] + track.aside * double(i / 2 % 2);
+            const strRigidBodyState s = Posed(at.x, at.y, at.z, track.tip * std::sin(1.7 * n), track.axis);
+            const bool quick = body->TestCollisions(&before, &s, false);
+            EXPECT_EQ(quick, body->TestCollisions(&before, &s, true)) << "pose " << i;
+            ++cuts[quick];
+            before = s;
+        }
+        EXPECT_GT(cuts[0], 0);
+        EXPECT_GT(cuts[1], 0);
+    }
+}
