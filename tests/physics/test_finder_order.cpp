@@ -108,3 +108,30 @@ TEST_F(FinderOrderTest, AShortListAfterEachMoveIsWhatARebuildGives) {
     }
     EXPECT_EQ(TakeConsole().find("Touch Table Size Exceeded"), std::string::npos) << "reported once, before";
 }
+
+// While the table refuses quietly, a moved object marks short every list that refuses it:
+// lists that were short, were rebuilt whole since, and are short again alike.
+TEST_F(FinderOrderTest, AQuietlyRefusedObjectMarksEveryListItMeetsShort) {
+    for (int i = 0; i < 16; ++i) Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0});
+    const D3DXVECTOR3 lo(-10, -10, -10), hi(1510, 10, 10);
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / 16; ++i) Box(lo, hi); // 8 entries left
+    strFinder* late = Box(lo, hi);
+    ASSERT_TRUE(late->bTouchListShort);
+    for (int i = 0; i < 4; ++i) {
+        CollisionMgr.ReleaseFinder(finders.front());
+        finders.erase(finders.begin());
+    }
+    const D3DXVECTOR3 nudgedLo(-9, -10, -10), nudgedHi(1511, 10, 10);
+    CollisionMgr.MoveBoxFinder(late, &nudgedLo, &nudgedHi);
+    ASSERT_FALSE(late->bTouchListShort) << "rebuilt whole with room";
+    strFinder* filler = nullptr;
+    for (int i = 0; i < 4; ++i) filler = Box(lo, hi); // full again: the last one refused
+    ASSERT_TRUE(filler->bTouchListShort);
+    TakeConsole();
+    HOBJECT mover = Mesh(qvtest::kMeshFile, {-3000, 0, 0});
+    MoveTo(mover, {750, 0, 0});
+    EXPECT_TRUE(late->bTouchListShort);
+    EXPECT_TRUE(finders.front()->bTouchListShort) << "a hog that never was short";
+    EXPECT_TRUE(filler->bTouchListShort);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(late), 16u);
+}
