@@ -1125,8 +1125,7 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     const size_t kept = list.size();
     // Freeing more than a tenth of the table would clear the overflow report.
     if (m_dwTouchesInUse != MAX_TOUCHES || kept > MAX_TOUCHES - MAX_TOUCHES / 10 * 9) return false;
-    for (size_t i = 1; i < kept; ++i)
-        if (list[i].dwTouch < list[i - 1].dwTouch) return false;
+    if (m_ListDescents[SlotOf(finder)] != 0) return false;
     size_t met = 0;
     bool same = true;
     VisitTouchingSlots(finder, true, [&](HOBJECT h) {
@@ -1325,7 +1324,10 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     }
     touch->hObject = h;
     touch->pFinder = finder;
-    ListOf(finder).push_back({h, DWORD(touch - m_tTouchTable), DWORD(touches - m_ObjectTouches)});
+    FinderList& list = ListOf(finder);
+    const DWORD index = DWORD(touch - m_tTouchTable);
+    if (!list.empty() && index < list.back().dwTouch) ++m_ListDescents[SlotOf(finder)];
+    list.push_back({h, index, DWORD(touches - m_ObjectTouches)});
     touch->pNextOfObject = touches->pFirst;
     if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
     touches->pFirst = touch;
@@ -1336,8 +1338,23 @@ void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
     NoteTouchChange(touch->pFinder, touch->hObject);
     FinderList& list = ListOf(touch->pFinder);
     const DWORD index = DWORD(touch - m_tTouchTable);
-    list.erase(std::find_if(list.begin(), list.end(), [index](const FinderListEntry& e) { return e.dwTouch == index; }));
+    EraseListEntry(touch->pFinder,
+                   std::find_if(list.begin(), list.end(), [index](const FinderListEntry& e) { return e.dwTouch == index; }));
     UnchainTouch(touch);
+}
+
+// The entry takes along the descents it makes with its neighbours and may leave one between them.
+void ECollisionMgr::EraseListEntry(strFinder* finder, FinderList::iterator at) {
+    FinderList& list = ListOf(finder);
+    DWORD& descents = m_ListDescents[SlotOf(finder)];
+    const auto descends = [](const FinderListEntry& before, const FinderListEntry& after) {
+        return after.dwTouch < before.dwTouch;
+    };
+    const bool first = at == list.begin(), last = at + 1 == list.end();
+    if (!first && descends(at[-1], *at)) --descents;
+    if (!last && descends(*at, at[1])) --descents;
+    if (!first && !last && descends(at[-1], at[1])) ++descents;
+    list.erase(at);
 }
 
 // Takes the entry out of its object's chain and frees it; the finder's list is the caller's.
@@ -1356,6 +1373,7 @@ void ECollisionMgr::ClearTouches(strFinder* finder) {
         UnchainTouch(&m_tTouchTable[entry->dwTouch]);
     }
     list.clear();
+    m_ListDescents[SlotOf(finder)] = 0;
 }
 
 void ECollisionMgr::ClearObjectTouches(HOBJECT h) {

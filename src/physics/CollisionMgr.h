@@ -311,6 +311,10 @@ private:
     FinderList m_FinderLists[MAX_FINDERS];
     FinderList& ListOf(const strFinder* finder) { return m_FinderLists[SlotOf(finder)]; }
     const FinderList& ListOf(const strFinder* finder) const { return m_FinderLists[SlotOf(finder)]; }
+    // Each list's descents: the entries that sit lower in the touch table than the entry
+    // before them. Only a list without any is in table order.
+    DWORD m_ListDescents[MAX_FINDERS] = {};
+    void EraseListEntry(strFinder* finder, FinderList::iterator at);
     void UnlinkTouch(strFinderTouch* touch);
     void UnchainTouch(strFinderTouch* touch);
     void ClearTouches(strFinder* finder);
