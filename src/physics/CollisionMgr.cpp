@@ -843,6 +843,7 @@ strFinder* ECollisionMgr::NewFinder(DWORD type) {
     m_Reach.Set(0, D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     m_Reach.stamp[0] = 0;
     m_Reach.slot[0] = slot;
+    m_Reach.listShort[0] = 0;
     m_FinderPlace[slot] = 0;
     return finder;
 }
@@ -852,6 +853,7 @@ void ECollisionMgr::MoveReaches(DWORD from, DWORD to, DWORD count) {
         std::memmove(field + to, field + from, count * sizeof(float));
     std::memmove(m_Reach.stamp + to, m_Reach.stamp + from, count * sizeof(DWORD));
     std::memmove(m_Reach.slot + to, m_Reach.slot + from, count * sizeof(DWORD));
+    std::memmove(m_Reach.listShort + to, m_Reach.listShort + from, count * sizeof(DWORD));
     for (DWORD k = to; k < to + count; ++k) m_FinderPlace[m_Reach.slot[k]] = WORD(k);
 }
 
@@ -871,6 +873,11 @@ void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, 
     finder->vTouchMax = touchMax;
     m_Reach.Set(PlaceOf(finder), touchMin, touchMax);
     ++m_qwReachEpoch;
+}
+
+void ECollisionMgr::SetListShort(strFinder* finder, bool listShort) {
+    finder->bTouchListShort = listShort;
+    m_Reach.listShort[PlaceOf(finder)] = listShort;
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -1046,7 +1053,7 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     SetTouchBox(finder, finder->vBoxMin - margin, finder->vBoxMax + margin);
     if (finder->bTouchListShort && RebuildKeepsList(finder)) return;
     ClearTouches(finder);
-    finder->bTouchListShort = 0;
+    SetListShort(finder, false);
     VisitTouchingSlots(finder, false, [this, finder](HOBJECT h) {
         LinkTouch(finder, h);
         return true;
@@ -1118,8 +1125,7 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     const size_t kept = list.size();
     // Freeing more than a tenth of the table would clear the overflow report.
     if (m_dwTouchesInUse != MAX_TOUCHES || kept > MAX_TOUCHES - MAX_TOUCHES / 10 * 9) return false;
-    for (size_t i = 1; i < kept; ++i)
-        if (list[i].dwTouch < list[i - 1].dwTouch) return false;
+    if (m_ListDescents[SlotOf(finder)] != 0) return false;
     size_t met = 0;
     bool same = true;
     VisitTouchingSlots(finder, true, [&](HOBJECT h) {
@@ -1127,7 +1133,7 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
         return same && ++met <= kept;
     });
     if (!same || met < kept || (met > kept && !m_bTouchOverflowReported)) return false;
-    finder->bTouchListShort = met > kept;
+    SetListShort(finder, met > kept);
     if (met > kept)
         CheckSlotBoxes(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd, [](HOBJECT, const WideBox&) { return true; });
     return true;
@@ -1174,20 +1180,24 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
 }
 
 // Four touch boxes and marks a step without a branch (places past the last are stale); the
-// links in place order, but for the finders marked with the refresh's stamp.
+// links in place order, but for the finders marked with the refresh's stamp. While the table
+// refuses quietly, a refused link only marks the list short: finders already short are passed.
 void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp) {
     const FinderReaches& r = m_Reach;
     const DWORD count = m_dwFinderOrderCount;
     const SplatBox box = SplatOf(boxMin, boxMax);
-    const __m128i mark = _mm_set1_epi32(int(stamp));
+    const __m128i mark = _mm_set1_epi32(int(stamp)), isShort = _mm_set1_epi32(1);
+    const auto lanesEqual = [](const DWORD* column, DWORD k, __m128i value) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k));
+        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lanes, value))));
+    };
     bool quiet = RefusesQuietly(); // only a link can change it
     for (DWORD k = 0; k < count; k += 4) {
-        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.stamp + k));
-        const unsigned marked = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(marks, mark))));
-        for (unsigned bits = MeetFour(r, k, count, box) & ~marked; bits; bits &= bits - 1) {
+        const unsigned passed = lanesEqual(r.stamp, k, mark) | (quiet ? lanesEqual(r.listShort, k, isShort) : 0u);
+        for (unsigned bits = MeetFour(r, k, count, box) & ~passed; bits; bits &= bits - 1) {
             strFinder* finder = &m_Finders[r.slot[k + DWORD(std::countr_zero(bits))]].finder;
             if (quiet) {
-                finder->bTouchListShort = 1; // all LinkTouch would change
+                SetListShort(finder, true); // all LinkTouch would change
             } else {
                 LinkTouch(finder, h);
                 quiet = RefusesQuietly();
@@ -1309,12 +1319,15 @@ void ECollisionMgr::LinkTouch(strFinder* finder, HOBJECT h) {
     if (!finder || !touches) return;
     strFinderTouch* touch = AllocTouch();
     if (!touch) {
-        finder->bTouchListShort = 1;
+        SetListShort(finder, true);
         return;
     }
     touch->hObject = h;
     touch->pFinder = finder;
-    ListOf(finder).push_back({h, DWORD(touch - m_tTouchTable), DWORD(touches - m_ObjectTouches)});
+    FinderList& list = ListOf(finder);
+    const DWORD index = DWORD(touch - m_tTouchTable);
+    if (!list.empty() && index < list.back().dwTouch) ++m_ListDescents[SlotOf(finder)];
+    list.push_back({h, index, DWORD(touches - m_ObjectTouches)});
     touch->pNextOfObject = touches->pFirst;
     if (touches->pFirst) touches->pFirst->pPrevOfObject = touch;
     touches->pFirst = touch;
@@ -1325,8 +1338,23 @@ void ECollisionMgr::UnlinkTouch(strFinderTouch* touch) {
     NoteTouchChange(touch->pFinder, touch->hObject);
     FinderList& list = ListOf(touch->pFinder);
     const DWORD index = DWORD(touch - m_tTouchTable);
-    list.erase(std::find_if(list.begin(), list.end(), [index](const FinderListEntry& e) { return e.dwTouch == index; }));
+    EraseListEntry(touch->pFinder,
+                   std::find_if(list.begin(), list.end(), [index](const FinderListEntry& e) { return e.dwTouch == index; }));
     UnchainTouch(touch);
+}
+
+// The entry takes along the descents it makes with its neighbours and may leave one between them.
+void ECollisionMgr::EraseListEntry(strFinder* finder, FinderList::iterator at) {
+    FinderList& list = ListOf(finder);
+    DWORD& descents = m_ListDescents[SlotOf(finder)];
+    const auto descends = [](const FinderListEntry& before, const FinderListEntry& after) {
+        return after.dwTouch < before.dwTouch;
+    };
+    const bool first = at == list.begin(), last = at + 1 == list.end();
+    if (!first && descends(at[-1], *at)) --descents;
+    if (!last && descends(*at, at[1])) --descents;
+    if (!first && !last && descends(at[-1], at[1])) ++descents;
+    list.erase(at);
 }
 
 // Takes the entry out of its object's chain and frees it; the finder's list is the caller's.
@@ -1345,6 +1373,7 @@ void ECollisionMgr::ClearTouches(strFinder* finder) {
         UnchainTouch(&m_tTouchTable[entry->dwTouch]);
     }
     list.clear();
+    m_ListDescents[SlotOf(finder)] = 0;
 }
 
 void ECollisionMgr::ClearObjectTouches(HOBJECT h) {

@@ -311,6 +311,10 @@ private:
     FinderList m_FinderLists[MAX_FINDERS];
     FinderList& ListOf(const strFinder* finder) { return m_FinderLists[SlotOf(finder)]; }
     const FinderList& ListOf(const strFinder* finder) const { return m_FinderLists[SlotOf(finder)]; }
+    // Each list's descents: the entries that sit lower in the touch table than the entry
+    // before them. Only a list without any is in table order.
+    DWORD m_ListDescents[MAX_FINDERS] = {};
+    void EraseListEntry(strFinder* finder, FinderList::iterator at);
     void UnlinkTouch(strFinderTouch* touch);
     void UnchainTouch(strFinderTouch* touch);
     void ClearTouches(strFinder* finder);
@@ -358,13 +362,14 @@ private:
     void ForgetKnownBox(DWORD slot);
     bool IsKnownBox(DWORD slot, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
     // The finders newest first (the order an object's refresh links them in), each with its
-    // touch box and the refresh mark, one array a field: an object's refresh tests every
-    // touch box, four a step (reading whole steps past the last place). m_FinderPlace gives
-    // each slot's place here.
+    // touch box, the refresh mark and whether its list is short, one array a field: an
+    // object's refresh tests every touch box, four a step (reading whole steps past the last
+    // place). m_FinderPlace gives each slot's place here.
     static_assert(MAX_FINDERS % 4 == 0);
     struct FinderReaches : BoxColumns<MAX_FINDERS> {
         DWORD stamp[MAX_FINDERS]; // the mark of the object refresh that found the finder's entry
         DWORD slot[MAX_FINDERS];
+        DWORD listShort[MAX_FINDERS]; // the finder's bTouchListShort
     };
     FinderReaches m_Reach = {};
     DWORD m_dwFinderOrderCount = 0;
@@ -375,6 +380,7 @@ private:
     void MoveReaches(DWORD from, DWORD to, DWORD count);
     bool ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
     void SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax);
+    void SetListShort(strFinder* finder, bool listShort);
     // The world box of each engine slot's collision record (an empty box, which meets
     // nothing, while the slot's object has none): body gathers test these contiguous boxes
     // before reading the object or its record.

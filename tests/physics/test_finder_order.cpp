@@ -108,3 +108,71 @@ TEST_F(FinderOrderTest, AShortListAfterEachMoveIsWhatARebuildGives) {
     }
     EXPECT_EQ(TakeConsole().find("Touch Table Size Exceeded"), std::string::npos) << "reported once, before";
 }
+
+// While the table refuses quietly, a moved object marks short every list that refuses it:
+// lists that were short, were rebuilt whole since, and are short again alike.
+TEST_F(FinderOrderTest, AQuietlyRefusedObjectMarksEveryListItMeetsShort) {
+    for (int i = 0; i < 16; ++i) Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0});
+    const D3DXVECTOR3 lo(-10, -10, -10), hi(1510, 10, 10);
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / 16; ++i) Box(lo, hi); // 8 entries left
+    strFinder* late = Box(lo, hi);
+    ASSERT_TRUE(late->bTouchListShort);
+    for (int i = 0; i < 4; ++i) {
+        CollisionMgr.ReleaseFinder(finders.front());
+        finders.erase(finders.begin());
+    }
+    const D3DXVECTOR3 nudgedLo(-9, -10, -10), nudgedHi(1511, 10, 10);
+    CollisionMgr.MoveBoxFinder(late, &nudgedLo, &nudgedHi);
+    ASSERT_FALSE(late->bTouchListShort) << "rebuilt whole with room";
+    strFinder* filler = nullptr;
+    for (int i = 0; i < 4; ++i) filler = Box(lo, hi); // full again: the last one refused
+    ASSERT_TRUE(filler->bTouchListShort);
+    TakeConsole();
+    HOBJECT mover = Mesh(qvtest::kMeshFile, {-3000, 0, 0});
+    MoveTo(mover, {750, 0, 0});
+    EXPECT_TRUE(late->bTouchListShort);
+    EXPECT_TRUE(finders.front()->bTouchListShort) << "a hog that never was short";
+    EXPECT_TRUE(filler->bTouchListShort);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(late), 16u);
+}
+
+// A short list that a rebuild would give back in other table entries is rebuilt: a move to
+// the same box then changes what the finder's gathers read (its entries left and came back),
+// while one whose entries are in table order is kept as it is. The two meshes join the far
+// finder in turn, around the release of the first hog's entries (the lowest of the table).
+TEST_F(FinderOrderTest, AShortListIsKeptOnlyWhileItsEntriesAreInTableOrder) {
+    for (int i = 0; i < 16; ++i) Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0});
+    const HOBJECT first = Mesh(qvtest::kMeshFile, {-3000, 0, 0}), second = Mesh(qvtest::kMeshFile, {-3000, 0, 0});
+    const HOBJECT refused = Mesh(qvtest::kMeshFile, {-3000, 0, 0});
+    for (const bool inTableOrder : {false, true}) { // the same finder slot for both
+        SCOPED_TRACE(inTableOrder ? "in table order" : "out of table order");
+        for (strFinder* f : finders) CollisionMgr.ReleaseFinder(f);
+        finders.clear();
+        for (HOBJECT h : {first, second, refused}) MoveTo(h, {-3000, 0, 0});
+        const D3DXVECTOR3 lo(-10, -10, -10), hi(1510, 10, 10), farLo(4990, -10, -10), farHi(5010, 10, 10);
+        for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / 16; ++i) Box(lo, hi); // 8 entries left, at the top
+        strFinder* far = Box(farLo, farHi);
+        const auto releaseFirstHog = [this] {
+            CollisionMgr.ReleaseFinder(finders.front());
+            finders.erase(finders.begin());
+        };
+        if (inTableOrder) releaseFirstHog();
+        MoveTo(first, {5000, 0, 0});
+        if (!inTableOrder) releaseFirstHog();
+        MoveTo(second, {5000, 0, 0});
+        Box(lo, hi), Box(lo, hi); // full again
+        TakeConsole();
+        MoveTo(refused, {5000, 0, 0});
+        ASSERT_TRUE(far->bTouchListShort);
+        strCollisionTrojkat triangles[64];
+        DWORD count = 0;
+        CollisionMgr.CollideFinder(far, &count, triangles, 64, COLLIDE_RIGID_BODY);
+        ASSERT_FALSE(far->bChangesUnknown);
+        CollisionMgr.MoveBoxFinder(far, &farLo, &farHi);
+        EXPECT_EQ(far->bChangesUnknown != 0, !inTableOrder);
+        ASSERT_EQ(CollisionMgr.GetNumTouching(far), 2u);
+        EXPECT_EQ(CollisionMgr.GetTouchingObject(far, 0), second);
+        EXPECT_EQ(CollisionMgr.GetTouchingObject(far, 1), first);
+        EXPECT_TRUE(far->bTouchListShort);
+    }
+}
