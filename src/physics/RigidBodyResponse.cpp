@@ -225,12 +225,9 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
             rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
         }
         if (c.vrel < 0.0) {
-            if (strRigidBodyContact* kept = m_CollisionRaport.Add()) *kept = c;
+            m_CollisionRaport.Add(c);
         } else if (c.vrel < kSlowSeparation && !IsGrenade(bodies)) {
-            if (strRigidBodyContact* kept = m_CollisionRaport.Add()) {
-                *kept = c;
-                (-V3(c.n)).Store(kept->n);
-            }
+            if (strRigidBodyContact* kept = m_CollisionRaport.Add(c)) (-V3(c.n)).Store(kept->n);
         }
     }
 }

@@ -1,6 +1,8 @@
 // The rigid body and its simulation on known answers: inertia, gravity, integration,
 // impulses, contact classification, nudges, sleep, the speed limits and the frame.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -101,7 +103,36 @@ TEST(RigidBodyKnownAnswers, ContactReportRefusesTheHundredAndFirst) {
     strRigidBodyContactReport report{};
     for (DWORD i = 0; i < RIGID_BODY_MAX_CONTACTS; ++i) ASSERT_NE(report.Add(), nullptr);
     EXPECT_EQ(report.Add(), nullptr);
+    EXPECT_EQ(report.Add(report.Contacts[0]), nullptr);
+    EXPECT_EQ(report.Add(1, nullptr, nullptr, {}, {}), nullptr);
     EXPECT_EQ(report.iNumContacts, RIGID_BODY_MAX_CONTACTS);
+}
+
+// A contact appended from the search's fields has them and zeros elsewhere, bit for bit, over
+// whatever the report held in its place; a contact appended as a copy is the one given.
+TEST(RigidBodyKnownAnswers, ContactReportAppendsWholeContacts) {
+    auto same = [](const strRigidBodyContact& x, const strRigidBodyContact& y) {
+        return x.dwType == y.dwType && x.hA == y.hA && x.hB == y.hB &&
+               std::memcmp(x.p, y.p, sizeof x - offsetof(strRigidBodyContact, p)) == 0;
+    };
+    strRigidBodyContact stale;
+    std::memset(&stale, 0x5A, sizeof stale);
+    strRigidBodyContactReport report{};
+    report.Contacts[0] = report.Contacts[1] = stale;
+    const HOBJECT a = reinterpret_cast<HOBJECT>(std::uintptr_t{64}), b = reinterpret_cast<HOBJECT>(std::uintptr_t{128});
+    const rbmath::V3 p(1.5, -0.0, 3.25), n(0.0, 1.0, -0.0);
+    const strRigidBodyContact* added = report.Add(2, a, b, p, n);
+    ASSERT_EQ(added, &report.Contacts[0]);
+    strRigidBodyContact expected{};
+    expected.dwType = 2;
+    expected.hA = a;
+    expected.hB = b;
+    p.Store(expected.p);
+    n.Store(expected.n);
+    EXPECT_TRUE(same(*added, expected));
+    const strRigidBodyContact* copied = report.Add(expected);
+    ASSERT_EQ(copied, &report.Contacts[1]);
+    EXPECT_TRUE(same(*copied, expected));
 }
 
 class ResponseTest : public RigidBodyTest {
