@@ -210,6 +210,35 @@ TEST_F(ResponseTest, EnergyLimitScalesVelocitiesButKeepsMomenta) {
     EXPECT_DOUBLE_EQ(body->m_State.P[1], -800.0);
 }
 
+// The energy StoreEnergy takes and the spin LimitEnergy scales back to it are those of the
+// body's inertia turned into the world, for tilted bodies of three unequal axes.
+TEST_F(ResponseTest, EnergyLimitOfATiltedSpinningBody) {
+    const struct {
+        double q[4], L[3], spinUp;
+    } cases[] = {{{0.0, 0.6, 0.0, 0.8}, {3e4, -2e4, 1e4}, 1.5},
+                 {{0.5, 0.5, -0.5, 0.5}, {-5e3, 4e4, 2.5e4}, 2.0},
+                 {{0.1, -0.7, 0.7, 0.1}, {1.2e4, 3e3, -5e4}, 1.25}};
+    strRigidBodyState& s = body->m_State;
+    const double axes[3] = {2000.0, 500.0, 125.0};
+    std::memset(s.Ibody, 0, sizeof s.Ibody);
+    std::memset(s.Ibodyinv, 0, sizeof s.Ibodyinv);
+    for (int i = 0; i < 3; ++i) {
+        s.Ibody[i][i] = axes[i];
+        s.Ibodyinv[i][i] = 1.0 / axes[i];
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spinUp);
+        std::memcpy(s.q, c.q, sizeof c.q);
+        std::memcpy(s.L, c.L, sizeof c.L);
+        ERigidBodyPhysics::SetNewState(&s);
+        Sim().StoreEnergy(SlotOf(body));
+        EXPECT_EQ(s.dRotEnergyBefore, ERigidBodySimulation::RotationalEnergy(&s));
+        for (double& w : s.omega) w *= c.spinUp; // an impulse made it spin faster
+        Sim().LimitEnergy(SlotOf(body));
+        EXPECT_NEAR(ERigidBodySimulation::RotationalEnergy(&s), s.dRotEnergyBefore, 1e-9 * s.dRotEnergyBefore);
+    }
+}
+
 TEST_F(ResponseTest, SleepRules) {
     const DWORD slot = SlotOf(body);
     strRigidBodySlot& s = Sim().m_Slots[slot];
