@@ -1024,14 +1024,8 @@ public:
     ContactSink(strRigidBodyContactReport* report, bool resetOnFirst) : report_(report), reset_(resetOnFirst) {}
     strRigidBodyContact* Add(DWORD type, HOBJECT a, HOBJECT b, const V3& p, const V3& n) {
         if (!added_ && reset_) report_->iNumContacts = 0;
-        strRigidBodyContact* c = report_->Add();
-        if (!c) return nullptr;
-        added_ = true;
-        c->dwType = type;
-        c->hA = a;
-        c->hB = b;
-        p.Store(c->p);
-        n.Store(c->n);
+        strRigidBodyContact* c = report_->Add(type, a, b, p, n);
+        if (c) added_ = true;
         return c;
     }
     bool Added() const { return added_; }

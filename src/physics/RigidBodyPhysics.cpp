@@ -54,13 +54,6 @@ void SetJointsEnabled(ERigidBodyPhysics* body, BYTE enabled) {
 
 } // namespace
 
-strRigidBodyContact* strRigidBodyContactReport::Add() {
-    if (iNumContacts >= RIGID_BODY_MAX_CONTACTS) return nullptr;
-    strRigidBodyContact* contact = &Contacts[iNumContacts++];
-    *contact = {};
-    return contact;
-}
-
 ERigidBodyPhysics::ERigidBodyPhysics() { ClearFields(); }
 
 ERigidBodyPhysics::~ERigidBodyPhysics() {

@@ -85,8 +85,27 @@ struct strRigidBodyContact {
 struct strRigidBodyContactReport {
     DWORD iNumContacts;
     strRigidBodyContact Contacts[RIGID_BODY_MAX_CONTACTS];
-    // Appends a contact; the report holds RIGID_BODY_MAX_CONTACTS and refuses more.
-    strRigidBodyContact* Add();
+    // Appends a contact: zeroed, a copy of the one given, or one of the given type, handles,
+    // point and normal with the rest zero. The report holds RIGID_BODY_MAX_CONTACTS and refuses
+    // more.
+    strRigidBodyContact* Add() {
+        strRigidBodyContact* added = Next();
+        if (added) *added = {};
+        return added;
+    }
+    strRigidBodyContact* Add(const strRigidBodyContact& contact) {
+        strRigidBodyContact* added = Next();
+        if (added) *added = contact;
+        return added;
+    }
+    strRigidBodyContact* Add(DWORD type, HOBJECT a, HOBJECT b, const rbmath::V3& p, const rbmath::V3& n) {
+        strRigidBodyContact* added = Next();
+        if (added) *added = {type, a, b, {p.x, p.y, p.z}, {n.x, n.y, n.z}, {}, {}, 0.0, {}};
+        return added;
+    }
+
+private:
+    strRigidBodyContact* Next() { return iNumContacts < RIGID_BODY_MAX_CONTACTS ? &Contacts[iNumContacts++] : nullptr; }
 };
 
 class ERigidBodyPhysics {

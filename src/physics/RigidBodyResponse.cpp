@@ -228,12 +228,9 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
             rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
         }
         if (c.vrel < 0.0) {
-            if (strRigidBodyContact* kept = m_CollisionRaport.Add()) *kept = c;
+            m_CollisionRaport.Add(c);
         } else if (c.vrel < kSlowSeparation && !IsGrenade(bodies)) {
-            if (strRigidBodyContact* kept = m_CollisionRaport.Add()) {
-                *kept = c;
-                (-V3(c.n)).Store(kept->n);
-            }
+            if (strRigidBodyContact* kept = m_CollisionRaport.Add(c)) (-V3(c.n)).Store(kept->n);
         }
     }
 }
@@ -292,11 +289,16 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
     return true;
 }
 
+namespace {
+
+double RotationalEnergyWith(const double I[3][3], const V3& w) { return 0.5 * rbmath::Dot(w, rbmath::MatVec(I, w)); }
+
+} // namespace
+
 double ERigidBodySimulation::RotationalEnergy(const strRigidBodyState* s) {
     double I[3][3];
     rbmath::Rotate(I, s->R, s->Ibody);
-    const V3 w(s->omega);
-    return 0.5 * rbmath::Dot(w, rbmath::MatVec(I, w));
+    return RotationalEnergyWith(I, V3(s->omega));
 }
 
 void ERigidBodySimulation::ScaleAngularVelocity(strRigidBodyState* s, double factor) {
@@ -308,13 +310,15 @@ void ERigidBodySimulation::ScaleAngularVelocity(strRigidBodyState* s, double fac
 
 void ERigidBodySimulation::StoreEnergy(DWORD index) {
     strRigidBodyState& s = m_Slots[index].pBody->m_State;
+    rbmath::Rotate(m_EnergyInertia, s.R, s.Ibody);
     s.dLinEnergyBefore = 0.5 * s.dMass * rbmath::Dot(V3(s.v), V3(s.v));
-    s.dRotEnergyBefore = RotationalEnergy(&s);
+    s.dRotEnergyBefore = RotationalEnergyWith(m_EnergyInertia, V3(s.omega));
 }
 
 void ERigidBodySimulation::LimitEnergy(DWORD index) {
     strRigidBodyState& s = m_Slots[index].pBody->m_State;
-    const double lin = 0.5 * s.dMass * rbmath::Dot(V3(s.v), V3(s.v)), rot = RotationalEnergy(&s);
+    const double lin = 0.5 * s.dMass * rbmath::Dot(V3(s.v), V3(s.v));
+    const double rot = RotationalEnergyWith(m_EnergyInertia, V3(s.omega));
     const double before = s.dLinEnergyBefore + s.dRotEnergyBefore;
     if (lin + rot <= before) return;
     const double excess = lin + rot - before;

@@ -71,6 +71,9 @@ public:
     void ClassifyContacts(strRigidBodyContactReport* report, DWORD verbose);
     void ResolveCollisions();
     bool ResolveCollisionsQP();
+    // The body's kinetic energy before its impulses, and the velocities scaled back when the
+    // impulses added to it. LimitEnergy follows StoreEnergy of the same body, whose rotation the
+    // impulses between them leave as it was: the world inertia StoreEnergy made serves both.
     void StoreEnergy(DWORD slot);
     void LimitEnergy(DWORD slot);
     static double RotationalEnergy(const strRigidBodyState* state);
@@ -118,6 +121,8 @@ private:
     void InitSlot(strRigidBodySlot* slot, ERigidBodyPhysics* body);
     void DeleteMarkers();
     void ApplyContactImpulse(const strRigidBodyContact& contact, double j, const double n[3]);
+    // The world inertia R Ibody R^T of the body StoreEnergy took last.
+    double m_EnergyInertia[3][3] = {};
 };
 
 extern ERigidBodySimulation RigidBodySimulation;

@@ -1,6 +1,8 @@
 // The rigid body and its simulation on known answers: inertia, gravity, integration,
 // impulses, contact classification, nudges, sleep, the speed limits and the frame.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -101,7 +103,36 @@ TEST(RigidBodyKnownAnswers, ContactReportRefusesTheHundredAndFirst) {
     strRigidBodyContactReport report{};
     for (DWORD i = 0; i < RIGID_BODY_MAX_CONTACTS; ++i) ASSERT_NE(report.Add(), nullptr);
     EXPECT_EQ(report.Add(), nullptr);
+    EXPECT_EQ(report.Add(report.Contacts[0]), nullptr);
+    EXPECT_EQ(report.Add(1, nullptr, nullptr, {}, {}), nullptr);
     EXPECT_EQ(report.iNumContacts, RIGID_BODY_MAX_CONTACTS);
+}
+
+// A contact appended from the search's fields has them and zeros elsewhere, bit for bit, over
+// whatever the report held in its place; a contact appended as a copy is the one given.
+TEST(RigidBodyKnownAnswers, ContactReportAppendsWholeContacts) {
+    auto same = [](const strRigidBodyContact& x, const strRigidBodyContact& y) {
+        return x.dwType == y.dwType && x.hA == y.hA && x.hB == y.hB &&
+               std::memcmp(x.p, y.p, sizeof x - offsetof(strRigidBodyContact, p)) == 0;
+    };
+    strRigidBodyContact stale;
+    std::memset(&stale, 0x5A, sizeof stale);
+    strRigidBodyContactReport report{};
+    report.Contacts[0] = report.Contacts[1] = stale;
+    const HOBJECT a = reinterpret_cast<HOBJECT>(std::uintptr_t{64}), b = reinterpret_cast<HOBJECT>(std::uintptr_t{128});
+    const rbmath::V3 p(1.5, -0.0, 3.25), n(0.0, 1.0, -0.0);
+    const strRigidBodyContact* added = report.Add(2, a, b, p, n);
+    ASSERT_EQ(added, &report.Contacts[0]);
+    strRigidBodyContact expected{};
+    expected.dwType = 2;
+    expected.hA = a;
+    expected.hB = b;
+    p.Store(expected.p);
+    n.Store(expected.n);
+    EXPECT_TRUE(same(*added, expected));
+    const strRigidBodyContact* copied = report.Add(expected);
+    ASSERT_EQ(copied, &report.Contacts[1]);
+    EXPECT_TRUE(same(*copied, expected));
 }
 
 class ResponseTest : public RigidBodyTest {
@@ -177,6 +208,35 @@ TEST_F(ResponseTest, EnergyLimitScalesVelocitiesButKeepsMomenta) {
     Sim().LimitEnergy(SlotOf(body));
     EXPECT_NEAR(std::fabs(body->m_State.v[1]), 100.0, 1e-9);
     EXPECT_DOUBLE_EQ(body->m_State.P[1], -800.0);
+}
+
+// The energy StoreEnergy takes and the spin LimitEnergy scales back to it are those of the
+// body's inertia turned into the world, for tilted bodies of three unequal axes.
+TEST_F(ResponseTest, EnergyLimitOfATiltedSpinningBody) {
+    const struct {
+        double q[4], L[3], spinUp;
+    } cases[] = {{{0.0, 0.6, 0.0, 0.8}, {3e4, -2e4, 1e4}, 1.5},
+                 {{0.5, 0.5, -0.5, 0.5}, {-5e3, 4e4, 2.5e4}, 2.0},
+                 {{0.1, -0.7, 0.7, 0.1}, {1.2e4, 3e3, -5e4}, 1.25}};
+    strRigidBodyState& s = body->m_State;
+    const double axes[3] = {2000.0, 500.0, 125.0};
+    std::memset(s.Ibody, 0, sizeof s.Ibody);
+    std::memset(s.Ibodyinv, 0, sizeof s.Ibodyinv);
+    for (int i = 0; i < 3; ++i) {
+        s.Ibody[i][i] = axes[i];
+        s.Ibodyinv[i][i] = 1.0 / axes[i];
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spinUp);
+        std::memcpy(s.q, c.q, sizeof c.q);
+        std::memcpy(s.L, c.L, sizeof c.L);
+        ERigidBodyPhysics::SetNewState(&s);
+        Sim().StoreEnergy(SlotOf(body));
+        EXPECT_EQ(s.dRotEnergyBefore, ERigidBodySimulation::RotationalEnergy(&s));
+        for (double& w : s.omega) w *= c.spinUp; // an impulse made it spin faster
+        Sim().LimitEnergy(SlotOf(body));
+        EXPECT_NEAR(ERigidBodySimulation::RotationalEnergy(&s), s.dRotEnergyBefore, 1e-9 * s.dRotEnergyBefore);
+    }
 }
 
 TEST_F(ResponseTest, SleepRules) {
