@@ -198,26 +198,30 @@ strMatrixContact MatrixContact(const strRigidBodyContact& c, const strContactBod
 // contacts have passed: they are then bodies of the report, still there.
 bool ReadsAsKept(const KeptContactMatrices::Kept& kept, const strRigidBodyContactReport& report,
                  const strContactBodies* bodies, const V3* normals) {
-    if (kept.contacts.size() != report.iNumContacts) return false;
+    if (kept.numContacts != report.iNumContacts) return false;
     for (DWORD i = 0; i < report.iNumContacts; ++i)
         if (!SameBits(kept.contacts[i], MatrixContact(report.Contacts[i], bodies[i], normals[i]))) return false;
-    return std::all_of(kept.bodies.begin(), kept.bodies.end(),
+    return std::all_of(kept.bodies, kept.bodies + kept.numBodies,
                        [](const strMatrixBody& b) { return SameBits(b, MatrixBody(b.body)); });
 }
 
-// Notes what the report reads into the kept matrix.
-void Keep(KeptContactMatrices::Kept* kept, const strRigidBodyContactReport& report, const strContactBodies* bodies,
+// Notes what the report reads into the kept matrix; false when it does not fit.
+bool Keep(KeptContactMatrices::Kept* kept, const strRigidBodyContactReport& report, const strContactBodies* bodies,
           const V3* normals) {
-    kept->contacts.clear();
-    kept->bodies.clear();
+    if (report.iNumContacts > KeptContactMatrices::MAX_CONTACTS) return false;
+    kept->numContacts = report.iNumContacts;
+    kept->numBodies = 0;
     for (DWORD i = 0; i < report.iNumContacts; ++i) {
-        kept->contacts.push_back(MatrixContact(report.Contacts[i], bodies[i], normals[i]));
+        kept->contacts[i] = MatrixContact(report.Contacts[i], bodies[i], normals[i]);
         for (const ERigidBodyPhysics* body : {bodies[i].a, bodies[i].b}) {
-            const bool noted = std::any_of(kept->bodies.begin(), kept->bodies.end(),
+            const bool noted = std::any_of(kept->bodies, kept->bodies + kept->numBodies,
                                            [body](const strMatrixBody& b) { return b.body == body; });
-            if (body && !noted) kept->bodies.push_back(MatrixBody(body));
+            if (!body || noted) continue;
+            if (kept->numBodies == KeptContactMatrices::MAX_BODIES) return false;
+            kept->bodies[kept->numBodies++] = MatrixBody(body);
         }
     }
+    return true;
 }
 
 } // namespace
@@ -248,20 +252,19 @@ ContactMatrix::ContactMatrix(const strRigidBodyContactReport& report, const strC
     const bool stayed = SameBits(k.key, key);
     if (stayed && k.holds && ReadsAsKept(k, report, bodies, normals)) {
         kinds_ = k.kinds;
-        std::copy(k.first.begin(), k.first.end(), first_);
-        std::copy(k.kind.begin(), k.kind.end(), kind_);
-        std::copy(k.ofKinds.begin(), k.ofKinds.end(), ofKinds_);
+        std::copy(k.first, k.first + kinds_, first_);
+        std::copy(k.kind, k.kind + m_, kind_);
+        std::copy(k.ofKinds, k.ofKinds + kinds_ * kinds_, ofKinds_);
         return;
     }
     Build(report, bodies, normals);
     k.key = key;
-    k.holds = stayed;
-    if (!stayed) return;
-    Keep(&k, report, bodies, normals);
+    k.holds = stayed && Keep(&k, report, bodies, normals);
+    if (!k.holds) return;
     k.kinds = kinds_;
-    k.first.assign(first_, first_ + kinds_);
-    k.kind.assign(kind_, kind_ + m_);
-    k.ofKinds.assign(ofKinds_, ofKinds_ + kinds_ * kinds_);
+    std::copy(first_, first_ + kinds_, k.first);
+    std::copy(kind_, kind_ + m_, k.kind);
+    std::copy(ofKinds_, ofKinds_ + kinds_ * kinds_, k.ofKinds);
 }
 
 void ContactMatrix::Build(const strRigidBodyContactReport& report, const strContactBodies* bodies,

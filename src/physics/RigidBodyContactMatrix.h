@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <vector>
 
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodyPhysics.h"
@@ -66,17 +65,19 @@ struct strMatrixBody {
 // report's first contact (main thread only). A matrix is made of nothing but what it reads of
 // the contacts and their bodies: a report that reads bit for bit what a kept one read has the
 // kept matrix. A body's matrix is kept once the body is found where it was the time before:
-// moving bodies keep none.
+// moving bodies keep none. Storage is fixed: reports of more contacts or bodies than a place
+// holds are not kept.
 class KeptContactMatrices {
 public:
+    static constexpr DWORD MAX_CONTACTS = 16, MAX_BODIES = 4;
     struct Kept {
         strMatrixBody key{}; // body A of the first contact, as last found
         bool holds = false;  // the rest is the matrix of a report of the key body as it is
-        std::vector<strMatrixContact> contacts;
-        std::vector<strMatrixBody> bodies; // each body the contacts name
-        DWORD kinds = 0;
-        std::vector<DWORD> first, kind;
-        std::vector<double> ofKinds;
+        DWORD numContacts = 0, numBodies = 0, kinds = 0;
+        strMatrixContact contacts[MAX_CONTACTS];
+        strMatrixBody bodies[MAX_BODIES]; // each body the contacts name
+        DWORD first[MAX_CONTACTS], kind[MAX_CONTACTS];
+        double ofKinds[MAX_CONTACTS * MAX_CONTACTS];
     };
     // The matrix kept for the body (a body sharing its slot takes it over).
     Kept& Of(const ERigidBodyPhysics* body);
