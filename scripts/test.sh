@@ -30,7 +30,9 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 jobs=$(nproc)
 test_start=$SECONDS
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" \
+# -noreset: the server would otherwise reset whenever its last client leaves, and a test
+# starting in that moment could find no display.
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
     ctest --preset asan -j "$jobs" --timeout 600 || status=$?
 test_seconds=$((SECONDS - test_start))
 

@@ -63,6 +63,9 @@ WindowRecord* Record(HWND window) {
 
 bool InitVideo() {
     if (g_videoUp) return true;
+    // Only drivers that show a window: without a display SDL would fall back to an
+    // invisible off-screen one and the game would run unseen. SDL_VIDEODRIVER still chooses.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fprintf(stderr, "SDL video: %s\n", SDL_GetError());
         return false;
