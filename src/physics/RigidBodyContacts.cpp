@@ -553,6 +553,50 @@ template <bool kTell> bool StoreGathered(const strCollisionTrojkat& t, strRigidB
     return changed;
 }
 
+// Whether b's pose is the last one found crossing-free, bit for bit.
+bool AtCrossingFreePose(const ERigidBodyPhysics& body, const strRigidBodyState& b) {
+    const ERigidBodyPhysics::PlacedPose& pose = body.m_CrossingFree.pose;
+    return body.m_CrossingFree.qwStamp != 0 && std::memcmp(pose.x, b.x, sizeof b.x) == 0 &&
+           std::memcmp(pose.R, b.R, sizeof b.R) == 0;
+}
+
+bool SameTriangleValues(const strRigidBodyTriangle& a, const strRigidBodyTriangle& b) {
+    return std::memcmp(&a, &b, kTriangleValues * sizeof(double)) == 0;
+}
+
+// Whether the last crossing-free pose holds a copy of the triangle. Its copies are in cache
+// order, as a search lists them: the look starts after the last one found.
+bool IsKnownCrossingFree(const ERigidBodyPhysics::CrossingFreePose& free, const strRigidBodyTriangle& t,
+                         DWORD* lookFrom) {
+    for (DWORD k = 0; k < free.iNumTriangles; ++k) {
+        const DWORD j = (*lookFrom + k) % free.iNumTriangles;
+        if (!SameTriangleValues(free.Triangles[j], t)) continue;
+        *lookFrom = j + 1;
+        return true;
+    }
+    return false;
+}
+
+// Moves behind the others the listed cached triangles that the last crossing-free pose holds
+// (the particles at that pose); the number of the others, in their order.
+DWORD PutUnknownFirst(const ERigidBodyPhysics& body, DWORD* listed, DWORD count) {
+    DWORD unknown = 0, lookFrom = 0;
+    for (DWORD n = 0; n < count; ++n)
+        if (!IsKnownCrossingFree(body.m_CrossingFree, body.m_pTrojkaty[listed[n]], &lookFrom))
+            std::swap(listed[unknown++], listed[n]);
+    return unknown;
+}
+
+// The pose and cache stamp of b, with copies of the first listed triangles near the particles.
+void NoteCrossingFree(ERigidBodyPhysics& body, const strRigidBodyState& b, const DWORD* listed, DWORD count) {
+    ERigidBodyPhysics::CrossingFreePose& free = body.m_CrossingFree;
+    std::memcpy(free.pose.x, b.x, sizeof b.x);
+    std::memcpy(free.pose.R, b.R, sizeof b.R);
+    free.qwStamp = body.m_qwTrojkatyStamp;
+    free.iNumTriangles = std::min(count, ERigidBodyPhysics::CROSSING_FREE_TRIANGLES);
+    for (DWORD n = 0; n < free.iNumTriangles; ++n) free.Triangles[n] = body.m_pTrojkaty[listed[n]];
+}
+
 } // namespace
 
 bool ERigidBodyPhysics::IsDisabledOwner(HOBJECT owner) const {
@@ -760,9 +804,14 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
     // sorted in the same pass, the path's test.
     const V3 xa(a->x), xb(b->x);
     const bool pathMayCross = PathMayCross(a, b);
-    // With nothing to report any cut answers, and the last one found is tried first.
+    // With nothing to report any cut answers: the last one found is tried first, and at the last
+    // pose where no edge crossed the edge searches look only at the triangles new since.
+    const bool quiet = !verbose && m_bIndicesValid;
+    const bool atCrossingFree = quiet && AtCrossingFreePose(*this, *b);
+    const bool sameCache = atCrossingFree && m_CrossingFree.qwStamp == m_qwTrojkatyStamp;
+    if (sameCache && !pathMayCross) return false;
     const Cut* last = g_Cuts.Of(*this);
-    if (!verbose && m_bIndicesValid && last && StillCuts(*this, *last, xa, xb, pathMayCross)) return true;
+    if (quiet && last && StillCuts(*this, *last, xa, xb, pathMayCross)) return true;
     const Box reaches[2] = {ParticleBox(*this), BoxOf(xa, xb)};
     DWORD reached[2];
     SortNearByReach(*this, reaches, pathMayCross ? 2 : 1, reached);
@@ -772,6 +821,8 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
         g_Cuts.Note(*this, Cut{Cut::Kind::kPath, 0, 0, g_Reached[1][n]});
         return true;
     }
+    if (sameCache) return false;
+    const DWORD unknown = atCrossingFree ? PutUnknownFirst(*this, g_Reached[0], reached[0]) : reached[0];
     auto report = [&](const strRigidBodyTriangle& t, const char* withBody) {
         if (!verbose) return;
         if (!HasBody(t.hOwner)) {
@@ -784,15 +835,17 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
         for (DWORD s = 0; s < RigidBodySimulation.m_iNumSlots; ++s)
             if (RigidBodySimulation.m_Slots[s].pBody == body) Console.Printf(withBody, static_cast<int>(s));
     };
-    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", reached[0])) {
+    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", unknown)) {
         report(*t, "IsCollision(): kolizja z fizyka body: %d");
         return true;
     }
     DWORD face = 0;
-    if (const strRigidBodyTriangle* t = FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", reached[0], &face)) {
+    if (const strRigidBodyTriangle* t =
+            FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", unknown, &face)) {
         report(*t, "IsCollision(): KOLIZJA z fizyka body: %d");
         return true;
     }
+    if (quiet) NoteCrossingFree(*this, *b, g_Reached[0], reached[0]);
     return false;
 }
 

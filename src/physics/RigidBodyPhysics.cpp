@@ -107,6 +107,7 @@ void ERigidBodyPhysics::FreeArrays() {
     m_bGatherKnown = 0;
     NextTrojkatyVersion();
     ForgetKeptAnswers();
+    m_CrossingFree.qwStamp = 0;
 }
 
 void ERigidBodyPhysics::BuildGeometry(const D3DXVECTOR3* vertices, DWORD numVertices, const WORD* indices,

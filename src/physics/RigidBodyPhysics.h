@@ -279,6 +279,19 @@ public:
     KeptAnswer m_KeptAnswers[KEPT_ANSWERS] = {};
     DWORD m_iNumKeptAnswers = 0;
     DWORD m_iNextKeptAnswer = 0;
+    // The last pose at which TestCollisions (not verbose) found that no edge crosses, with the
+    // stamp of the cache it searched (0 for none) and copies of the first of the cached triangles
+    // near the particles then. The crossing searches judge each triangle alone, with the
+    // particles: at that pose they find no cut again against those triangles, nor against the
+    // cache of that stamp. Kept from frame to frame; a new geometry forgets it.
+    static constexpr DWORD CROSSING_FREE_TRIANGLES = 32;
+    struct CrossingFreePose {
+        PlacedPose pose;
+        std::uint64_t qwStamp;
+        DWORD iNumTriangles;
+        strRigidBodyTriangle Triangles[CROSSING_FREE_TRIANGLES];
+    };
+    CrossingFreePose m_CrossingFree{};
 
     // The contact search (TestCollisions_NOWA_KONCEPCJA, not verbose) of the last pose, given
     // again when asked again with the same position and rotation at b and cache, with no

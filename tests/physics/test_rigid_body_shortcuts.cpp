@@ -1,6 +1,6 @@
 // The collision tests' shortcuts against the long way: the particles' box kept by their
-// placement, the centre's path of no length, the world corner met exactly on a body face, and
-// the crossing data kept for an unchanged cache.
+// placement, the centre's path of no length, the world corner met exactly on a body face, the
+// crossing data kept for an unchanged cache, and the pose last found crossing-free.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -327,5 +327,67 @@ TEST_F(CollisionTestShortcutsTest, TheLastCutFoundAnswersOnlyWhereTheSearchesFin
         }
         EXPECT_GT(cuts[0], 0);
         EXPECT_GT(cuts[1], 0);
+    }
+}
+
+// At the last pose where no edge crossed, the edge searches look again only at the triangles
+// near the particles that changed since. The crate stays put while a plate moves into its
+// corner and past it, and a spike's point onto its top face and into it, one at a time or
+// both, and a sliver away from the particles stays where the centre's path from beside it
+// crosses it: every answer, with the path and without, is the long way's, and both come.
+TEST_F(CollisionTestShortcutsTest, AtTheLastFreePoseChangedTrianglesAreSearchedAgain) {
+    tree.Write("models/corner_plate.x", kCornerPlate);
+    tree.Write("models/spike.x", kSpike);
+    tree.Write("models/thin_wall.x", kThinWall);
+    const HOBJECT plate = Place("models\\corner_plate.x", D3DXVECTOR3(2, 302, 2), "plate");
+    const HOBJECT spike = Place("models\\spike.x", D3DXVECTOR3(5, 316, 3), "spike");
+    Place("models\\thin_wall.x", D3DXVECTOR3(0, 299.5, -30), "sliver");
+    const strRigidBodyState s = Posed(0, 300, 0), beside = Posed(0, 300, -60);
+    const D3DXVECTOR3 cutting(0, 300, 0), past(2, 302, 2), further(2.5, 302.5, 2.5);
+    const D3DXVECTOR3 onTop(5, 316, 3), into(5, 315, 3);
+    const struct {
+        const char* name;
+        D3DXVECTOR3 plateAt, spikeAt;
+        bool cuts;
+    } steps[] = {
+        {"both clear", past, onTop, false},     {"the plate cuts", cutting, onTop, true},
+        {"the plate back", past, onTop, false}, {"the spike in", past, into, true},
+        {"the spike out", past, onTop, false},  {"the plate further", further, onTop, false},
+        {"both cut", cutting, into, true},      {"both clear again", past, onTop, false},
+        {"nothing moved", past, onTop, false},  {"the spike in again", past, into, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EEngine::SetObjectPosition(plate, &step.plateAt, false);
+        EEngine::SetObjectPosition(spike, &step.spikeAt, false);
+        body->CollectWorldTriangles(&beside, &s, true);
+        const bool quick = body->TestCollisions(&s, &s, false);
+        EXPECT_EQ(quick, step.cuts);
+        EXPECT_EQ(quick, body->TestCollisions(&s, &s, true));
+        EXPECT_TRUE(body->TestCollisions(&beside, &s, false)) << "the path through the sliver";
+    }
+}
+
+// The pose last found crossing-free holds for the geometry searched there: the same crate
+// built again a quarter larger reaches the plate that its corner passed, at the same pose
+// among the same triangles.
+TEST_F(CollisionTestShortcutsTest, ANewGeometryIsSearchedAfreshAtTheLastFreePose) {
+    tree.Write("models/corner_plate.x", kCornerPlate);
+    Place("models\\corner_plate.x", D3DXVECTOR3(2, 302, 2), "plate");
+    const strRigidBodyState s = Posed(0, 300, 0);
+    std::vector<D3DXVECTOR3> corners;
+    for (DWORD i = 0; i < body->m_iNumParticles; ++i) {
+        const double* v = body->m_pParticles[i].vBody;
+        corners.emplace_back(float(v[0]), float(v[1]), float(v[2]));
+    }
+    const std::vector<WORD> faces(body->m_pIndices, body->m_pIndices + body->m_iNumTriangles * 3);
+    const DWORD numFaces = body->m_iNumTriangles;
+    for (const double scale : {1.0, 1.25}) {
+        SCOPED_TRACE(scale);
+        const double dims[3] = {scale, scale, scale};
+        body->BuildGeometry(corners.data(), DWORD(corners.size()), faces.data(), numFaces, dims, nullptr);
+        body->CollectWorldTriangles(&s, &s, true);
+        EXPECT_EQ(body->TestCollisions(&s, &s, false), scale > 1.0);
+        EXPECT_EQ(body->TestCollisions(&s, &s, true), scale > 1.0);
     }
 }
