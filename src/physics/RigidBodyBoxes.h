@@ -1,5 +1,6 @@
-// Axis-aligned boxes of the rigid-body collision searches (faces count as inside), and the
-// test of one box against a whole set of them at once, with its lists kept for boxes asked again.
+// Axis-aligned boxes of the rigid-body collision searches (faces count as inside), the test of
+// one box against a whole set of them at once, with its lists kept for boxes asked again, and
+// the test of a point against the contacts already found, with hints of where to look first.
 #pragma once
 
 #include <emmintrin.h>
@@ -125,4 +126,68 @@ private:
     DWORD stamp_ = 0, used_ = 0, kept_ = 0;
     DWORD pool_[kPool];
     DWORD spare_[RIGID_BODY_MAX_TRIANGLES];
+};
+
+// A contact of the report lying closer than kReach to a point: Length(d) < 1.5 without the
+// root (a correctly rounded root of x stays below 1.5 exactly when x is below 2.25). Each
+// squared length is summed as Dot sums it, one contact at a time or two in the lanes.
+class NearContactTest {
+public:
+    static constexpr double kReach = 1.5;
+    static bool IsNear(const double contact[3], const double point[3]) {
+        const double dx = contact[0] - point[0], dy = contact[1] - point[1], dz = contact[2] - point[2];
+        return dx * dx + dy * dy + dz * dz < kReach * kReach;
+    }
+    explicit NearContactTest(const double point[3])
+        : x_(_mm_set1_pd(point[0])), y_(_mm_set1_pd(point[1])), z_(_mm_set1_pd(point[2])) {}
+    // Bit 0 when contact point a is near, bit 1 when b is.
+    int NearOf(const double a[3], const double b[3]) const {
+        const __m128d dx = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[0]), &b[0]), x_);
+        const __m128d dy = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[1]), &b[1]), y_);
+        const __m128d dz = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[2]), &b[2]), z_);
+        const __m128d squared = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+        return _mm_movemask_pd(_mm_cmplt_pd(squared, _mm_set1_pd(kReach * kReach)));
+    }
+    // The index of a near contact, or -1. Newest first: a point found near an earlier contact
+    // is most often near the last ones (a lone last contact fills both lanes).
+    int NearIndex(const strRigidBodyContactReport& report) const {
+        int i = int(report.iNumContacts);
+        for (; i >= 2; i -= 2)
+            if (const int near = NearOf(report.Contacts[i - 1].p, report.Contacts[i - 2].p))
+                return near & 1 ? i - 1 : i - 2;
+        return i == 1 && NearOf(report.Contacts[0].p, report.Contacts[0].p) ? 0 : -1;
+    }
+
+private:
+    __m128d x_, y_, z_;
+};
+
+// Where to look first for a contact near a crossing of a world edge and a fan of a body edge:
+// the contact that last found a crossing of the same two edges near (or that one made), then
+// the one that did so for the world edge and any body edge. A body edge's fan is searched from
+// both faces beside it, and an edge crossing one fan mostly crosses the body's other fans about
+// that corner, at nearly the same point. Only tried: the answer is the whole report's, whatever
+// report, search or pair of edges sharing a place left the hint.
+class NearContactHints {
+public:
+    // Whether the point, where world edge w crosses the fan of body edge b, lies near a contact
+    // of the report. Edges are named by any numbers below 3 RIGID_BODY_MAX_TRIANGLES.
+    bool IsNear(const strRigidBodyContactReport& report, DWORD w, DWORD b, const double point[3]) {
+        DWORD& pairHint = pairHints_[PairPlace(w, b)];
+        DWORD& edgeHint = edgeHints_[w];
+        for (const DWORD hint : {pairHint, edgeHint})
+            if (hint < report.iNumContacts && NearContactTest::IsNear(report.Contacts[hint].p, point)) return true;
+        const int near = NearContactTest(point).NearIndex(report);
+        if (near < 0) return false;
+        pairHint = edgeHint = DWORD(near);
+        return true;
+    }
+    // Notes the contact made at such a crossing.
+    void Note(DWORD w, DWORD b, DWORD contact) { pairHints_[PairPlace(w, b)] = edgeHints_[w] = contact; }
+
+private:
+    static constexpr int kPairBits = 12;
+    static DWORD PairPlace(DWORD w, DWORD b) { return (w * 0x9E3779B1u ^ b * 0x85EBCA77u) >> (32 - kPairBits); }
+    DWORD edgeHints_[3 * RIGID_BODY_MAX_TRIANGLES] = {};
+    DWORD pairHints_[1u << kPairBits] = {};
 };

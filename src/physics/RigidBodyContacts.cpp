@@ -27,7 +27,6 @@ using rbmath::V3;
 namespace {
 
 constexpr double kContactReach = 3.0; // half-size of the cube guarding each contact probe
-constexpr double kNearContact = 1.5;
 constexpr double kVertexReach = 0.1; // how near a body face a world vertex makes a contact
 // A segment crosses a well-shaped triangle only where their boxes meet; this much slack
 // covers rounding, so a crossing test is skipped only when it cannot succeed.
@@ -940,26 +939,7 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
 }
 
 bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactReport* report, const double point[3]) {
-    if (!enabled || !report || report->iNumContacts == 0) return false;
-    // Length(d) < kNearContact, without the root: a correctly rounded root of x stays below
-    // 1.5 exactly when x is below 2.25.
-    static_assert(kNearContact == 1.5);
-    // Two contacts at a time, one in each lane, each squared length summed as Dot sums it (a
-    // lone last contact fills both lanes). Newest first: a point found near an earlier contact
-    // is most often near the last ones.
-    const __m128d qx = _mm_set1_pd(point[0]), qy = _mm_set1_pd(point[1]), qz = _mm_set1_pd(point[2]);
-    const __m128d limit = _mm_set1_pd(kNearContact * kNearContact);
-    auto nearEither = [&](const double* a, const double* b) {
-        const __m128d dx = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[0]), &b[0]), qx);
-        const __m128d dy = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[1]), &b[1]), qy);
-        const __m128d dz = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&a[2]), &b[2]), qz);
-        const __m128d squared = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-        return _mm_movemask_pd(_mm_cmplt_pd(squared, limit)) != 0;
-    };
-    const strRigidBodyContact* c = report->Contacts + report->iNumContacts;
-    for (; c - report->Contacts >= 2; c -= 2)
-        if (nearEither(c[-1].p, c[-2].p)) return true;
-    return c != report->Contacts && nearEither(c[-1].p, c[-1].p);
+    return enabled && report && NearContactTest(point).NearIndex(*report) >= 0;
 }
 
 namespace {
@@ -1258,6 +1238,9 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
     // bit for bit (the bounds of the same three points): the second sweep reads the first's list.
     static KeptMeetings fanMeetings;
     fanMeetings.Clear();
+    // A crossing near a contact adds nothing; most are, near the contact of a crossing of the
+    // same world edge a little earlier, most often in the same body edge's other fan.
+    static NearContactHints nearHints;
     for (DWORD f = 0, faces = facesToWalk(nearFans); f < faces; ++f) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, "TestCollisions")) continue;
@@ -1265,10 +1248,9 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             const DWORD i0 = idx[e], i1 = idx[(e + 1) % 3];
             const V3 e0(m_pParticles[i0].vWorld), e1(m_pParticles[i1].vWorld);
             const V3 e0o = beyondOf(i0), e1o = beyondOf(i1);
+            const DWORD edgeKey = EdgeKey(m_pParticles[i0].iSameAs, m_pParticles[i1].iSameAs);
             DWORD count;
-            const DWORD* fanMeeting = fanMeetings.Meeting(g_CandidateBoxes, BoxOf(e0o, e1o, c),
-                                                          EdgeKey(m_pParticles[i0].iSameAs, m_pParticles[i1].iSameAs),
-                                                          nearFans, &count);
+            const DWORD* fanMeeting = fanMeetings.Meeting(g_CandidateBoxes, BoxOf(e0o, e1o, c), edgeKey, nearFans, &count);
             if (count == 0) continue;
             double fan[3][3];
             e0o.Store(fan[0]);
@@ -1281,11 +1263,12 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
             for (DWORD k = 0; k < numCrossings; ++k) {
                 const strRigidBodyTriangle& t = *crossings[k].t;
                 const int s = crossings[k].edge;
+                const DWORD worldEdge = DWORD(&t - m_pTrojkaty) * 3 + DWORD(s);
                 const V3& q = crossings[k].at;
                 if (verbose) Console.Print("EE ---1");
                 double qd[3];
                 q.Store(qd);
-                if (sink.Added() && IsNearContact(true, report, qd)) continue;
+                if (sink.Added() && nearHints.IsNear(*report, worldEdge, edgeKey, qd)) continue;
                 if (verbose) Console.Print("EE ---2");
                 const V3 w0(t.v[s]), w1(t.v[(s + 1) % 3]);
                 const V3 w = rbmath::Unit(w1 - w0), dir = rbmath::Unit(e1 - e0);
@@ -1298,6 +1281,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                 if (strRigidBodyContact* contact = sink.Add(2, m_hConstructionObj, t.hOwner, q, n)) {
                     ea.Store(contact->ea);
                     eb.Store(contact->eb);
+                    nearHints.Note(worldEdge, edgeKey, DWORD(contact - report->Contacts));
                 }
                 if (verbose) Console.Printf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(f), 0.0, q.x, q.y, q.z);
             }

@@ -1,11 +1,13 @@
 // A point is near a reported contact when it lies closer than 1.5 units. The check compares
 // squared lengths; it must answer as the root of the squared length does, to the last bit
-// around the boundary.
+// around the boundary, and the hints of where to look first must change no answer.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include <gtest/gtest.h>
 
+#include "physics/RigidBodyBoxes.h"
 #include "physics/RigidBodyPhysics.h"
 
 namespace {
@@ -69,4 +71,41 @@ TEST(NearContact, FindsTheNearContactAtEveryPlaceOfTheReport) {
             EXPECT_FALSE(ERigidBodyPhysics::IsNearContact(true, &report, point)) << count << " " << nearAt;
         }
     }
+}
+
+// The hints change only where the test looks first: crossings of a few world edges with
+// a few body edges' fans, near and far, many a few ulps either side of 1.5 from a contact,
+// with contacts added and noted for a crossing now and then, in reports emptied and filled
+// again (the hints left from before): every answer is the whole report's.
+TEST(NearContact, HintsAnswerAsTheWholeReport) {
+    static strRigidBodyContactReport report{};
+    static NearContactHints hints;
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> coordinate(-4.0, 4.0);
+    std::normal_distribution<double> axis;
+    std::uniform_int_distribution<int> ulps(-3, 3);
+    std::uniform_int_distribution<DWORD> worldEdges(0, 11), bodyEdges(0, 5);
+    int near = 0, far = 0;
+    for (int round = 0; round < 20000; ++round) {
+        if (round % 64 == 0) report.iNumContacts = 0;
+        double point[3] = {coordinate(random), coordinate(random), coordinate(random)};
+        if (report.iNumContacts != 0 && random() % 2 == 0) {
+            const double* contact = report.Contacts[random() % report.iNumContacts].p;
+            const double d[3] = {axis(random), axis(random), axis(random)};
+            double scale = 1.5 / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (int k = ulps(random); k != 0; k += k < 0 ? 1 : -1) scale = std::nextafter(scale, k < 0 ? 0.0 : 10.0);
+            for (int k = 0; k < 3; ++k) point[k] = contact[k] + d[k] * scale;
+        }
+        const DWORD worldEdge = worldEdges(random), fan = bodyEdges(random);
+        const bool expected = ERigidBodyPhysics::IsNearContact(true, &report, point);
+        ASSERT_EQ(hints.IsNear(report, worldEdge, fan, point), expected) << round;
+        (expected ? near : far) += 1;
+        if (!expected && random() % 3 == 0) {
+            double* p = report.Add()->p;
+            std::copy(point, point + 3, p);
+            hints.Note(worldEdge, fan, report.iNumContacts - 1);
+        }
+    }
+    EXPECT_GT(near, 5000);
+    EXPECT_GT(far, 5000);
 }
