@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "app/Console.h"
@@ -39,15 +41,13 @@ void SubtractMultiple(double* row, const double* pivot, double g, DWORD from, DW
     if (j < n) row[j] -= g * pivot[j];
 }
 
-} // namespace
-
-bool ERigidBodyGauss::Elimination(DWORD n) {
-    if (n == 0) return false;
-    if (n >= MAX_RIGIDBODYGAUSS_N) {
-        Console.Print("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N");
-        return false;
-    }
-    auto row = [this, n](DWORD i) { return m_A + i * n; };
+// Solves A x = b for n unknowns (A row stride n), overwriting A and b. Size is DWORD, or
+// std::integral_constant for a size known when compiled: its loops are then laid out in full,
+// with the same operations in the same order.
+template <class Size>
+bool Eliminate(double* A, double* b, double* x, Size size) {
+    const DWORD n = size;
+    auto row = [A, n](DWORD i) { return A + i * n; };
     // A pivot stays as it is once its rows below are eliminated: each is checked once, before
     // them (the last one before the back substitution). The rows from k on hold zeros left of
     // column k: an exchange leaves those as they are.
@@ -62,7 +62,7 @@ bool ERigidBodyGauss::Elimination(DWORD n) {
             }
         if (p != k) {
             std::swap_ranges(pivot + k, pivot + n, row(p) + k);
-            std::swap(m_b[k], m_b[p]);
+            std::swap(b[k], b[p]);
         }
         if (pivot[k] == 0.0) return false;
         for (DWORD i = k + 1; i < n; ++i) {
@@ -70,17 +70,39 @@ bool ERigidBodyGauss::Elimination(DWORD n) {
             const double g = below[k] / pivot[k];
             below[k] = 0.0;
             SubtractMultiple(below, pivot, g, k + 1, n);
-            m_b[i] -= g * m_b[k];
+            b[i] -= g * b[k];
         }
     }
     if (row(n - 1)[n - 1] == 0.0) return false;
     for (DWORD i = n; i-- > 0;) {
         const double* of = row(i);
-        double sum = m_b[i];
-        for (DWORD j = i + 1; j < n; ++j) sum -= of[j] * m_x[j];
-        m_x[i] = sum / of[i];
+        double sum = b[i];
+        for (DWORD j = i + 1; j < n; ++j) sum -= of[j] * x[j];
+        x[i] = sum / of[i];
     }
     return true;
+}
+
+template <DWORD N>
+bool EliminateOfSize(double* A, double* b, double* x) {
+    return Eliminate(A, b, x, std::integral_constant<DWORD, N>{});
+}
+
+// The eliminations of the sizes the contact solver's clamped sets mostly have (1 and up).
+constexpr bool (*kEliminationsOfSize[])(double*, double*, double*) = {
+    nullptr,           EliminateOfSize<1>, EliminateOfSize<2>, EliminateOfSize<3>, EliminateOfSize<4>,
+    EliminateOfSize<5>, EliminateOfSize<6>, EliminateOfSize<7>, EliminateOfSize<8>};
+
+} // namespace
+
+bool ERigidBodyGauss::Elimination(DWORD n) {
+    if (n == 0) return false;
+    if (n >= MAX_RIGIDBODYGAUSS_N) {
+        Console.Print("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N");
+        return false;
+    }
+    if (n < std::size(kEliminationsOfSize)) return kEliminationsOfSize[n](m_A, m_b, m_x);
+    return Eliminate(m_A, m_b, m_x, n);
 }
 
 bool ERigidBodyQP::IsPSD() const {

@@ -1,6 +1,9 @@
 // The dense solvers on known answers: elimination with row exchanges and the contact
 // problem's pivoting, its admission test and its limits.
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +65,57 @@ TEST(RigidBodyGauss, RefusesSingularEmptyAndOversizedSystems) {
     EXPECT_FALSE(RigidBodyGauss.Elimination(100));
     EXPECT_NE(tree.Read("!console.txt").find("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N"),
               std::string::npos);
+}
+
+// Elimination with partial pivoting, one scalar operation at a time in the order
+// ERigidBodyGauss takes them.
+std::vector<double> EliminateTheLongWay(std::vector<double> A, std::vector<double> b) {
+    const std::size_t n = b.size();
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        std::size_t p = k;
+        for (std::size_t i = k + 1; i < n; ++i)
+            if (std::fabs(A[i * n + k]) > std::fabs(A[p * n + k])) p = i;
+        for (std::size_t j = k; j < n; ++j) std::swap(A[k * n + j], A[p * n + j]);
+        std::swap(b[k], b[p]);
+        for (std::size_t i = k + 1; i < n; ++i) {
+            const double g = A[i * n + k] / A[k * n + k];
+            for (std::size_t j = k + 1; j < n; ++j) A[i * n + j] -= g * A[k * n + j];
+            b[i] -= g * b[k];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t i = n; i-- > 0;) {
+        double sum = b[i];
+        for (std::size_t j = i + 1; j < n; ++j) sum -= A[i * n + j] * x[j];
+        x[i] = sum / A[i * n + i];
+    }
+    return x;
+}
+
+TEST(RigidBodyGauss, EverySizeSolvesAsTheLongWayBitForBit) {
+    // Sizes laid out in full when compiled and sizes beyond them, on matrices whose largest
+    // entries wander between the rows (row exchanges at most steps) and whose answers round.
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return double(state >> 11) / double(1ull << 53) * 2.0 - 1.0;
+    };
+    for (DWORD n = 1; n <= 12; ++n) {
+        for (int trial = 0; trial < 20; ++trial) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " trial " << trial);
+            std::vector<double> A(n * n), b(n);
+            for (double& a : A) a = next() * (trial % 3 ? 1.0 : 1e3);
+            for (DWORD i = 0; i < n; ++i) A[i * n + (i * 7 + trial) % n] += 4.0 * next();
+            for (double& v : b) v = next();
+            const std::vector<double> expected = EliminateTheLongWay(A, b);
+            std::copy(A.begin(), A.end(), RigidBodyGauss.m_A);
+            std::copy(b.begin(), b.end(), RigidBodyGauss.m_b);
+            ASSERT_TRUE(RigidBodyGauss.Elimination(n));
+            for (DWORD i = 0; i < n; ++i)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyGauss.m_x[i]), std::bit_cast<std::uint64_t>(expected[i]))
+                    << i;
+        }
+    }
 }
 
 TEST(RigidBodyQP, DrivesNegativeIndicesToZeroInTurn) {
