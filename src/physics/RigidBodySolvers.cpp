@@ -83,26 +83,67 @@ bool Eliminate(double* A, double* b, double* x, Size size) {
     return true;
 }
 
-template <DWORD N>
-bool EliminateOfSize(double* A, double* b, double* x) {
-    return Eliminate(A, b, x, std::integral_constant<DWORD, N>{});
+// The rows and columns `indices` (n of them) of a matrix (row stride `stride`), as a system
+// whose right-hand side is minus column `column` of those rows.
+struct Part {
+    const double* matrix;
+    DWORD stride;
+    const DWORD* indices;
+    DWORD column;
+};
+
+template <class Size>
+void Gather(double* A, double* b, const Part& part, Size size) {
+    const DWORD n = size;
+    for (DWORD r = 0; r < n; ++r) {
+        const double* row = part.matrix + std::size_t(part.indices[r]) * part.stride;
+        for (DWORD c = 0; c < n; ++c) A[r * n + c] = row[part.indices[c]];
+        b[r] = -row[part.column];
+    }
 }
 
-// The eliminations of the sizes the contact solver's clamped sets mostly have (1 and up).
-constexpr bool (*kEliminationsOfSize[])(double*, double*, double*) = {
-    nullptr,           EliminateOfSize<1>, EliminateOfSize<2>, EliminateOfSize<3>, EliminateOfSize<4>,
-    EliminateOfSize<5>, EliminateOfSize<6>, EliminateOfSize<7>, EliminateOfSize<8>};
+// The part, when there is one, gathered into A and b, then eliminated.
+template <class Size>
+bool GatherAndEliminate(double* A, double* b, double* x, const Part* part, Size size) {
+    if (part) Gather(A, b, *part, size);
+    return Eliminate(A, b, x, size);
+}
 
-} // namespace
+template <DWORD N>
+bool GatherAndEliminateOfSize(double* A, double* b, double* x, const Part* part) {
+    return GatherAndEliminate(A, b, x, part, std::integral_constant<DWORD, N>{});
+}
 
-bool ERigidBodyGauss::Elimination(DWORD n) {
+// The sizes the contact solver's clamped sets mostly have (1 and up), laid out when compiled.
+constexpr bool (*kOfSize[])(double*, double*, double*, const Part*) = {
+    nullptr,
+    GatherAndEliminateOfSize<1>,
+    GatherAndEliminateOfSize<2>,
+    GatherAndEliminateOfSize<3>,
+    GatherAndEliminateOfSize<4>,
+    GatherAndEliminateOfSize<5>,
+    GatherAndEliminateOfSize<6>,
+    GatherAndEliminateOfSize<7>,
+    GatherAndEliminateOfSize<8>};
+
+bool GatherAndEliminate(ERigidBodyGauss& gauss, DWORD n, const Part* part) {
     if (n == 0) return false;
     if (n >= MAX_RIGIDBODYGAUSS_N) {
         Console.Print("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N");
         return false;
     }
-    if (n < std::size(kEliminationsOfSize)) return kEliminationsOfSize[n](m_A, m_b, m_x);
-    return Eliminate(m_A, m_b, m_x, n);
+    if (n < std::size(kOfSize)) return kOfSize[n](gauss.m_A, gauss.m_b, gauss.m_x, part);
+    return GatherAndEliminate(gauss.m_A, gauss.m_b, gauss.m_x, part, n);
+}
+
+} // namespace
+
+bool ERigidBodyGauss::Elimination(DWORD n) { return GatherAndEliminate(*this, n, nullptr); }
+
+bool ERigidBodyGauss::EliminationOfPart(DWORD n, const double* matrix, DWORD stride, const DWORD* indices,
+                                        DWORD column) {
+    const Part part{matrix, stride, indices, column};
+    return GatherAndEliminate(*this, n, &part);
 }
 
 bool ERigidBodyQP::IsPSD() const {
@@ -203,23 +244,16 @@ void ERigidBodyQP::FDirection(DWORD d) {
     for (DWORD i = 0; i < m_iN; ++i) m_df[i] = 0.0;
     m_df[d] = 1.0;
     DWORD* members = m_members;
-    DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the members' columns of m_pA
+    DWORD kinds[MAX_RIGIDBODYGAUSS_N]; // the members' rows and columns of m_pA
     DWORD m = 0;
     for (DWORD i = 0; m < m_iClamped; ++i)
         if (m_bC[i]) {
-            columns[m] = m_pKindOf[i];
+            kinds[m] = m_pKindOf[i];
             members[m++] = i;
         }
     m_iMembers = m;
     if (m == 0) return;
-    const DWORD column = m_pKindOf[d];
-    for (DWORD r = 0; r < m; ++r) {
-        const double* row = Row(members[r]);
-        double* into = RigidBodyGauss.m_A + r * m;
-        for (DWORD c = 0; c < m; ++c) into[c] = row[columns[c]];
-        RigidBodyGauss.m_b[r] = -row[column];
-    }
-    if (!RigidBodyGauss.Elimination(m)) {
+    if (!RigidBodyGauss.EliminationOfPart(m, m_pA, m_iKinds, kinds, m_pKindOf[d])) {
         m_bFailed = 1;
         return;
     }

@@ -14,6 +14,10 @@ class ERigidBodyGauss {
 public:
     // Solves m_A x = m_b for n unknowns (m_A row stride n) into m_x; overwrites m_A and m_b.
     bool Elimination(DWORD n);
+    // Elimination of the system of the rows and columns `indices` (n of them) of the matrix
+    // (row stride `stride`), with minus column `column` of those rows on the right, which
+    // it first writes into m_A and m_b.
+    bool EliminationOfPart(DWORD n, const double* matrix, DWORD stride, const DWORD* indices, DWORD column);
 
     double m_A[MAX_RIGIDBODYGAUSS_N * MAX_RIGIDBODYGAUSS_N];
     double m_b[MAX_RIGIDBODYGAUSS_N];

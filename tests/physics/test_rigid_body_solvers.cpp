@@ -94,7 +94,8 @@ std::vector<double> EliminateTheLongWay(std::vector<double> A, std::vector<doubl
 
 TEST(RigidBodyGauss, EverySizeSolvesAsTheLongWayBitForBit) {
     // Sizes laid out in full when compiled and sizes beyond them, on matrices whose largest
-    // entries wander between the rows (row exchanges at most steps) and whose answers round.
+    // entries wander between the rows (row exchanges at most steps) and whose answers round,
+    // given whole or as a part of a larger matrix.
     std::uint64_t state = 12345;
     const auto next = [&state] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -108,12 +109,29 @@ TEST(RigidBodyGauss, EverySizeSolvesAsTheLongWayBitForBit) {
             for (DWORD i = 0; i < n; ++i) A[i * n + (i * 7 + trial) % n] += 4.0 * next();
             for (double& v : b) v = next();
             const std::vector<double> expected = EliminateTheLongWay(A, b);
+            const auto expectAnswer = [&] {
+                for (DWORD i = 0; i < n; ++i)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyGauss.m_x[i]),
+                              std::bit_cast<std::uint64_t>(expected[i]))
+                        << i;
+            };
             std::copy(A.begin(), A.end(), RigidBodyGauss.m_A);
             std::copy(b.begin(), b.end(), RigidBodyGauss.m_b);
             ASSERT_TRUE(RigidBodyGauss.Elimination(n));
-            for (DWORD i = 0; i < n; ++i)
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyGauss.m_x[i]), std::bit_cast<std::uint64_t>(expected[i]))
-                    << i;
+            expectAnswer();
+
+            // The same system as a part of a larger matrix: its rows and columns spread out in
+            // reverse, minus b in a column of its own.
+            const DWORD stride = 2 * n + 1, column = 2 * n;
+            std::vector<double> larger(stride * stride, 1e300);
+            std::vector<DWORD> indices(n);
+            for (DWORD r = 0; r < n; ++r) indices[r] = 2 * (n - 1 - r) + 1;
+            for (DWORD r = 0; r < n; ++r) {
+                for (DWORD c = 0; c < n; ++c) larger[indices[r] * stride + indices[c]] = A[r * n + c];
+                larger[indices[r] * stride + column] = -b[r];
+            }
+            ASSERT_TRUE(RigidBodyGauss.EliminationOfPart(n, larger.data(), stride, indices.data(), column));
+            expectAnswer();
         }
     }
 }
