@@ -126,6 +126,59 @@ constexpr bool (*kOfSize[])(double*, double*, double*, const Part*) = {
     GatherAndEliminateOfSize<7>,
     GatherAndEliminateOfSize<8>};
 
+// Rows of a matrix of kinds: row i is row kindOf[i] of the matrix (row stride `stride`).
+struct Rows {
+    const double* matrix;
+    DWORD stride;
+    const DWORD* kindOf;
+    const double* operator()(DWORD i) const { return matrix + std::size_t(kindOf[i]) * stride; }
+};
+
+// into[i] = the sum over t of row i's entry columns[t] times factors[t], for the n rows, begun
+// at +0 and added in the order of t. Rows go in pairs through the two lanes of SSE2 registers:
+// four rows at a time, then a pair and a last row alone (in both lanes). Count is DWORD, or
+// std::integral_constant for a count known when compiled.
+template <class Count>
+void Products(const Rows& row, DWORD n, const DWORD* columns, const __m128d* factors, Count count, double* into) {
+    const DWORD k = count;
+    DWORD i = 0;
+    for (; i + 3 < n; i += 4) {
+        __m128d upper = _mm_setzero_pd(), lower = _mm_setzero_pd();
+        const double* first = row(i);
+        const std::ptrdiff_t to1 = row(i + 1) - first, to2 = row(i + 2) - first, to3 = row(i + 3) - first;
+        for (DWORD t = 0; t < k; ++t) {
+            const double* entry = first + columns[t];
+            upper = _mm_add_pd(upper, _mm_mul_pd(Entries(entry, entry + to1), factors[t]));
+            lower = _mm_add_pd(lower, _mm_mul_pd(Entries(entry + to2, entry + to3), factors[t]));
+        }
+        _mm_storeu_pd(into + i, upper);
+        _mm_storeu_pd(into + i + 2, lower);
+    }
+    if (i + 1 < n) {
+        _mm_storeu_pd(into + i, PairSums(row(i), row(i + 1), columns, factors, k));
+        i += 2;
+    }
+    if (i < n) _mm_store_sd(into + i, PairSums(row(i), row(i), columns, factors, k));
+}
+
+template <DWORD K>
+void ProductsOfCount(const Rows& row, DWORD n, const DWORD* columns, const __m128d* factors, double* into) {
+    Products(row, n, columns, factors, std::integral_constant<DWORD, K>{}, into);
+}
+
+// The counts of terms the contact solver mostly has (a clamped set and the index driven).
+constexpr void (*kProductsOfCount[])(const Rows&, DWORD, const DWORD*, const __m128d*, double*) = {
+    nullptr,
+    ProductsOfCount<1>,
+    ProductsOfCount<2>,
+    ProductsOfCount<3>,
+    ProductsOfCount<4>,
+    ProductsOfCount<5>,
+    ProductsOfCount<6>,
+    ProductsOfCount<7>,
+    ProductsOfCount<8>,
+    ProductsOfCount<9>};
+
 bool GatherAndEliminate(ERigidBodyGauss& gauss, DWORD n, const Part* part) {
     if (n == 0) return false;
     if (n >= MAX_RIGIDBODYGAUSS_N) {
@@ -286,9 +339,7 @@ void ERigidBodyQP::MaxStep(DWORD d) {
 void ERigidBodyQP::ComputeDa(DWORD d) {
     // m_df is zero but for d and the clamped contacts of the last FDirection. With A finite,
     // a zero term adds nothing to a sum begun at +0 (no sum of this kind is ever -0), so
-    // only those are added, in the same order: the same bits, in far fewer steps. Rows go
-    // in pairs through the two lanes of SSE2 registers, each lane doing the scalar
-    // operations in order: four rows at a time, then a pair and a last row alone (in both lanes).
+    // only those are added, in the same order: the same bits, in far fewer steps.
     DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the columns of m_pA of the terms added
     __m128d factors[MAX_RIGIDBODYGAUSS_N];
     DWORD k = 0;
@@ -304,25 +355,11 @@ void ERigidBodyQP::ComputeDa(DWORD d) {
         add(d);
         for (; r < m_iMembers; ++r) add(m_members[r]);
     }
-    const DWORD n = m_iN;
-    DWORD i = 0;
-    for (; i + 3 < n; i += 4) {
-        __m128d upper = _mm_setzero_pd(), lower = _mm_setzero_pd();
-        const double* row = Row(i);
-        const std::ptrdiff_t to1 = Row(i + 1) - row, to2 = Row(i + 2) - row, to3 = Row(i + 3) - row;
-        for (DWORD t = 0; t < k; ++t) {
-            const double* entry = row + columns[t];
-            upper = _mm_add_pd(upper, _mm_mul_pd(Entries(entry, entry + to1), factors[t]));
-            lower = _mm_add_pd(lower, _mm_mul_pd(Entries(entry + to2, entry + to3), factors[t]));
-        }
-        _mm_storeu_pd(m_da + i, upper);
-        _mm_storeu_pd(m_da + i + 2, lower);
-    }
-    if (i + 1 < n) {
-        _mm_storeu_pd(m_da + i, PairSums(Row(i), Row(i + 1), columns, factors, k));
-        i += 2;
-    }
-    if (i < n) _mm_store_sd(m_da + i, PairSums(Row(i), Row(i), columns, factors, k));
+    const Rows rows{m_pA, m_iKinds, m_pKindOf};
+    if (k < std::size(kProductsOfCount))
+        kProductsOfCount[k](rows, m_iN, columns, factors, m_da);
+    else
+        Products(rows, m_iN, columns, factors, k, m_da);
 }
 
 void ERigidBodyQP::TakeValues(Values* values) const {

@@ -81,8 +81,6 @@ private:
     // m_f += m_dStep m_df and m_a += m_dStep m_da, right after MaxStep(d).
     void Advance(DWORD d);
 
-    // Row i of A in m_pA: its entry j is at column m_pKindOf[j].
-    const double* Row(DWORD i) const { return m_pA + std::size_t(m_pKindOf[i]) * m_iKinds; }
     // m_da = A m_df, right after FDirection(d).
     void ComputeDa(DWORD d);
 

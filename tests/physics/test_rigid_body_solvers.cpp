@@ -67,6 +67,12 @@ TEST(RigidBodyGauss, RefusesSingularEmptyAndOversizedSystems) {
               std::string::npos);
 }
 
+// The next of a sequence of numbers in [-1, 1) from the state.
+double NextInUnitRange(std::uint64_t& state) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) / double(1ull << 53) * 2.0 - 1.0;
+}
+
 // Elimination with partial pivoting, one scalar operation at a time in the order
 // ERigidBodyGauss takes them.
 std::vector<double> EliminateTheLongWay(std::vector<double> A, std::vector<double> b) {
@@ -97,10 +103,7 @@ TEST(RigidBodyGauss, EverySizeSolvesAsTheLongWayBitForBit) {
     // entries wander between the rows (row exchanges at most steps) and whose answers round,
     // given whole or as a part of a larger matrix.
     std::uint64_t state = 12345;
-    const auto next = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return double(state >> 11) / double(1ull << 53) * 2.0 - 1.0;
-    };
+    const auto next = [&state] { return NextInUnitRange(state); };
     for (DWORD n = 1; n <= 12; ++n) {
         for (int trial = 0; trial < 20; ++trial) {
             SCOPED_TRACE(testing::Message() << "n " << n << " trial " << trial);
@@ -197,6 +200,27 @@ TEST(RigidBodyQP, AsymmetricSystemsSolveWithTheLastProductAsTheLongWay) {
             EXPECT_GE(RigidBodyQP.m_f[i], 0.0);
             EXPECT_GE(RigidBodyQP.m_a[i], -1e-12);
             EXPECT_NEAR(RigidBodyQP.m_f[i] * RigidBodyQP.m_a[i], 0.0, 1e-12);
+        }
+    }
+}
+
+TEST(RigidBodyQP, EveryCountOfTermsGivesTheLastProductAsTheLongWay) {
+    // Strongly diagonal systems with every b below zero clamp every index in turn: the last
+    // product adds n terms, counts laid out when compiled and counts beyond them.
+    std::uint64_t state = 777;
+    for (DWORD n = 1; n <= 12; ++n) {
+        SCOPED_TRACE(testing::Message() << "n " << n);
+        std::vector<double> A(n * n), b(n);
+        for (DWORD i = 0; i < n; ++i) {
+            for (DWORD j = 0; j < n; ++j) A[i * n + j] = i == j ? 3.0 * n : NextInUnitRange(state);
+            b[i] = -1.0 - NextInUnitRange(state) * 0.5;
+        }
+        ASSERT_TRUE(RigidBodyQP.ComputeForces(n, A.data(), b.data(), 0));
+        for (DWORD i = 0; i < n; ++i) {
+            EXPECT_GT(RigidBodyQP.m_f[i], 0.0) << i;
+            double product = 0.0;
+            for (DWORD j = 0; j < n; ++j) product += A[i * n + j] * RigidBodyQP.m_df[j];
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyQP.m_da[i]), std::bit_cast<std::uint64_t>(product)) << i;
         }
     }
 }
