@@ -66,12 +66,14 @@ struct strMatrixBody {
 // the contacts and their bodies: a report that reads bit for bit what a kept one read has the
 // kept matrix. A body's matrix is kept once the body is found where it was the time before:
 // moving bodies keep none. Storage is fixed: reports of more contacts or bodies than a place
-// holds are not kept.
+// holds are not kept. A body has two places to choose from, and takes the one of its own or
+// else the one asked for longer ago: a pile's bodies mostly each find one.
 class KeptContactMatrices {
 public:
-    static constexpr DWORD MAX_CONTACTS = 16, MAX_BODIES = 4;
+    static constexpr DWORD MAX_CONTACTS = 16, MAX_BODIES = 4, PLACES = 512;
     struct Kept {
         strMatrixBody key{}; // body A of the first contact, as last found
+        DWORD asked = 0;     // when the place was last asked for (a count of the asks)
         bool holds = false;  // the rest is the matrix of a report of the key body as it is
         DWORD numContacts = 0, numBodies = 0, kinds = 0;
         strMatrixContact contacts[MAX_CONTACTS];
@@ -79,9 +81,10 @@ public:
         DWORD first[MAX_CONTACTS], kind[MAX_CONTACTS];
         double ofKinds[MAX_CONTACTS * MAX_CONTACTS];
     };
-    // The matrix kept for the body (a body sharing its slot takes it over).
+    // The matrix kept for the body, or the place it takes over.
     Kept& Of(const ERigidBodyPhysics* body);
 
 private:
-    std::array<Kept, 256> slots_;
+    std::array<Kept, PLACES> places_;
+    DWORD asks_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "app/Console.h"
@@ -39,15 +41,13 @@ void SubtractMultiple(double* row, const double* pivot, double g, DWORD from, DW
     if (j < n) row[j] -= g * pivot[j];
 }
 
-} // namespace
-
-bool ERigidBodyGauss::Elimination(DWORD n) {
-    if (n == 0) return false;
-    if (n >= MAX_RIGIDBODYGAUSS_N) {
-        Console.Print("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N");
-        return false;
-    }
-    auto row = [this, n](DWORD i) { return m_A + i * n; };
+// Solves A x = b for n unknowns (A row stride n), overwriting A and b. Size is DWORD, or
+// std::integral_constant for a size known when compiled: its loops are then laid out in full,
+// with the same operations in the same order.
+template <class Size>
+bool Eliminate(double* A, double* b, double* x, Size size) {
+    const DWORD n = size;
+    auto row = [A, n](DWORD i) { return A + i * n; };
     // A pivot stays as it is once its rows below are eliminated: each is checked once, before
     // them (the last one before the back substitution). The rows from k on hold zeros left of
     // column k: an exchange leaves those as they are.
@@ -62,7 +62,7 @@ bool ERigidBodyGauss::Elimination(DWORD n) {
             }
         if (p != k) {
             std::swap_ranges(pivot + k, pivot + n, row(p) + k);
-            std::swap(m_b[k], m_b[p]);
+            std::swap(b[k], b[p]);
         }
         if (pivot[k] == 0.0) return false;
         for (DWORD i = k + 1; i < n; ++i) {
@@ -70,17 +70,133 @@ bool ERigidBodyGauss::Elimination(DWORD n) {
             const double g = below[k] / pivot[k];
             below[k] = 0.0;
             SubtractMultiple(below, pivot, g, k + 1, n);
-            m_b[i] -= g * m_b[k];
+            b[i] -= g * b[k];
         }
     }
     if (row(n - 1)[n - 1] == 0.0) return false;
     for (DWORD i = n; i-- > 0;) {
         const double* of = row(i);
-        double sum = m_b[i];
-        for (DWORD j = i + 1; j < n; ++j) sum -= of[j] * m_x[j];
-        m_x[i] = sum / of[i];
+        double sum = b[i];
+        for (DWORD j = i + 1; j < n; ++j) sum -= of[j] * x[j];
+        x[i] = sum / of[i];
     }
     return true;
+}
+
+// The rows and columns `indices` (n of them) of a matrix (row stride `stride`), as a system
+// whose right-hand side is minus column `column` of those rows.
+struct Part {
+    const double* matrix;
+    DWORD stride;
+    const DWORD* indices;
+    DWORD column;
+};
+
+template <class Size>
+void Gather(double* A, double* b, const Part& part, Size size) {
+    const DWORD n = size;
+    for (DWORD r = 0; r < n; ++r) {
+        const double* row = part.matrix + std::size_t(part.indices[r]) * part.stride;
+        for (DWORD c = 0; c < n; ++c) A[r * n + c] = row[part.indices[c]];
+        b[r] = -row[part.column];
+    }
+}
+
+// The part, when there is one, gathered into A and b, then eliminated.
+template <class Size>
+bool GatherAndEliminate(double* A, double* b, double* x, const Part* part, Size size) {
+    if (part) Gather(A, b, *part, size);
+    return Eliminate(A, b, x, size);
+}
+
+template <DWORD N>
+bool GatherAndEliminateOfSize(double* A, double* b, double* x, const Part* part) {
+    return GatherAndEliminate(A, b, x, part, std::integral_constant<DWORD, N>{});
+}
+
+// The sizes the contact solver's clamped sets mostly have (1 and up), laid out when compiled.
+constexpr bool (*kOfSize[])(double*, double*, double*, const Part*) = {
+    nullptr,
+    GatherAndEliminateOfSize<1>,
+    GatherAndEliminateOfSize<2>,
+    GatherAndEliminateOfSize<3>,
+    GatherAndEliminateOfSize<4>,
+    GatherAndEliminateOfSize<5>,
+    GatherAndEliminateOfSize<6>,
+    GatherAndEliminateOfSize<7>,
+    GatherAndEliminateOfSize<8>};
+
+// Rows of a matrix of kinds: row i is row kindOf[i] of the matrix (row stride `stride`).
+struct Rows {
+    const double* matrix;
+    DWORD stride;
+    const DWORD* kindOf;
+    const double* operator()(DWORD i) const { return matrix + std::size_t(kindOf[i]) * stride; }
+};
+
+// into[i] = the sum over t of row i's entry columns[t] times factors[t], for the n rows, begun
+// at +0 and added in the order of t. Rows go in pairs through the two lanes of SSE2 registers:
+// four rows at a time, then a pair and a last row alone (in both lanes). Count is DWORD, or
+// std::integral_constant for a count known when compiled.
+template <class Count>
+void Products(const Rows& row, DWORD n, const DWORD* columns, const __m128d* factors, Count count, double* into) {
+    const DWORD k = count;
+    DWORD i = 0;
+    for (; i + 3 < n; i += 4) {
+        __m128d upper = _mm_setzero_pd(), lower = _mm_setzero_pd();
+        const double* first = row(i);
+        const std::ptrdiff_t to1 = row(i + 1) - first, to2 = row(i + 2) - first, to3 = row(i + 3) - first;
+        for (DWORD t = 0; t < k; ++t) {
+            const double* entry = first + columns[t];
+            upper = _mm_add_pd(upper, _mm_mul_pd(Entries(entry, entry + to1), factors[t]));
+            lower = _mm_add_pd(lower, _mm_mul_pd(Entries(entry + to2, entry + to3), factors[t]));
+        }
+        _mm_storeu_pd(into + i, upper);
+        _mm_storeu_pd(into + i + 2, lower);
+    }
+    if (i + 1 < n) {
+        _mm_storeu_pd(into + i, PairSums(row(i), row(i + 1), columns, factors, k));
+        i += 2;
+    }
+    if (i < n) _mm_store_sd(into + i, PairSums(row(i), row(i), columns, factors, k));
+}
+
+template <DWORD K>
+void ProductsOfCount(const Rows& row, DWORD n, const DWORD* columns, const __m128d* factors, double* into) {
+    Products(row, n, columns, factors, std::integral_constant<DWORD, K>{}, into);
+}
+
+// The counts of terms the contact solver mostly has (a clamped set and the index driven).
+constexpr void (*kProductsOfCount[])(const Rows&, DWORD, const DWORD*, const __m128d*, double*) = {
+    nullptr,
+    ProductsOfCount<1>,
+    ProductsOfCount<2>,
+    ProductsOfCount<3>,
+    ProductsOfCount<4>,
+    ProductsOfCount<5>,
+    ProductsOfCount<6>,
+    ProductsOfCount<7>,
+    ProductsOfCount<8>,
+    ProductsOfCount<9>};
+
+bool GatherAndEliminate(ERigidBodyGauss& gauss, DWORD n, const Part* part) {
+    if (n == 0) return false;
+    if (n >= MAX_RIGIDBODYGAUSS_N) {
+        Console.Print("ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N");
+        return false;
+    }
+    if (n < std::size(kOfSize)) return kOfSize[n](gauss.m_A, gauss.m_b, gauss.m_x, part);
+    return GatherAndEliminate(gauss.m_A, gauss.m_b, gauss.m_x, part, n);
+}
+
+} // namespace
+
+bool ERigidBodyGauss::Elimination(DWORD n) { return GatherAndEliminate(*this, n, nullptr); }
+
+bool ERigidBodyGauss::EliminationOfPart(DWORD n, const double* matrix, DWORD stride, const DWORD* indices,
+                                        DWORD column) {
+    const Part part{matrix, stride, indices, column};
+    return GatherAndEliminate(*this, n, &part);
 }
 
 bool ERigidBodyQP::IsPSD() const {
@@ -181,23 +297,16 @@ void ERigidBodyQP::FDirection(DWORD d) {
     for (DWORD i = 0; i < m_iN; ++i) m_df[i] = 0.0;
     m_df[d] = 1.0;
     DWORD* members = m_members;
-    DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the members' columns of m_pA
+    DWORD kinds[MAX_RIGIDBODYGAUSS_N]; // the members' rows and columns of m_pA
     DWORD m = 0;
     for (DWORD i = 0; m < m_iClamped; ++i)
         if (m_bC[i]) {
-            columns[m] = m_pKindOf[i];
+            kinds[m] = m_pKindOf[i];
             members[m++] = i;
         }
     m_iMembers = m;
     if (m == 0) return;
-    const DWORD column = m_pKindOf[d];
-    for (DWORD r = 0; r < m; ++r) {
-        const double* row = Row(members[r]);
-        double* into = RigidBodyGauss.m_A + r * m;
-        for (DWORD c = 0; c < m; ++c) into[c] = row[columns[c]];
-        RigidBodyGauss.m_b[r] = -row[column];
-    }
-    if (!RigidBodyGauss.Elimination(m)) {
+    if (!RigidBodyGauss.EliminationOfPart(m, m_pA, m_iKinds, kinds, m_pKindOf[d])) {
         m_bFailed = 1;
         return;
     }
@@ -230,9 +339,7 @@ void ERigidBodyQP::MaxStep(DWORD d) {
 void ERigidBodyQP::ComputeDa(DWORD d) {
     // m_df is zero but for d and the clamped contacts of the last FDirection. With A finite,
     // a zero term adds nothing to a sum begun at +0 (no sum of this kind is ever -0), so
-    // only those are added, in the same order: the same bits, in far fewer steps. Rows go
-    // in pairs through the two lanes of SSE2 registers, each lane doing the scalar
-    // operations in order: four rows at a time, then a pair and a last row alone (in both lanes).
+    // only those are added, in the same order: the same bits, in far fewer steps.
     DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the columns of m_pA of the terms added
     __m128d factors[MAX_RIGIDBODYGAUSS_N];
     DWORD k = 0;
@@ -248,25 +355,11 @@ void ERigidBodyQP::ComputeDa(DWORD d) {
         add(d);
         for (; r < m_iMembers; ++r) add(m_members[r]);
     }
-    const DWORD n = m_iN;
-    DWORD i = 0;
-    for (; i + 3 < n; i += 4) {
-        __m128d upper = _mm_setzero_pd(), lower = _mm_setzero_pd();
-        const double* row = Row(i);
-        const std::ptrdiff_t to1 = Row(i + 1) - row, to2 = Row(i + 2) - row, to3 = Row(i + 3) - row;
-        for (DWORD t = 0; t < k; ++t) {
-            const double* entry = row + columns[t];
-            upper = _mm_add_pd(upper, _mm_mul_pd(Entries(entry, entry + to1), factors[t]));
-            lower = _mm_add_pd(lower, _mm_mul_pd(Entries(entry + to2, entry + to3), factors[t]));
-        }
-        _mm_storeu_pd(m_da + i, upper);
-        _mm_storeu_pd(m_da + i + 2, lower);
-    }
-    if (i + 1 < n) {
-        _mm_storeu_pd(m_da + i, PairSums(Row(i), Row(i + 1), columns, factors, k));
-        i += 2;
-    }
-    if (i < n) _mm_store_sd(m_da + i, PairSums(Row(i), Row(i), columns, factors, k));
+    const Rows rows{m_pA, m_iKinds, m_pKindOf};
+    if (k < std::size(kProductsOfCount))
+        kProductsOfCount[k](rows, m_iN, columns, factors, m_da);
+    else
+        Products(rows, m_iN, columns, factors, k, m_da);
 }
 
 void ERigidBodyQP::TakeValues(Values* values) const {

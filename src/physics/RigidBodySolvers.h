@@ -14,6 +14,10 @@ class ERigidBodyGauss {
 public:
     // Solves m_A x = m_b for n unknowns (m_A row stride n) into m_x; overwrites m_A and m_b.
     bool Elimination(DWORD n);
+    // Elimination of the system of the rows and columns `indices` (n of them) of the matrix
+    // (row stride `stride`), with minus column `column` of those rows on the right, which
+    // it first writes into m_A and m_b.
+    bool EliminationOfPart(DWORD n, const double* matrix, DWORD stride, const DWORD* indices, DWORD column);
 
     double m_A[MAX_RIGIDBODYGAUSS_N * MAX_RIGIDBODYGAUSS_N];
     double m_b[MAX_RIGIDBODYGAUSS_N];
@@ -77,8 +81,6 @@ private:
     // m_f += m_dStep m_df and m_a += m_dStep m_da, right after MaxStep(d).
     void Advance(DWORD d);
 
-    // Row i of A in m_pA: its entry j is at column m_pKindOf[j].
-    const double* Row(DWORD i) const { return m_pA + std::size_t(m_pKindOf[i]) * m_iKinds; }
     // m_da = A m_df, right after FDirection(d).
     void ComputeDa(DWORD d);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -255,6 +256,19 @@ TEST_F(ContactMatrixTest, KeptMatricesFollowEachChangeOfWhatTheyRead) {
                 ASSERT_EQ(BitsOf(Entry(read, i / m, i % m)), BitsOf(Entry(built, i / m, i % m))) << time;
         }
     }
+}
+
+TEST(KeptContactMatrices, EachBodyOfAPileFindsItsOwnPlaceAgain) {
+    // Places are chosen by address alone (never read through): 200 bodies spaced as an
+    // allocator might lay them out, asked for in turn as a pile's steps do.
+    constexpr DWORD kBodies = 200;
+    const auto body = [](DWORD k) {
+        return reinterpret_cast<const ERigidBodyPhysics*>(std::uintptr_t(0x7f3a10000000) + k * 0x2c40);
+    };
+    auto kept = std::make_unique<KeptContactMatrices>();
+    for (DWORD k = 0; k < kBodies; ++k) kept->Of(body(k)).key.body = body(k);
+    for (int time = 0; time < 3; ++time)
+        for (DWORD k = 0; k < kBodies; ++k) EXPECT_EQ(kept->Of(body(k)).key.body, body(k)) << k << " time " << time;
 }
 
 // Reports answered whole against the same contacts answered one report at a time (where

@@ -1,6 +1,9 @@
 // The dense solvers on known answers: elimination with row exchanges and the contact
 // problem's pivoting, its admission test and its limits.
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +67,78 @@ TEST(RigidBodyGauss, RefusesSingularEmptyAndOversizedSystems) {
               std::string::npos);
 }
 
+// The next of a sequence of numbers in [-1, 1) from the state.
+double NextInUnitRange(std::uint64_t& state) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) / double(1ull << 53) * 2.0 - 1.0;
+}
+
+// Elimination with partial pivoting, one scalar operation at a time in the order
+// ERigidBodyGauss takes them.
+std::vector<double> EliminateTheLongWay(std::vector<double> A, std::vector<double> b) {
+    const std::size_t n = b.size();
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        std::size_t p = k;
+        for (std::size_t i = k + 1; i < n; ++i)
+            if (std::fabs(A[i * n + k]) > std::fabs(A[p * n + k])) p = i;
+        for (std::size_t j = k; j < n; ++j) std::swap(A[k * n + j], A[p * n + j]);
+        std::swap(b[k], b[p]);
+        for (std::size_t i = k + 1; i < n; ++i) {
+            const double g = A[i * n + k] / A[k * n + k];
+            for (std::size_t j = k + 1; j < n; ++j) A[i * n + j] -= g * A[k * n + j];
+            b[i] -= g * b[k];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t i = n; i-- > 0;) {
+        double sum = b[i];
+        for (std::size_t j = i + 1; j < n; ++j) sum -= A[i * n + j] * x[j];
+        x[i] = sum / A[i * n + i];
+    }
+    return x;
+}
+
+TEST(RigidBodyGauss, EverySizeSolvesAsTheLongWayBitForBit) {
+    // Sizes laid out in full when compiled and sizes beyond them, on matrices whose largest
+    // entries wander between the rows (row exchanges at most steps) and whose answers round,
+    // given whole or as a part of a larger matrix.
+    std::uint64_t state = 12345;
+    const auto next = [&state] { return NextInUnitRange(state); };
+    for (DWORD n = 1; n <= 12; ++n) {
+        for (int trial = 0; trial < 20; ++trial) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " trial " << trial);
+            std::vector<double> A(n * n), b(n);
+            for (double& a : A) a = next() * (trial % 3 ? 1.0 : 1e3);
+            for (DWORD i = 0; i < n; ++i) A[i * n + (i * 7 + trial) % n] += 4.0 * next();
+            for (double& v : b) v = next();
+            const std::vector<double> expected = EliminateTheLongWay(A, b);
+            const auto expectAnswer = [&] {
+                for (DWORD i = 0; i < n; ++i)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyGauss.m_x[i]),
+                              std::bit_cast<std::uint64_t>(expected[i]))
+                        << i;
+            };
+            std::copy(A.begin(), A.end(), RigidBodyGauss.m_A);
+            std::copy(b.begin(), b.end(), RigidBodyGauss.m_b);
+            ASSERT_TRUE(RigidBodyGauss.Elimination(n));
+            expectAnswer();
+
+            // The same system as a part of a larger matrix: its rows and columns spread out in
+            // reverse, minus b in a column of its own.
+            const DWORD stride = 2 * n + 1, column = 2 * n;
+            std::vector<double> larger(stride * stride, 1e300);
+            std::vector<DWORD> indices(n);
+            for (DWORD r = 0; r < n; ++r) indices[r] = 2 * (n - 1 - r) + 1;
+            for (DWORD r = 0; r < n; ++r) {
+                for (DWORD c = 0; c < n; ++c) larger[indices[r] * stride + indices[c]] = A[r * n + c];
+                larger[indices[r] * stride + column] = -b[r];
+            }
+            ASSERT_TRUE(RigidBodyGauss.EliminationOfPart(n, larger.data(), stride, indices.data(), column));
+            expectAnswer();
+        }
+    }
+}
+
 TEST(RigidBodyQP, DrivesNegativeIndicesToZeroInTurn) {
     struct QPCase {
         const char* name;
@@ -125,6 +200,27 @@ TEST(RigidBodyQP, AsymmetricSystemsSolveWithTheLastProductAsTheLongWay) {
             EXPECT_GE(RigidBodyQP.m_f[i], 0.0);
             EXPECT_GE(RigidBodyQP.m_a[i], -1e-12);
             EXPECT_NEAR(RigidBodyQP.m_f[i] * RigidBodyQP.m_a[i], 0.0, 1e-12);
+        }
+    }
+}
+
+TEST(RigidBodyQP, EveryCountOfTermsGivesTheLastProductAsTheLongWay) {
+    // Strongly diagonal systems with every b below zero clamp every index in turn: the last
+    // product adds n terms, counts laid out when compiled and counts beyond them.
+    std::uint64_t state = 777;
+    for (DWORD n = 1; n <= 12; ++n) {
+        SCOPED_TRACE(testing::Message() << "n " << n);
+        std::vector<double> A(n * n), b(n);
+        for (DWORD i = 0; i < n; ++i) {
+            for (DWORD j = 0; j < n; ++j) A[i * n + j] = i == j ? 3.0 * n : NextInUnitRange(state);
+            b[i] = -1.0 - NextInUnitRange(state) * 0.5;
+        }
+        ASSERT_TRUE(RigidBodyQP.ComputeForces(n, A.data(), b.data(), 0));
+        for (DWORD i = 0; i < n; ++i) {
+            EXPECT_GT(RigidBodyQP.m_f[i], 0.0) << i;
+            double product = 0.0;
+            for (DWORD j = 0; j < n; ++j) product += A[i * n + j] * RigidBodyQP.m_df[j];
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyQP.m_da[i]), std::bit_cast<std::uint64_t>(product)) << i;
         }
     }
 }
