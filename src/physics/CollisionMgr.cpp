@@ -1054,25 +1054,30 @@ void ECollisionMgr::RefreshFinderTouches(strFinder* finder) {
     if (finder->bTouchListShort && RebuildKeepsList(finder)) return;
     ClearTouches(finder);
     SetListShort(finder, false);
-    VisitTouchingSlots(finder, false, [this, finder](HOBJECT h) {
+    VisitTouchingSlots(finder, [this, finder](HOBJECT h) {
         LinkTouch(finder, h);
         return true;
     });
 }
 
+namespace {
+
+// The finder's touch box as the `reach` of WideBoxMeets.
+WideBox ReachOf(const strFinder& finder) {
+    return {_mm_setr_ps(finder.vTouchMax.x, finder.vTouchMax.y, finder.vTouchMax.z, 0.0f),
+            _mm_setr_ps(0.0f, finder.vTouchMin.x, finder.vTouchMin.y, finder.vTouchMin.z)};
+}
+
+} // namespace
+
 // Meshes and skinned meshes live in two slot ranges, each used up to its mark: walking both
 // in order visits them as a walk over the whole table does. `meets` gets the objects whose
-// boxes meet the finder's touch box and stops the walk by returning false. With
-// knownMeshBoxes a mesh whose box its refresh saw is taken at that box without being read
-// (see RebuildKeepsList).
+// boxes meet the finder's touch box and stops the walk by returning false.
 template <class Meets>
-void ECollisionMgr::VisitTouchingSlots(const strFinder* finder, bool knownMeshBoxes, Meets meets) {
-    const WideBox reach{_mm_setr_ps(finder->vTouchMax.x, finder->vTouchMax.y, finder->vTouchMax.z, 0.0f),
-                        _mm_setr_ps(0.0f, finder->vTouchMin.x, finder->vTouchMin.y, finder->vTouchMin.z)};
+void ECollisionMgr::VisitTouchingSlots(const strFinder* finder, Meets meets) {
+    const WideBox reach = ReachOf(*finder);
     const auto visit = [&](HOBJECT h, const WideBox& box) { return !WideBoxMeets(box, reach) || meets(h); };
-    const DWORD meshesEnd = Engine.m_dwMeshSlotsEnd;
-    if (knownMeshBoxes ? VisitKnownBoxes(MESH_SLOTS_BEGIN, meshesEnd, finder, visit, meets)
-                       : CheckSlotBoxes(MESH_SLOTS_BEGIN, meshesEnd, visit))
+    if (CheckSlotBoxes(MESH_SLOTS_BEGIN, Engine.m_dwMeshSlotsEnd, visit))
         CheckSlotBoxes(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd, visit);
 }
 
@@ -1094,20 +1099,61 @@ bool ECollisionMgr::CheckSlotBoxes(DWORD begin, DWORD end, Visit visit) {
     return true;
 }
 
-// The walk of CheckSlotBoxes over slots whose known boxes are their objects' boxes, four
-// slots a step: an object whose known box meets the finder's touch box goes to `meets`
-// unread; one whose box is not known (its known box meets every box) is read and goes
-// to `visit`. False when either stopped the walk.
-template <class Visit, class Meets>
-bool ECollisionMgr::VisitKnownBoxes(DWORD begin, DWORD end, const strFinder* finder, Visit visit, Meets meets) {
-    end = std::min(end, DWORD(MAX_OBJECTS));
+// The walk of RebuildKeepsList over the meshes, four slots a step, each step's objects
+// matched at once against the list's next entries in that step (ascending, as the walk
+// meets them). A slot whose box is known is taken at that box unread; one whose box is not
+// (its known box, of minimum -inf, meets every box) is read as CheckSlotBoxes reads it.
+// Leaves `met` and `same` as matching each object in turn would: past the list's end the
+// first object stops the walk as one more than the list; before it, the first object that
+// is not the next entry, or an entry the walk passes, stops it as not the same. False when
+// the walk stopped.
+bool ECollisionMgr::MatchMeshes(const strFinder* finder, const FinderList& list, size_t* met, bool* same) {
+    const DWORD end = std::min(Engine.m_dwMeshSlotsEnd, DWORD(MAX_OBJECTS));
     const SplatBox touch = SplatOf(finder->vTouchMin, finder->vTouchMax);
-    for (DWORD k = begin; k < end; k += 4)
-        for (unsigned bits = MeetFour(m_KnownBoxes, k, end, touch); bits; bits &= bits - 1) {
-            const DWORD i = k + DWORD(std::countr_zero(bits));
-            if (!(m_ObjectTouches[i].bBoxKnown ? meets(Engine.Slot(int(i))) : CheckSlotBoxes(i, i + 1, visit)))
-                return false;
+    const WideBox reach = ReachOf(*finder);
+    const __m128 forgottenMin = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    const auto metInStep = [&](DWORD k) {
+        unsigned bits = MeetFour(m_KnownBoxes, k, end, touch);
+        const __m128 forgotten = _mm_cmpeq_ps(_mm_loadu_ps(m_KnownBoxes.minX + k), forgottenMin);
+        for (unsigned open = bits & unsigned(_mm_movemask_ps(forgotten)); open; open &= open - 1) {
+            const DWORD lane = DWORD(std::countr_zero(open)), i = k + lane;
+            if (m_ObjectTouches[i].bBoxKnown) continue;
+            bool read = false;
+            CheckSlotBoxes(i, i + 1, [&](HOBJECT, const WideBox& box) { return read = WideBoxMeets(box, reach); });
+            if (!read) bits &= ~(1u << lane);
         }
+        return bits;
+    };
+    const size_t kept = list.size();
+    // Mostly the four slots meet and are the next four entries.
+    const auto nextFourAre = [&](DWORD k) {
+        const FinderListEntry* e = list.data() + *met;
+        return kept - *met >= 4 && e[0].dwSlot == k && e[1].dwSlot == k + 1 && e[2].dwSlot == k + 2 &&
+               e[3].dwSlot == k + 3;
+    };
+    for (DWORD k = MESH_SLOTS_BEGIN; k < end; k += 4) {
+        const unsigned bits = metInStep(k);
+        if (bits == 0xF && nextFourAre(k)) {
+            *met += 4;
+            continue;
+        }
+        unsigned expected = 0;
+        size_t next = *met;
+        for (; next < kept; ++next) {
+            const DWORD lane = list[next].dwSlot - k;
+            if (lane >= 4 || (1u << lane) <= expected) break;
+            expected |= 1u << lane;
+        }
+        if (bits == expected) {
+            *met = next;
+            continue;
+        }
+        const unsigned differ = bits ^ expected, first = differ & (0u - differ);
+        *met += size_t(std::popcount(expected & (first - 1)));
+        *same = (bits & first) && *met == kept;
+        if (*same) ++*met;
+        return false;
+    }
     return true;
 }
 
@@ -1128,10 +1174,14 @@ bool ECollisionMgr::RebuildKeepsList(strFinder* finder) {
     if (m_ListDescents[SlotOf(finder)] != 0) return false;
     size_t met = 0;
     bool same = true;
-    VisitTouchingSlots(finder, true, [&](HOBJECT h) {
-        same = met >= kept || list[met].hObject == h;
-        return same && ++met <= kept;
-    });
+    if (MatchMeshes(finder, list, &met, &same)) {
+        const WideBox reach = ReachOf(*finder);
+        CheckSlotBoxes(SKINMESH_SLOTS_BEGIN, Engine.m_dwSkinMeshSlotsEnd, [&](HOBJECT h, const WideBox& box) {
+            if (!WideBoxMeets(box, reach)) return true;
+            same = met >= kept || list[met].hObject == h;
+            return same && ++met <= kept;
+        });
+    }
     if (!same || met < kept || (met > kept && !m_bTouchOverflowReported)) return false;
     SetListShort(finder, met > kept);
     if (met > kept)

@@ -290,11 +290,9 @@ private:
     void RefreshFinderTouches(strFinder* finder);
     static bool TouchBoxHolds(const strFinder& finder, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax);
     template <class Meets>
-    void VisitTouchingSlots(const strFinder* finder, bool knownMeshBoxes, Meets meets);
+    void VisitTouchingSlots(const strFinder* finder, Meets meets);
     template <class Visit>
     bool CheckSlotBoxes(DWORD begin, DWORD end, Visit visit);
-    template <class Visit, class Meets>
-    bool VisitKnownBoxes(DWORD begin, DWORD end, const strFinder* finder, Visit visit, Meets meets);
     bool RebuildKeepsList(strFinder* finder);
     strFinderTouch* AllocTouch();
     void FreeTouch(strFinderTouch* touch);
@@ -309,6 +307,7 @@ private:
     };
     using FinderList = std::vector<FinderListEntry>;
     FinderList m_FinderLists[MAX_FINDERS];
+    bool MatchMeshes(const strFinder* finder, const FinderList& list, size_t* met, bool* same);
     FinderList& ListOf(const strFinder* finder) { return m_FinderLists[SlotOf(finder)]; }
     const FinderList& ListOf(const strFinder* finder) const { return m_FinderLists[SlotOf(finder)]; }
     // Each list's descents: the entries that sit lower in the touch table than the entry

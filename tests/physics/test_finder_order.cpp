@@ -176,3 +176,100 @@ TEST_F(FinderOrderTest, AShortListIsKeptOnlyWhileItsEntriesAreInTableOrder) {
         EXPECT_TRUE(far->bTouchListShort);
     }
 }
+
+// The two ends of a kept list's walk: the slot a deleted mesh left, past the last object
+// that meets, does not make the list short; a refused mesh met just before the list's last
+// entry makes it another list.
+TEST_F(FinderOrderTest, AKeptListEndsWhereARebuildWould) {
+    constexpr DWORD kFillers = 31; // the hogs leave 27 entries
+    for (DWORD i = 0; i < kFillers; ++i) Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 10000, 0});
+    std::vector<HOBJECT> row; // boxes of +-40 about x = 0, 100, .. 3900
+    for (int i = 0; i < 40; ++i) row.push_back(Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0}));
+    MoveTo(row[26], {-9000, 0, 0});
+    Engine.DeleteObject(row[38]); // below the last mesh slot: its slot stays in the walk
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / kFillers; ++i) Box({-10, 9990, -10}, {3010, 10010, 10});
+    const D3DXVECTOR3 lo(0, -10, -10);
+    const D3DXVECTOR3 wideHi(2700, 10, 10), narrowHi(2690, 10, 10), nudgedHi(2691, 10, 10);
+    strFinder* late = Box(lo, wideHi); // meets the meshes to 28 but 26
+    ASSERT_TRUE(late->bTouchListShort);
+    TakeConsole();
+    const auto touching = [late] {
+        std::vector<HOBJECT> list;
+        for (DWORD i = CollisionMgr.GetNumTouching(late); i-- > 0;) list.push_back(CollisionMgr.GetTouchingObject(late, i));
+        return list;
+    };
+    std::vector<HOBJECT> expected(row.begin(), row.begin() + 28);
+    expected.erase(expected.begin() + 26);
+    CollisionMgr.MoveBoxFinder(late, &lo, &narrowHi); // meets the 27 it holds
+    EXPECT_EQ(touching(), expected);
+    EXPECT_FALSE(late->bTouchListShort);
+    MoveTo(row[26], {2600, 0, 0}); // refused: the table is full
+    ASSERT_TRUE(late->bTouchListShort);
+    CollisionMgr.MoveBoxFinder(late, &lo, &nudgedHi);
+    EXPECT_EQ(touching(), std::vector<HOBJECT>(row.begin(), row.begin() + 27));
+    EXPECT_TRUE(late->bTouchListShort);
+}
+
+// While the table is full, a short list moved about a row of meshes that move, leave and
+// come back (their boxes known, forgotten or new) is after every move what a rebuild from
+// nothing gives: the first objects in slot order whose boxes meet its touch box, as many as
+// the entries free to it, and all of them once it is no longer short.
+TEST_F(FinderOrderTest, AListMovedAboutIsAlwaysWhatARebuildFromNothingGives) {
+    const D3DXVECTOR3 hogLo(-10, 9990, -10), hogHi(3010, 10010, 10);
+    constexpr DWORD kFillers = 31; // the hogs leave 27 entries
+    for (DWORD i = 0; i < kFillers; ++i) Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 10000, 0});
+    std::vector<HOBJECT> row; // boxes of +-40 about x = 0, 100, .. 5900
+    for (int i = 0; i < 60; ++i) row.push_back(Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0}));
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / kFillers; ++i) Box(hogLo, hogHi);
+    strFinder* late = Box({-10, -10, -10}, {10, 10, 10});
+    TakeConsole();
+    const auto entriesFree = [this] {
+        DWORD used = 0;
+        for (const strFinder* f : finders) used += CollisionMgr.GetNumTouching(f);
+        return ECollisionMgr::MAX_TOUCHES - used;
+    };
+    const auto meetingInSlotOrder = [late] {
+        std::vector<HOBJECT> meeting;
+        for (DWORD i = MESH_SLOTS_BEGIN; i < Engine.m_dwMeshSlotsEnd; ++i) {
+            const HOBJECT h = Engine.Slot(int(i));
+            if (h->bUsed && h->dwType == OT_MESH && h->Object &&
+                BoxesMeet(MeshOf(h)->vWorldMin, MeshOf(h)->vWorldMax, late->vTouchMin, late->vTouchMax))
+                meeting.push_back(h);
+        }
+        return meeting;
+    };
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned range) { return (seed = seed * 1103515245u + 12345u) / 65536u % range; };
+    float x0 = 0.0f, width = 3000.0f;
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const unsigned what = next(10);
+        HOBJECT& mesh = row[next(unsigned(row.size()))];
+        if (what == 0 && mesh) {
+            Engine.DeleteObject(mesh);
+            mesh = nullptr;
+        } else if (what == 1 && !mesh) {
+            mesh = Mesh(qvtest::kMeshFile, {float(next(60)) * 100.0f, 0, 0});
+        } else if (what <= 3 && mesh) {
+            MoveTo(mesh, {float(next(6000)) - 50.0f, 0, 0});
+        }
+        // Mostly nudged, now and then somewhere else or of another length.
+        x0 = next(10) == 0 ? float(next(6000)) - 500.0f : x0 + float(next(41)) - 20.0f;
+        if (next(10) == 0) width = 1500.0f + float(next(3000));
+        const DWORD free = entriesFree() + CollisionMgr.GetNumTouching(late);
+        const D3DXVECTOR3 lo(x0, -10, -10), hi(x0 + width, 10, 10);
+        CollisionMgr.MoveBoxFinder(late, &lo, &hi);
+        std::vector<HOBJECT> touching;
+        for (DWORD i = CollisionMgr.GetNumTouching(late); i-- > 0;)
+            touching.push_back(CollisionMgr.GetTouchingObject(late, i));
+        std::vector<HOBJECT> expected = meetingInSlotOrder();
+        ASSERT_EQ(late->bTouchListShort != 0, expected.size() > free) << x0 << " + " << width;
+        if (late->bTouchListShort) {
+            expected.resize(free);
+        } else {
+            std::sort(touching.begin(), touching.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        ASSERT_EQ(touching, expected) << x0 << " + " << width;
+    }
+}
