@@ -240,7 +240,7 @@ TEST_F(ContactMatrixTest, KeptMatricesFollowEachChangeOfWhatTheyRead) {
         {"the other body's inertia", [&] { body[1].m_State.Iinv[0][2] += 0.001; }},
         {"a contact fewer", [&] { --report.iNumContacts; }},
     };
-    KeptContactMatrices kept;
+    auto kept = std::make_unique<KeptContactMatrices>(); // megabytes: not on the stack
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         change.make();
@@ -248,7 +248,7 @@ TEST_F(ContactMatrixTest, KeptMatricesFollowEachChangeOfWhatTheyRead) {
         for (DWORD i = 0; i < m; ++i) normals[i] = rbmath::Unit(V3(report.Contacts[i].n));
         const ContactMatrix built(report, bodies, normals);
         for (int time = 0; time < 3; ++time) {
-            const ContactMatrix read(report, bodies, normals, kept);
+            const ContactMatrix read(report, bodies, normals, *kept);
             ASSERT_EQ(read.Kinds(), built.Kinds()) << time;
             for (DWORD i = 0; i < m; ++i) ASSERT_EQ(read.KindOf(i), built.KindOf(i)) << time;
             for (DWORD k = 0; k < built.Kinds(); ++k) ASSERT_EQ(read.First(k), built.First(k)) << time;
