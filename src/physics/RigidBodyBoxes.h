@@ -1,6 +1,7 @@
-// Axis-aligned boxes of the rigid-body collision searches (faces count as inside), the test of
-// one box against a whole set of them at once, with its lists kept for boxes asked again, and
-// the test of a point against the contacts already found, with hints of where to look first.
+// Axis-aligned boxes of the rigid-body collision searches (faces count as inside), grown point
+// by point, the test of one box against a whole set of them at once, with its lists kept for
+// boxes asked again, and the test of a point against the contacts already found, with hints of
+// where to look first.
 #pragma once
 
 #include <emmintrin.h>
@@ -20,6 +21,34 @@ inline bool BoxesOverlap(const double aLo[3], const double aHi[3], const double 
     return true;
 }
 inline bool BoxesOverlap(const RigidBodyBox& a, const RigidBodyBox& b) { return BoxesOverlap(a.lo, a.hi, b.lo, b.hi); }
+
+// A box grown point by point, its bounds in registers: x and y side by side, z alone. A point
+// moves a bound only when strictly beyond it, as std::min(bound, v) and std::max(bound, v)
+// answer (a value that is not a number moves none): _mm_min_pd(v, bound) and
+// _mm_max_pd(v, bound) keep the bound in just those cases.
+class GrowingBox {
+public:
+    explicit GrowingBox(const double p[3])
+        : loXY_(_mm_loadu_pd(p)), loZ_(_mm_load_sd(&p[2])), hiXY_(loXY_), hiZ_(loZ_) {}
+    explicit GrowingBox(const RigidBodyBox& b)
+        : loXY_(_mm_loadu_pd(b.lo)), loZ_(_mm_load_sd(&b.lo[2])), hiXY_(_mm_loadu_pd(b.hi)),
+          hiZ_(_mm_load_sd(&b.hi[2])) {}
+    GrowingBox& Grow(const double p[3]) {
+        const __m128d xy = _mm_loadu_pd(p), z = _mm_load_sd(&p[2]);
+        loXY_ = _mm_min_pd(xy, loXY_), loZ_ = _mm_min_sd(z, loZ_);
+        hiXY_ = _mm_max_pd(xy, hiXY_), hiZ_ = _mm_max_sd(z, hiZ_);
+        return *this;
+    }
+    RigidBodyBox Stored() const {
+        RigidBodyBox b;
+        _mm_storeu_pd(b.lo, loXY_), _mm_store_sd(&b.lo[2], loZ_);
+        _mm_storeu_pd(b.hi, hiXY_), _mm_store_sd(&b.hi[2], hiZ_);
+        return b;
+    }
+
+private:
+    __m128d loXY_, loZ_, hiXY_, hiZ_;
+};
 
 // Whether the segment from p0 to p1 may pass through the box: false only when the parts of
 // the segment within the box's slabs of the three axes do not meet (a value that is not a

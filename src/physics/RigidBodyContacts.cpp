@@ -34,22 +34,14 @@ constexpr double kCrossingSlack = 0.01;
 
 using Box = RigidBodyBox;
 
-void Grow(Box& b, const V3& p) {
-    b.lo[0] = std::min(b.lo[0], p.x), b.lo[1] = std::min(b.lo[1], p.y), b.lo[2] = std::min(b.lo[2], p.z);
-    b.hi[0] = std::max(b.hi[0], p.x), b.hi[1] = std::max(b.hi[1], p.y), b.hi[2] = std::max(b.hi[2], p.z);
-}
+// V3's coordinates are read as three doubles in a row.
+static_assert(offsetof(V3, y) == sizeof(double) && offsetof(V3, z) == 2 * sizeof(double));
 
-Box BoxOf(const V3& p, const V3& q) {
-    Box b{{p.x, p.y, p.z}, {p.x, p.y, p.z}};
-    Grow(b, q);
-    return b;
-}
+void Grow(Box& b, const V3& p) { b = GrowingBox(b).Grow(&p.x).Stored(); }
 
-Box BoxOf(const V3& p, const V3& q, const V3& r) {
-    Box b = BoxOf(p, q);
-    Grow(b, r);
-    return b;
-}
+Box BoxOf(const V3& p, const V3& q) { return GrowingBox(&p.x).Grow(&q.x).Stored(); }
+
+Box BoxOf(const V3& p, const V3& q, const V3& r) { return GrowingBox(&p.x).Grow(&q.x).Grow(&r.x).Stored(); }
 
 // The box grown by a margin on every side.
 Box Padded(Box b, double margin) {

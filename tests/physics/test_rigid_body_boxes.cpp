@@ -1,8 +1,10 @@
-// The sweep of one box against a set answers for every box of the set as the one-by-one
-// overlap test does, in order: touching faces, signed zeros, unordered values, odd counts; and
-// the lists kept for a box asked again are the sweep's.
+// A box grown point by point has the bounds std::min and std::max give, bit for bit; the sweep
+// of one box against a set answers for every box of the set as the one-by-one overlap test
+// does, in order: touching faces, signed zeros, unordered values, odd counts; and the lists
+// kept for a box asked again are the sweep's.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <tuple>
@@ -35,7 +37,41 @@ std::vector<DWORD> Swept(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWOR
     return out;
 }
 
+// The box of the points grown one by one with std::min and std::max.
+RigidBodyBox GrownOneByOne(const std::vector<const double*>& points) {
+    RigidBodyBox b;
+    std::copy(points[0], points[0] + 3, b.lo);
+    std::copy(points[0], points[0] + 3, b.hi);
+    for (const double* p : points)
+        for (int a = 0; a < 3; ++a) b.lo[a] = std::min(b.lo[a], p[a]), b.hi[a] = std::max(b.hi[a], p[a]);
+    return b;
+}
+
 } // namespace
+
+// Every ordered triple of points whose coordinates mix signed zeros, equal values, infinities,
+// values that are not numbers and plain ones: the bits of every bound agree.
+TEST(RigidBodyGrowingBox, BoundsAsStdMinAndMax) {
+    const double values[] = {0.0, -0.0, 1.5, -2.0, kInf, -kInf, kNaN, 1.5};
+    std::mt19937_64 random(5);
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < 60; ++i) {
+        std::vector<double> p(3);
+        for (double& v : p) v = values[random() % std::size(values)];
+        points.push_back(p);
+    }
+    for (const auto& p : points)
+        for (const auto& q : points)
+            for (const auto& r : points) {
+                const RigidBodyBox grown = GrowingBox(p.data()).Grow(q.data()).Grow(r.data()).Stored();
+                const RigidBodyBox expected = GrownOneByOne({p.data(), q.data(), r.data()});
+                ASSERT_EQ(std::memcmp(&grown, &expected, sizeof grown), 0)
+                    << p[0] << " " << p[1] << " " << p[2] << " / " << q[0] << " " << q[1] << " " << q[2] << " / "
+                    << r[0] << " " << r[1] << " " << r[2];
+                const RigidBodyBox regrown = GrowingBox(GrownOneByOne({p.data(), q.data()})).Grow(r.data()).Stored();
+                ASSERT_EQ(std::memcmp(&regrown, &expected, sizeof regrown), 0);
+            }
+}
 
 TEST(RigidBodyBoxSweep, PicksWhatTheOneByOneTestPicks) {
     const RigidBodyBox query{{0, 0, 0}, {10, 10, 10}};
