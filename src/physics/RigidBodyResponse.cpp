@@ -166,23 +166,21 @@ private:
     Answer answers_[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
 };
 
-// The contact solver on the matrix of m contacts and their b (m <= MAX_SIMULTANEOUS_CONTACTS).
-// With no b below zero the solver takes no round: its answer (no force at all, or the matrix
-// refused) is that of the first contacts of the kinds alone, whose rows and columns the whole
-// matrix only repeats. Otherwise the whole matrix is solved, read through the kinds' matrix.
-bool SolveContacts(const ContactMatrix& matrix, const double* b) {
-    const DWORD m = matrix.Contacts();
-    if (std::none_of(b, b + m, [](double x) { return x < 0.0; })) {
-        double ofKinds[RIGID_BODY_MAX_CONTACTS];
-        for (DWORD k = 0; k < matrix.Kinds(); ++k) ofKinds[k] = b[matrix.First(k)];
-        return RigidBodyQP.ComputeForces(matrix.Kinds(), matrix.OfKinds(), ofKinds, 1);
-    }
-    return RigidBodyQP.ComputeForcesOfKinds(m, b, matrix.Kinds(), matrix.OfKinds(), matrix.KindsOfContacts());
+// The contact solver on the matrix of m contacts (m <= MAX_SIMULTANEOUS_CONTACTS) and the b of
+// their kinds. With no b below zero the solver takes no round: its answer (no force at all, or
+// the matrix refused) is that of the first contacts of the kinds alone, whose rows and columns
+// the whole matrix only repeats. Otherwise the whole matrix is solved, read through the kinds'.
+bool SolveContacts(const ContactMatrix& matrix, const double* bOfKinds) {
+    const DWORD kinds = matrix.Kinds();
+    if (std::none_of(bOfKinds, bOfKinds + kinds, [](double x) { return x < 0.0; }))
+        return RigidBodyQP.ComputeForces(kinds, matrix.OfKinds(), bOfKinds, 1);
+    return RigidBodyQP.ComputeForcesOfKinds(matrix.Contacts(), kinds, matrix.OfKinds(), bOfKinds,
+                                            matrix.KindsOfContacts());
 }
 
-// Each contact's bodies, unit normal and b for the contact solver, kept from answer to
-// answer (main thread only, as the solver is): an answer sets those of its contacts and
-// clears nothing.
+// Each contact's bodies and unit normal, and each kind's b, for the contact solver, kept from
+// answer to answer (main thread only, as the solver is): an answer sets those of its contacts
+// and kinds, and clears nothing.
 struct SolverInput {
     strContactBodies bodies[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
     V3 normals[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
@@ -268,14 +266,11 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
     }
     const ContactMatrix matrix(m_CollisionRaport, bodies, normals, g_KeptMatrices);
     // Contacts of one kind share point, normal and bodies, and so their b.
-    for (DWORD i = 0; i < m; ++i) {
-        if (const DWORD first = matrix.First(matrix.KindOf(i)); first < i) {
-            b[i] = b[first];
-            continue;
-        }
+    for (DWORD k = 0; k < matrix.Kinds(); ++k) {
+        const DWORD i = matrix.First(k);
         const V3 p(m_CollisionRaport.Contacts[i].p);
         const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
-        b[i] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
+        b[k] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
     if (!SolveContacts(matrix, b)) return false;
     PushedBodies pushed(matrix.Kinds());

@@ -179,6 +179,13 @@ constexpr void (*kProductsOfCount[])(const Rows&, DWORD, const DWORD*, const __m
     ProductsOfCount<8>,
     ProductsOfCount<9>};
 
+// Each index its own kind.
+constexpr auto kIdentity = [] {
+    std::array<DWORD, MAX_RIGIDBODYGAUSS_N> identity{};
+    for (DWORD i = 0; i < MAX_RIGIDBODYGAUSS_N; ++i) identity[i] = i;
+    return identity;
+}();
+
 bool GatherAndEliminate(ERigidBodyGauss& gauss, DWORD n, const Part* part) {
     if (n == 0) return false;
     if (n >= MAX_RIGIDBODYGAUSS_N) {
@@ -226,18 +233,12 @@ bool ERigidBodyQP::Admits(DWORD n, const double* A, bool* finite) {
 }
 
 bool ERigidBodyQP::ComputeForces(DWORD n, const double* matrix, const double* b, BYTE check) {
-    // Each index its own kind.
-    static constexpr auto kIdentity = [] {
-        std::array<DWORD, MAX_RIGIDBODYGAUSS_N> identity{};
-        for (DWORD i = 0; i < MAX_RIGIDBODYGAUSS_N; ++i) identity[i] = i;
-        return identity;
-    }();
     return Solve(n, b, n, matrix, kIdentity.data(), check);
 }
 
-bool ERigidBodyQP::ComputeForcesOfKinds(DWORD n, const double* b, DWORD kinds, const double* ofKinds,
+bool ERigidBodyQP::ComputeForcesOfKinds(DWORD n, DWORD kinds, const double* ofKinds, const double* bOfKinds,
                                         const DWORD* kindOf) {
-    return Solve(n, b, kinds, ofKinds, kindOf, true);
+    return Solve(n, bOfKinds, kinds, ofKinds, kindOf, true);
 }
 
 bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* matrix, const DWORD* kindOf, bool check) {
@@ -251,12 +252,27 @@ bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* ma
     if (n >= MAX_RIGIDBODYGAUSS_N) return false;
     m_bFailed = 0;
     for (DWORD i = 0; i < n; ++i) {
-        m_f[i] = 0.0;
-        m_a[i] = b[i];
         m_bC[i] = 0;
         m_bNC[i] = 0;
     }
     m_iClamped = m_iNotClamped = 0;
+    const bool ownKinds = kindOf == kIdentity.data();
+    m_pAOfKinds = ownKinds ? m_a : m_aOfKinds;
+    m_pDaOfKinds = ownKinds ? m_da : m_daOfKinds;
+    std::copy(b, b + kinds, m_pAOfKinds);
+    m_bDaWorkedOut = false;
+    const bool solved = RunRounds(check);
+    if (!ownKinds) {
+        for (DWORD i = 0; i < n; ++i) m_a[i] = m_aOfKinds[kindOf[i]];
+        if (m_bDaWorkedOut)
+            for (DWORD i = 0; i < n; ++i) m_da[i] = m_daOfKinds[kindOf[i]];
+    }
+    return solved;
+}
+
+bool ERigidBodyQP::RunRounds(bool check) {
+    const DWORD n = m_iN, kinds = m_iKinds;
+    const double* matrix = m_pA;
     bool finite = true;
     if (check && !Admits(kinds, matrix, &finite)) {
         m_bFailed = 1;
@@ -272,7 +288,7 @@ bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* ma
     while (rounds < MAX_ROUNDS) {
         DWORD d = n;
         for (DWORD i = 0; i < n && d == n; ++i)
-            if (!m_bC[i] && !m_bNC[i] && m_a[i] < 0.0) d = i;
+            if (!m_bC[i] && !m_bNC[i] && m_pAOfKinds[m_pKindOf[i]] < 0.0) d = i;
         if (d == n) {
             solved = true;
             break;
@@ -323,7 +339,8 @@ void ERigidBodyQP::MaxStep(DWORD d) {
             found = true;
         }
     };
-    if (m_da[d] > 0.0) offer(-m_a[d] / m_da[d], d);
+    const double *a = m_pAOfKinds, *da = m_pDaOfKinds;
+    if (const DWORD k = m_pKindOf[d]; da[k] > 0.0) offer(-a[k] / da[k], d);
     for (DWORD r = 0; r < m_iMembers; ++r) {
         const DWORD i = m_members[r];
         if (m_df[i] < 0.0) offer(-m_f[i] / m_df[i], i);
@@ -331,7 +348,7 @@ void ERigidBodyQP::MaxStep(DWORD d) {
     for (DWORD i = 0, seen = 0; seen < m_iNotClamped; ++i) {
         if (!m_bNC[i]) continue;
         ++seen;
-        if (m_da[i] < 0.0) offer(-m_a[i] / m_da[i], i);
+        if (const DWORD k = m_pKindOf[i]; da[k] < 0.0) offer(-a[k] / da[k], i);
     }
     if (m_iStepIndex < 0) m_bFailed = 1;
 }
@@ -355,16 +372,18 @@ void ERigidBodyQP::ComputeDa(DWORD d) {
         add(d);
         for (; r < m_iMembers; ++r) add(m_members[r]);
     }
-    const Rows rows{m_pA, m_iKinds, m_pKindOf};
+    // Contacts of one kind share a row: each kind's is worked out once.
+    const Rows rows{m_pA, m_iKinds, kIdentity.data()};
     if (k < std::size(kProductsOfCount))
-        kProductsOfCount[k](rows, m_iN, columns, factors, m_da);
+        kProductsOfCount[k](rows, m_iKinds, columns, factors, m_pDaOfKinds);
     else
-        Products(rows, m_iN, columns, factors, k, m_da);
+        Products(rows, m_iKinds, columns, factors, k, m_pDaOfKinds);
+    m_bDaWorkedOut = true;
 }
 
 void ERigidBodyQP::TakeValues(Values* values) const {
     std::memcpy(values->f, m_f, m_iN * sizeof(double));
-    std::memcpy(values->a, m_a, m_iN * sizeof(double));
+    std::memcpy(values->a, m_pAOfKinds, m_iKinds * sizeof(double));
 }
 
 void ERigidBodyQP::Take(Round* round) const {
@@ -375,7 +394,7 @@ void ERigidBodyQP::Take(Round* round) const {
 
 bool ERigidBodyQP::ValuesRepeat(const Values& values) const {
     return std::memcmp(values.f, m_f, m_iN * sizeof(double)) == 0 &&
-           std::memcmp(values.a, m_a, m_iN * sizeof(double)) == 0;
+           std::memcmp(values.a, m_pAOfKinds, m_iKinds * sizeof(double)) == 0;
 }
 
 bool ERigidBodyQP::Repeats(const Round& round) const {
@@ -392,7 +411,10 @@ void ERigidBodyQP::Advance(DWORD d) {
     } else {
         for (DWORD i = 0; i < m_iN; ++i) m_f[i] += m_dStep * m_df[i];
     }
-    for (DWORD i = 0; i < m_iN; ++i) m_a[i] += m_dStep * m_da[i];
+    // Held in locals: for all the compiler knows, a store through a could change m_dStep.
+    double* a = m_pAOfKinds;
+    const double *da = m_pDaOfKinds, step = m_dStep;
+    for (DWORD k = 0; k < m_iKinds; ++k) a[k] += step * da[k];
 }
 
 void ERigidBodyQP::DriveToZero(DWORD d) {

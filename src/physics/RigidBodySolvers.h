@@ -32,20 +32,25 @@ public:
     // negative diagonal entry or asymmetric beyond 0.01 is refused.
     bool ComputeForces(DWORD n, const double* A, const double* b, BYTE check);
     // ComputeForces with check on, for the A whose entry (i, j) is entry (kindOf[i], kindOf[j])
-    // of the given matrix of the kinds (row stride kinds, every entry used), read in place:
-    // that matrix has the diagonal and the pair differences of A, so it is tested in A's place.
-    bool ComputeForcesOfKinds(DWORD n, const double* b, DWORD kinds, const double* ofKinds, const DWORD* kindOf);
+    // of the given matrix of the kinds (row stride kinds, every kind the kind of a contact),
+    // and the b whose entry i is entry kindOf[i] of the kinds' b, read in place: that matrix
+    // has the diagonal and the pair differences of A, so it is tested in A's place. Contacts
+    // of one kind keep the same acceleration throughout, worked out once for the kind.
+    bool ComputeForcesOfKinds(DWORD n, DWORD kinds, const double* ofKinds, const double* bOfKinds,
+                              const DWORD* kindOf);
     bool IsPSD() const;
     // Whether m_pA (m_iKinds x m_iKinds) passes IsPSD; when it does, *finite tells whether it
     // holds no infinity or NaN.
     bool Admit(bool* finite) const;
 
     DWORD m_iN;
-    // A: entry (i, j) is m_pA[m_pKindOf[i] * m_iKinds + m_pKindOf[j]].
+    // A: entry (i, j) is m_pA[m_pKindOf[i] * m_iKinds + m_pKindOf[j]]; b: entry i is m_pB[m_pKindOf[i]].
     const double* m_pA;
     DWORD m_iKinds;
     const DWORD* m_pKindOf;
     const double* m_pB;
+    // Each contact's acceleration, and its last change m_da, as the solve left them (m_da as
+    // the last round of this solve, or of one before, left it).
     double m_a[MAX_RIGIDBODYGAUSS_N];
     BYTE m_bC[MAX_RIGIDBODYGAUSS_N];
     BYTE m_bNC[MAX_RIGIDBODYGAUSS_N];
@@ -60,12 +65,14 @@ private:
     // The solve of A as ComputeForcesOfKinds has it, with or without the admission test.
     bool Solve(DWORD n, const double* b, DWORD kinds, const double* ofKinds, const DWORD* kindOf, bool check);
     static bool Admits(DWORD n, const double* A, bool* finite);
+    // The admission test, then the outer rounds; whether they found the answer.
+    bool RunRounds(bool check);
     void FDirection(DWORD d);
     // The step along the last FDirection(d).
     void MaxStep(DWORD d);
     void DriveToZero(DWORD d);
 
-    // The forces and accelerations, which the rounds change along with the sets.
+    // The forces and the kinds' accelerations, which the rounds change along with the sets.
     struct Values {
         double f[MAX_RIGIDBODYGAUSS_N], a[MAX_RIGIDBODYGAUSS_N];
     };
@@ -78,13 +85,20 @@ private:
     // Whether the values, or the whole state, are bit for bit the ones taken.
     bool ValuesRepeat(const Values& values) const;
     bool Repeats(const Round& round) const;
-    // m_f += m_dStep m_df and m_a += m_dStep m_da, right after MaxStep(d).
+    // m_f += m_dStep m_df and the kinds' a += m_dStep da, right after MaxStep(d).
     void Advance(DWORD d);
 
-    // m_da = A m_df, right after FDirection(d).
+    // The kinds' da = A m_df, right after FDirection(d).
     void ComputeDa(DWORD d);
 
     bool m_bFiniteA = false; // no infinity or NaN in A
+    // The accelerations of the kinds and their last changes: m_a and m_da themselves when
+    // each contact is its own kind, else the storage below, spread over m_a and m_da once
+    // the solve ends.
+    double* m_pAOfKinds = nullptr;
+    double* m_pDaOfKinds = nullptr;
+    double m_aOfKinds[MAX_RIGIDBODYGAUSS_N], m_daOfKinds[MAX_RIGIDBODYGAUSS_N];
+    bool m_bDaWorkedOut = false;           // ComputeDa ran in this solve
     DWORD m_members[MAX_RIGIDBODYGAUSS_N]; // the clamped contacts of the last FDirection, in order
     DWORD m_iMembers = 0;
     // How many contacts m_bC and m_bNC hold: their scans stop at the last one.

@@ -294,6 +294,91 @@ TEST(RigidBodyQP, DegenerateSystemsEndAsEveryRoundWouldLeaveThem) {
     }
 }
 
+// Everything a solve leaves of the contacts, bit for bit.
+struct SolveResult {
+    bool solved;
+    BYTE failed;
+    DWORD outer, inner;
+    std::vector<std::uint64_t> f, a, df, da;
+    std::vector<BYTE> clamped, notClamped;
+    bool operator==(const SolveResult&) const = default;
+};
+
+template <class Solve> SolveResult ResultOf(DWORD n, Solve solve) {
+    const auto bits = [n](const double* x) {
+        std::vector<std::uint64_t> out(n);
+        for (DWORD i = 0; i < n; ++i) out[i] = std::bit_cast<std::uint64_t>(x[i]);
+        return out;
+    };
+    g_dwQPMaxOuterRounds = g_dwQPMaxInnerRounds = 0;
+    const bool solved = solve();
+    const ERigidBodyQP& qp = RigidBodyQP;
+    return {
+        solved,       qp.m_bFailed,  g_dwQPMaxOuterRounds, g_dwQPMaxInnerRounds,   bits(qp.m_f),
+        bits(qp.m_a), bits(qp.m_df), bits(qp.m_da),        {qp.m_bC, qp.m_bC + n}, {qp.m_bNC, qp.m_bNC + n}};
+}
+
+TEST(RigidBodyQP, KindsSolveAsTheWholeMatrix) {
+    // Contacts repeating kinds in shuffled orders, read through the kinds' matrix and b,
+    // against the whole matrix and b spelled out: regular systems (products of a matrix with
+    // its transpose), rank-deficient ones that run the rounds to their limits, and some
+    // refused. Every solve first clears what the last one left, so each starts alike.
+    const std::vector<double> degenerate = {5, -4, -3, 0, -4, 5, 3, -3, -3, 3, 2, -1, 0, -3, -1, 5};
+    std::uint64_t state = 4242;
+    const auto next = [&state] { return NextInUnitRange(state); };
+    int refused = 0, driven = 0, toLimits = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        const DWORD kinds = trial % 4 == 0 ? 4 : 2 + DWORD(trial % 7);
+        std::vector<double> ofKinds(kinds * kinds), bOfKinds(kinds);
+        for (double& x : bOfKinds) x = next() - 0.3;
+        if (trial % 4 == 0) {
+            ofKinds = degenerate;
+            bOfKinds = {-2, 2, -3, 0};
+        } else {
+            std::vector<double> M(kinds * kinds);
+            for (double& x : M) x = next();
+            for (DWORD i = 0; i < kinds; ++i)
+                for (DWORD j = 0; j < kinds; ++j)
+                    for (DWORD t = 0; t < kinds; ++t)
+                        ofKinds[i * kinds + j] += M[i * kinds + t] * M[j * kinds + t];
+            if (trial % 9 == 5) ofKinds[1] += 0.5; // refused
+        }
+        // Every kind once, then more contacts of random kinds, shuffled.
+        std::vector<DWORD> kindOf(kinds);
+        for (DWORD k = 0; k < kinds; ++k) kindOf[k] = k;
+        for (int extra = trial % 5 * 2; extra > 0; --extra)
+            kindOf.push_back(DWORD((next() + 1.0) / 2.0 * kinds));
+        for (std::size_t i = kindOf.size(); i-- > 1;)
+            std::swap(kindOf[i], kindOf[std::size_t((next() + 1.0) / 2.0 * double(i + 1))]);
+        const DWORD n = static_cast<DWORD>(kindOf.size());
+        std::vector<double> A(n * n), b(n);
+        for (DWORD i = 0; i < n; ++i) {
+            b[i] = bOfKinds[kindOf[i]];
+            for (DWORD j = 0; j < n; ++j) A[i * n + j] = ofKinds[kindOf[i] * kinds + kindOf[j]];
+        }
+        const auto clearAndSolve = [&](auto solve) {
+            return ResultOf(n, [&] {
+                std::fill(std::begin(RigidBodyQP.m_df), std::end(RigidBodyQP.m_df), 0.0);
+                std::fill(std::begin(RigidBodyQP.m_da), std::end(RigidBodyQP.m_da), 0.0);
+                return solve();
+            });
+        };
+        const SolveResult whole =
+            clearAndSolve([&] { return RigidBodyQP.ComputeForces(n, A.data(), b.data(), 1); });
+        const SolveResult byKinds = clearAndSolve([&] {
+            return RigidBodyQP.ComputeForcesOfKinds(n, kinds, ofKinds.data(), bOfKinds.data(), kindOf.data());
+        });
+        EXPECT_TRUE(byKinds == whole);
+        refused += whole.failed;
+        driven += whole.outer > 0;
+        toLimits += whole.outer == ERigidBodyQP::MAX_ROUNDS;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(driven, 30);
+    EXPECT_GT(toLimits, 0);
+}
+
 TEST(RigidBodyQP, AdmissionTestAndRefusals) {
     qvtest::TempTree tree;
     const double asymmetric[4] = {2, 1.02, 1, 2}, negative[4] = {-1, 0, 0, 1}, b[2] = {-1, -1};
