@@ -609,19 +609,25 @@ bool AtCrossingFreePose(const ERigidBodyPhysics& body, const strRigidBodyState& 
            std::memcmp(pose.R, b.R, sizeof b.R) == 0;
 }
 
+// Bit for bit; the first corner's first two coordinates compared in line first, as most
+// triangles that differ do there.
 bool SameTriangleValues(const strRigidBodyTriangle& a, const strRigidBodyTriangle& b) {
-    return std::memcmp(&a, &b, kTriangleValues * sizeof(double)) == 0;
+    const __m128i firstA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a));
+    const __m128i firstB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(firstA, firstB)) == 0xFFFF &&
+           std::memcmp(&a, &b, kTriangleValues * sizeof(double)) == 0;
 }
 
 // Whether the last crossing-free pose holds a copy of the triangle. Its copies are in cache
 // order, as a search lists them: the look starts after the last one found.
 bool IsKnownCrossingFree(const ERigidBodyPhysics::CrossingFreePose& free, const strRigidBodyTriangle& t,
                          DWORD* lookFrom) {
-    for (DWORD k = 0; k < free.iNumTriangles; ++k) {
-        const DWORD j = (*lookFrom + k) % free.iNumTriangles;
-        if (!SameTriangleValues(free.Triangles[j], t)) continue;
-        *lookFrom = j + 1;
-        return true;
+    for (DWORD k = 0, j = *lookFrom % std::max(free.iNumTriangles, 1u); k < free.iNumTriangles; ++k) {
+        if (SameTriangleValues(free.Triangles[j], t)) {
+            *lookFrom = j + 1;
+            return true;
+        }
+        j = j + 1 == free.iNumTriangles ? 0 : j + 1;
     }
     return false;
 }

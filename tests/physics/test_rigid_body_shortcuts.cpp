@@ -415,9 +415,10 @@ TEST_F(CollisionTestShortcutsTest, TheLastCutFoundAnswersOnlyWhereTheSearchesFin
 
 // At the last pose where no edge crossed, the edge searches look again only at the triangles
 // near the particles that changed since. The crate stays put while a plate moves into its
-// corner and past it, and a spike's point onto its top face and into it, one at a time or
-// both, and a sliver away from the particles stays where the centre's path from beside it
-// crosses it: every answer, with the path and without, is the long way's, and both come.
+// corner and past it (once along z alone, its first corner's x and y kept), and a spike's
+// point onto its top face and into it, one at a time or both, and a sliver away from the
+// particles stays where the centre's path from beside it crosses it: every answer, with the
+// path and without, is the long way's, and both come.
 TEST_F(CollisionTestShortcutsTest, AtTheLastFreePoseChangedTrianglesAreSearchedAgain) {
     tree.Write("models/corner_plate.x", kCornerPlate);
     tree.Write("models/spike.x", kSpike);
@@ -426,18 +427,19 @@ TEST_F(CollisionTestShortcutsTest, AtTheLastFreePoseChangedTrianglesAreSearchedA
     const HOBJECT spike = Place("models\\spike.x", D3DXVECTOR3(5, 316, 3), "spike");
     Place("models\\thin_wall.x", D3DXVECTOR3(0, 299.5, -30), "sliver");
     const strRigidBodyState s = Posed(0, 300, 0), beside = Posed(0, 300, -60);
-    const D3DXVECTOR3 cutting(0, 300, 0), past(2, 302, 2), further(2.5, 302.5, 2.5);
+    const D3DXVECTOR3 cutting(0, 300, 0), past(2, 302, 2), further(2.5, 302.5, 2.5), alongZ(2, 302, -1);
     const D3DXVECTOR3 onTop(5, 316, 3), into(5, 315, 3);
     const struct {
         const char* name;
         D3DXVECTOR3 plateAt, spikeAt;
         bool cuts;
     } steps[] = {
-        {"both clear", past, onTop, false},     {"the plate cuts", cutting, onTop, true},
-        {"the plate back", past, onTop, false}, {"the spike in", past, into, true},
-        {"the spike out", past, onTop, false},  {"the plate further", further, onTop, false},
-        {"both cut", cutting, into, true},      {"both clear again", past, onTop, false},
-        {"nothing moved", past, onTop, false},  {"the spike in again", past, into, true},
+        {"both clear", past, onTop, false},       {"the plate cuts", cutting, onTop, true},
+        {"the plate back", past, onTop, false},   {"the spike in", past, into, true},
+        {"the spike out", past, onTop, false},    {"the plate further", further, onTop, false},
+        {"both cut", cutting, into, true},        {"both clear again", past, onTop, false},
+        {"nothing moved", past, onTop, false},    {"the plate along z alone", alongZ, onTop, true},
+        {"the spike in again", past, into, true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
