@@ -366,6 +366,57 @@ bool ParticlesSpanPlane(const strRigidBodyParticle* particles, DWORD numParticle
     return below && above;
 }
 
+// ParticlesSpanPlane's answers for the planes of one search, from the particles at distinct
+// points gathered at the first plane asked about, their distances two at a time: the same
+// operations in the same order on the same values as PlaneDistanceD. Particles at more points
+// than it holds are asked one by one.
+class ParticleSpans {
+public:
+    ParticleSpans(const strRigidBodyParticle* particles, DWORD count)
+        : particles_(particles), count_(count) {}
+    bool operator()(const SegmentTriangleD& plane) {
+        if (taken_ == Taken::kNot) taken_ = Take() ? Taken::kAll : Taken::kTooMany;
+        if (taken_ == Taken::kTooMany) return ParticlesSpanPlane(particles_, count_, plane);
+        const PlaneLanes lanes(plane);
+        const __m128d zero = _mm_setzero_pd();
+        int below = 0, above = 0;
+        for (DWORD k = 0; k < numPoints_ && !(below && above); k += 2) {
+            __m128d d = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&x_[k]), lanes.a[0]), lanes.n[0]);
+            d = _mm_add_pd(d, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&y_[k]), lanes.a[1]), lanes.n[1]));
+            d = _mm_add_pd(d, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&z_[k]), lanes.a[2]), lanes.n[2]));
+            below |= _mm_movemask_pd(_mm_cmplt_pd(d, zero));
+            above |= _mm_movemask_pd(_mm_cmpgt_pd(d, zero));
+        }
+        return below && above;
+    }
+
+private:
+    static constexpr DWORD kMaxPoints = 16;
+    enum class Taken : BYTE { kNot, kAll, kTooMany };
+    // Gathers the particles at distinct points; whether they fit. An odd last one fills both
+    // lanes of its pair.
+    bool Take() {
+        for (DWORD i = 0; i < count_; ++i) {
+            if (particles_[i].iSameAs != i) continue;
+            if (numPoints_ == kMaxPoints) return false;
+            const double* p = particles_[i].vWorld;
+            x_[numPoints_] = p[0], y_[numPoints_] = p[1], z_[numPoints_] = p[2];
+            ++numPoints_;
+        }
+        if (numPoints_ % 2 != 0) {
+            x_[numPoints_] = x_[numPoints_ - 1];
+            y_[numPoints_] = y_[numPoints_ - 1];
+            z_[numPoints_] = z_[numPoints_ - 1];
+        }
+        return true;
+    }
+
+    const strRigidBodyParticle* particles_;
+    DWORD count_, numPoints_ = 0;
+    Taken taken_ = Taken::kNot;
+    double x_[kMaxPoints], y_[kMaxPoints], z_[kMaxPoints];
+};
+
 // The same for a plane square to an axis (its normal zero on the other two), from the box of
 // the particles, with finite bounds. A particle's distance is then its coordinate on that axis
 // less the plane's, times the normal's (the other terms are zeros), and rounding never turns
@@ -390,18 +441,17 @@ bool IsFinite(const Box& b) {
 // opposite sides of the triangle's plane, at the distances the crossing test computes: a
 // triangle with no particle below it or none above it is crossed by no edge, nor is a
 // degenerate one.
-bool MayBeCrossedBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, const Box& box,
-                                  const SegmentTriangleD& plane) {
+bool MayBeCrossedBetweenParticles(ParticleSpans& spans, const Box& box, const SegmentTriangleD& plane) {
     if (plane.bDegenerate) return false;
     if (IsSquareToAnAxis(plane.n) && IsFinite(box)) return BoxSpansSquarePlane(box, plane);
-    return ParticlesSpanPlane(particles, numParticles, plane);
+    return spans(plane);
 }
 
 DWORD KeepCandidatesBetweenParticles(const strRigidBodyParticle* particles, DWORD numParticles, const Box& box,
                                      DWORD count) {
-    return KeepCandidates(count, [&](DWORD m) {
-        return MayBeCrossedBetweenParticles(particles, numParticles, box, CandidatePlane(m));
-    });
+    ParticleSpans spans(particles, numParticles);
+    return KeepCandidates(
+        count, [&](DWORD m) { return MayBeCrossedBetweenParticles(spans, box, CandidatePlane(m)); });
 }
 
 // The reach of the face search: the particles' box with the slack.
@@ -498,10 +548,10 @@ bool StillCuts(const ERigidBodyPhysics& body, const Cut& cut, const V3& xa, cons
     g_Planes.Serve(body);
     const SegmentTriangleD& plane = g_Planes[cut.slot];
     if (cut.kind == Cut::Kind::kBodyEdge) {
+        ParticleSpans spans(body.m_pParticles, body.m_iNumParticles);
         const V3 p0(corner[cut.edge]), p1(corner[(cut.edge + 1) % 3]);
         return Overlap(BoxOf(p0, p1), t) && Crosses(p0, p1, plane, nullptr, nullptr) &&
-               Overlap(particles, t) &&
-               MayBeCrossedBetweenParticles(body.m_pParticles, body.m_iNumParticles, particles, plane);
+               Overlap(particles, t) && MayBeCrossedBetweenParticles(spans, particles, plane);
     }
     if (!Overlap(BoxOf(V3(corner[0]), V3(corner[1]), V3(corner[2])), t) || !Overlap(particles, t) ||
         !EdgeMayPassThrough(t, cut.edge, EdgeSlackBox(FaceSearchReach(body))))
@@ -551,19 +601,25 @@ bool AtCrossingFreePose(const ERigidBodyPhysics& body, const strRigidBodyState& 
            std::memcmp(pose.R, b.R, sizeof b.R) == 0;
 }
 
+// Bit for bit; the first corner's first two coordinates compared in line first, as most
+// triangles that differ do there.
 bool SameTriangleValues(const strRigidBodyTriangle& a, const strRigidBodyTriangle& b) {
-    return std::memcmp(&a, &b, kTriangleValues * sizeof(double)) == 0;
+    const __m128i firstA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a));
+    const __m128i firstB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(firstA, firstB)) == 0xFFFF &&
+           std::memcmp(&a, &b, kTriangleValues * sizeof(double)) == 0;
 }
 
 // Whether the last crossing-free pose holds a copy of the triangle. Its copies are in cache
 // order, as a search lists them: the look starts after the last one found.
 bool IsKnownCrossingFree(const ERigidBodyPhysics::CrossingFreePose& free, const strRigidBodyTriangle& t,
                          DWORD* lookFrom) {
-    for (DWORD k = 0; k < free.iNumTriangles; ++k) {
-        const DWORD j = (*lookFrom + k) % free.iNumTriangles;
-        if (!SameTriangleValues(free.Triangles[j], t)) continue;
-        *lookFrom = j + 1;
-        return true;
+    for (DWORD k = 0, j = *lookFrom % std::max(free.iNumTriangles, 1u); k < free.iNumTriangles; ++k) {
+        if (SameTriangleValues(free.Triangles[j], t)) {
+            *lookFrom = j + 1;
+            return true;
+        }
+        j = j + 1 == free.iNumTriangles ? 0 : j + 1;
     }
     return false;
 }

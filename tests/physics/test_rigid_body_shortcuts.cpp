@@ -1,6 +1,7 @@
 // The collision tests' shortcuts against the long way: the particles' box kept by their
-// placement, the centre's path of no length, the world corner met exactly on a body face, the
-// crossing data kept for an unchanged cache, and the pose last found crossing-free.
+// placement, the planes with every particle on one side, the centre's path of no length, the
+// world corner met exactly on a body face, the crossing data kept for an unchanged cache, and
+// the pose last found crossing-free.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "RigidBodyFixture.h"
+#include "app/Geometry.h"
 #include "physics/RigidBodyMath.h"
 
 using namespace qvtest;
@@ -59,7 +61,88 @@ int ContactsAtTheTopCorner(const strRigidBodyContactReport& report) {
     return atTheCorner;
 }
 
+// Whether an edge of a body triangle crosses a cached triangle or an edge of a cached triangle
+// crosses a body triangle, every pair tried, with the particles where the last test left them.
+bool CutsTheLongWay(const ERigidBodyPhysics& b) {
+    double point[3], t = 0.0;
+    for (DWORD f = 0; f < b.m_iNumTriangles; ++f) {
+        const double* c[3];
+        for (int k = 0; k < 3; ++k) c[k] = b.m_pParticles[b.m_pIndices[f * 3 + k]].vWorld;
+        for (DWORD w = 0; w < b.m_iNumTrojkaty; ++w) {
+            const double(&v)[3][3] = b.m_pTrojkaty[w].v;
+            for (int e = 0; e < 3; ++e) {
+                const int next = (e + 1) % 3;
+                if (IntersectSegmentTriangleD(c[e], c[next], v[0], v[1], v[2], point, &t) ||
+                    IntersectSegmentTriangleD(v[e], v[next], c[0], c[1], c[2], point, &t))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A body shape: its corners and its faces' corner indices.
+struct Shape {
+    const char* name;
+    std::vector<D3DXVECTOR3> corners;
+    std::vector<WORD> faces;
+};
+
+// A pyramid on a square base 32 wide, 32 tall: five corners.
+Shape Pyramid() {
+    Shape s{"pyramid", {{-16, -16, -16}, {16, -16, -16}, {16, -16, 16}, {-16, -16, 16}, {0, 16, 0}}, {}};
+    s.faces = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4, 0, 2, 1, 0, 3, 2};
+    return s;
+}
+
+// The sides of a twelve-sided drum 32 wide and 32 tall: 24 corners.
+Shape Drum() {
+    Shape s{"drum", {}, {}};
+    constexpr int kSides = 12;
+    for (int i = 0; i < kSides; ++i) {
+        const float a = float(i) * 6.2831853f / kSides;
+        s.corners.emplace_back(16 * std::cos(a), -16.0f, 16 * std::sin(a));
+        s.corners.emplace_back(16 * std::cos(a), 16.0f, 16 * std::sin(a));
+    }
+    for (int i = 0; i < kSides; ++i) {
+        const WORD lo = WORD(2 * i), hi = WORD(lo + 1), nextLo = WORD(2 * ((i + 1) % kSides)),
+                   nextHi = WORD(nextLo + 1);
+        s.faces.insert(s.faces.end(), {lo, nextLo, hi, hi, nextLo, nextHi});
+    }
+    return s;
+}
+
 } // namespace
+
+// The edge searches pass over the triangles whose planes have no particle on one side. A crate
+// (eight corners), a pyramid (an odd number) and a drum (more than are worked out two at a time)
+// cross a tilted plate and leave it, tipped this way and that: each answer is the one every edge
+// tried against every triangle gives, and both come for each shape.
+TEST_F(CollisionTestShortcutsTest, TiltedPlateIsCutWhereEveryEdgeAgainstEveryTriangleCutsIt) {
+    tree.Write("models/corner_plate.x", kCornerPlate);
+    Place("models\\corner_plate.x", D3DXVECTOR3(0, 1000, 0), "plate");
+    std::vector<Shape> shapes{{"crate", {}, {}}, Pyramid(), Drum()};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        if (!shape.corners.empty()) {
+            const double dims[3] = {1, 1, 1};
+            body->BuildGeometry(shape.corners.data(), DWORD(shape.corners.size()), shape.faces.data(),
+                                DWORD(shape.faces.size() / 3), dims, nullptr);
+        }
+        int answers[2] = {};
+        for (int i = 0; i < 24; ++i) {
+            const double along = -7.0 + 1.0 * i, n = double(i);
+            const strRigidBodyState s = Posed(along, 1000 + along, along + 0.3 * std::cos(n),
+                                              0.4 * std::sin(1.7 * n), {1, 0.2 * n, -1});
+            body->CollectWorldTriangles(&s, &s, true);
+            const bool cuts = body->TestCollisions(&s, &s, false);
+            EXPECT_EQ(cuts, CutsTheLongWay(*body)) << "pose " << i;
+            ++answers[cuts];
+        }
+        EXPECT_GT(answers[0], 0);
+        EXPECT_GT(answers[1], 0);
+    }
+}
 
 // The placement puts every particle where R v + x puts it, bit for bit (the crate's corners
 // share their products and sums), and keeps the box of every particle, the long way, at every
@@ -332,9 +415,10 @@ TEST_F(CollisionTestShortcutsTest, TheLastCutFoundAnswersOnlyWhereTheSearchesFin
 
 // At the last pose where no edge crossed, the edge searches look again only at the triangles
 // near the particles that changed since. The crate stays put while a plate moves into its
-// corner and past it, and a spike's point onto its top face and into it, one at a time or
-// both, and a sliver away from the particles stays where the centre's path from beside it
-// crosses it: every answer, with the path and without, is the long way's, and both come.
+// corner and past it (once along z alone, its first corner's x and y kept), and a spike's
+// point onto its top face and into it, one at a time or both, and a sliver away from the
+// particles stays where the centre's path from beside it crosses it: every answer, with the
+// path and without, is the long way's, and both come.
 TEST_F(CollisionTestShortcutsTest, AtTheLastFreePoseChangedTrianglesAreSearchedAgain) {
     tree.Write("models/corner_plate.x", kCornerPlate);
     tree.Write("models/spike.x", kSpike);
@@ -343,18 +427,19 @@ TEST_F(CollisionTestShortcutsTest, AtTheLastFreePoseChangedTrianglesAreSearchedA
     const HOBJECT spike = Place("models\\spike.x", D3DXVECTOR3(5, 316, 3), "spike");
     Place("models\\thin_wall.x", D3DXVECTOR3(0, 299.5, -30), "sliver");
     const strRigidBodyState s = Posed(0, 300, 0), beside = Posed(0, 300, -60);
-    const D3DXVECTOR3 cutting(0, 300, 0), past(2, 302, 2), further(2.5, 302.5, 2.5);
+    const D3DXVECTOR3 cutting(0, 300, 0), past(2, 302, 2), further(2.5, 302.5, 2.5), alongZ(2, 302, -1);
     const D3DXVECTOR3 onTop(5, 316, 3), into(5, 315, 3);
     const struct {
         const char* name;
         D3DXVECTOR3 plateAt, spikeAt;
         bool cuts;
     } steps[] = {
-        {"both clear", past, onTop, false},     {"the plate cuts", cutting, onTop, true},
-        {"the plate back", past, onTop, false}, {"the spike in", past, into, true},
-        {"the spike out", past, onTop, false},  {"the plate further", further, onTop, false},
-        {"both cut", cutting, into, true},      {"both clear again", past, onTop, false},
-        {"nothing moved", past, onTop, false},  {"the spike in again", past, into, true},
+        {"both clear", past, onTop, false},       {"the plate cuts", cutting, onTop, true},
+        {"the plate back", past, onTop, false},   {"the spike in", past, into, true},
+        {"the spike out", past, onTop, false},    {"the plate further", further, onTop, false},
+        {"both cut", cutting, into, true},        {"both clear again", past, onTop, false},
+        {"nothing moved", past, onTop, false},    {"the plate along z alone", alongZ, onTop, true},
+        {"the spike in again", past, into, true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
