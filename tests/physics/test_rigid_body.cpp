@@ -187,6 +187,39 @@ TEST_F(ResponseTest, ClassificationByRelativeNormalVelocity) {
     }
 }
 
+TEST_F(ResponseTest, WholeReportKeepsWhatEachContactKeepsAlone) {
+    // Under a body spinning about z the contacts along x separate at -5 + x: colliding and
+    // slowly separating ones come in runs broken by fast separating ones left out, and some
+    // contacts repeat earlier ones.
+    SetVelocity(body, 0, -5, 0);
+    body->m_State.L[2] = 1.0 / body->m_State.Iinv[2][2];
+    ERigidBodyPhysics::SetNewState(&body->m_State);
+    strRigidBodyContactReport report{};
+    for (double x : {-12.0, 9.0, 16.0, 16.0, -3.0, 13.0, 14.0, 9.0, -12.0, 2.0, 16.0, 11.0, 11.0, -7.0})
+        report.Add(1, body->m_hConstructionObj, nullptr, rbmath::V3(body->m_State.x) + rbmath::V3(x, -16.0, 0.0),
+                   rbmath::V3(0.0, 1.0, 0.0));
+    strRigidBodyContactReport whole = report;
+    Sim().ClassifyContacts(&whole, 0);
+    const strRigidBodyContactReport kept = Sim().m_CollisionRaport;
+    strRigidBodyContactReport keptOneByOne{};
+    for (DWORD i = 0; i < report.iNumContacts; ++i) {
+        strRigidBodyContactReport one{};
+        one.Add(report.Contacts[i]);
+        Sim().ClassifyContacts(&one, 0);
+        EXPECT_EQ(std::memcmp(&one.Contacts[0], &whole.Contacts[i], sizeof one.Contacts[0]), 0) << "contact " << i;
+        for (DWORD k = 0; k < Sim().m_CollisionRaport.iNumContacts; ++k)
+            keptOneByOne.Add(Sim().m_CollisionRaport.Contacts[k]);
+    }
+    ASSERT_EQ(kept.iNumContacts, keptOneByOne.iNumContacts);
+    int reversed = 0;
+    for (DWORD i = 0; i < kept.iNumContacts; ++i) {
+        EXPECT_EQ(std::memcmp(&kept.Contacts[i], &keptOneByOne.Contacts[i], sizeof kept.Contacts[i]), 0) << i;
+        reversed += kept.Contacts[i].n[1] < 0.0;
+    }
+    EXPECT_EQ(kept.iNumContacts, 11u); // three left out
+    EXPECT_EQ(reversed, 6);
+}
+
 TEST_F(ResponseTest, NudgeGrowsWithSpeedBetween40And60) {
     const struct {
         double speed, lift;
