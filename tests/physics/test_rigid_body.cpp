@@ -99,6 +99,48 @@ TEST(RigidBodyKnownAnswers, NewStateDependsOnNoEarlierState) {
     }
 }
 
+// The integrated state is, field for field, two half Euler steps from a whole copy of the
+// body's state, whatever the state given held before.
+TEST(RigidBodyKnownAnswers, IntegrationWritesEveryFieldAsFromAWholeCopy) {
+    ERigidBodyPhysics body;
+    qvtest::RestAt100(body);
+    const struct {
+        const char* what;
+        double q[4], P[3], L[3];
+    } cases[] = {
+        {"at rest", {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0}},
+        {"falling and spinning", {0.0, 0.6, 0.0, 0.8}, {3, -400, 1}, {20, -5, 60}},
+        {"quaternion off unit length", {0.1, 0.2, 0.3, 0.9}, {0, 0, -0.0}, {-7, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        strRigidBodyState& s = body.m_State;
+        std::memcpy(s.q, c.q, sizeof s.q);
+        std::memcpy(s.P, c.P, sizeof s.P);
+        std::memcpy(s.L, c.L, sizeof s.L);
+        ERigidBodyPhysics::SetNewState(&s);
+        s.dLinEnergyBefore = 12.5;
+        s.dRotEnergyBefore = 0.25;
+        const double h = 0.05, half = h / 2.0;
+        strRigidBodyState expected = s;
+        for (double time : {0.0, half}) {
+            double d[13];
+            ERigidBodyPhysics::ComputeDerivative(&expected, time, d);
+            for (int i = 0; i < 3; ++i) {
+                expected.x[i] += half * d[i];
+                expected.P[i] += half * d[7 + i];
+                expected.L[i] += half * d[10 + i];
+            }
+            for (int i = 0; i < 4; ++i) expected.q[i] += half * d[3 + i];
+            ERigidBodyPhysics::SetNewState(&expected);
+        }
+        expected.dTime = h;
+        strRigidBodyState out;
+        std::memset(&out, 0xA5, sizeof out);
+        body.Integrate(0.0, h, &out, false);
+        EXPECT_EQ(std::memcmp(&out, &expected, sizeof out), 0) << c.what;
+    }
+}
+
 TEST(RigidBodyKnownAnswers, ContactReportRefusesTheHundredAndFirst) {
     strRigidBodyContactReport report{};
     for (DWORD i = 0; i < RIGID_BODY_MAX_CONTACTS; ++i) ASSERT_NE(report.Add(), nullptr);
