@@ -56,8 +56,9 @@ private:
     HOBJECT lastA_ = nullptr, lastB_ = nullptr;
     bool lastKnown_ = false;
     static constexpr DWORD kKept = 8;
-    HOBJECT handles_[kKept] = {};
-    ERigidBodyPhysics* bodies_[kKept] = {};
+    // The first count_ of each are set: a lookup made for each report starts with nothing to clear.
+    HOBJECT handles_[kKept];
+    ERigidBodyPhysics* bodies_[kKept];
     DWORD count_ = 0;
 };
 
