@@ -467,6 +467,22 @@ void EulerStep(strRigidBodyState* s, double time, double h) {
     ERigidBodyPhysics::SetNewState(s);
 }
 
+// The fields of a state a step reads: a step makes the rotation, world inverse inertia,
+// force and torque itself before it reads them, and the integration sets the time.
+void CopyStepInputs(const strRigidBodyState& from, strRigidBodyState* to) {
+    to->dMass = from.dMass;
+    std::memcpy(to->Ibody, from.Ibody, sizeof from.Ibody);
+    std::memcpy(to->Ibodyinv, from.Ibodyinv, sizeof from.Ibodyinv);
+    std::memcpy(to->x, from.x, sizeof from.x);
+    std::memcpy(to->q, from.q, sizeof from.q);
+    std::memcpy(to->P, from.P, sizeof from.P);
+    std::memcpy(to->L, from.L, sizeof from.L);
+    std::memcpy(to->v, from.v, sizeof from.v);
+    std::memcpy(to->omega, from.omega, sizeof from.omega);
+    to->dLinEnergyBefore = from.dLinEnergyBefore;
+    to->dRotEnergyBefore = from.dRotEnergyBefore;
+}
+
 } // namespace
 
 // Two half steps from the body's state; the adaptive form compares them with one whole
@@ -475,7 +491,7 @@ void EulerStep(strRigidBodyState* s, double time, double h) {
 void ERigidBodyPhysics::Integrate(double t0, double t1, strRigidBodyState* out, bool adaptive) {
     const double h = t1 - t0;
     if (h < 0.0 || !out) return;
-    *out = m_State;
+    CopyStepInputs(m_State, out);
     EulerStep(out, t0, h / 2.0);
     EulerStep(out, t0 + h / 2.0, h / 2.0);
     out->dTime = t1;

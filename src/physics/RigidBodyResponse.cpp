@@ -56,8 +56,9 @@ private:
     HOBJECT lastA_ = nullptr, lastB_ = nullptr;
     bool lastKnown_ = false;
     static constexpr DWORD kKept = 8;
-    HOBJECT handles_[kKept] = {};
-    ERigidBodyPhysics* bodies_[kKept] = {};
+    // The first count_ of each are set: a lookup made for each report starts with nothing to clear.
+    HOBJECT handles_[kKept];
+    ERigidBodyPhysics* bodies_[kKept];
     DWORD count_ = 0;
 };
 
@@ -191,17 +192,66 @@ struct SolverInput {
 KeptContactMatrices g_KeptMatrices;
 
 // An earlier contact of the report with the same handles, point and normal (bit for bit),
-// whose relative velocity and tangent are therefore the same; null when there is none.
-// keys[k] is the key of contact k's point, for k up to i.
-const strRigidBodyContact* EarlierAlike(const strRigidBodyContactReport& report, const std::uint64_t* keys, DWORD i) {
+// whose relative velocity, tangent and classification are therefore the same; i itself when
+// there is none. keys[k] is the key of contact k's point, for k up to i.
+DWORD EarlierAlike(const strRigidBodyContactReport& report, const std::uint64_t* keys, DWORD i) {
     const strRigidBodyContact& c = report.Contacts[i];
     for (DWORD k = 0; k < i; ++k) {
         const strRigidBodyContact& e = report.Contacts[k];
         if (keys[k] == keys[i] && std::memcmp(c.p, e.p, sizeof c.p) == 0 && std::memcmp(c.n, e.n, sizeof c.n) == 0 &&
             c.hA == e.hA && c.hB == e.hB)
-            return &e;
+            return k;
     }
-    return nullptr;
+    return i;
+}
+
+// What the classification makes of a contact: the collision report takes it as it is
+// (colliding) or with its normal reversed (separating slowly), or leaves it out.
+enum class Verdict : BYTE { Colliding, Slow, Left };
+
+Verdict Judge(const strRigidBodyContact& c, const strContactBodies& bodies) {
+    if (c.vrel < 0.0) return Verdict::Colliding;
+    if (c.vrel < kSlowSeparation && !IsGrenade(bodies)) return Verdict::Slow;
+    return Verdict::Left;
+}
+
+// Sets each contact's relative velocity and tangent and judges it.
+void JudgeContacts(strRigidBodyContactReport* report, Verdict* verdicts) {
+    BodyLookup lookup;
+    std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];
+    for (DWORD i = 0; i < report->iNumContacts; ++i) {
+        strRigidBodyContact& c = report->Contacts[i];
+        keys[i] = rbmath::BitsKey(c.p);
+        if (const DWORD alike = EarlierAlike(*report, keys, i); alike < i) {
+            c.vrel = report->Contacts[alike].vrel;
+            std::memcpy(c.tangent, report->Contacts[alike].tangent, sizeof c.tangent);
+            verdicts[i] = verdicts[alike];
+            continue;
+        }
+        const strContactBodies bodies = lookup.Of(c);
+        const V3 n = rbmath::Unit(V3(c.n));
+        const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
+        c.vrel = rbmath::Dot(n, d);
+        rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
+        verdicts[i] = Judge(c, bodies);
+    }
+}
+
+// Appends the contacts not left out, in order, the slowly separating ones with their normals
+// reversed. Each run of such contacts is copied at once; the collision report holds as many
+// contacts as any report.
+void KeepJudged(const strRigidBodyContactReport& report, const Verdict* verdicts, strRigidBodyContactReport* kept) {
+    const DWORD count = report.iNumContacts;
+    for (DWORD i = 0; i < count; ++i) {
+        if (verdicts[i] == Verdict::Left) continue;
+        DWORD end = i + 1;
+        while (end < count && verdicts[end] != Verdict::Left) ++end;
+        strRigidBodyContact* to = kept->Contacts + kept->iNumContacts;
+        std::memcpy(to, report.Contacts + i, (end - i) * sizeof *to);
+        kept->iNumContacts += end - i;
+        for (; i < end; ++i, ++to)
+            if (verdicts[i] == Verdict::Slow) (-V3(to->n)).Store(to->n);
+    }
 }
 
 } // namespace
@@ -210,27 +260,9 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
     m_CollisionRaport.iNumContacts = 0;
     m_RestingRaport.iNumContacts = 0;
     if (!report) return;
-    BodyLookup lookup;
-    std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];
-    for (DWORD i = 0; i < report->iNumContacts; ++i) {
-        strRigidBodyContact& c = report->Contacts[i];
-        const strContactBodies bodies = lookup.Of(c);
-        keys[i] = rbmath::BitsKey(c.p);
-        if (const strRigidBodyContact* alike = EarlierAlike(*report, keys, i)) {
-            c.vrel = alike->vrel;
-            std::memcpy(c.tangent, alike->tangent, sizeof c.tangent);
-        } else {
-            const V3 n = rbmath::Unit(V3(c.n));
-            const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
-            c.vrel = rbmath::Dot(n, d);
-            rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
-        }
-        if (c.vrel < 0.0) {
-            m_CollisionRaport.Add(c);
-        } else if (c.vrel < kSlowSeparation && !IsGrenade(bodies)) {
-            if (strRigidBodyContact* kept = m_CollisionRaport.Add(c)) (-V3(c.n)).Store(kept->n);
-        }
-    }
+    Verdict verdicts[RIGID_BODY_MAX_CONTACTS];
+    JudgeContacts(report, verdicts);
+    KeepJudged(*report, verdicts, &m_CollisionRaport);
 }
 
 void ERigidBodySimulation::ResolveCollisions() {

@@ -99,6 +99,48 @@ TEST(RigidBodyKnownAnswers, NewStateDependsOnNoEarlierState) {
     }
 }
 
+// The integrated state is, field for field, two half Euler steps from a whole copy of the
+// body's state, whatever the state given held before.
+TEST(RigidBodyKnownAnswers, IntegrationWritesEveryFieldAsFromAWholeCopy) {
+    ERigidBodyPhysics body;
+    qvtest::RestAt100(body);
+    const struct {
+        const char* what;
+        double q[4], P[3], L[3];
+    } cases[] = {
+        {"at rest", {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0}},
+        {"falling and spinning", {0.0, 0.6, 0.0, 0.8}, {3, -400, 1}, {20, -5, 60}},
+        {"quaternion off unit length", {0.1, 0.2, 0.3, 0.9}, {0, 0, -0.0}, {-7, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        strRigidBodyState& s = body.m_State;
+        std::memcpy(s.q, c.q, sizeof s.q);
+        std::memcpy(s.P, c.P, sizeof s.P);
+        std::memcpy(s.L, c.L, sizeof s.L);
+        ERigidBodyPhysics::SetNewState(&s);
+        s.dLinEnergyBefore = 12.5;
+        s.dRotEnergyBefore = 0.25;
+        const double h = 0.05, half = h / 2.0;
+        strRigidBodyState expected = s;
+        for (double time : {0.0, half}) {
+            double d[13];
+            ERigidBodyPhysics::ComputeDerivative(&expected, time, d);
+            for (int i = 0; i < 3; ++i) {
+                expected.x[i] += half * d[i];
+                expected.P[i] += half * d[7 + i];
+                expected.L[i] += half * d[10 + i];
+            }
+            for (int i = 0; i < 4; ++i) expected.q[i] += half * d[3 + i];
+            ERigidBodyPhysics::SetNewState(&expected);
+        }
+        expected.dTime = h;
+        strRigidBodyState out;
+        std::memset(&out, 0xA5, sizeof out);
+        body.Integrate(0.0, h, &out, false);
+        EXPECT_EQ(std::memcmp(&out, &expected, sizeof out), 0) << c.what;
+    }
+}
+
 TEST(RigidBodyKnownAnswers, ContactReportRefusesTheHundredAndFirst) {
     strRigidBodyContactReport report{};
     for (DWORD i = 0; i < RIGID_BODY_MAX_CONTACTS; ++i) ASSERT_NE(report.Add(), nullptr);
@@ -185,6 +227,39 @@ TEST_F(ResponseTest, ClassificationByRelativeNormalVelocity) {
         }
         EXPECT_NEAR(Sim().m_Raport.Contacts[0].vrel, c.vrel, 1e-9);
     }
+}
+
+TEST_F(ResponseTest, WholeReportKeepsWhatEachContactKeepsAlone) {
+    // Under a body spinning about z the contacts along x separate at -5 + x: colliding and
+    // slowly separating ones come in runs broken by fast separating ones left out, and some
+    // contacts repeat earlier ones.
+    SetVelocity(body, 0, -5, 0);
+    body->m_State.L[2] = 1.0 / body->m_State.Iinv[2][2];
+    ERigidBodyPhysics::SetNewState(&body->m_State);
+    strRigidBodyContactReport report{};
+    for (double x : {-12.0, 9.0, 16.0, 16.0, -3.0, 13.0, 14.0, 9.0, -12.0, 2.0, 16.0, 11.0, 11.0, -7.0})
+        report.Add(1, body->m_hConstructionObj, nullptr, rbmath::V3(body->m_State.x) + rbmath::V3(x, -16.0, 0.0),
+                   rbmath::V3(0.0, 1.0, 0.0));
+    strRigidBodyContactReport whole = report;
+    Sim().ClassifyContacts(&whole, 0);
+    const strRigidBodyContactReport kept = Sim().m_CollisionRaport;
+    strRigidBodyContactReport keptOneByOne{};
+    for (DWORD i = 0; i < report.iNumContacts; ++i) {
+        strRigidBodyContactReport one{};
+        one.Add(report.Contacts[i]);
+        Sim().ClassifyContacts(&one, 0);
+        EXPECT_EQ(std::memcmp(&one.Contacts[0], &whole.Contacts[i], sizeof one.Contacts[0]), 0) << "contact " << i;
+        for (DWORD k = 0; k < Sim().m_CollisionRaport.iNumContacts; ++k)
+            keptOneByOne.Add(Sim().m_CollisionRaport.Contacts[k]);
+    }
+    ASSERT_EQ(kept.iNumContacts, keptOneByOne.iNumContacts);
+    int reversed = 0;
+    for (DWORD i = 0; i < kept.iNumContacts; ++i) {
+        EXPECT_EQ(std::memcmp(&kept.Contacts[i], &keptOneByOne.Contacts[i], sizeof kept.Contacts[i]), 0) << i;
+        reversed += kept.Contacts[i].n[1] < 0.0;
+    }
+    EXPECT_EQ(kept.iNumContacts, 11u); // three left out
+    EXPECT_EQ(reversed, 6);
 }
 
 TEST_F(ResponseTest, NudgeGrowsWithSpeedBetween40And60) {
