@@ -130,8 +130,10 @@ public:
     // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane,
     // then the rest of the crossing test; at gets the crossing point. (Nearly every such edge
     // meets the triangle's box, so testing the boxes first would cost more than it saves.)
-    bool EdgeCrosses(int e, V3* at) const {
-        if (!(straddling_ >> e & 1) || plane_.bDegenerate) return false;
+    bool EdgeCrosses(int e, V3* at) const { return !plane_.bDegenerate && CrossesIfNotDegenerate(e, at); }
+    // The same for a plane's triangle known not to be degenerate.
+    bool CrossesIfNotDegenerate(int e, V3* at) const {
+        if (!(straddling_ >> e & 1)) return false;
         double point[3], param = 0.0;
         if (!StraddlingSegmentCrossesD(t_.v[e], t_.v[e == 2 ? 0 : e + 1], d_[e], plane_, point, &param)) return false;
         if (at) *at = V3(point);
@@ -1081,14 +1083,16 @@ struct EdgeCrossing {
 // The crossings of the fan's plane by the edges of the count candidates listed in meeting, in
 // order (candidate by candidate, edge by edge), into out; their number. Found before any is
 // handled, as the tests need no contact: the loop calls nothing and keeps its values in registers.
+// A degenerate fan is crossed by nothing.
 DWORD FanCrossings(const PlaneLanes& fan, const DWORD* meeting, DWORD count, EdgeCrossing* out) {
+    if (fan.plane.bDegenerate) return 0;
     DWORD n = 0;
     for (DWORD m = 0; m < count; ++m) {
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
         const CornerDistances d(fan, t, g_LiveEdges[meeting[m]]);
         if (!d.AnyStraddles()) continue;
         for (int s = 0; s < 3; ++s) {
-            if (!d.EdgeCrosses(s, &out[n].at)) continue;
+            if (!d.CrossesIfNotDegenerate(s, &out[n].at)) continue;
             out[n].t = &t;
             out[n++].edge = s;
         }
