@@ -182,7 +182,8 @@ inline double PlaneDistanceD(const SegmentTriangleD& triangle, const double p[3]
 }
 // The rest of that test for ends known to straddle the plane of a triangle that is not
 // degenerate: SegmentCrossesFrameAt's operations in its order, x and y (then the two edges)
-// side by side.
+// side by side. A denominator of 0 needs no test of its own: s is then infinite or not a
+// number, outside [0, 1] as InsideTriangle's early answer has it.
 inline bool StraddlingSegmentCrossesD(const double p0[3], const double p1[3], double d0,
                                       const SegmentTriangleD& triangle, double point[3], double* t) {
     const __m128d start = _mm_loadu_pd(p0), dir = _mm_sub_pd(_mm_loadu_pd(p1), start);
@@ -200,7 +201,6 @@ inline bool StraddlingSegmentCrossesD(const double p0[3], const double p1[3], do
     const __m128d wuv = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(w, w), _mm_loadu_pd(triangle.edges[0])),
                                               _mm_mul_pd(_mm_unpackhi_pd(w, w), _mm_loadu_pd(triangle.edges[1]))),
                                    _mm_mul_pd(_mm_set1_pd(qZ - triangle.a[2]), _mm_loadu_pd(triangle.edges[2])));
-    if (triangle.denominator == 0) return false;
     // s = (uv wv - vv wu) / denominator and r = (uv wu - uu wv) / denominator
     const __m128d sr = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(triangle.uv), _mm_shuffle_pd(wuv, wuv, 1)),
                                              _mm_mul_pd(_mm_setr_pd(triangle.vv, triangle.uu), wuv)),

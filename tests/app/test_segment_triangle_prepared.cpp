@@ -1,6 +1,7 @@
 // The prepared double-precision segment-triangle test, whole or given the ends' plane
 // distances, answers as the one-shot test does, bit for bit: the same verdict, the same
-// parameter and the same crossing point.
+// parameter and the same crossing point; a prepared triangle whose denominator is zero refuses
+// every segment, as the inside test's early answer does.
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -112,4 +113,33 @@ TEST(PreparedSegmentTriangle, AgreesBitForBitOnRandomWorldSizedCases) {
         if (HasFailure()) FAIL() << "case " << i;
     }
     EXPECT_GT(hits, 100) << "the sweep must reach the inside test";
+}
+
+// Given the ends' distances, a denominator of zero (of either sign) refuses every segment, having
+// written the parameter and the point as for any denominator.
+TEST(PreparedSegmentTriangle, AZeroDenominatorRefusesEverySegment) {
+    const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, c[3] = {0, 10, 0};
+    const struct {
+        const char* name;
+        double p0[3], p1[3];
+    } segments[] = {
+        {"through the inside", {2, 2, -1}, {2, 2, 3}},
+        {"through a corner", {0, 0, -1}, {0, 0, 1}},
+        {"through an edge", {5, 0, -1}, {5, 0, 1}},
+        {"slanted, backwards", {9, 3, 2}, {-3, 1, -2}},
+        {"outside the triangle", {8, 8, -1}, {8, 8, 3}},
+    };
+    SegmentTriangleD prepared;
+    PrepareSegmentTriangleD(a, b, c, &prepared);
+    for (const auto& s : segments) {
+        SCOPED_TRACE(s.name);
+        Answer expected = FromDistances(s.p0, s.p1, prepared);
+        expected.hit = false;
+        for (const double zero : {0.0, -0.0}) {
+            SegmentTriangleD flat = prepared;
+            flat.denominator = zero;
+            ExpectSameBits(expected, FromDistances(s.p0, s.p1, flat));
+        }
+    }
+    EXPECT_TRUE(FromDistances(segments[0].p0, segments[0].p1, prepared).hit);
 }
