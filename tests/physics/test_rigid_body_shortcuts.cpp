@@ -3,14 +3,18 @@
 // world corner met exactly on a body face, the crossing data kept for an unchanged cache, and
 // the pose last found crossing-free.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "RigidBodyFixture.h"
 #include "app/Geometry.h"
+#include "physics/RigidBodyBoxes.h"
 #include "physics/RigidBodyMath.h"
 
 using namespace qvtest;
@@ -474,5 +478,84 @@ TEST_F(CollisionTestShortcutsTest, ANewGeometryIsSearchedAfreshAtTheLastFreePose
         body->CollectWorldTriangles(&s, &s, true);
         EXPECT_EQ(body->TestCollisions(&s, &s, false), scale > 1.0);
         EXPECT_EQ(body->TestCollisions(&s, &s, true), scale > 1.0);
+    }
+}
+
+// A world edge passing through a body face is found whether its ends lie inside the particles'
+// box or far outside it: a sliver along x with every corner far off cuts the upright crate
+// through its sides (no body edge reaches its face), a spike with its point inside cuts it, a
+// plate wholly inside and the sliver beside the crate do not; each answer is the long way's.
+TEST_F(CollisionTestShortcutsTest, WorldEdgesThroughTheBodyAreFoundWhereverTheirEndsLie) {
+    const rbmath::V3 farSliver[3] = {{-1000, 0, 0}, {1000, 0.5, 0}, {1000, 0, 0}};
+    const rbmath::V3 innerPlate[3] = {{-2, 0, -2}, {2, 0, -2}, {0, 3, 2}};
+    tree.Write("models/far_sliver.x", OneTriangleMesh("FarSliver", farSliver));
+    tree.Write("models/inner_plate.x", OneTriangleMesh("InnerPlate", innerPlate));
+    tree.Write("models/spike.x", kSpike);
+    const strRigidBodyState s = Posed(0, 300, 0);
+    const struct {
+        const char* name;
+        const char* file;
+        D3DXVECTOR3 at;
+        bool cuts;
+    } cases[] = {
+        {"a sliver through the sides, its corners far", "models\\far_sliver.x", {0, 294, 3}, true},
+        {"the sliver beside the crate", "models\\far_sliver.x", {0, 294, 17}, false},
+        {"a spike's point inside", "models\\spike.x", {5, 310, 3}, true},
+        {"a plate wholly inside", "models\\inner_plate.x", {1, 295, -1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HOBJECT placed = Place(c.file, c.at, "world");
+        body->CollectWorldTriangles(&s, &s, true);
+        const bool cuts = body->TestCollisions(&s, &s, false);
+        EXPECT_EQ(cuts, c.cuts);
+        EXPECT_EQ(cuts, CutsTheLongWay(*body));
+        Engine.DeleteObject(placed);
+    }
+}
+
+// The search for world edges through the body's faces keeps an edge with an end inside its
+// reach without the slab test, which must agree: from such an end, on its own, on a face or a
+// corner, to ends far and near, one rounding step away, along one axis, the same point or
+// overflowing the difference, either way round, in boxes of every shape and place, the slab
+// test lets the segment through.
+TEST(RigidBodySegmentFromInsideBox, AlwaysMayMeetTheBox) {
+    constexpr double kHuge = std::numeric_limits<double>::max();
+    const RigidBodyBox boxes[] = {
+        {{0, 0, 0}, {10, 10, 10}},
+        {{-3.25, 7, -0.0}, {4.5, 7, 0.0}},                                  // flat across y
+        {{1e5 + 0.1, -1e5 - 0.3, 12345.678}, {1e5 + 0.7, -1e5 + 0.9, 12346.01}}, // far off
+        {{1e-12, -1e-12, 0}, {3e-12, 1e-12, 1e-12}},                        // tiny
+        {{-kHuge, 0, -1}, {kHuge, 1, 1}},                                   // as long as can be
+    };
+    std::mt19937 random(7);
+    for (const RigidBodyBox& box : boxes) {
+        std::vector<std::array<double, 3>> inside, others;
+        for (int corner = 0; corner < 8; ++corner)
+            inside.push_back({corner & 1 ? box.hi[0] : box.lo[0], corner & 2 ? box.hi[1] : box.lo[1],
+                              corner & 4 ? box.hi[2] : box.lo[2]});
+        std::uniform_real_distribution<double> unit(0.0, 1.0), far(-1e3, 1e3);
+        for (int i = 0; i < 24; ++i) {
+            std::array<double, 3> p;
+            for (int a = 0; a < 3; ++a) {
+                const double u = i % 3 == a ? double(i / 3 % 2) : unit(random); // some on a face
+                p[a] = std::clamp(box.lo[a] + u * (box.hi[a] - box.lo[a]), box.lo[a], box.hi[a]);
+            }
+            inside.push_back(p);
+        }
+        for (const auto& p : inside) {
+            others.push_back(p);
+            others.push_back({std::nextafter(p[0], kHuge), p[1], std::nextafter(p[2], -kHuge)});
+            others.push_back({p[0], p[1] + 1e-9, p[2]});
+            others.push_back({-kHuge, kHuge, p[2]});
+        }
+        for (int i = 0; i < 24; ++i) others.push_back({far(random), far(random) * 1e-6, far(random) * 1e3});
+        for (const auto& p : inside)
+            for (const auto& q : others) {
+                ASSERT_TRUE(SegmentMayMeetBox(p.data(), q.data(), box))
+                    << p[0] << "," << p[1] << "," << p[2] << " to " << q[0] << "," << q[1] << "," << q[2];
+                ASSERT_TRUE(SegmentMayMeetBox(q.data(), p.data(), box))
+                    << q[0] << "," << q[1] << "," << q[2] << " to " << p[0] << "," << p[1] << "," << p[2];
+            }
     }
 }
