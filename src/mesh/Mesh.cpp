@@ -1,5 +1,7 @@
 #include "mesh/Mesh.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,11 +25,16 @@ float MeshLargestComponent(const D3DXVECTOR3& v) {
 
 // The corners of the box lo..hi in GetBoxEdges order, each through m by the very operations
 // of TransformCoord: each product of a corner coordinate with an element of m, and each sum
-// of the first two products, is made once and serves every corner that uses it.
-void TransformBoxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi, const D3DXMATRIX& m, D3DXVECTOR3 out[8]) {
+// of the first two products, is made once and serves every corner that uses it. Their bounds
+// as std::min(bound, corner) and std::max(bound, corner) take them from the first corner on,
+// a corner's three coordinates at once: _mm_min_ps(corner, bound) and _mm_max_ps(corner,
+// bound) keep the bound unless the corner is strictly beyond it, equal values and values
+// that are not numbers included.
+void TransformBoxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi, const D3DXMATRIX& m, D3DXVECTOR3 out[8],
+                         D3DXVECTOR3* boundsMin, D3DXVECTOR3* boundsMax) {
     static constexpr int kHiX[8] = {0, 1, 1, 0, 0, 1, 1, 0}, kHiY[8] = {0, 0, 1, 1, 0, 0, 1, 1};
     const float x[2] = {lo.x, hi.x}, y[2] = {lo.y, hi.y}, z[2] = {lo.z, hi.z};
-    float w[8][3];
+    alignas(16) float w[8][4] = {}; // a corner a row; the fourth lane is loaded and never kept
     for (int j = 0; j < 3; ++j) {
         float two[2][2];
         for (int a = 0; a < 2; ++a)
@@ -36,6 +43,17 @@ void TransformBoxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi, const D3D
         for (int c = 0; c < 8; ++c) w[c][j] = two[kHiX[c]][kHiY[c]] + pz[c >> 2] + m.m[3][j];
     }
     for (int c = 0; c < 8; ++c) out[c] = D3DXVECTOR3(w[c][0], w[c][1], w[c][2]);
+    __m128 least = _mm_load_ps(w[0]), most = least;
+    for (int c = 1; c < 8; ++c) {
+        const __m128 corner = _mm_load_ps(w[c]);
+        least = _mm_min_ps(corner, least);
+        most = _mm_max_ps(corner, most);
+    }
+    alignas(16) float bounds[2][4];
+    _mm_store_ps(bounds[0], least);
+    _mm_store_ps(bounds[1], most);
+    *boundsMin = D3DXVECTOR3(bounds[0][0], bounds[0][1], bounds[0][2]);
+    *boundsMax = D3DXVECTOR3(bounds[1][0], bounds[1][1], bounds[1][2]);
 }
 
 // Every mesh starts turned a quarter turn in pitch.
@@ -221,14 +239,7 @@ void EMesh::ComputeWorldMatrix(const D3DXMATRIX& turn) {
     m_bWorldInputsKnown = true;
     if (!TransformationAboutOrigin(&mWorld, vScale, turn, vTranslation))
         D3DXMatrixTransformation(&mWorld, nullptr, nullptr, &vScale, nullptr, &qRotation, &vTranslation);
-    TransformBoxCorners(vMin, vMax, mWorld, vCorners);
-    vWorldMin = vWorldMax = vCorners[0];
-    for (const D3DXVECTOR3& c : vCorners) {
-        vWorldMin.x = std::min(vWorldMin.x, c.x), vWorldMin.y = std::min(vWorldMin.y, c.y);
-        vWorldMin.z = std::min(vWorldMin.z, c.z);
-        vWorldMax.x = std::max(vWorldMax.x, c.x), vWorldMax.y = std::max(vWorldMax.y, c.y);
-        vWorldMax.z = std::max(vWorldMax.z, c.z);
-    }
+    TransformBoxCorners(vMin, vMax, mWorld, vCorners, &vWorldMin, &vWorldMax);
     // Sight and stick-marker queries read the inverse of few meshes: it is taken when read.
     // A singular matrix leaves the inverse of the one before, as inverting it would.
     if (D3DXMatrixDeterminant(&mWorld) != 0.0f) m_InverseOwed = mWorld, m_bInverseOwed = true;

@@ -1,6 +1,7 @@
 // Collision records of static meshes and the triangles handed to movers.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -337,5 +338,36 @@ TEST_F(CollisionMgrTest, FaceNormalsAndBoundsComeBitForBitFromTheCorners) {
                 cornersMin[k] = std::min(cornersMin[k], c[k]), cornersMax[k] = std::max(cornersMax[k], c[k]);
         EXPECT_EQ(std::memcmp(&cornersMin, &record->vWorldMin, sizeof cornersMin), 0) << "the box bounds its corners";
         EXPECT_EQ(std::memcmp(&cornersMax, &record->vWorldMax, sizeof cornersMax), 0);
+    }
+}
+
+// The mesh's world box is the bounds of its turned corners as std::min and std::max take them
+// from the first corner on: a coordinate that is not a number is kept only from the first
+// corner (it wins no comparison), and equal values leave the bound as it is.
+TEST_F(CollisionMgrTest, TheMeshBoxBoundsItsCornersInOrderWithUnorderedValues) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const ERotation square(0.0f, 0.0f, 0.0f), turned(0.3f, 1.1f, -0.4f);
+    const struct {
+        const char* name;
+        D3DXVECTOR3 boxMin, boxMax, at;
+        const ERotation* rotation;
+    } cases[] = {
+        {"turned, far out", {-40, -40, -40}, {40, 40, 40}, {1e4f, -2.5e3f, 7.25f}, &turned},
+        {"flat", {-3, 5, -2}, {3, 5, 2}, {0, 0, 0}, &square},
+        {"not a number at the first corner", {nan, -1, -1}, {1, 1, 1}, {2, 3, 4}, &turned},
+        {"not a number past the first corner", {-1, -1, -1}, {nan, 1, 1}, {2, 3, 4}, &square},
+        {"infinite", {-1, -inf, -1}, {1, 1, inf}, {0, 0, 0}, &turned},
+    };
+    HOBJECT h = Mesh(qvtest::kMeshFile, {0, 0, 0});
+    auto* mesh = static_cast<EMesh*>(h->Object);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh->vMin = c.boxMin, mesh->vMax = c.boxMax;
+        EEngine::SetObjectPositionRotation(h, &c.at, c.rotation, false);
+        D3DXVECTOR3 least = mesh->vCorners[0], most = least;
+        for (const D3DXVECTOR3& corner : mesh->vCorners)
+            for (int k = 0; k < 3; ++k) least[k] = std::min(least[k], corner[k]), most[k] = std::max(most[k], corner[k]);
+        EXPECT_EQ(std::memcmp(&least, &mesh->vWorldMin, sizeof least), 0);
+        EXPECT_EQ(std::memcmp(&most, &mesh->vWorldMax, sizeof most), 0);
     }
 }
