@@ -40,6 +40,24 @@ TEST(RigidBodyKnownAnswers, InertiaOfTheClosedShapes) {
     EXPECT_DOUBLE_EQ(state.force[1], -5022.72);
 }
 
+// The bitwise comparison answers as memcmp does for the sizes the rigid-body code compares,
+// whichever single bit of them differs.
+TEST(RigidBodyKnownAnswers, SameBitsAnswersAsMemcmp) {
+    for (std::size_t n : {1u, 3u, 4u, 7u, 8u, 12u, 16u, 24u, 32u, 72u, 96u}) {
+        unsigned char a[96], b[96];
+        for (std::size_t i = 0; i < n; ++i) a[i] = b[i] = static_cast<unsigned char>(i * 37 + n);
+        EXPECT_TRUE(rbmath::SameBits(a, b, n)) << n;
+        for (std::size_t i = 0; i < n * 8; ++i) {
+            b[i / 8] ^= static_cast<unsigned char>(1u << (i % 8));
+            ASSERT_EQ(rbmath::SameBits(a, b, n), std::memcmp(a, b, n) == 0) << n << " bit " << i;
+            b[i / 8] = a[i / 8];
+        }
+    }
+    const double zeros[2] = {0.0, -0.0}, nan = std::nan("");
+    EXPECT_FALSE(rbmath::SameBits(&zeros[0], &zeros[1], sizeof(double)));
+    EXPECT_TRUE(rbmath::SameBits(&nan, &nan, sizeof nan));
+}
+
 TEST(RigidBodyKnownAnswers, StepFromRestIsTwoHalfEulerSteps) {
     ERigidBodyPhysics body;
     qvtest::RestAt100(body);
