@@ -332,6 +332,31 @@ TEST_F(ResponseTest, EnergyLimitOfATiltedSpinningBody) {
     }
 }
 
+// The world inertia kept for the body is made again whenever its rotation or body inertia
+// changes, and serves as it is when neither did: the energy is always that of the body now.
+TEST_F(ResponseTest, EnergyFollowsEveryChangeOfRotationAndInertia) {
+    const struct {
+        double q[4], axes[3];
+    } cases[] = {{{0.0, 0.6, 0.0, 0.8}, {2000.0, 500.0, 125.0}},  {{0.0, 0.6, 0.0, 0.8}, {2000.0, 500.0, 125.0}},
+                 {{0.0, 0.6, 0.0, 0.8}, {2000.0, 125.0, 500.0}},  {{0.5, 0.5, -0.5, 0.5}, {2000.0, 125.0, 500.0}},
+                 {{0.5, 0.5, -0.5, 0.5}, {2000.0, 125.0, 500.0}}, {{0.0, 0.6, 0.0, 0.8}, {2000.0, 500.0, 125.0}}};
+    strRigidBodyState& s = body->m_State;
+    const double L[3] = {3e4, -2e4, 1e4};
+    for (const auto& c : cases) {
+        std::memset(s.Ibody, 0, sizeof s.Ibody);
+        std::memset(s.Ibodyinv, 0, sizeof s.Ibodyinv);
+        for (int i = 0; i < 3; ++i) {
+            s.Ibody[i][i] = c.axes[i];
+            s.Ibodyinv[i][i] = 1.0 / c.axes[i];
+        }
+        std::memcpy(s.q, c.q, sizeof c.q);
+        std::memcpy(s.L, L, sizeof L);
+        ERigidBodyPhysics::SetNewState(&s);
+        Sim().StoreEnergy(SlotOf(body));
+        EXPECT_EQ(s.dRotEnergyBefore, ERigidBodySimulation::RotationalEnergy(&s)) << (&c - cases);
+    }
+}
+
 TEST_F(ResponseTest, SleepRules) {
     const DWORD slot = SlotOf(body);
     strRigidBodySlot& s = Sim().m_Slots[slot];
