@@ -3,7 +3,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace rbmath {
 
@@ -43,6 +45,23 @@ inline V3 MatVec(const double m[3][3], V3 v) {
 inline std::uint64_t BitsKey(const double a[3]) {
     return std::bit_cast<std::uint64_t>(a[0]) ^ std::rotl(std::bit_cast<std::uint64_t>(a[1]), 21) ^
            std::rotl(std::bit_cast<std::uint64_t>(a[2]), 42);
+}
+// Whether the n bytes at a and b are alike, bit for bit (so +0 and -0 differ and a NaN is alike
+// to itself): compared eight bytes at a time, then four, then one, all inline for the small
+// fixed sizes of the callers, where a call of memcmp would cost more than the comparison.
+[[gnu::always_inline]] inline bool SameBits(const void* a, const void* b, std::size_t n) {
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    const auto word = [](const unsigned char* at, auto value) {
+        std::memcpy(&value, at, sizeof value);
+        return std::uint64_t(value);
+    };
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) differ |= word(x + i, std::uint64_t()) ^ word(y + i, std::uint64_t());
+    for (; i + 4 <= n; i += 4) differ |= word(x + i, std::uint32_t()) ^ word(y + i, std::uint32_t());
+    for (; i < n; ++i) differ |= std::uint64_t(x[i] ^ y[i]);
+    return differ == 0;
 }
 // out = a b^T-style product helpers for 3 x 3 matrices.
 inline void MatMul(double out[3][3], const double a[3][3], const double b[3][3]) {

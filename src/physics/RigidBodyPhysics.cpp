@@ -20,6 +20,7 @@
 #include "physics/RigidBodyParametersMgr.h"
 #include "physics/RigidBodyWorld.h"
 
+using rbmath::SameBits;
 using rbmath::V3;
 
 DWORD g_dwRigidBodiesAwake = 0;
@@ -42,8 +43,6 @@ template <typename T> void FreeArray(T*& array, const char* tag) {
     array = nullptr;
     Debug.RemoveAllocation(tag);
 }
-
-bool SameBits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
 
 void SetJointsEnabled(ERigidBodyPhysics* body, BYTE enabled) {
     for (strRigidBodyJoint* joint : body->m_pJoints) {
@@ -704,7 +703,7 @@ PointsBox PlaceOnCorners(strRigidBodyParticle* particles, DWORD count, const str
     return CornersBox(corners, order, taken);
 }
 
-bool IsPose(const ERigidBodyPhysics::PlacedPose& pose, const strRigidBodyState& s) {
+inline bool IsPose(const ERigidBodyPhysics::PlacedPose& pose, const strRigidBodyState& s) {
     return SameBits(pose.x, s.x, sizeof s.x) && SameBits(pose.R, s.R, sizeof s.R);
 }
 

@@ -335,17 +335,28 @@ void ERigidBodySimulation::ScaleAngularVelocity(strRigidBodyState* s, double fac
     rbmath::MatVec(I, V3(s->omega)).Store(s->L);
 }
 
+const double (&strRigidBodyWorldInertia::Of(const strRigidBodyState& s))[3][3] {
+    if (!bKnown || !rbmath::SameBits(R, s.R, sizeof R) || !rbmath::SameBits(Ibody, s.Ibody, sizeof Ibody)) {
+        rbmath::Rotate(I, s.R, s.Ibody);
+        std::memcpy(R, s.R, sizeof R);
+        std::memcpy(Ibody, s.Ibody, sizeof Ibody);
+        bKnown = true;
+    }
+    return I;
+}
+
 void ERigidBodySimulation::StoreEnergy(DWORD index) {
-    strRigidBodyState& s = m_Slots[index].pBody->m_State;
-    rbmath::Rotate(m_EnergyInertia, s.R, s.Ibody);
+    strRigidBodySlot& slot = m_Slots[index];
+    strRigidBodyState& s = slot.pBody->m_State;
     s.dLinEnergyBefore = 0.5 * s.dMass * rbmath::Dot(V3(s.v), V3(s.v));
-    s.dRotEnergyBefore = RotationalEnergyWith(m_EnergyInertia, V3(s.omega));
+    s.dRotEnergyBefore = RotationalEnergyWith(slot.EnergyInertia.Of(s), V3(s.omega));
 }
 
 void ERigidBodySimulation::LimitEnergy(DWORD index) {
-    strRigidBodyState& s = m_Slots[index].pBody->m_State;
+    strRigidBodySlot& slot = m_Slots[index];
+    strRigidBodyState& s = slot.pBody->m_State;
     const double lin = 0.5 * s.dMass * rbmath::Dot(V3(s.v), V3(s.v));
-    const double rot = RotationalEnergyWith(m_EnergyInertia, V3(s.omega));
+    const double rot = RotationalEnergyWith(slot.EnergyInertia.I, V3(s.omega));
     const double before = s.dLinEnergyBefore + s.dRotEnergyBefore;
     if (lin + rot <= before) return;
     const double excess = lin + rot - before;

@@ -16,6 +16,17 @@ constexpr DWORD MAX_RIGID_BODIES = 1000;
 constexpr DWORD RIGID_BODY_SAVED_STATE_BYTES = ERigidBodyPhysics::SAVED_BYTES + 4 * 520 + 4;
 static_assert(RIGID_BODY_SAVED_STATE_BYTES == 5128);
 
+// A body's world inertia R Ibody R^T with the rotation and body inertia it was made from: a
+// body resting in one place keeps its rotation, bit for bit, from step to step.
+struct strRigidBodyWorldInertia {
+    bool bKnown;
+    double R[3][3];
+    double Ibody[3][3];
+    double I[3][3];
+    // The world inertia of the state, made again only for another rotation or body inertia.
+    const double (&Of(const strRigidBodyState& s))[3][3];
+};
+
 struct strRigidBodySlot {
     BYTE bUsed;
     BYTE bFinished;
@@ -25,6 +36,8 @@ struct strRigidBodySlot {
     // snapshot overwrites the oldest instead of moving the other three.
     strRigidBodyState States[4];
     ERigidBodyPhysics* pBody;
+    // The world inertia StoreEnergy worked out last for the body.
+    strRigidBodyWorldInertia EnergyInertia;
 
     // The snapshot taken `age` passes before the newest (0: the newest).
     strRigidBodyState& Snapshot(int age) { return States[(iNewest + age) & 3]; }
@@ -121,8 +134,6 @@ private:
     void InitSlot(strRigidBodySlot* slot, ERigidBodyPhysics* body);
     void DeleteMarkers();
     void ApplyContactImpulse(const strRigidBodyContact& contact, double j, const double n[3]);
-    // The world inertia R Ibody R^T of the body StoreEnergy took last.
-    double m_EnergyInertia[3][3] = {};
 };
 
 extern ERigidBodySimulation RigidBodySimulation;

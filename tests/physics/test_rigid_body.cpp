@@ -40,6 +40,24 @@ TEST(RigidBodyKnownAnswers, InertiaOfTheClosedShapes) {
     EXPECT_DOUBLE_EQ(state.force[1], -5022.72);
 }
 
+// The bitwise comparison answers as memcmp does for the sizes the rigid-body code compares,
+// whichever single bit of them differs.
+TEST(RigidBodyKnownAnswers, SameBitsAnswersAsMemcmp) {
+    for (std::size_t n : {1u, 3u, 4u, 7u, 8u, 12u, 16u, 24u, 32u, 72u, 96u}) {
+        unsigned char a[96], b[96];
+        for (std::size_t i = 0; i < n; ++i) a[i] = b[i] = static_cast<unsigned char>(i * 37 + n);
+        EXPECT_TRUE(rbmath::SameBits(a, b, n)) << n;
+        for (std::size_t i = 0; i < n * 8; ++i) {
+            b[i / 8] ^= static_cast<unsigned char>(1u << (i % 8));
+            ASSERT_EQ(rbmath::SameBits(a, b, n), std::memcmp(a, b, n) == 0) << n << " bit " << i;
+            b[i / 8] = a[i / 8];
+        }
+    }
+    const double zeros[2] = {0.0, -0.0}, nan = std::nan("");
+    EXPECT_FALSE(rbmath::SameBits(&zeros[0], &zeros[1], sizeof(double)));
+    EXPECT_TRUE(rbmath::SameBits(&nan, &nan, sizeof nan));
+}
+
 TEST(RigidBodyKnownAnswers, StepFromRestIsTwoHalfEulerSteps) {
     ERigidBodyPhysics body;
     qvtest::RestAt100(body);
@@ -311,6 +329,31 @@ TEST_F(ResponseTest, EnergyLimitOfATiltedSpinningBody) {
         for (double& w : s.omega) w *= c.spinUp; // an impulse made it spin faster
         Sim().LimitEnergy(SlotOf(body));
         EXPECT_NEAR(ERigidBodySimulation::RotationalEnergy(&s), s.dRotEnergyBefore, 1e-9 * s.dRotEnergyBefore);
+    }
+}
+
+// The world inertia kept for the body is made again whenever its rotation or body inertia
+// changes, and serves as it is when neither did: the energy is always that of the body now.
+TEST_F(ResponseTest, EnergyFollowsEveryChangeOfRotationAndInertia) {
+    const struct {
+        double q[4], axes[3];
+    } cases[] = {{{0.0, 0.6, 0.0, 0.8}, {2000.0, 500.0, 125.0}},  {{0.0, 0.6, 0.0, 0.8}, {2000.0, 500.0, 125.0}},
+                 {{0.0, 0.6, 0.0, 0.8}, {2000.0, 125.0, 500.0}},  {{0.5, 0.5, -0.5, 0.5}, {2000.0, 125.0, 500.0}},
+                 {{0.5, 0.5, -0.5, 0.5}, {2000.0, 125.0, 500.0}}, {{0.0, 0.6, 0.0, 0.8}, {2000.0, 500.0, 125.0}}};
+    strRigidBodyState& s = body->m_State;
+    const double L[3] = {3e4, -2e4, 1e4};
+    for (const auto& c : cases) {
+        std::memset(s.Ibody, 0, sizeof s.Ibody);
+        std::memset(s.Ibodyinv, 0, sizeof s.Ibodyinv);
+        for (int i = 0; i < 3; ++i) {
+            s.Ibody[i][i] = c.axes[i];
+            s.Ibodyinv[i][i] = 1.0 / c.axes[i];
+        }
+        std::memcpy(s.q, c.q, sizeof c.q);
+        std::memcpy(s.L, L, sizeof L);
+        ERigidBodyPhysics::SetNewState(&s);
+        Sim().StoreEnergy(SlotOf(body));
+        EXPECT_EQ(s.dRotEnergyBefore, ERigidBodySimulation::RotationalEnergy(&s)) << (&c - cases);
     }
 }
 
