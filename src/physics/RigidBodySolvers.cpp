@@ -285,6 +285,7 @@ bool ERigidBodyQP::RunRounds(bool check) {
     bool solved = false;
     DWORD rounds = 0;
     Round before;
+    bool taken = false; // whether before holds the state the last round started from
     while (rounds < MAX_ROUNDS) {
         DWORD d = n;
         for (DWORD i = 0; i < n && d == n; ++i)
@@ -295,13 +296,12 @@ bool ERigidBodyQP::RunRounds(bool check) {
         }
         // A round is a function of the state it starts from: one that ended where it began
         // is every round left, each ending here too.
-        if (rounds > 0 && Repeats(before)) {
+        if (taken && Repeats(before)) {
             rounds = MAX_ROUNDS;
             break;
         }
-        Take(&before);
         ++rounds;
-        DriveToZero(d);
+        taken = DriveToZero(d, &before);
         if (m_bFailed) break;
     }
     if (rounds > g_dwQPMaxOuterRounds) g_dwQPMaxOuterRounds = rounds;
@@ -417,8 +417,9 @@ void ERigidBodyQP::Advance(DWORD d) {
     for (DWORD k = 0; k < m_iKinds; ++k) a[k] += step * da[k];
 }
 
-void ERigidBodyQP::DriveToZero(DWORD d) {
+bool ERigidBodyQP::DriveToZero(DWORD d, Round* start) {
     DWORD moves = 0;
+    bool started = false;
     // The values after the last two rounds, by the round's parity, and the index the last round moved.
     Values taken[2];
     DWORD lastMoved = m_iN;
@@ -430,8 +431,14 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
         m_iStepIndex = 0;
         MaxStep(d);
         if (m_bFailed) break;
-        Advance(d);
         const DWORD j = static_cast<DWORD>(m_iStepIndex);
+        // Only a drive that goes on past its first round can end where it started: one that
+        // ends in it leaves d, free at the start, in C. Nothing has changed the state yet.
+        if (round == 0 && (m_bC[j] || m_bNC[j])) {
+            Take(start);
+            started = true;
+        }
+        Advance(d);
         if (m_bC[j]) {
             m_bC[j] = 0;
             m_bNC[j] = 1;
@@ -463,4 +470,5 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
         lastMoved = j;
     }
     if (moves > g_dwQPMaxInnerRounds) g_dwQPMaxInnerRounds = moves;
+    return started;
 }

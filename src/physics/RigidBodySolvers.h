@@ -70,7 +70,6 @@ private:
     void FDirection(DWORD d);
     // The step along the last FDirection(d).
     void MaxStep(DWORD d);
-    void DriveToZero(DWORD d);
 
     // The forces and the kinds' accelerations, which the rounds change along with the sets.
     struct Values {
@@ -80,6 +79,9 @@ private:
     struct Round : Values {
         BYTE c[MAX_RIGIDBODYGAUSS_N], nc[MAX_RIGIDBODYGAUSS_N];
     };
+    // Drives index d to zero; takes the state it starts from into *start unless it ends in its
+    // first round, and tells whether it took it.
+    bool DriveToZero(DWORD d, Round* start);
     void TakeValues(Values* values) const;
     void Take(Round* round) const;
     // Whether the values, or the whole state, are bit for bit the ones taken.
