@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -179,6 +181,11 @@ constexpr void (*kProductsOfCount[])(const Rows&, DWORD, const DWORD*, const __m
     ProductsOfCount<8>,
     ProductsOfCount<9>};
 
+// A word whose lowest `count` bits are set (count up to 64).
+constexpr std::uint64_t FirstBits(DWORD count) {
+    return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+}
+
 // Each index its own kind.
 constexpr auto kIdentity = [] {
     std::array<DWORD, MAX_RIGIDBODYGAUSS_N> identity{};
@@ -256,6 +263,7 @@ bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* ma
         m_bNC[i] = 0;
     }
     m_iClamped = m_iNotClamped = 0;
+    for (DWORD w = 0; w < kFreeWords; ++w) m_free[w] = FirstBits(n > 64 * w ? n - 64 * w : 0);
     const bool ownKinds = kindOf == kIdentity.data();
     m_pAOfKinds = ownKinds ? m_a : m_aOfKinds;
     m_pDaOfKinds = ownKinds ? m_da : m_daOfKinds;
@@ -287,9 +295,7 @@ bool ERigidBodyQP::RunRounds(bool check) {
     Round before;
     bool taken = false; // whether before holds the state the last round started from
     while (rounds < MAX_ROUNDS) {
-        DWORD d = n;
-        for (DWORD i = 0; i < n && d == n; ++i)
-            if (!m_bC[i] && !m_bNC[i] && m_pAOfKinds[m_pKindOf[i]] < 0.0) d = i;
+        const DWORD d = FirstFreeBelowZero();
         if (d == n) {
             solved = true;
             break;
@@ -307,6 +313,15 @@ bool ERigidBodyQP::RunRounds(bool check) {
     if (rounds > g_dwQPMaxOuterRounds) g_dwQPMaxOuterRounds = rounds;
     m_bFiniteA = false; // a later direct call does not know its matrix
     return solved;
+}
+
+DWORD ERigidBodyQP::FirstFreeBelowZero() const {
+    for (DWORD w = 0; w < kFreeWords; ++w)
+        for (std::uint64_t bits = m_free[w]; bits; bits &= bits - 1) {
+            const DWORD i = 64 * w + static_cast<DWORD>(std::countr_zero(bits));
+            if (m_pAOfKinds[m_pKindOf[i]] < 0.0) return i;
+        }
+    return m_iN;
 }
 
 void ERigidBodyQP::FDirection(DWORD d) {
@@ -453,6 +468,7 @@ bool ERigidBodyQP::DriveToZero(DWORD d, Round* start) {
             ++moves;
         } else {
             m_bC[d] = 1;
+            m_free[d / 64] &= ~(std::uint64_t(1) << (d % 64));
             ++m_iClamped;
             break;
         }

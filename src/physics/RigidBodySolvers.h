@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/win/wintypes.h"
 
@@ -67,6 +68,8 @@ private:
     static bool Admits(DWORD n, const double* A, bool* finite);
     // The admission test, then the outer rounds; whether they found the answer.
     bool RunRounds(bool check);
+    // The first contact in neither set whose acceleration is below zero; m_iN if none.
+    DWORD FirstFreeBelowZero() const;
     void FDirection(DWORD d);
     // The step along the last FDirection(d).
     void MaxStep(DWORD d);
@@ -105,6 +108,10 @@ private:
     DWORD m_iMembers = 0;
     // How many contacts m_bC and m_bNC hold: their scans stop at the last one.
     DWORD m_iClamped = 0, m_iNotClamped = 0;
+    // The contacts in neither set, a bit each: a contact leaves them once, for good, when
+    // its drive sets it in C.
+    static constexpr DWORD kFreeWords = (MAX_RIGIDBODYGAUSS_N + 63) / 64;
+    std::uint64_t m_free[kFreeWords] = {};
 };
 
 extern ERigidBodyGauss RigidBodyGauss;
