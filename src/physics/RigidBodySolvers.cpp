@@ -249,7 +249,9 @@ bool ERigidBodyQP::ComputeForcesOfKinds(DWORD n, DWORD kinds, const double* ofKi
 }
 
 bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* matrix, const DWORD* kindOf, bool check) {
-    for (double& f : m_f) f = 0.0;
+    // Forces past the ones the last solve wrote are zeros still.
+    std::fill(m_f, m_f + m_iForcesWritten, 0.0);
+    m_iForcesWritten = 0;
     if (!matrix || !b) return false;
     m_iN = n;
     m_pA = matrix;
@@ -269,6 +271,7 @@ bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* ma
     m_pDaOfKinds = ownKinds ? m_da : m_daOfKinds;
     std::copy(b, b + kinds, m_pAOfKinds);
     m_bDaWorkedOut = false;
+    m_iForcesWritten = n;
     const bool solved = RunRounds(check);
     if (!ownKinds) {
         for (DWORD i = 0; i < n; ++i) m_a[i] = m_aOfKinds[kindOf[i]];

@@ -60,7 +60,7 @@ public:
     double m_dStep;
     INT m_iStepIndex;
     BYTE m_bFailed;
-    double m_f[MAX_RIGIDBODYGAUSS_N];
+    double m_f[MAX_RIGIDBODYGAUSS_N] = {};
 
 private:
     // The solve of A as ComputeForcesOfKinds has it, with or without the admission test.
@@ -112,6 +112,7 @@ private:
     // its drive sets it in C.
     static constexpr DWORD kFreeWords = (MAX_RIGIDBODYGAUSS_N + 63) / 64;
     std::uint64_t m_free[kFreeWords] = {};
+    DWORD m_iForcesWritten = 0; // the forces the last solve may have set: m_f holds zeros past them
 };
 
 extern ERigidBodyGauss RigidBodyGauss;

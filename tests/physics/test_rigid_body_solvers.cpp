@@ -176,6 +176,15 @@ TEST(RigidBodyQP, DrivesNegativeIndicesToZeroInTurn) {
         EXPECT_EQ(RigidBodyQP.m_a[i], driven ? 0.0 : 1.0) << i;
         EXPECT_EQ(RigidBodyQP.m_bC[i], BYTE(driven)) << i;
     }
+
+    // A small solve after it, taken or refused, leaves every force +0.
+    const double one = 1.0, negative = -1.0;
+    for (const double* diagonal : {&one, &negative}) {
+        ASSERT_TRUE(RigidBodyQP.ComputeForces(n, A.data(), b.data(), 1));
+        EXPECT_EQ(RigidBodyQP.ComputeForces(1, diagonal, &one, 1), *diagonal > 0.0);
+        for (DWORD i = 0; i < MAX_RIGIDBODYGAUSS_N; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyQP.m_f[i]), 0u) << i;
+    }
 }
 
 TEST(RigidBodyQP, AsymmetricSystemsSolveWithTheLastProductAsTheLongWay) {
