@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -39,32 +40,44 @@ struct NamingMask {
     DWORD namedPairs = 0;
 };
 
+// The first columns of all the pairs (j, j + 1).
+constexpr auto kAllPairs = [] {
+    std::array<DWORD, kPaddedColumns / 2> pairs{};
+    for (DWORD k = 0; k < pairs.size(); ++k) pairs[k] = 2 * k;
+    return pairs;
+}();
+
 // The parts of the matrix that depend on one body and one column j, in columns: the
 // normal of contact j (with the body's sign) over the mass, and the turn it gives,
-// I^-1 (r_j x n_j). Only the columns whose contact names the row's handle for the body
-// are worked out (the others are masked away, and held at zero); filled again only when
-// the body or the handle changes.
+// I^-1 (r_j x n_j). Only the columns of the pairs a row reads are filled, and of those only
+// the ones whose contact names the row's handle for the body are worked out (the others
+// are masked away, and held at zero); filled again only when the body or the handle changes.
 struct BodyColumns {
     explicit BodyColumns(double s) : sign(s) {}
 
+    // Fills the pairs (j, j + 1) of the first columns given.
     void Fill(const ERigidBodyPhysics* of, const NamingMask& names, const strRigidBodyContactReport& report,
-              const V3* normals, const DWORD* contacts, DWORD m) {
+              const V3* normals, const DWORD* contacts, const DWORD* pairs, DWORD count) {
         if (of == body && names.handle == handle) return;
         body = of;
         handle = names.handle;
-        const strRigidBodyState& s = of->m_State;
-        for (DWORD j = 0; j < m; ++j) {
-            if (!names.bits[j]) {
-                alongX[j] = alongY[j] = alongZ[j] = turnX[j] = turnY[j] = turnZ[j] = 0.0;
-                continue;
-            }
-            const V3 n = sign > 0.0 ? normals[contacts[j]] : -normals[contacts[j]];
-            const V3 along = n / s.dMass;
-            const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(report.Contacts[contacts[j]].p) - V3(s.x), n));
-            alongX[j] = along.x, alongY[j] = along.y, alongZ[j] = along.z;
-            turnX[j] = turn.x, turnY[j] = turn.y, turnZ[j] = turn.z;
+        for (DWORD k = 0; k < count; ++k) {
+            FillColumn(of->m_State, names, report, normals, contacts, pairs[k]);
+            FillColumn(of->m_State, names, report, normals, contacts, pairs[k] + 1);
         }
-        if (m % 2) alongX[m] = alongY[m] = alongZ[m] = turnX[m] = turnY[m] = turnZ[m] = 0.0;
+    }
+
+    void FillColumn(const strRigidBodyState& s, const NamingMask& names, const strRigidBodyContactReport& report,
+                    const V3* normals, const DWORD* contacts, DWORD j) {
+        if (!names.bits[j]) {
+            alongX[j] = alongY[j] = alongZ[j] = turnX[j] = turnY[j] = turnZ[j] = 0.0;
+            return;
+        }
+        const V3 n = sign > 0.0 ? normals[contacts[j]] : -normals[contacts[j]];
+        const V3 along = n / s.dMass;
+        const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(report.Contacts[contacts[j]].p) - V3(s.x), n));
+        alongX[j] = along.x, alongY[j] = along.y, alongZ[j] = along.z;
+        turnX[j] = turn.x, turnY[j] = turn.y, turnZ[j] = turn.z;
     }
 
     // n . (along_j + turn_j x r) for columns j and j + 1.
@@ -169,7 +182,7 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
         const V3 n = normals[i];
         if (a) {
             namesA.Fill(ci.hA, report, contacts, m);
-            ofA.Fill(a, namesA, report, normals, contacts, m);
+            ofA.Fill(a, namesA, report, normals, contacts, kAllPairs.data(), (m + 1) / 2);
             PutTermsOfA(row, m, namesA, ofA, n, V3(ci.p) - V3(a->m_State.x));
         } else {
             std::fill(row, row + m, 0.0);
@@ -177,7 +190,7 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
         // Body B mostly names few of the columns: the pairs that name it in neither keep A's part.
         if (b) {
             namesB.Fill(ci.hB, report, contacts, m);
-            ofB.Fill(b, namesB, report, normals, contacts, m);
+            ofB.Fill(b, namesB, report, normals, contacts, namesB.pairs, namesB.namedPairs);
             SubtractTermsOfB(row, m, namesB, ofB, n, V3(ci.p) - V3(b->m_State.x));
         }
     }
