@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -14,7 +15,8 @@ namespace {
 // each lane doing exactly the scalar operations in the scalar order.
 constexpr DWORD kPaddedColumns = RIGID_BODY_MAX_CONTACTS + RIGID_BODY_MAX_CONTACTS % 2;
 
-// Lane masks (all ones or all zeros) of the columns whose contact names the handle h.
+// Lane masks (all ones or all zeros) of the columns whose contact names the handle h, and
+// the first columns of the pairs (j, j + 1) that name it in either.
 struct NamingMask {
     void Fill(HOBJECT of, const strRigidBodyContactReport& report, const DWORD* contacts, DWORD m) {
         if (of == handle && known) return;
@@ -25,42 +27,57 @@ struct NamingMask {
             bits[j] = of && (c.hA == of || c.hB == of) ? ~std::uint64_t(0) : 0;
         }
         if (m % 2) bits[m] = 0;
+        namedPairs = 0;
+        for (DWORD j = 0; j < m; j += 2)
+            if (bits[j] | bits[j + 1]) pairs[namedPairs++] = j;
     }
     __m128d Lanes(DWORD j) const { return _mm_load_pd(reinterpret_cast<const double*>(bits + j)); }
-    // Whether column j or j + 1 names the handle (j even).
-    bool NamesEither(DWORD j) const { return (bits[j] | bits[j + 1]) != 0; }
 
     HOBJECT handle = nullptr;
     bool known = false;
     alignas(16) std::uint64_t bits[kPaddedColumns];
+    DWORD pairs[kPaddedColumns / 2];
+    DWORD namedPairs = 0;
 };
+
+// The first columns of all the pairs (j, j + 1).
+constexpr auto kAllPairs = [] {
+    std::array<DWORD, kPaddedColumns / 2> pairs{};
+    for (DWORD k = 0; k < pairs.size(); ++k) pairs[k] = 2 * k;
+    return pairs;
+}();
 
 // The parts of the matrix that depend on one body and one column j, in columns: the
 // normal of contact j (with the body's sign) over the mass, and the turn it gives,
-// I^-1 (r_j x n_j). Only the columns whose contact names the row's handle for the body
-// are worked out (the others are masked away, and held at zero); filled again only when
-// the body or the handle changes.
+// I^-1 (r_j x n_j). Only the columns of the pairs a row reads are filled, and of those only
+// the ones whose contact names the row's handle for the body are worked out (the others
+// are masked away, and held at zero); filled again only when the body or the handle changes.
 struct BodyColumns {
     explicit BodyColumns(double s) : sign(s) {}
 
+    // Fills the pairs (j, j + 1) of the first columns given.
     void Fill(const ERigidBodyPhysics* of, const NamingMask& names, const strRigidBodyContactReport& report,
-              const V3* normals, const DWORD* contacts, DWORD m) {
+              const V3* normals, const DWORD* contacts, const DWORD* pairs, DWORD count) {
         if (of == body && names.handle == handle) return;
         body = of;
         handle = names.handle;
-        const strRigidBodyState& s = of->m_State;
-        for (DWORD j = 0; j < m; ++j) {
-            if (!names.bits[j]) {
-                alongX[j] = alongY[j] = alongZ[j] = turnX[j] = turnY[j] = turnZ[j] = 0.0;
-                continue;
-            }
-            const V3 n = sign > 0.0 ? normals[contacts[j]] : -normals[contacts[j]];
-            const V3 along = n / s.dMass;
-            const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(report.Contacts[contacts[j]].p) - V3(s.x), n));
-            alongX[j] = along.x, alongY[j] = along.y, alongZ[j] = along.z;
-            turnX[j] = turn.x, turnY[j] = turn.y, turnZ[j] = turn.z;
+        for (DWORD k = 0; k < count; ++k) {
+            FillColumn(of->m_State, names, report, normals, contacts, pairs[k]);
+            FillColumn(of->m_State, names, report, normals, contacts, pairs[k] + 1);
         }
-        if (m % 2) alongX[m] = alongY[m] = alongZ[m] = turnX[m] = turnY[m] = turnZ[m] = 0.0;
+    }
+
+    void FillColumn(const strRigidBodyState& s, const NamingMask& names, const strRigidBodyContactReport& report,
+                    const V3* normals, const DWORD* contacts, DWORD j) {
+        if (!names.bits[j]) {
+            alongX[j] = alongY[j] = alongZ[j] = turnX[j] = turnY[j] = turnZ[j] = 0.0;
+            return;
+        }
+        const V3 n = sign > 0.0 ? normals[contacts[j]] : -normals[contacts[j]];
+        const V3 along = n / s.dMass;
+        const V3 turn = rbmath::MatVec(s.Iinv, rbmath::Cross(V3(report.Contacts[contacts[j]].p) - V3(s.x), n));
+        alongX[j] = along.x, alongY[j] = along.y, alongZ[j] = along.z;
+        turnX[j] = turn.x, turnY[j] = turn.y, turnZ[j] = turn.z;
     }
 
     // n . (along_j + turn_j x r) for columns j and j + 1.
@@ -83,11 +100,36 @@ struct BodyColumns {
     alignas(16) double turnX[kPaddedColumns], turnY[kPaddedColumns], turnZ[kPaddedColumns];
 };
 
+// Entries j and j + 1 of a row of m, the second a zero (and left alone) past the row's end.
+__m128d LoadRow(const double* row, DWORD j, DWORD m) {
+    return j + 1 < m ? _mm_loadu_pd(row + j) : _mm_load_sd(row + j);
+}
+
 void StoreRow(double* row, DWORD j, DWORD m, __m128d entries) {
     if (j + 1 < m)
         _mm_storeu_pd(row + j, entries);
     else
         _mm_store_sd(row + j, entries);
+}
+
+// Body A's part of a row: +0 + term, not the term itself, as a term of -0 makes the entry +0.
+void PutTermsOfA(double* row, DWORD m, const NamingMask& names, const BodyColumns& of, const V3& n, const V3& r) {
+    const __m128d zero = _mm_setzero_pd();
+    auto entries = [&](DWORD j) { return _mm_and_pd(names.Lanes(j), _mm_add_pd(zero, of.Terms(j, n, r))); };
+    DWORD j = 0;
+    for (; j + 1 < m; j += 2) _mm_storeu_pd(row + j, entries(j));
+    if (j < m) _mm_store_sd(row + j, entries(j));
+}
+
+// Takes body B's part away from the entries of the columns that name its handle.
+void SubtractTermsOfB(double* row, DWORD m, const NamingMask& names, const BodyColumns& of, const V3& n,
+                      const V3& r) {
+    for (DWORD k = 0; k < names.namedPairs; ++k) {
+        const DWORD j = names.pairs[k];
+        const __m128d named = names.Lanes(j), entries = LoadRow(row, j, m);
+        const __m128d less = _mm_sub_pd(entries, of.Terms(j, n, r));
+        StoreRow(row, j, m, _mm_or_pd(_mm_and_pd(named, less), _mm_andnot_pd(named, entries)));
+    }
 }
 
 // Whether contacts i and k name the same body B through the same handle: their rows take the
@@ -138,32 +180,18 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
         const ERigidBodyPhysics* b = bodies[i].b;
         double* row = A + t * m;
         const V3 n = normals[i];
-        const __m128d zero = _mm_setzero_pd();
-        if (!a && !b) {
-            for (DWORD j = 0; j < m; ++j) row[j] = 0.0;
-            continue;
-        }
-        V3 rA, rB;
         if (a) {
             namesA.Fill(ci.hA, report, contacts, m);
-            ofA.Fill(a, namesA, report, normals, contacts, m);
-            rA = V3(ci.p) - V3(a->m_State.x);
+            ofA.Fill(a, namesA, report, normals, contacts, kAllPairs.data(), (m + 1) / 2);
+            PutTermsOfA(row, m, namesA, ofA, n, V3(ci.p) - V3(a->m_State.x));
+        } else {
+            std::fill(row, row + m, 0.0);
         }
+        // Body B mostly names few of the columns: the pairs that name it in neither keep A's part.
         if (b) {
             namesB.Fill(ci.hB, report, contacts, m);
-            ofB.Fill(b, namesB, report, normals, contacts, m);
-            rB = V3(ci.p) - V3(b->m_State.x);
-        }
-        for (DWORD j = 0; j < m; j += 2) {
-            // +0 + term, not the term itself: a term of -0 makes the entry +0.
-            __m128d entries = a ? _mm_and_pd(namesA.Lanes(j), _mm_add_pd(zero, ofA.Terms(j, n, rA))) : zero;
-            // Body B mostly names few of the columns: a pair that names it in neither keeps A's part.
-            if (b && namesB.NamesEither(j)) {
-                const __m128d named = namesB.Lanes(j);
-                const __m128d less = _mm_sub_pd(entries, ofB.Terms(j, n, rB));
-                entries = _mm_or_pd(_mm_and_pd(named, less), _mm_andnot_pd(named, entries));
-            }
-            StoreRow(row, j, m, entries);
+            ofB.Fill(b, namesB, report, normals, contacts, namesB.pairs, namesB.namedPairs);
+            SubtractTermsOfB(row, m, namesB, ofB, n, V3(ci.p) - V3(b->m_State.x));
         }
     }
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -179,6 +181,11 @@ constexpr void (*kProductsOfCount[])(const Rows&, DWORD, const DWORD*, const __m
     ProductsOfCount<8>,
     ProductsOfCount<9>};
 
+// A word whose lowest `count` bits are set (count up to 64).
+constexpr std::uint64_t FirstBits(DWORD count) {
+    return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+}
+
 // Each index its own kind.
 constexpr auto kIdentity = [] {
     std::array<DWORD, MAX_RIGIDBODYGAUSS_N> identity{};
@@ -242,7 +249,9 @@ bool ERigidBodyQP::ComputeForcesOfKinds(DWORD n, DWORD kinds, const double* ofKi
 }
 
 bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* matrix, const DWORD* kindOf, bool check) {
-    for (double& f : m_f) f = 0.0;
+    // Forces past the ones the last solve wrote are zeros still.
+    std::fill(m_f, m_f + m_iForcesWritten, 0.0);
+    m_iForcesWritten = 0;
     if (!matrix || !b) return false;
     m_iN = n;
     m_pA = matrix;
@@ -256,11 +265,13 @@ bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* ma
         m_bNC[i] = 0;
     }
     m_iClamped = m_iNotClamped = 0;
+    for (DWORD w = 0; w < kFreeWords; ++w) m_free[w] = FirstBits(n > 64 * w ? n - 64 * w : 0);
     const bool ownKinds = kindOf == kIdentity.data();
     m_pAOfKinds = ownKinds ? m_a : m_aOfKinds;
     m_pDaOfKinds = ownKinds ? m_da : m_daOfKinds;
     std::copy(b, b + kinds, m_pAOfKinds);
     m_bDaWorkedOut = false;
+    m_iForcesWritten = n;
     const bool solved = RunRounds(check);
     if (!ownKinds) {
         for (DWORD i = 0; i < n; ++i) m_a[i] = m_aOfKinds[kindOf[i]];
@@ -285,28 +296,35 @@ bool ERigidBodyQP::RunRounds(bool check) {
     bool solved = false;
     DWORD rounds = 0;
     Round before;
+    bool taken = false; // whether before holds the state the last round started from
     while (rounds < MAX_ROUNDS) {
-        DWORD d = n;
-        for (DWORD i = 0; i < n && d == n; ++i)
-            if (!m_bC[i] && !m_bNC[i] && m_pAOfKinds[m_pKindOf[i]] < 0.0) d = i;
+        const DWORD d = FirstFreeBelowZero();
         if (d == n) {
             solved = true;
             break;
         }
         // A round is a function of the state it starts from: one that ended where it began
         // is every round left, each ending here too.
-        if (rounds > 0 && Repeats(before)) {
+        if (taken && Repeats(before)) {
             rounds = MAX_ROUNDS;
             break;
         }
-        Take(&before);
         ++rounds;
-        DriveToZero(d);
+        taken = DriveToZero(d, &before);
         if (m_bFailed) break;
     }
     if (rounds > g_dwQPMaxOuterRounds) g_dwQPMaxOuterRounds = rounds;
     m_bFiniteA = false; // a later direct call does not know its matrix
     return solved;
+}
+
+DWORD ERigidBodyQP::FirstFreeBelowZero() const {
+    for (DWORD w = 0; w < kFreeWords; ++w)
+        for (std::uint64_t bits = m_free[w]; bits; bits &= bits - 1) {
+            const DWORD i = 64 * w + static_cast<DWORD>(std::countr_zero(bits));
+            if (m_pAOfKinds[m_pKindOf[i]] < 0.0) return i;
+        }
+    return m_iN;
 }
 
 void ERigidBodyQP::FDirection(DWORD d) {
@@ -417,8 +435,9 @@ void ERigidBodyQP::Advance(DWORD d) {
     for (DWORD k = 0; k < m_iKinds; ++k) a[k] += step * da[k];
 }
 
-void ERigidBodyQP::DriveToZero(DWORD d) {
+bool ERigidBodyQP::DriveToZero(DWORD d, Round* start) {
     DWORD moves = 0;
+    bool started = false;
     // The values after the last two rounds, by the round's parity, and the index the last round moved.
     Values taken[2];
     DWORD lastMoved = m_iN;
@@ -430,8 +449,14 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
         m_iStepIndex = 0;
         MaxStep(d);
         if (m_bFailed) break;
-        Advance(d);
         const DWORD j = static_cast<DWORD>(m_iStepIndex);
+        // Only a drive that goes on past its first round can end where it started: one that
+        // ends in it leaves d, free at the start, in C. Nothing has changed the state yet.
+        if (round == 0 && (m_bC[j] || m_bNC[j])) {
+            Take(start);
+            started = true;
+        }
+        Advance(d);
         if (m_bC[j]) {
             m_bC[j] = 0;
             m_bNC[j] = 1;
@@ -446,6 +471,7 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
             ++moves;
         } else {
             m_bC[d] = 1;
+            m_free[d / 64] &= ~(std::uint64_t(1) << (d % 64));
             ++m_iClamped;
             break;
         }
@@ -463,4 +489,5 @@ void ERigidBodyQP::DriveToZero(DWORD d) {
         lastMoved = j;
     }
     if (moves > g_dwQPMaxInnerRounds) g_dwQPMaxInnerRounds = moves;
+    return started;
 }

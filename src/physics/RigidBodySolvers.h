@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/win/wintypes.h"
 
@@ -59,7 +60,7 @@ public:
     double m_dStep;
     INT m_iStepIndex;
     BYTE m_bFailed;
-    double m_f[MAX_RIGIDBODYGAUSS_N];
+    double m_f[MAX_RIGIDBODYGAUSS_N] = {};
 
 private:
     // The solve of A as ComputeForcesOfKinds has it, with or without the admission test.
@@ -67,10 +68,11 @@ private:
     static bool Admits(DWORD n, const double* A, bool* finite);
     // The admission test, then the outer rounds; whether they found the answer.
     bool RunRounds(bool check);
+    // The first contact in neither set whose acceleration is below zero; m_iN if none.
+    DWORD FirstFreeBelowZero() const;
     void FDirection(DWORD d);
     // The step along the last FDirection(d).
     void MaxStep(DWORD d);
-    void DriveToZero(DWORD d);
 
     // The forces and the kinds' accelerations, which the rounds change along with the sets.
     struct Values {
@@ -80,6 +82,9 @@ private:
     struct Round : Values {
         BYTE c[MAX_RIGIDBODYGAUSS_N], nc[MAX_RIGIDBODYGAUSS_N];
     };
+    // Drives index d to zero; takes the state it starts from into *start unless it ends in its
+    // first round, and tells whether it took it.
+    bool DriveToZero(DWORD d, Round* start);
     void TakeValues(Values* values) const;
     void Take(Round* round) const;
     // Whether the values, or the whole state, are bit for bit the ones taken.
@@ -103,6 +108,11 @@ private:
     DWORD m_iMembers = 0;
     // How many contacts m_bC and m_bNC hold: their scans stop at the last one.
     DWORD m_iClamped = 0, m_iNotClamped = 0;
+    // The contacts in neither set, a bit each: a contact leaves them once, for good, when
+    // its drive sets it in C.
+    static constexpr DWORD kFreeWords = (MAX_RIGIDBODYGAUSS_N + 63) / 64;
+    std::uint64_t m_free[kFreeWords] = {};
+    DWORD m_iForcesWritten = 0; // the forces the last solve may have set: m_f holds zeros past them
 };
 
 extern ERigidBodyGauss RigidBodyGauss;

@@ -161,6 +161,30 @@ TEST(RigidBodyQP, DrivesNegativeIndicesToZeroInTurn) {
     }
     const double any = 0.0;
     EXPECT_TRUE(RigidBodyQP.ComputeForces(0, &any, &any, 1));
+
+    // The largest system taken, with indices to drive on both sides of the 64th.
+    const DWORD n = MAX_RIGIDBODYGAUSS_N - 1;
+    std::vector<double> A(n * n, 0.0), b(n, 1.0);
+    for (DWORD i = 0; i < n; ++i) {
+        A[i * n + i] = 2.0;
+        if (i % 7 == 3) b[i] = -1.0;
+    }
+    ASSERT_TRUE(RigidBodyQP.ComputeForces(n, A.data(), b.data(), 1));
+    for (DWORD i = 0; i < n; ++i) {
+        const bool driven = b[i] < 0.0;
+        EXPECT_EQ(RigidBodyQP.m_f[i], driven ? 0.5 : 0.0) << i;
+        EXPECT_EQ(RigidBodyQP.m_a[i], driven ? 0.0 : 1.0) << i;
+        EXPECT_EQ(RigidBodyQP.m_bC[i], BYTE(driven)) << i;
+    }
+
+    // A small solve after it, taken or refused, leaves every force +0.
+    const double one = 1.0, negative = -1.0;
+    for (const double* diagonal : {&one, &negative}) {
+        ASSERT_TRUE(RigidBodyQP.ComputeForces(n, A.data(), b.data(), 1));
+        EXPECT_EQ(RigidBodyQP.ComputeForces(1, diagonal, &one, 1), *diagonal > 0.0);
+        for (DWORD i = 0; i < MAX_RIGIDBODYGAUSS_N; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyQP.m_f[i]), 0u) << i;
+    }
 }
 
 TEST(RigidBodyQP, AsymmetricSystemsSolveWithTheLastProductAsTheLongWay) {
