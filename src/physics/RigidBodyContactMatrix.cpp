@@ -198,7 +198,7 @@ void FillRows(const strRigidBodyContactReport& report, const strContactBodies* b
 
 template <class T>
 bool SameBits(const T& x, const T& y) {
-    return std::memcmp(&x, &y, sizeof(T)) == 0;
+    return rbmath::SameBits(&x, &y, sizeof(T));
 }
 static_assert(sizeof(strMatrixContact) == 10 * 8 && sizeof(strMatrixBody) == 14 * 8, "no padding to compare");
 
@@ -324,6 +324,6 @@ void ContactMatrix::Build(const strRigidBodyContactReport& report, const strCont
 bool ContactMatrix::Alike(const strRigidBodyContactReport& report, const strContactBodies* bodies, const V3* normals,
                           DWORD i, DWORD k) {
     const strRigidBodyContact &ci = report.Contacts[i], &ck = report.Contacts[k];
-    return std::memcmp(ci.p, ck.p, sizeof ci.p) == 0 && std::memcmp(&normals[i], &normals[k], sizeof(V3)) == 0 &&
+    return rbmath::SameBits(ci.p, ck.p, sizeof ci.p) && rbmath::SameBits(&normals[i], &normals[k], sizeof(V3)) &&
            ci.hA == ck.hA && bodies[i].a == bodies[k].a && SameBodyB(report, bodies, i, k);
 }
