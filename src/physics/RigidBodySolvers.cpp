@@ -264,8 +264,10 @@ bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* ma
         m_bC[i] = 0;
         m_bNC[i] = 0;
     }
-    m_iClamped = m_iNotClamped = 0;
-    for (DWORD w = 0; w < kFreeWords; ++w) m_free[w] = FirstBits(n > 64 * w ? n - 64 * w : 0);
+    m_clamped.TakeFirst(0);
+    m_notClamped.TakeFirst(0);
+    m_free.TakeFirst(n);
+    m_bDirected = false;
     const bool ownKinds = kindOf == kIdentity.data();
     m_pAOfKinds = ownKinds ? m_a : m_aOfKinds;
     m_pDaOfKinds = ownKinds ? m_da : m_daOfKinds;
@@ -273,6 +275,7 @@ bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* ma
     m_bDaWorkedOut = false;
     m_iForcesWritten = n;
     const bool solved = RunRounds(check);
+    if (m_bDirected) SpellOutDirection();
     if (!ownKinds) {
         for (DWORD i = 0; i < n; ++i) m_a[i] = m_aOfKinds[kindOf[i]];
         if (m_bDaWorkedOut)
@@ -318,33 +321,36 @@ bool ERigidBodyQP::RunRounds(bool check) {
     return solved;
 }
 
+void ERigidBodyQP::Contacts::TakeFirst(DWORD n) {
+    for (DWORD w = 0; w < kWords; ++w) words_[w] = FirstBits(n > 64 * w ? n - 64 * w : 0);
+}
+
 DWORD ERigidBodyQP::FirstFreeBelowZero() const {
-    for (DWORD w = 0; w < kFreeWords; ++w)
-        for (std::uint64_t bits = m_free[w]; bits; bits &= bits - 1) {
-            const DWORD i = 64 * w + static_cast<DWORD>(std::countr_zero(bits));
-            if (m_pAOfKinds[m_pKindOf[i]] < 0.0) return i;
-        }
-    return m_iN;
+    return m_free.First([this](DWORD i) { return m_pAOfKinds[m_pKindOf[i]] < 0.0; }, m_iN);
 }
 
 void ERigidBodyQP::FDirection(DWORD d) {
-    for (DWORD i = 0; i < m_iN; ++i) m_df[i] = 0.0;
-    m_df[d] = 1.0;
+    m_bDirected = true;
+    m_iDirected = d;
     DWORD* members = m_members;
     DWORD kinds[MAX_RIGIDBODYGAUSS_N]; // the members' rows and columns of m_pA
     DWORD m = 0;
-    for (DWORD i = 0; m < m_iClamped; ++i)
-        if (m_bC[i]) {
-            kinds[m] = m_pKindOf[i];
-            members[m++] = i;
-        }
+    m_clamped.ForEach([&](DWORD i) {
+        kinds[m] = m_pKindOf[i];
+        members[m++] = i;
+    });
     m_iMembers = m;
     if (m == 0) return;
     if (!RigidBodyGauss.EliminationOfPart(m, m_pA, m_iKinds, kinds, m_pKindOf[d])) {
         m_bFailed = 1;
-        return;
+        m_iMembers = 0; // the members' entries were never set
     }
-    for (DWORD k = 0; k < m; ++k) m_df[members[k]] = RigidBodyGauss.m_x[k];
+}
+
+void ERigidBodyQP::SpellOutDirection() {
+    std::fill(m_df, m_df + m_iN, 0.0);
+    m_df[m_iDirected] = 1.0;
+    for (DWORD r = 0; r < m_iMembers; ++r) m_df[m_members[r]] = MemberDirection(r);
 }
 
 void ERigidBodyQP::MaxStep(DWORD d) {
@@ -361,34 +367,33 @@ void ERigidBodyQP::MaxStep(DWORD d) {
     if (const DWORD k = m_pKindOf[d]; da[k] > 0.0) offer(-a[k] / da[k], d);
     for (DWORD r = 0; r < m_iMembers; ++r) {
         const DWORD i = m_members[r];
-        if (m_df[i] < 0.0) offer(-m_f[i] / m_df[i], i);
+        if (const double df = MemberDirection(r); df < 0.0) offer(-m_f[i] / df, i);
     }
-    for (DWORD i = 0, seen = 0; seen < m_iNotClamped; ++i) {
-        if (!m_bNC[i]) continue;
-        ++seen;
+    m_notClamped.ForEach([&](DWORD i) {
         if (const DWORD k = m_pKindOf[i]; da[k] < 0.0) offer(-a[k] / da[k], i);
-    }
+    });
     if (m_iStepIndex < 0) m_bFailed = 1;
 }
 
 void ERigidBodyQP::ComputeDa(DWORD d) {
-    // m_df is zero but for d and the clamped contacts of the last FDirection. With A finite,
-    // a zero term adds nothing to a sum begun at +0 (no sum of this kind is ever -0), so
-    // only those are added, in the same order: the same bits, in far fewer steps.
+    // The direction is zero but for d and the clamped contacts of the last FDirection. With A
+    // finite, a zero term adds nothing to a sum begun at +0 (no sum of this kind is ever -0),
+    // so only those are added, in the same order: the same bits, in far fewer steps.
     DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the columns of m_pA of the terms added
     __m128d factors[MAX_RIGIDBODYGAUSS_N];
     DWORD k = 0;
-    auto add = [&](DWORD j) {
-        factors[k] = _mm_set1_pd(m_df[j]);
+    auto add = [&](DWORD j, double df) {
+        factors[k] = _mm_set1_pd(df);
         columns[k++] = m_pKindOf[j];
     };
     if (!m_bFiniteA) {
-        for (DWORD j = 0; j < m_iN; ++j) add(j);
+        SpellOutDirection();
+        for (DWORD j = 0; j < m_iN; ++j) add(j, m_df[j]);
     } else {
         DWORD r = 0;
-        for (; r < m_iMembers && m_members[r] < d; ++r) add(m_members[r]);
-        add(d);
-        for (; r < m_iMembers; ++r) add(m_members[r]);
+        for (; r < m_iMembers && m_members[r] < d; ++r) add(m_members[r], MemberDirection(r));
+        add(d, 1.0);
+        for (; r < m_iMembers; ++r) add(m_members[r], MemberDirection(r));
     }
     // Contacts of one kind share a row: each kind's is worked out once.
     const Rows rows{m_pA, m_iKinds, kIdentity.data()};
@@ -420,13 +425,14 @@ bool ERigidBodyQP::Repeats(const Round& round) const {
 }
 
 void ERigidBodyQP::Advance(DWORD d) {
-    // m_df is zero but for d and the clamped contacts of the last FDirection. A finite step
-    // times zero is a zero, which leaves a force as it is: no force is ever -0 (each starts
-    // at +0, and a sum is -0 only of two -0s).
+    // The direction is zero but for d (one) and the clamped contacts of the last FDirection.
+    // A finite step times zero is a zero, which leaves a force as it is: no force is ever -0
+    // (each starts at +0, and a sum is -0 only of two -0s).
     if (std::isfinite(m_dStep)) {
-        m_f[d] += m_dStep * m_df[d];
-        for (DWORD r = 0; r < m_iMembers; ++r) m_f[m_members[r]] += m_dStep * m_df[m_members[r]];
+        m_f[d] += m_dStep * 1.0;
+        for (DWORD r = 0; r < m_iMembers; ++r) m_f[m_members[r]] += m_dStep * MemberDirection(r);
     } else {
+        SpellOutDirection();
         for (DWORD i = 0; i < m_iN; ++i) m_f[i] += m_dStep * m_df[i];
     }
     // Held in locals: for all the compiler knows, a store through a could change m_dStep.
@@ -460,19 +466,19 @@ bool ERigidBodyQP::DriveToZero(DWORD d, Round* start) {
         if (m_bC[j]) {
             m_bC[j] = 0;
             m_bNC[j] = 1;
-            --m_iClamped;
-            ++m_iNotClamped;
+            m_clamped.Erase(j);
+            m_notClamped.Insert(j);
             ++moves;
         } else if (m_bNC[j]) {
             m_bNC[j] = 0;
             m_bC[j] = 1;
-            --m_iNotClamped;
-            ++m_iClamped;
+            m_notClamped.Erase(j);
+            m_clamped.Insert(j);
             ++moves;
         } else {
             m_bC[d] = 1;
-            m_free[d / 64] &= ~(std::uint64_t(1) << (d % 64));
-            ++m_iClamped;
+            m_free.Erase(d);
+            m_clamped.Insert(d);
             break;
         }
         // Back where it was two rounds ago (mostly one index moved to and fro by steps of

@@ -4,6 +4,7 @@
 // Both are global working storage: not re-entrant, main thread only.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +25,8 @@ public:
     double m_b[MAX_RIGIDBODYGAUSS_N];
     double m_x[MAX_RIGIDBODYGAUSS_N];
 };
+
+extern ERigidBodyGauss RigidBodyGauss;
 
 class ERigidBodyQP {
 public:
@@ -106,16 +109,51 @@ private:
     bool m_bDaWorkedOut = false;           // ComputeDa ran in this solve
     DWORD m_members[MAX_RIGIDBODYGAUSS_N]; // the clamped contacts of the last FDirection, in order
     DWORD m_iMembers = 0;
-    // How many contacts m_bC and m_bNC hold: their scans stop at the last one.
-    DWORD m_iClamped = 0, m_iNotClamped = 0;
-    // The contacts in neither set, a bit each: a contact leaves them once, for good, when
-    // its drive sets it in C.
-    static constexpr DWORD kFreeWords = (MAX_RIGIDBODYGAUSS_N + 63) / 64;
-    std::uint64_t m_free[kFreeWords] = {};
+    // The last FDirection's direction, kept by its members' entries alone: zero but for its
+    // index m_iDirected (one) and the members (the last elimination's answer, all zeros
+    // when that failed). m_df spells it out at the end of a solve that made one, and
+    // whenever a round needs every entry.
+    bool m_bDirected = false;
+    DWORD m_iDirected = 0;
+    double MemberDirection(DWORD r) const { return RigidBodyGauss.m_x[r]; }
+    void SpellOutDirection();
+
+    // Contacts, a bit each, walked in increasing order.
+    class Contacts {
+    public:
+        // The first n contacts, or none.
+        void TakeFirst(DWORD n);
+        void Insert(DWORD i) { words_[i / 64] |= Bit(i); }
+        void Erase(DWORD i) { words_[i / 64] &= ~Bit(i); }
+        // The first member for which found(i) holds; none if there is no such member.
+        template <class Found> DWORD First(Found found, DWORD none) const {
+            for (DWORD w = 0; w < kWords; ++w)
+                for (std::uint64_t bits = words_[w]; bits; bits &= bits - 1) {
+                    const DWORD i = 64 * w + static_cast<DWORD>(std::countr_zero(bits));
+                    if (found(i)) return i;
+                }
+            return none;
+        }
+        template <class Visit> void ForEach(Visit visit) const {
+            First(
+                [&visit](DWORD i) {
+                    visit(i);
+                    return false;
+                },
+                0);
+        }
+
+    private:
+        static constexpr DWORD kWords = (MAX_RIGIDBODYGAUSS_N + 63) / 64;
+        static std::uint64_t Bit(DWORD i) { return std::uint64_t(1) << (i % 64); }
+        std::uint64_t words_[kWords] = {};
+    };
+    // The contacts of m_bC and m_bNC, and those in neither: a contact leaves the free ones
+    // once, for good, when its drive sets it in C.
+    Contacts m_clamped, m_notClamped, m_free;
     DWORD m_iForcesWritten = 0; // the forces the last solve may have set: m_f holds zeros past them
 };
 
-extern ERigidBodyGauss RigidBodyGauss;
 extern ERigidBodyQP RigidBodyQP;
 // Largest numbers of outer and inner rounds any contact solve has run.
 extern DWORD g_dwQPMaxOuterRounds;

@@ -403,6 +403,42 @@ TEST(RigidBodyQP, KindsSolveAsTheWholeMatrix) {
     EXPECT_GT(toLimits, 0);
 }
 
+TEST(RigidBodyQP, DirectionLeftIsTheLastRoundsWhateverCameBefore) {
+    // The solve leaves m_df as its last round's direction: zero but for the index driven and
+    // the clamped contacts, over the first n entries, whatever the entries held before.
+    // Systems driven by many rounds (indices moving between the sets, on both sides of the
+    // 64th), and degenerate ones, each solved over zeros and over other numbers.
+    const std::vector<double> degenerate = {5, -4, -3, 0, -4, 5, 3, -3, -3, 3, 2, -1, 0, -3, -1, 5};
+    std::uint64_t state = 99;
+    for (DWORD n : {4u, 3u, 9u, 70u, 5u, 12u}) {
+        SCOPED_TRACE(testing::Message() << "n " << n);
+        std::vector<double> A(n * n), b(n);
+        if (n == 4) {
+            A = degenerate;
+            b = {-2, 2, -3, 0};
+        } else {
+            std::vector<double> M(n * n);
+            for (double& x : M) x = NextInUnitRange(state);
+            for (DWORD i = 0; i < n; ++i)
+                for (DWORD j = 0; j < n; ++j)
+                    for (DWORD t = 0; t < n; ++t) A[i * n + j] += M[i * n + t] * M[j * n + t];
+            for (double& x : b) x = NextInUnitRange(state) - 0.5;
+        }
+        const auto solveOver = [&](double before) {
+            return ResultOf(n, [&] {
+                std::fill(std::begin(RigidBodyQP.m_df), std::end(RigidBodyQP.m_df), before);
+                return RigidBodyQP.ComputeForces(n, A.data(), b.data(), 1);
+            });
+        };
+        const SolveResult overZeros = solveOver(0.0);
+        EXPECT_GT(overZeros.outer, 1u);
+        EXPECT_TRUE(solveOver(7.5) == overZeros);
+        EXPECT_TRUE(solveOver(-0.0) == overZeros);
+        for (DWORD i = n; i < MAX_RIGIDBODYGAUSS_N; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(RigidBodyQP.m_df[i]), std::bit_cast<std::uint64_t>(-0.0)) << i;
+    }
+}
+
 TEST(RigidBodyQP, AdmissionTestAndRefusals) {
     qvtest::TempTree tree;
     const double asymmetric[4] = {2, 1.02, 1, 2}, negative[4] = {-1, 0, 0, 1}, b[2] = {-1, -1};
