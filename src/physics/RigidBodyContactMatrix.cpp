@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 using rbmath::V3;
 
@@ -131,6 +132,27 @@ void SubtractTermsOfB(double* row, DWORD m, const NamingMask& names, const BodyC
         StoreRow(row, j, m, _mm_or_pd(_mm_and_pd(named, less), _mm_andnot_pd(named, entries)));
     }
 }
+
+// The kinds of a report filed by their points' keys, open addressing: a key's kinds are in
+// the places from the one its hash names on, up to the first empty one.
+class KindsByKey {
+public:
+    static constexpr BYTE kNone = 0xFF;
+    static_assert(RIGID_BODY_MAX_CONTACTS < kNone, "a kind for every contact, and a place always free");
+
+    KindsByKey() { std::fill(std::begin(places_), std::end(places_), kNone); }
+
+    // The place of the kind filed by the key for which isKind holds, else the empty place
+    // where a new kind of the key goes.
+    template <class IsKind> BYTE* Find(std::uint64_t key, IsKind isKind) {
+        BYTE* place = places_ + ((key * 0x9E3779B97F4A7C15ull) >> 56);
+        while (*place != kNone && !isKind(*place)) place = place + 1 == std::end(places_) ? places_ : place + 1;
+        return place;
+    }
+
+private:
+    BYTE places_[256];
+};
 
 // Whether contacts i and k name the same body B through the same handle: their rows take the
 // same columns of it.
@@ -305,18 +327,20 @@ ContactMatrix::ContactMatrix(const strRigidBodyContactReport& report, const strC
 
 void ContactMatrix::Build(const strRigidBodyContactReport& report, const strContactBodies* bodies,
                           const V3* normals) {
-    // Contacts alike have the same point, and so the same key: most others are told apart
-    // by their keys alone.
+    // Contacts alike have the same point, and so the same key: the kinds are filed by their
+    // keys, and a contact is compared with the few kinds filed where its key leads.
     std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];
+    KindsByKey filed;
     for (DWORD i = 0; i < m_; ++i) {
         const std::uint64_t key = rbmath::BitsKey(report.Contacts[i].p);
-        DWORD k = 0;
-        while (k < kinds_ && (keys[k] != key || !Alike(report, bodies, normals, i, first_[k]))) ++k;
-        if (k == kinds_) {
+        BYTE* place = filed.Find(
+            key, [&](DWORD k) { return keys[k] == key && Alike(report, bodies, normals, i, first_[k]); });
+        if (*place == KindsByKey::kNone) {
+            *place = static_cast<BYTE>(kinds_);
             keys[kinds_] = key;
             first_[kinds_++] = i;
         }
-        kind_[i] = k;
+        kind_[i] = *place;
     }
     FillRows(report, bodies, normals, first_, kinds_, ofKinds_);
 }

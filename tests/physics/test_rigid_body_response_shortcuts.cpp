@@ -53,6 +53,25 @@ std::vector<double> MatrixTheLongWay(const strRigidBodyContactReport& report, co
 
 std::uint64_t BitsOf(double d) { return std::bit_cast<std::uint64_t>(d); }
 
+// Each contact's kind, one contact against every earlier one: the kind of the first earlier
+// contact alike in point, normal, handles and bodies (bit for bit), else the next new kind.
+std::vector<DWORD> KindsTheLongWay(const strRigidBodyContactReport& report, const strContactBodies* bodies,
+                                   const V3* normals) {
+    const auto alike = [&](DWORD i, DWORD k) {
+        const strRigidBodyContact &ci = report.Contacts[i], &ck = report.Contacts[k];
+        return std::memcmp(ci.p, ck.p, sizeof ci.p) == 0 && std::memcmp(&normals[i], &normals[k], sizeof(V3)) == 0 &&
+               ci.hA == ck.hA && ci.hB == ck.hB && bodies[i].a == bodies[k].a && bodies[i].b == bodies[k].b;
+    };
+    std::vector<DWORD> kinds(report.iNumContacts);
+    DWORD count = 0;
+    for (DWORD i = 0; i < report.iNumContacts; ++i) {
+        DWORD k = 0;
+        while (k < i && !alike(i, k)) ++k;
+        kinds[i] = k < i ? kinds[k] : count++;
+    }
+    return kinds;
+}
+
 // Two bodies and two handles of world meshes without a body, and a pattern of contacts
 // that mixes them: body and world, body against body either way round, world against a
 // body, and world against world (a row of zeros).
@@ -105,6 +124,8 @@ protected:
                 << "entry " << i / m << ", " << i % m << " of " << m;
         const DWORD u = matrix.Kinds();
         for (DWORD k = 0; k < u; ++k) ASSERT_EQ(matrix.KindOf(matrix.First(k)), k);
+        const std::vector<DWORD> kinds = KindsTheLongWay(report, bodies, normals);
+        for (DWORD i = 0; i < m; ++i) ASSERT_EQ(matrix.KindOf(i), kinds[i]) << "contact " << i << " of " << m;
     }
 
     // Entry (i, j) of the whole matrix, read through the contacts' kinds.
