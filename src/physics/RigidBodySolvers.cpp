@@ -128,12 +128,11 @@ constexpr bool (*kOfSize[])(double*, double*, double*, const Part*) = {
     GatherAndEliminateOfSize<7>,
     GatherAndEliminateOfSize<8>};
 
-// Rows of a matrix of kinds: row i is row kindOf[i] of the matrix (row stride `stride`).
+// The rows of a matrix with row stride `stride`.
 struct Rows {
     const double* matrix;
     DWORD stride;
-    const DWORD* kindOf;
-    const double* operator()(DWORD i) const { return matrix + std::size_t(kindOf[i]) * stride; }
+    const double* operator()(DWORD i) const { return matrix + std::size_t(i) * stride; }
 };
 
 // into[i] = the sum over t of row i's entry columns[t] times factors[t], for the n rows, begun
@@ -147,7 +146,7 @@ void Products(const Rows& row, DWORD n, const DWORD* columns, const __m128d* fac
     for (; i + 3 < n; i += 4) {
         __m128d upper = _mm_setzero_pd(), lower = _mm_setzero_pd();
         const double* first = row(i);
-        const std::ptrdiff_t to1 = row(i + 1) - first, to2 = row(i + 2) - first, to3 = row(i + 3) - first;
+        const std::ptrdiff_t to1 = row.stride, to2 = 2 * to1, to3 = 3 * to1;
         for (DWORD t = 0; t < k; ++t) {
             const double* entry = first + columns[t];
             upper = _mm_add_pd(upper, _mm_mul_pd(Entries(entry, entry + to1), factors[t]));
@@ -396,7 +395,7 @@ void ERigidBodyQP::ComputeDa(DWORD d) {
         for (; r < m_iMembers; ++r) add(m_members[r], MemberDirection(r));
     }
     // Contacts of one kind share a row: each kind's is worked out once.
-    const Rows rows{m_pA, m_iKinds, kIdentity.data()};
+    const Rows rows{m_pA, m_iKinds};
     if (k < std::size(kProductsOfCount))
         kProductsOfCount[k](rows, m_iKinds, columns, factors, m_pDaOfKinds);
     else
