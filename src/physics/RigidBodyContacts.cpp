@@ -757,30 +757,32 @@ bool ERigidBodyPhysics::GatherFromWorld(bool placed) {
 // cache box, the finder's box. A gather now is then the cached one with the runs of the
 // objects that changed since gathered again, when each run comes back of its length (the
 // places and the limit's tests stay those of the last gather): the runs are stored over
-// their old selves, and the scratch words of all are cleared as the filter clears them.
+// their old selves, and the scratch words of all are left 0 as the filter leaves them (only
+// edge marks can have set one since).
 bool ERigidBodyPhysics::RegatherChanged() {
     if (!m_bGatherKnown || !m_pFinder || m_pFinder != m_Gathered.pFinder ||
         m_iNumTrojkaty >= RIGID_BODY_MAX_TRIANGLES)
         return false;
     DWORD numChanged = 0;
     const HOBJECT* changed = RigidBodyWorld::ChangesSinceGather(this, &numChanged);
-    if (!changed) return false;
+    if (!changed || numChanged > strFinder::MAX_CHANGES) return false;
     for (DWORD i = 0; i < m_Gathered.iNumJudged; ++i)
         if (!m_Gathered.bAccepted[i] || !AcceptsOwner(m_Gathered.hJudged[i])) return false;
     ERigidBodySimulation& sim = RigidBodySimulation;
-    DWORD start = 0, end = 0;
+    DWORD starts[strFinder::MAX_CHANGES], ends[strFinder::MAX_CHANGES];
     for (DWORD c = 0; c < numChanged; ++c) {
-        RunOf(changed[c], &start, &end);
-        DWORD count = start;
+        RunOf(changed[c], &starts[c], &ends[c]);
+        DWORD count = starts[c];
         RigidBodyWorld::RegatherObject(this, changed[c], &count, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
-        if (count != end) return false;
+        if (count != ends[c]) return false;
     }
     bool differs = false;
-    for (DWORD c = 0; c < numChanged; ++c) {
-        RunOf(changed[c], &start, &end);
-        for (DWORD i = start; i < end; ++i) differs = StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i]) || differs;
-    }
-    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwReserved = m_pTrojkaty[i].dwEdgeMarks = 0;
+    for (DWORD c = 0; c < numChanged; ++c)
+        for (DWORD i = starts[c]; i < ends[c]; ++i)
+            differs = StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i]) || differs;
+    if (m_bEdgesMarked)
+        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwEdgeMarks = 0;
+    m_bEdgesMarked = 0;
     if (differs) NextTrojkatyVersion();
     RigidBodyWorld::EndRegather(this);
     m_Gathered.qwStamp = m_pFinder->qwGatherStamp;
@@ -1431,6 +1433,7 @@ double ERigidBodyPhysics::ClosestApproachDistanceD(const double a0[3], const dou
 }
 
 void ERigidBodyPhysics::MarkSharedEdges() {
+    m_bEdgesMarked = 1;
     for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
         strRigidBodyTriangle& t = m_pTrojkaty[i];
         for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {

@@ -189,6 +189,30 @@ TEST_F(GatherCacheTest, GatheringOnlyTheMovedCratesAgainGivesWhatAFreshGatherGiv
     EXPECT_GT(partial, 20);
 }
 
+// Edge marks are the only scratch words set on cached triangles: a gather that takes again
+// only the run of the crate that moved leaves every scratch word 0, as a fresh gather does,
+// after each marking.
+TEST_F(GatherCacheTest, GatheringOnlyTheMovedCrateAgainClearsTheEdgeMarks) {
+    body->CollectWorldTriangles(&s, &s, true);
+    const auto marked = [&] {
+        DWORD count = 0;
+        for (DWORD i = 0; i < body->m_iNumTrojkaty; ++i)
+            count += body->m_pTrojkaty[i].dwEdgeMarks != 0 || body->m_pTrojkaty[i].dwReserved != 0;
+        return count;
+    };
+    const D3DXVECTOR3 nudges[] = {D3DXVECTOR3(39.5f, 17, 0), D3DXVECTOR3(39, 17, 0.5f), D3DXVECTOR3(39.25f, 17, 0)};
+    for (const D3DXVECTOR3& to : nudges) {
+        body->MarkSharedEdges();
+        ASSERT_GT(marked(), 0u) << "the floor and the crates have shared edges";
+        EEngine::SetObjectPosition(neighbour, &to, false);
+        DWORD changed = 0;
+        ASSERT_TRUE(CollisionMgr.ChangesSinceGather(body->m_pFinder, body->m_hConstructionObj, &changed));
+        ASSERT_EQ(changed, 1u);
+        body->CollectWorldTriangles(&s, &s, true);
+        EXPECT_EQ(marked(), 0u) << to.x << " " << to.z;
+    }
+}
+
 // The finder names the meshes whose changes may alter its next gather, one come in reach too,
 // not those the gather's box tests keep apart; a change it cannot name (a named mesh gone from
 // the list, another object left out, a box beyond what the gather's tests answer) leaves none.
