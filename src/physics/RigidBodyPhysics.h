@@ -339,7 +339,6 @@ private:
     // The contact search itself, every call (TestCollisions_NOWA_KONCEPCJA gives kept ones).
     void SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
                         strRigidBodyContactReport* report, bool verbose);
-    bool IsDisabledOwner(HOBJECT owner) const;
     // Whether the body collides with the triangles of this owner.
     bool AcceptsOwner(HOBJECT owner) const;
     void ResolveDisabledList();
