@@ -576,7 +576,28 @@ bool HasBody(HOBJECT h) {
     return h && RigidBodySimulation.GetPhysics(h, &body) && body;
 }
 
-bool IsHeroObject(HOBJECT h) { return h && h == Player.hObject; }
+// The body's side of whether it collides with an owner's triangles, read once for the many
+// owners of a gather: the owners it is told to pass through, the hero, other bodies, and
+// meshes moving on a path.
+class OwnerRules {
+public:
+    explicit OwnerRules(const ERigidBodyPhysics& body)
+        : disabled_(body.m_hDisabled), numDisabled_(body.m_iNumDisabled), hero_(Player.hObject),
+          heroRefused_(!body.m_Params.bCollideWithHero || body.m_Params.bGrenade || body.m_Params.bDroppedItem),
+          bodiesRefused_(body.m_Params.bDroppedItem || body.m_Params.bDisableCollisionsWithOtherPhysics) {}
+    bool Accepts(HOBJECT owner) const {
+        if (std::find(disabled_, disabled_ + numDisabled_, owner) != disabled_ + numDisabled_) return false;
+        if (heroRefused_ && owner && owner == hero_) return false;
+        if (bodiesRefused_ && HasBody(owner)) return false;
+        return !(owner && owner->BezierMovingState.bMoving);
+    }
+
+private:
+    const HOBJECT* disabled_;
+    DWORD numDisabled_;
+    HOBJECT hero_;
+    bool heroRefused_, bodiesRefused_;
+};
 
 // A gathered triangle's corners, normal and box, 18 floats in a row, become the 18 doubles
 // in a row that begin a cached triangle.
@@ -656,12 +677,6 @@ void NoteCrossingFree(ERigidBodyPhysics& body, const strRigidBodyState& b, const
 
 } // namespace
 
-bool ERigidBodyPhysics::IsDisabledOwner(HOBJECT owner) const {
-    for (DWORD i = 0; i < m_iNumDisabled; ++i)
-        if (m_hDisabled[i] == owner) return true;
-    return false;
-}
-
 void ERigidBodyPhysics::ResolveDisabledList() {
     if (!m_bResolveDisabled) return;
     m_bResolveDisabled = 0;
@@ -671,17 +686,7 @@ void ERigidBodyPhysics::ResolveDisabledList() {
     }
 }
 
-bool ERigidBodyPhysics::AcceptsOwner(HOBJECT owner) const {
-    if (IsDisabledOwner(owner)) return false;
-    const bool hero = IsHeroObject(owner);
-    if (!m_Params.bCollideWithHero && hero) return false;
-    if ((m_Params.bGrenade || m_Params.bDroppedItem) &&
-        (hero || (m_Params.bDroppedItem && owner && HasBody(owner))))
-        return false;
-    if (m_Params.bDisableCollisionsWithOtherPhysics && HasBody(owner)) return false;
-    if (owner && owner->BezierMovingState.bMoving) return false;
-    return true;
-}
+bool ERigidBodyPhysics::AcceptsOwner(HOBJECT owner) const { return OwnerRules(*this).Accepts(owner); }
 
 void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b, bool reset) {
     if (m_Params.bDisableAllCollisions) {
@@ -725,8 +730,9 @@ GatherMove ERigidBodyPhysics::GatherStillHolds() {
     const strFinder& finder = *m_pFinder;
     if (finder.qwGatherStamp != m_Gathered.qwStamp || finder.hGatherExcept != m_hConstructionObj)
         return GatherMove::Refused;
+    const OwnerRules rules(*this);
     for (DWORD i = 0; i < m_Gathered.iNumJudged; ++i)
-        if (AcceptsOwner(m_Gathered.hJudged[i]) != m_Gathered.bAccepted[i]) return GatherMove::Refused;
+        if (rules.Accepts(m_Gathered.hJudged[i]) != m_Gathered.bAccepted[i]) return GatherMove::Refused;
     const float box[6] = {finder.vBoxMin.x, finder.vBoxMin.y, finder.vBoxMin.z,
                           finder.vBoxMax.x, finder.vBoxMax.y, finder.vBoxMax.z};
     if (!finder.bTouchListShort && std::memcmp(box, m_vWorldMin, sizeof m_vWorldMin) == 0 &&
@@ -757,30 +763,33 @@ bool ERigidBodyPhysics::GatherFromWorld(bool placed) {
 // cache box, the finder's box. A gather now is then the cached one with the runs of the
 // objects that changed since gathered again, when each run comes back of its length (the
 // places and the limit's tests stay those of the last gather): the runs are stored over
-// their old selves, and the scratch words of all are cleared as the filter clears them.
+// their old selves, and the scratch words of all are left 0 as the filter leaves them (only
+// edge marks can have set one since).
 bool ERigidBodyPhysics::RegatherChanged() {
     if (!m_bGatherKnown || !m_pFinder || m_pFinder != m_Gathered.pFinder ||
         m_iNumTrojkaty >= RIGID_BODY_MAX_TRIANGLES)
         return false;
     DWORD numChanged = 0;
     const HOBJECT* changed = RigidBodyWorld::ChangesSinceGather(this, &numChanged);
-    if (!changed) return false;
+    if (!changed || numChanged > strFinder::MAX_CHANGES) return false;
+    const OwnerRules rules(*this);
     for (DWORD i = 0; i < m_Gathered.iNumJudged; ++i)
-        if (!m_Gathered.bAccepted[i] || !AcceptsOwner(m_Gathered.hJudged[i])) return false;
+        if (!m_Gathered.bAccepted[i] || !rules.Accepts(m_Gathered.hJudged[i])) return false;
     ERigidBodySimulation& sim = RigidBodySimulation;
-    DWORD start = 0, end = 0;
+    DWORD starts[strFinder::MAX_CHANGES], ends[strFinder::MAX_CHANGES];
     for (DWORD c = 0; c < numChanged; ++c) {
-        RunOf(changed[c], &start, &end);
-        DWORD count = start;
+        RunOf(changed[c], &starts[c], &ends[c]);
+        DWORD count = starts[c];
         RigidBodyWorld::RegatherObject(this, changed[c], &count, sim.m_Triangles, RIGID_BODY_MAX_TRIANGLES);
-        if (count != end) return false;
+        if (count != ends[c]) return false;
     }
     bool differs = false;
-    for (DWORD c = 0; c < numChanged; ++c) {
-        RunOf(changed[c], &start, &end);
-        for (DWORD i = start; i < end; ++i) differs = StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i]) || differs;
-    }
-    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwReserved = m_pTrojkaty[i].dwEdgeMarks = 0;
+    for (DWORD c = 0; c < numChanged; ++c)
+        for (DWORD i = starts[c]; i < ends[c]; ++i)
+            differs = StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i]) || differs;
+    if (m_bEdgesMarked)
+        for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwEdgeMarks = 0;
+    m_bEdgesMarked = 0;
     if (differs) NextTrojkatyVersion();
     RigidBodyWorld::EndRegather(this);
     m_Gathered.qwStamp = m_pFinder->qwGatherStamp;
@@ -1431,6 +1440,7 @@ double ERigidBodyPhysics::ClosestApproachDistanceD(const double a0[3], const dou
 }
 
 void ERigidBodyPhysics::MarkSharedEdges() {
+    m_bEdgesMarked = 1;
     for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
         strRigidBodyTriangle& t = m_pTrojkaty[i];
         for (DWORD k = 0; k < m_iNumTrojkaty; ++k) {

@@ -339,7 +339,6 @@ private:
     // The contact search itself, every call (TestCollisions_NOWA_KONCEPCJA gives kept ones).
     void SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
                         strRigidBodyContactReport* report, bool verbose);
-    bool IsDisabledOwner(HOBJECT owner) const;
     // Whether the body collides with the triangles of this owner.
     bool AcceptsOwner(HOBJECT owner) const;
     void ResolveDisabledList();
@@ -359,6 +358,9 @@ private:
     };
     GatherKey m_Gathered{};
     BYTE m_bGatherKnown = 0;
+    // Whether a cached triangle may hold edge marks: MarkSharedEdges is the only writer of a
+    // scratch word other than 0, so while this is clear every scratch word is 0.
+    BYTE m_bEdgesMarked = 0;
     // Kept when a gather now, from the cache box just computed, would give the cached
     // triangles (the finder moved there); Moved when the finder is already placed for a gather.
     GatherMove GatherStillHolds();

@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "engine/EngineObject.h"
 #include "physics/CollisionMgr.h"
+#include "player/Player.h"
 
 using namespace qvtest;
 
@@ -187,6 +188,80 @@ TEST_F(GatherCacheTest, GatheringOnlyTheMovedCratesAgainGivesWhatAFreshGatherGiv
         }
     }
     EXPECT_GT(partial, 20);
+}
+
+// The owners a body takes triangles of, by its settings: the hero, another body, a mesh it is
+// told to pass through and a plain mesh. Each setting is judged by a fresh gather, and by the
+// next gather after the body's settings change under a kept one (which must follow it).
+TEST_F(GatherCacheTest, TheBodyTakesTheOwnersItsSettingsAccept) {
+    const HOBJECT other = Crate(D3DXVECTOR3(-40, 17, 0), "other")->m_hConstructionObj;
+    const HOBJECT hero = Place(kCrateFile, D3DXVECTOR3(0, 17, 40), "hero");
+    const HOBJECT passed = Place(kCrateFile, D3DXVECTOR3(0, 17, -40), "passed");
+    const HOBJECT heroBefore = Player.hObject;
+    Player.hObject = hero;
+    using Params = strRigidBodyPhysicsParams;
+    const struct {
+        const char* name;
+        std::function<void(Params&)> set;
+        bool hero, other, passed;
+    } cases[] = {
+        {"plain", [](Params&) {}, true, true, true},
+        {"told to pass a mesh", [](Params& p) { std::strcpy(p.aszDisableCollisionWith[1], "passed"); }, true, true, false},
+        {"passing the hero", [](Params& p) { p.bCollideWithHero = 0; }, false, true, true},
+        {"a grenade", [](Params& p) { p.bGrenade = 1; }, false, true, true},
+        {"a dropped item", [](Params& p) { p.bDroppedItem = 1; }, false, false, true},
+        {"passing other bodies", [](Params& p) { p.bDisableCollisionsWithOtherPhysics = 1; }, true, false, true},
+    };
+    const Params plain = body->m_Params;
+    const auto settle = [&](const std::function<void(Params&)>& set) {
+        body->m_Params = plain;
+        set(body->m_Params);
+        body->m_iNumDisabled = 0;
+        body->m_bResolveDisabled = 1;
+    };
+    const auto takes = [](const std::vector<Triangle>& cache, HOBJECT owner) {
+        return std::any_of(cache.begin(), cache.end(), [owner](const Triangle& t) { return t.owner == owner; });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle([](Params&) {});
+        body->CollectWorldTriangles(&s, &s, true);
+        body->CollectWorldTriangles(&s, &s, true); // now kept
+        settle(c.set);
+        body->CollectWorldTriangles(&s, &s, true);
+        const std::vector<Triangle> followed = Cached(*body), fresh = Fresh(s);
+        EXPECT_TRUE(followed == fresh) << followed.size() << " triangles kept, " << fresh.size() << " gathered anew";
+        EXPECT_TRUE(takes(fresh, neighbour));
+        EXPECT_EQ(takes(fresh, hero), c.hero);
+        EXPECT_EQ(takes(fresh, other), c.other);
+        EXPECT_EQ(takes(fresh, passed), c.passed);
+    }
+    settle([](Params&) {});
+    Player.hObject = heroBefore;
+}
+
+// Edge marks are the only scratch words set on cached triangles: a gather that takes again
+// only the run of the crate that moved leaves every scratch word 0, as a fresh gather does,
+// after each marking.
+TEST_F(GatherCacheTest, GatheringOnlyTheMovedCrateAgainClearsTheEdgeMarks) {
+    body->CollectWorldTriangles(&s, &s, true);
+    const auto marked = [&] {
+        DWORD count = 0;
+        for (DWORD i = 0; i < body->m_iNumTrojkaty; ++i)
+            count += body->m_pTrojkaty[i].dwEdgeMarks != 0 || body->m_pTrojkaty[i].dwReserved != 0;
+        return count;
+    };
+    const D3DXVECTOR3 nudges[] = {D3DXVECTOR3(39.5f, 17, 0), D3DXVECTOR3(39, 17, 0.5f), D3DXVECTOR3(39.25f, 17, 0)};
+    for (const D3DXVECTOR3& to : nudges) {
+        body->MarkSharedEdges();
+        ASSERT_GT(marked(), 0u) << "the floor and the crates have shared edges";
+        EEngine::SetObjectPosition(neighbour, &to, false);
+        DWORD changed = 0;
+        ASSERT_TRUE(CollisionMgr.ChangesSinceGather(body->m_pFinder, body->m_hConstructionObj, &changed));
+        ASSERT_EQ(changed, 1u);
+        body->CollectWorldTriangles(&s, &s, true);
+        EXPECT_EQ(marked(), 0u) << to.x << " " << to.z;
+    }
 }
 
 // The finder names the meshes whose changes may alter its next gather, one come in reach too,
