@@ -215,8 +215,8 @@ Verdict Judge(const strRigidBodyContact& c, const strContactBodies& bodies) {
     return Verdict::Left;
 }
 
-// Sets each contact's relative velocity and tangent and judges it.
-void JudgeContacts(strRigidBodyContactReport* report, Verdict* verdicts) {
+// Sets each contact's relative velocity and tangent and judges it; units takes its unit normal.
+void JudgeContacts(strRigidBodyContactReport* report, Verdict* verdicts, double (*units)[3]) {
     BodyLookup lookup;
     std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];
     for (DWORD i = 0; i < report->iNumContacts; ++i) {
@@ -226,10 +226,12 @@ void JudgeContacts(strRigidBodyContactReport* report, Verdict* verdicts) {
             c.vrel = report->Contacts[alike].vrel;
             std::memcpy(c.tangent, report->Contacts[alike].tangent, sizeof c.tangent);
             verdicts[i] = verdicts[alike];
+            std::memcpy(units[i], units[alike], sizeof units[i]);
             continue;
         }
         const strContactBodies bodies = lookup.Of(c);
         const V3 n = rbmath::Unit(V3(c.n));
+        n.Store(units[i]);
         const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
         c.vrel = rbmath::Dot(n, d);
         rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
@@ -261,7 +263,7 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
     m_RestingRaport.iNumContacts = 0;
     if (!report) return;
     Verdict verdicts[RIGID_BODY_MAX_CONTACTS];
-    JudgeContacts(report, verdicts);
+    JudgeContacts(report, verdicts, m_ClassifiedNormals);
     KeepJudged(*report, verdicts, &m_CollisionRaport);
 }
 
@@ -379,14 +381,14 @@ void ERigidBodySimulation::LimitEnergy(DWORD index) {
 }
 
 void ERigidBodySimulation::NudgeAlongNormals(DWORD index, BYTE average, double length, double fullSpeed,
-                                             double leastSpeed) {
+                                             double leastSpeed, const double (*unitNormals)[3]) {
     if (m_Raport.iNumContacts == 0 || index >= m_iNumSlots || !m_Slots[index].pBody) return;
     ERigidBodyPhysics* body = m_Slots[index].pBody;
     V3 sum;
     int count = 0;
     for (DWORD i = 0; i < m_Raport.iNumContacts; ++i) {
         const strRigidBodyContact& c = m_Raport.Contacts[i];
-        V3 n = rbmath::Unit(V3(c.n));
+        V3 n = unitNormals ? V3(unitNormals[i]) : rbmath::Unit(V3(c.n));
         if (!average) n = n * length;
         if (c.hA == body->m_hConstructionObj) {
             sum = sum + n;

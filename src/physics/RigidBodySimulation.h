@@ -91,7 +91,10 @@ public:
     void LimitEnergy(DWORD slot);
     static double RotationalEnergy(const strRigidBodyState* state);
     static void ScaleAngularVelocity(strRigidBodyState* state, double factor);
-    void NudgeAlongNormals(DWORD slot, BYTE average, double length, double fullSpeed, double leastSpeed);
+    // unitNormals, when given, holds the unit normal of each contact of m_Raport (as
+    // m_ClassifiedNormals does after ClassifyContacts(&m_Raport)); otherwise each is made here.
+    void NudgeAlongNormals(DWORD slot, BYTE average, double length, double fullSpeed, double leastSpeed,
+                           const double (*unitNormals)[3] = nullptr);
     bool RedirectAlongNormals(DWORD slot);
 
     // Operations the program keeps but never calls: a resting-contact solver, older
@@ -115,6 +118,8 @@ public:
     strRigidBodyContactReport m_Raport;
     strRigidBodyContactReport m_CollisionRaport;
     strRigidBodyContactReport m_RestingRaport;
+    // The unit normal of each contact of the report ClassifyContacts judged last.
+    double m_ClassifiedNormals[RIGID_BODY_MAX_CONTACTS][3];
     double m_RestingA[100 * 100];
     double m_RestingB[100];
     HOBJECT m_hMarkers[10];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,42 @@ TEST_F(ResponseTest, NudgeGrowsWithSpeedBetween40And60) {
         const double before = body->m_State.x[1];
         Sim().NudgeAlongNormals(SlotOf(body), 1, 1.1, 60.0, 40.0);
         EXPECT_NEAR(body->m_State.x[1] - before, c.lift, 1e-9);
+    }
+}
+
+// The step nudges with the unit normals the classification made, copied between repeated
+// contacts: the body lands bit for bit where normals made one by one would put it.
+TEST_F(ResponseTest, NudgeWithClassifiedNormalsLandsWhereItsOwnNormalsWould) {
+    using rbmath::V3;
+    const ERigidBodyPhysics* far = Crate(D3DXVECTOR3(0, 500, 3000));
+    ASSERT_NE(far, nullptr);
+    const HOBJECT self = body->m_hConstructionObj, other = far->m_hConstructionObj;
+    const struct Contact {
+        HOBJECT a, b;
+        V3 p, n;
+    } under{self, nullptr, V3(-8, -16, 8), V3(0, 3, 0)}, tilted{self, nullptr, V3(8, -16, 8), V3(0.3, 2.0, -0.7)},
+        side{self, nullptr, V3(16, 0, 0), V3(-1e-3, 0, 5e-4)}, flat{self, nullptr, V3(0, -16, 0), V3(0, 0, 0)},
+        signedZero{self, nullptr, V3(0, -16, 8), V3(-0.0, 1.5, -0.0)}, asB{other, self, V3(8, 16, -8), V3(0.2, -1, 0.1)},
+        elsewhere{other, nullptr, V3(8, 16, -8), V3(7, 7, 7)}, underElsewhere{self, nullptr, V3(-8, -16, 8), V3(0, 1, 0)};
+    const std::vector<std::vector<Contact>> reports = {
+        {under},
+        {under, tilted, side, under, side, tilted, under},
+        {tilted, flat, signedZero, flat, tilted, signedZero},
+        {asB, elsewhere, under, asB, underElsewhere, under, elsewhere, asB},
+    };
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        SCOPED_TRACE(r);
+        SetVelocity(body, 70, -20, 0);
+        const strRigidBodyState start = body->m_State;
+        Sim().m_Raport.iNumContacts = 0;
+        for (const Contact& c : reports[r]) Sim().m_Raport.Add(1, c.a, c.b, V3(start.x) + c.p, c.n);
+        Sim().ClassifyContacts(&Sim().m_Raport, 0);
+        Sim().NudgeAlongNormals(SlotOf(body), 1, 1.1, 60.0, 40.0, Sim().m_ClassifiedNormals);
+        const V3 classified(body->m_State.x);
+        body->m_State = start;
+        Sim().NudgeAlongNormals(SlotOf(body), 1, 1.1, 60.0, 40.0);
+        EXPECT_TRUE(rbmath::SameBits(&classified, body->m_State.x, sizeof classified));
+        EXPECT_FALSE(rbmath::SameBits(start.x, body->m_State.x, sizeof start.x));
     }
 }
 
