@@ -402,7 +402,7 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
         if (slot.iLastResult != 5) RandomPushOut(index);
         return 5;
     }
-    ClassifyContacts(&m_Raport, 0); // the body stays at A through the search and the classification
+    ClassifyStepContacts(index); // the body stays at A through the search and the classification
     if (m_CollisionRaport.iNumContacts == 0) {
         if (slot.iLastResult == 5)
             body->StopMotion();
