@@ -4,6 +4,7 @@
 // energy kept from growing, and the body nudged out along the contact normals.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -215,8 +216,8 @@ Verdict Judge(const strRigidBodyContact& c, const strContactBodies& bodies) {
     return Verdict::Left;
 }
 
-// Sets each contact's relative velocity and tangent and judges it.
-void JudgeContacts(strRigidBodyContactReport* report, Verdict* verdicts) {
+// Sets each contact's relative velocity and tangent and judges it; units takes its unit normal.
+void JudgeContacts(strRigidBodyContactReport* report, Verdict* verdicts, double (*units)[3]) {
     BodyLookup lookup;
     std::uint64_t keys[RIGID_BODY_MAX_CONTACTS];
     for (DWORD i = 0; i < report->iNumContacts; ++i) {
@@ -226,10 +227,12 @@ void JudgeContacts(strRigidBodyContactReport* report, Verdict* verdicts) {
             c.vrel = report->Contacts[alike].vrel;
             std::memcpy(c.tangent, report->Contacts[alike].tangent, sizeof c.tangent);
             verdicts[i] = verdicts[alike];
+            std::memcpy(units[i], units[alike], sizeof units[i]);
             continue;
         }
         const strContactBodies bodies = lookup.Of(c);
         const V3 n = rbmath::Unit(V3(c.n));
+        n.Store(units[i]);
         const V3 d = BodyPointVelocity(bodies.a, V3(c.p)) - BodyPointVelocity(bodies.b, V3(c.p));
         c.vrel = rbmath::Dot(n, d);
         rbmath::Unit(rbmath::Cross(n, rbmath::Cross(d, n))).Store(c.tangent);
@@ -254,6 +257,75 @@ void KeepJudged(const strRigidBodyContactReport& report, const Verdict* verdicts
     }
 }
 
+using strJudged = strRigidBodyJudgedContacts;
+
+// A contact's handles, point and normal, and its relative velocity and tangent, are laid out
+// alike in a report and in a judgement: each is compared or copied at once.
+constexpr std::size_t kJudgedInputBytes = offsetof(strRigidBodyContact, n) + sizeof(double[3]) -
+                                          offsetof(strRigidBodyContact, hA);
+constexpr std::size_t kJudgedOutputBytes = sizeof(double[4]);
+static_assert(offsetof(strJudged::Contact, n) + sizeof(double[3]) - offsetof(strJudged::Contact, hA) ==
+              kJudgedInputBytes);
+static_assert(offsetof(strRigidBodyContact, tangent) - offsetof(strRigidBodyContact, vrel) == sizeof(double));
+static_assert(offsetof(strJudged::Contact, tangent) - offsetof(strJudged::Contact, vrel) == sizeof(double));
+
+bool JudgedAtState(const strJudged& judged, const ERigidBodyPhysics& body) {
+    const strRigidBodyState& s = body.m_State;
+    return judged.bKnown && judged.bGrenade == body.m_Params.bGrenade &&
+           rbmath::SameBits(judged.x, s.x, sizeof s.x) && rbmath::SameBits(judged.v, s.v, sizeof s.v) &&
+           rbmath::SameBits(judged.omega, s.omega, sizeof s.omega);
+}
+
+// Whether the report holds the judged contacts, bit for bit, and their handles still name the
+// body and no other body.
+bool JudgedReport(const strJudged& judged, const strRigidBodyContactReport& report, const ERigidBodyPhysics* body) {
+    if (judged.iNumContacts == 0 || report.iNumContacts != judged.iNumContacts) return false;
+    for (DWORD i = 0; i < report.iNumContacts; ++i)
+        if (!rbmath::SameBits(&judged.Contacts[i].hA, &report.Contacts[i].hA, kJudgedInputBytes)) return false;
+    const strContactBodies bodies = BodyLookup().Of(report.Contacts[0]);
+    return bodies.a == body && !bodies.b;
+}
+
+void TakeJudgement(const strJudged& judged, strRigidBodyContactReport* report, Verdict* verdicts, double (*units)[3]) {
+    for (DWORD i = 0; i < report->iNumContacts; ++i) {
+        const strJudged::Contact& kept = judged.Contacts[i];
+        std::memcpy(&report->Contacts[i].vrel, &kept.vrel, kJudgedOutputBytes);
+        std::memcpy(units[i], kept.unit, sizeof kept.unit);
+        verdicts[i] = Verdict(kept.verdict);
+    }
+}
+
+// Whether every contact of the report is between the body and one object without a body.
+bool KeepsJudgement(const strRigidBodyContactReport& report, const ERigidBodyPhysics* body) {
+    if (report.iNumContacts == 0 || report.iNumContacts > strJudged::MOST) return false;
+    const strRigidBodyContact& first = report.Contacts[0];
+    for (DWORD i = 1; i < report.iNumContacts; ++i)
+        if (report.Contacts[i].hA != first.hA || report.Contacts[i].hB != first.hB) return false;
+    const strContactBodies bodies = BodyLookup().Of(first);
+    return bodies.a == body && !bodies.b;
+}
+
+// Keeps the body's state, and the judgement too when the state is the one judged last.
+void KeepJudgement(strJudged* judged, const ERigidBodyPhysics& body, bool sameState,
+                   const strRigidBodyContactReport& report, const Verdict* verdicts, const double (*units)[3]) {
+    const strRigidBodyState& s = body.m_State;
+    judged->bKnown = true;
+    judged->bGrenade = body.m_Params.bGrenade;
+    std::memcpy(judged->x, s.x, sizeof s.x);
+    std::memcpy(judged->v, s.v, sizeof s.v);
+    std::memcpy(judged->omega, s.omega, sizeof s.omega);
+    judged->iNumContacts = 0;
+    if (!sameState || !KeepsJudgement(report, &body)) return;
+    for (DWORD i = 0; i < report.iNumContacts; ++i) {
+        strJudged::Contact& kept = judged->Contacts[i];
+        std::memcpy(&kept.hA, &report.Contacts[i].hA, kJudgedInputBytes);
+        std::memcpy(&kept.vrel, &report.Contacts[i].vrel, kJudgedOutputBytes);
+        std::memcpy(kept.unit, units[i], sizeof kept.unit);
+        kept.verdict = BYTE(verdicts[i]);
+    }
+    judged->iNumContacts = report.iNumContacts;
+}
+
 } // namespace
 
 void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, DWORD) {
@@ -261,8 +333,24 @@ void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, D
     m_RestingRaport.iNumContacts = 0;
     if (!report) return;
     Verdict verdicts[RIGID_BODY_MAX_CONTACTS];
-    JudgeContacts(report, verdicts);
+    JudgeContacts(report, verdicts, m_ClassifiedNormals);
     KeepJudged(*report, verdicts, &m_CollisionRaport);
+}
+
+void ERigidBodySimulation::ClassifyStepContacts(DWORD index) {
+    m_CollisionRaport.iNumContacts = 0;
+    m_RestingRaport.iNumContacts = 0;
+    strRigidBodySlot& slot = m_Slots[index];
+    const ERigidBodyPhysics& body = *slot.pBody;
+    Verdict verdicts[RIGID_BODY_MAX_CONTACTS];
+    const bool sameState = JudgedAtState(slot.Judged, body);
+    if (sameState && JudgedReport(slot.Judged, m_Raport, &body)) {
+        TakeJudgement(slot.Judged, &m_Raport, verdicts, m_ClassifiedNormals);
+    } else {
+        JudgeContacts(&m_Raport, verdicts, m_ClassifiedNormals);
+        KeepJudgement(&slot.Judged, body, sameState, m_Raport, verdicts, m_ClassifiedNormals);
+    }
+    KeepJudged(m_Raport, verdicts, &m_CollisionRaport);
 }
 
 void ERigidBodySimulation::ResolveCollisions() {
@@ -379,14 +467,14 @@ void ERigidBodySimulation::LimitEnergy(DWORD index) {
 }
 
 void ERigidBodySimulation::NudgeAlongNormals(DWORD index, BYTE average, double length, double fullSpeed,
-                                             double leastSpeed) {
+                                             double leastSpeed, const double (*unitNormals)[3]) {
     if (m_Raport.iNumContacts == 0 || index >= m_iNumSlots || !m_Slots[index].pBody) return;
     ERigidBodyPhysics* body = m_Slots[index].pBody;
     V3 sum;
     int count = 0;
     for (DWORD i = 0; i < m_Raport.iNumContacts; ++i) {
         const strRigidBodyContact& c = m_Raport.Contacts[i];
-        V3 n = rbmath::Unit(V3(c.n));
+        V3 n = unitNormals ? V3(unitNormals[i]) : rbmath::Unit(V3(c.n));
         if (!average) n = n * length;
         if (c.hA == body->m_hConstructionObj) {
             sum = sum + n;

@@ -39,7 +39,7 @@ double SpinLimit(const ERigidBodyPhysics* body) { return body->m_Params.bDropped
 
 ERigidBodySimulation::ERigidBodySimulation()
     : m_bInitialised(0), m_iNumSlots(0), m_Slots{}, m_iNumActive(0), m_iNumTriangles(0), m_Triangles{}, m_Raport{},
-      m_CollisionRaport{}, m_RestingRaport{}, m_RestingA{}, m_RestingB{}, m_hMarkers{}, m_bFixedTriangles(false),
+      m_CollisionRaport{}, m_RestingRaport{}, m_ClassifiedNormals{}, m_RestingA{}, m_RestingB{}, m_hMarkers{}, m_bFixedTriangles(false),
       m_pSeedSource(SeedFromClock), m_BodiesNaming{} {}
 
 void ERigidBodySimulation::DeleteMarkers() {
@@ -402,7 +402,7 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
         if (slot.iLastResult != 5) RandomPushOut(index);
         return 5;
     }
-    ClassifyContacts(&m_Raport, 0); // the body stays at A through the search and the classification
+    ClassifyStepContacts(index); // the body stays at A through the search and the classification
     if (m_CollisionRaport.iNumContacts == 0) {
         if (slot.iLastResult == 5)
             body->StopMotion();
@@ -413,7 +413,7 @@ DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* a
     StoreEnergy(index);
     if (m_CollisionRaport.iNumContacts == 1 || !ResolveCollisionsQP()) ResolveCollisions();
     LimitEnergy(index);
-    NudgeAlongNormals(index, 1, 1.1, 60.0, 40.0);
+    NudgeAlongNormals(index, 1, 1.1, 60.0, 40.0, m_ClassifiedNormals);
     if (body->m_Params.bGrenade) {
         strRigidBodyState& s = body->m_State;
         const double k = body->m_Params.fFrictionCoef;

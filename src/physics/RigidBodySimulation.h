@@ -27,6 +27,27 @@ struct strRigidBodyWorldInertia {
     const double (&Of(const strRigidBodyState& s))[3][3];
 };
 
+// The contacts a body's step judged last, with the state of the body they were judged at: a
+// body resting in one place meets the same contacts at the same velocities step after step,
+// and their relative velocities, tangents, unit normals and verdicts come out the same. Only
+// reports of up to MOST contacts, all between the body and one object without a body, are
+// kept, and only once the body was judged twice at one state (moving bodies keep the state).
+struct strRigidBodyJudgedContacts {
+    static constexpr DWORD MOST = 16;
+    struct Contact {
+        HOBJECT hA, hB; // then p and n: laid out as in strRigidBodyContact
+        double p[3], n[3];
+        double vrel, tangent[3]; // laid out as in strRigidBodyContact
+        double unit[3];
+        BYTE verdict;
+    };
+    bool bKnown; // the state below is that of the last judgement
+    BYTE bGrenade;
+    double x[3], v[3], omega[3];
+    DWORD iNumContacts; // 0 when only the state is kept
+    Contact Contacts[MOST];
+};
+
 struct strRigidBodySlot {
     BYTE bUsed;
     BYTE bFinished;
@@ -38,6 +59,7 @@ struct strRigidBodySlot {
     ERigidBodyPhysics* pBody;
     // The world inertia StoreEnergy worked out last for the body.
     strRigidBodyWorldInertia EnergyInertia;
+    strRigidBodyJudgedContacts Judged;
 
     // The snapshot taken `age` passes before the newest (0: the newest).
     strRigidBodyState& Snapshot(int age) { return States[(iNewest + age) & 3]; }
@@ -82,6 +104,9 @@ public:
 
     // Collision response.
     void ClassifyContacts(strRigidBodyContactReport* report, DWORD verbose);
+    // ClassifyContacts of m_Raport in the slot's step, the body at the state it was searched at:
+    // the same answer, taken from the slot's last judgement where that judged the same.
+    void ClassifyStepContacts(DWORD slot);
     void ResolveCollisions();
     bool ResolveCollisionsQP();
     // The body's kinetic energy before its impulses, and the velocities scaled back when the
@@ -91,7 +116,10 @@ public:
     void LimitEnergy(DWORD slot);
     static double RotationalEnergy(const strRigidBodyState* state);
     static void ScaleAngularVelocity(strRigidBodyState* state, double factor);
-    void NudgeAlongNormals(DWORD slot, BYTE average, double length, double fullSpeed, double leastSpeed);
+    // unitNormals, when given, holds the unit normal of each contact of m_Raport (as
+    // m_ClassifiedNormals does after ClassifyContacts(&m_Raport)); otherwise each is made here.
+    void NudgeAlongNormals(DWORD slot, BYTE average, double length, double fullSpeed, double leastSpeed,
+                           const double (*unitNormals)[3] = nullptr);
     bool RedirectAlongNormals(DWORD slot);
 
     // Operations the program keeps but never calls: a resting-contact solver, older
@@ -115,6 +143,8 @@ public:
     strRigidBodyContactReport m_Raport;
     strRigidBodyContactReport m_CollisionRaport;
     strRigidBodyContactReport m_RestingRaport;
+    // The unit normal of each contact of the report ClassifyContacts judged last.
+    double m_ClassifiedNormals[RIGID_BODY_MAX_CONTACTS][3];
     double m_RestingA[100 * 100];
     double m_RestingB[100];
     HOBJECT m_hMarkers[10];

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +293,114 @@ TEST_F(ResponseTest, NudgeGrowsWithSpeedBetween40And60) {
         const double before = body->m_State.x[1];
         Sim().NudgeAlongNormals(SlotOf(body), 1, 1.1, 60.0, 40.0);
         EXPECT_NEAR(body->m_State.x[1] - before, c.lift, 1e-9);
+    }
+}
+
+// The step nudges with the unit normals the classification made, copied between repeated
+// contacts: the body lands bit for bit where normals made one by one would put it.
+TEST_F(ResponseTest, NudgeWithClassifiedNormalsLandsWhereItsOwnNormalsWould) {
+    using rbmath::V3;
+    const ERigidBodyPhysics* far = Crate(D3DXVECTOR3(0, 500, 3000));
+    ASSERT_NE(far, nullptr);
+    const HOBJECT self = body->m_hConstructionObj, other = far->m_hConstructionObj;
+    const struct Contact {
+        HOBJECT a, b;
+        V3 p, n;
+    } under{self, nullptr, V3(-8, -16, 8), V3(0, 3, 0)}, tilted{self, nullptr, V3(8, -16, 8), V3(0.3, 2.0, -0.7)},
+        side{self, nullptr, V3(16, 0, 0), V3(-1e-3, 0, 5e-4)}, flat{self, nullptr, V3(0, -16, 0), V3(0, 0, 0)},
+        signedZero{self, nullptr, V3(0, -16, 8), V3(-0.0, 1.5, -0.0)}, asB{other, self, V3(8, 16, -8), V3(0.2, -1, 0.1)},
+        elsewhere{other, nullptr, V3(8, 16, -8), V3(7, 7, 7)}, underElsewhere{self, nullptr, V3(-8, -16, 8), V3(0, 1, 0)};
+    const std::vector<std::vector<Contact>> reports = {
+        {under},
+        {under, tilted, side, under, side, tilted, under},
+        {tilted, flat, signedZero, flat, tilted, signedZero},
+        {asB, elsewhere, under, asB, underElsewhere, under, elsewhere, asB},
+    };
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        SCOPED_TRACE(r);
+        SetVelocity(body, 70, -20, 0);
+        const strRigidBodyState start = body->m_State;
+        Sim().m_Raport.iNumContacts = 0;
+        for (const Contact& c : reports[r]) Sim().m_Raport.Add(1, c.a, c.b, V3(start.x) + c.p, c.n);
+        Sim().ClassifyContacts(&Sim().m_Raport, 0);
+        Sim().NudgeAlongNormals(SlotOf(body), 1, 1.1, 60.0, 40.0, Sim().m_ClassifiedNormals);
+        const V3 classified(body->m_State.x);
+        body->m_State = start;
+        Sim().NudgeAlongNormals(SlotOf(body), 1, 1.1, 60.0, 40.0);
+        EXPECT_TRUE(rbmath::SameBits(&classified, body->m_State.x, sizeof classified));
+        EXPECT_FALSE(rbmath::SameBits(start.x, body->m_State.x, sizeof start.x));
+    }
+}
+
+// The step's classification takes the slot's last judgement only for the same contacts at the
+// same body state; every change of what the judging reads gives the answer made afresh.
+TEST_F(ResponseTest, StepClassificationAnswersAsTheLongWay) {
+    using rbmath::V3;
+    ERigidBodyPhysics* other = Crate(D3DXVECTOR3(0, 500, 3000));
+    const HOBJECT ground = Place(kCrateFile, D3DXVECTOR3(0, -3000, 0), "ground"); // no body, until the last case
+    ASSERT_NE(other, nullptr);
+    SetVelocity(body, 0, 2, 0);
+    body->m_State.L[2] = 1.0 / body->m_State.Iinv[2][2];
+    ERigidBodyPhysics::SetNewState(&body->m_State); // contacts at x -16, 4 and 16 collide, separate slowly, fast
+    const strRigidBodyState start = body->m_State;
+    strRigidBodyContactReport resting{};
+    for (int corner : {0, 1, 2, 3, 0, 2, 3, 1, 0, 2, 1, 3})
+        resting.Add(1, body->m_hConstructionObj, ground,
+                    V3(start.x) + V3(corner & 1 ? 16.0 : -16.0, -16.0, corner & 2 ? 4.0 : -16.0), V3(0.0, 1.0, 0.0));
+    resting.Add(1, body->m_hConstructionObj, ground, V3(start.x) + V3(4.0, -16.0, 0.0), V3(0.1, 1.0, 0.0));
+    auto nextUp = [](double& d) { d = std::nextafter(d, 1e300); };
+    const struct {
+        const char* what;
+        std::function<void(strRigidBodyContactReport&)> change;
+    } cases[] = {
+        {"nothing", [](strRigidBodyContactReport&) {}},
+        {"velocity", [&](strRigidBodyContactReport&) { nextUp(body->m_State.v[1]); }},
+        {"spin", [&](strRigidBodyContactReport&) { nextUp(body->m_State.omega[2]); }},
+        {"place", [&](strRigidBodyContactReport&) { nextUp(body->m_State.x[0]); }},
+        {"grenade", [&](strRigidBodyContactReport&) { body->m_Params.bGrenade = 1; }},
+        {"point", [&](strRigidBodyContactReport& r) { nextUp(r.Contacts[5].p[0]); }},
+        {"normal", [&](strRigidBodyContactReport& r) { nextUp(r.Contacts[12].n[0]); }},
+        {"order", [&](strRigidBodyContactReport& r) { std::swap(r.Contacts[0], r.Contacts[1]); }},
+        {"one more", [&](strRigidBodyContactReport& r) { r.Add(r.Contacts[4]); }},
+        {"one less", [&](strRigidBodyContactReport& r) { --r.iNumContacts; }},
+        {"over the most kept", [&](strRigidBodyContactReport& r) {
+             for (DWORD i = 4; i < 8; ++i) r.Add(r.Contacts[i]);
+         }},
+        {"another body", [&](strRigidBodyContactReport& r) { r.Contacts[3].hB = other->m_hConstructionObj; }},
+        {"all on another body", [&](strRigidBodyContactReport& r) {
+             for (DWORD i = 0; i < r.iNumContacts; ++i) r.Contacts[i].hB = other->m_hConstructionObj;
+         }},
+        {"the object gets a body", [&](strRigidBodyContactReport&) {
+             ASSERT_NE(AddBody(ground), nullptr);
+             SetVelocity(ground->pRigidBody->pBody, 0, 50, 0);
+         }},
+    };
+    strRigidBodySlot& slot = Sim().m_Slots[SlotOf(body)];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        body->m_State = start;
+        body->m_Params.bGrenade = 0;
+        slot.Judged = {};
+        strRigidBodyContactReport report = resting;
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE(step);
+            if (step == 3) c.change(report);
+            strRigidBodyContactReport longWay = report;
+            Sim().ClassifyContacts(&longWay, 0);
+            const strRigidBodyContactReport keptLongWay = Sim().m_CollisionRaport;
+            const std::vector<double> unitsLongWay(&Sim().m_ClassifiedNormals[0][0],
+                                                   &Sim().m_ClassifiedNormals[report.iNumContacts][0]);
+            Sim().m_Raport = report;
+            Sim().ClassifyStepContacts(SlotOf(body));
+            EXPECT_EQ(std::memcmp(Sim().m_Raport.Contacts, longWay.Contacts,
+                                  report.iNumContacts * sizeof longWay.Contacts[0]), 0);
+            EXPECT_EQ(Sim().m_CollisionRaport.iNumContacts, keptLongWay.iNumContacts);
+            EXPECT_EQ(std::memcmp(Sim().m_CollisionRaport.Contacts, keptLongWay.Contacts,
+                                  keptLongWay.iNumContacts * sizeof keptLongWay.Contacts[0]), 0);
+            EXPECT_EQ(std::memcmp(Sim().m_ClassifiedNormals, unitsLongWay.data(), unitsLongWay.size() * sizeof(double)),
+                      0);
+            if (step == 1) EXPECT_EQ(slot.Judged.iNumContacts, resting.iNumContacts); // judged twice at one state
+        }
     }
 }
 
