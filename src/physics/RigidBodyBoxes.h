@@ -15,10 +15,12 @@ struct RigidBodyBox {
     double lo[3], hi[3];
 };
 
+// Decided without branches (the answer is as often yes as no in the searches): x and y side
+// by side, z alone. A bound that is not a number keeps the boxes meeting.
 inline bool BoxesOverlap(const double aLo[3], const double aHi[3], const double bLo[3], const double bHi[3]) {
-    for (int a = 0; a < 3; ++a)
-        if (aLo[a] > bHi[a] || aHi[a] < bLo[a]) return false;
-    return true;
+    const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(aLo), _mm_loadu_pd(bHi)),
+                                    _mm_cmplt_pd(_mm_loadu_pd(aHi), _mm_loadu_pd(bLo)));
+    return (_mm_movemask_pd(apart) == 0) & !((aLo[2] > bHi[2]) | (aHi[2] < bLo[2]));
 }
 inline bool BoxesOverlap(const RigidBodyBox& a, const RigidBodyBox& b) { return BoxesOverlap(a.lo, a.hi, b.lo, b.hi); }
 

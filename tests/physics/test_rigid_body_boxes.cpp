@@ -89,6 +89,11 @@ TEST(RigidBodyBoxSweep, PicksWhatTheOneByOneTestPicks) {
         {"beside on z", {{2, 2, -3}, {3, 3, -1}}, false},
         {"unordered corner", {{kNaN, 2, 2}, {3, 3, 3}}, true},
         {"unordered and beside", {{kNaN, 20, 2}, {3, 30, 3}}, false},
+        {"unordered on z", {{2, 2, 2}, {3, 3, kNaN}}, true},
+        {"unordered on z and beside on y", {{2, -9, kNaN}, {3, -8, 3}}, false},
+        {"touching the near z face", {{2, 2, -1}, {3, 3, 0}}, true},
+        {"touching the far z face", {{2, 2, 10}, {3, 3, 12}}, true},
+        {"just before on z", {{2, 2, -1}, {3, 3, std::nextafter(0.0, -1.0)}}, false},
         {"infinite", {{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}}, true},
         {"turned inside out", {{3, 3, 3}, {2, 2, 2}}, true},
     };
