@@ -686,8 +686,6 @@ void ERigidBodyPhysics::ResolveDisabledList() {
     }
 }
 
-bool ERigidBodyPhysics::AcceptsOwner(HOBJECT owner) const { return OwnerRules(*this).Accepts(owner); }
-
 void ERigidBodyPhysics::CollectWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b, bool reset) {
     if (m_Params.bDisableAllCollisions) {
         if (m_iNumTrojkaty != 0) NextTrojkatyVersion();
@@ -817,6 +815,7 @@ void ERigidBodyPhysics::FilterGathered() {
     bool changed = false;
     m_iNumTrojkaty = 0;
     // The gather hands each object's triangles in one run: an owner is judged once a run.
+    const OwnerRules rules(*this);
     HOBJECT judged = nullptr;
     bool anyJudged = false, accepted = false;
     for (DWORD i = 0; i < sim.m_iNumTriangles && m_iNumTrojkaty < RIGID_BODY_MAX_TRIANGLES; ++i) {
@@ -825,7 +824,7 @@ void ERigidBodyPhysics::FilterGathered() {
         if (!Overlap(lo, hi, cacheLo, cacheHi)) continue;
         if (!anyJudged || t.hObject != judged) {
             judged = t.hObject;
-            accepted = AcceptsOwner(judged);
+            accepted = rules.Accepts(judged);
             anyJudged = true;
             NoteJudged(judged, accepted);
         }

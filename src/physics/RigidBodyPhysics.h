@@ -339,8 +339,6 @@ private:
     // The contact search itself, every call (TestCollisions_NOWA_KONCEPCJA gives kept ones).
     void SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,
                         strRigidBodyContactReport* report, bool verbose);
-    // Whether the body collides with the triangles of this owner.
-    bool AcceptsOwner(HOBJECT owner) const;
     void ResolveDisabledList();
 
     // What the cached triangles were gathered from (while m_bGatherKnown): the finder with

@@ -269,6 +269,12 @@ static_assert(offsetof(strJudged::Contact, n) + sizeof(double[3]) - offsetof(str
 static_assert(offsetof(strRigidBodyContact, tangent) - offsetof(strRigidBodyContact, vrel) == sizeof(double));
 static_assert(offsetof(strJudged::Contact, tangent) - offsetof(strJudged::Contact, vrel) == sizeof(double));
 
+// Whether the contact is between the body (as A) and an object without a body.
+bool OfBodyAndBodiless(const strRigidBodyContact& c, const ERigidBodyPhysics* body) {
+    const strContactBodies bodies = BodyLookup().Of(c);
+    return bodies.a == body && !bodies.b;
+}
+
 bool JudgedAtState(const strJudged& judged, const ERigidBodyPhysics& body) {
     const strRigidBodyState& s = body.m_State;
     return judged.bKnown && judged.bGrenade == body.m_Params.bGrenade &&
@@ -282,8 +288,7 @@ bool JudgedReport(const strJudged& judged, const strRigidBodyContactReport& repo
     if (judged.iNumContacts == 0 || report.iNumContacts != judged.iNumContacts) return false;
     for (DWORD i = 0; i < report.iNumContacts; ++i)
         if (!rbmath::SameBits(&judged.Contacts[i].hA, &report.Contacts[i].hA, kJudgedInputBytes)) return false;
-    const strContactBodies bodies = BodyLookup().Of(report.Contacts[0]);
-    return bodies.a == body && !bodies.b;
+    return OfBodyAndBodiless(report.Contacts[0], body);
 }
 
 void TakeJudgement(const strJudged& judged, strRigidBodyContactReport* report, Verdict* verdicts, double (*units)[3]) {
@@ -301,8 +306,7 @@ bool KeepsJudgement(const strRigidBodyContactReport& report, const ERigidBodyPhy
     const strRigidBodyContact& first = report.Contacts[0];
     for (DWORD i = 1; i < report.iNumContacts; ++i)
         if (report.Contacts[i].hA != first.hA || report.Contacts[i].hB != first.hB) return false;
-    const strContactBodies bodies = BodyLookup().Of(first);
-    return bodies.a == body && !bodies.b;
+    return OfBodyAndBodiless(first, body);
 }
 
 // Keeps the body's state, and the judgement too when the state is the one judged last.

@@ -399,7 +399,9 @@ TEST_F(ResponseTest, StepClassificationAnswersAsTheLongWay) {
                                   keptLongWay.iNumContacts * sizeof keptLongWay.Contacts[0]), 0);
             EXPECT_EQ(std::memcmp(Sim().m_ClassifiedNormals, unitsLongWay.data(), unitsLongWay.size() * sizeof(double)),
                       0);
-            if (step == 1) EXPECT_EQ(slot.Judged.iNumContacts, resting.iNumContacts); // judged twice at one state
+            if (step == 1) { // judged twice at one state
+                EXPECT_EQ(slot.Judged.iNumContacts, resting.iNumContacts);
+            }
         }
     }
 }
