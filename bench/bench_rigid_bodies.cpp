@@ -52,6 +52,7 @@ public:
             std::filesystem::create_directories((root_ / file).parent_path());
             std::filesystem::copy_file(data / file, root_ / file, std::filesystem::copy_options::overwrite_existing);
         }
+        std::filesystem::create_directories(root_ / "!opt"); // the cache folder a game tree ships with
         qvplat::SetDataRoot(root_.string());
         RigidBodySimulation.m_pSeedSource = [] { return DWORD(1); }; // the same pushes every run
         RigidBodySimulation.Init();
