@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 namespace rbmath {
 
@@ -62,6 +65,19 @@ inline std::uint64_t BitsKey(const double a[3]) {
     for (; i + 4 <= n; i += 4) differ |= word(x + i, std::uint32_t()) ^ word(y + i, std::uint32_t());
     for (; i < n; ++i) differ |= std::uint64_t(x[i] ^ y[i]);
     return differ == 0;
+}
+// to = from for a block of plain data, in 16-byte moves then one of 8, all inline: the
+// compiler's own copy of a block this large is a string move, slower to start and to end.
+template <typename T>
+[[gnu::always_inline]] inline void Copy(T& to, const T& from) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 8 == 0);
+    auto* t = reinterpret_cast<unsigned char*>(&to);
+    const auto* f = reinterpret_cast<const unsigned char*>(&from);
+    constexpr std::size_t kVectors = sizeof(T) / 16 * 16;
+#pragma GCC unroll 64
+    for (std::size_t i = 0; i < kVectors; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)));
+    if constexpr (sizeof(T) > kVectors) std::memcpy(t + kVectors, f + kVectors, 8);
 }
 // out = a b^T-style product helpers for 3 x 3 matrices.
 inline void MatMul(double out[3][3], const double a[3][3], const double b[3][3]) {

@@ -268,15 +268,13 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
     auto awake = [this](DWORD i) { return m_Slots[i].bUsed && m_Slots[i].pBody && m_Slots[i].pBody->m_bActive; };
     for (int pass = 0; pass < 2; ++pass) {
         solveJoints();
+        // Placing a body's engine objects changes no body's state nor whether it is awake.
         for (DWORD i = 0; i < m_iNumSlots; ++i) {
             if (!awake(i)) continue;
             if (pass == 0)
                 m_Slots[i].pBody->UpdateEngineObjects();
             else
                 m_Slots[i].pBody->PlaceConstructionObject();
-        }
-        for (DWORD i = 0; i < m_iNumSlots; ++i) {
-            if (!awake(i)) continue;
             m_Slots[i].TakeSnapshot(m_Slots[i].pBody->m_State);
         }
         for (DWORD i = 0; i < m_iNumSlots; ++i) {
@@ -305,18 +303,15 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
     solveJoints();
     for (DWORD i = 0; i < m_iNumSlots; ++i) {
         if (!awake(i)) continue;
-        m_Slots[i].pBody->UpdateEngineObjects();
-        ++m_iNumActive;
-    }
-    g_dwRigidBodiesAwake = m_iNumActive;
-    for (DWORD i = 0; i < m_iNumSlots; ++i) {
-        if (!awake(i)) continue;
         ERigidBodyPhysics* body = m_Slots[i].pBody;
+        body->UpdateEngineObjects();
+        ++m_iNumActive;
         body->m_dAwakeTime += dt;
         body->m_dSoundPosTime += dt;
         body->m_dContactSoundTime += dt;
         if (body->m_bSoundWaiting) body->m_dSilenceTime += dt;
     }
+    g_dwRigidBodiesAwake = m_iNumActive;
 }
 
 DWORD ERigidBodySimulation::StepBody(DWORD index, double t0, double h, double* advanced) {

@@ -8,6 +8,7 @@
 
 #include "engine/ObjectRecord.h"
 #include "physics/CollisionMgr.h"
+#include "physics/RigidBodyMath.h"
 #include "physics/RigidBodyPhysics.h"
 #include "platform/d3dx9/d3dx9math.h"
 
@@ -53,10 +54,11 @@ struct strRigidBodySlot {
     BYTE bFinished;
     BYTE iNewest; // where the newest snapshot sits in States
     DWORD iLastResult; // 0 none yet, 1 free, 2 collision answered, 4 stuck, 5 no colliding contact
+    // Beside bUsed: the frame's loops read both of every slot.
+    ERigidBodyPhysics* pBody;
     // The body's state at the start of each of the last four passes, as a ring: a new
     // snapshot overwrites the oldest instead of moving the other three.
     strRigidBodyState States[4];
-    ERigidBodyPhysics* pBody;
     // The world inertia StoreEnergy worked out last for the body.
     strRigidBodyWorldInertia EnergyInertia;
     strRigidBodyJudgedContacts Judged;
@@ -66,7 +68,7 @@ struct strRigidBodySlot {
     const strRigidBodyState& Snapshot(int age) const { return States[(iNewest + age) & 3]; }
     void TakeSnapshot(const strRigidBodyState& state) {
         iNewest = BYTE((iNewest + 3) & 3);
-        States[iNewest] = state;
+        rbmath::Copy(States[iNewest], state);
     }
 };
 

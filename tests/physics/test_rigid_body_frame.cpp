@@ -1,8 +1,10 @@
 // The frame's bookkeeping around the bodies: where the engine objects of a body stand
 // after each frame, the mesh world matrix kept for unchanged inputs, the flag change that
-// refreshes the segment-query tables, the adaptive integration and the joint passes.
+// refreshes the segment-query tables, the adaptive integration, the snapshots and the joint
+// passes.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,19 @@ TEST(RigidBodyIntegration, AdaptiveStepShortensOnlyWhenTheHalvesDisagree) {
     body.Integrate(0.0, 0.02, &adaptive, true);
     body.Integrate(0.0, 0.02, &plain, false);
     EXPECT_EQ(std::memcmp(&adaptive, &plain, sizeof plain), 0);
+}
+
+// Each snapshot is the whole state, to its last byte, and the ring keeps the three before it.
+TEST(RigidBodySnapshots, SnapshotKeepsEveryByteAndTheThreeBefore) {
+    auto slot = std::make_unique<strRigidBodySlot>();
+    strRigidBodyState taken[6];
+    for (int n = 0; n < 6; ++n) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&taken[n]);
+        for (std::size_t i = 0; i < sizeof taken[n]; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + n * 31 + 1);
+        slot->TakeSnapshot(taken[n]);
+        for (int age = 0; age < 4 && age <= n; ++age)
+            EXPECT_EQ(std::memcmp(&slot->Snapshot(age), &taken[n - age], sizeof taken[n]), 0) << n << " age " << age;
+    }
 }
 
 // A NaN or an infinity off the diagonal spoils every product with the direction, even
