@@ -864,6 +864,10 @@ void ERigidBodyPhysics::RefreshWorldTriangles(const strRigidBodyState* a, const 
 bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigidBodyState* b, bool verbose) {
     if (!a || !b || !m_pParticles) return false;
     RefreshWorldTriangles(a, b);
+    return TestCollisionsCovered(a, b, verbose);
+}
+
+bool ERigidBodyPhysics::TestCollisionsCovered(const strRigidBodyState* a, const strRigidBodyState* b, bool verbose) {
     PlaceParticles(b);
     // The triangles near the particles serve both edge searches; those near the centre's path,
     // sorted in the same pass, the path's test.

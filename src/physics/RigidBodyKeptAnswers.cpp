@@ -12,7 +12,8 @@
 // those of the call that was kept.
 bool ERigidBodyPhysics::TestCollisionsKept(const strRigidBodyState* a, const strRigidBodyState* b) {
     if (!a || !b || !m_pParticles || !m_bIndicesValid) return TestCollisions(a, b, false);
-    if (CacheCovers(a, b)) {
+    const bool covered = CacheCovers(a, b);
+    if (covered) {
         for (DWORD i = 0; i < m_iNumKeptAnswers; ++i) {
             const KeptAnswer& kept = m_KeptAnswers[i];
             if (kept.dwVersion == m_dwTrojkatyVersion && std::memcmp(kept.ax, a->x, sizeof kept.ax) == 0 &&
@@ -22,7 +23,7 @@ bool ERigidBodyPhysics::TestCollisionsKept(const strRigidBodyState* a, const str
             }
         }
     }
-    const bool collides = TestCollisions(a, b, false);
+    const bool collides = covered ? TestCollisionsCovered(a, b, false) : TestCollisions(a, b, false);
     KeptAnswer& kept = m_KeptAnswers[m_iNextKeptAnswer];
     m_iNextKeptAnswer = (m_iNextKeptAnswer + 1) % KEPT_ANSWERS;
     if (m_iNumKeptAnswers < KEPT_ANSWERS) ++m_iNumKeptAnswers;
