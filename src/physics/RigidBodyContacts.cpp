@@ -494,7 +494,7 @@ DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
 // point (bit for bit) has both ends at one distance from every plane, so they never lie
 // on opposite sides.
 bool PathMayCross(const strRigidBodyState* a, const strRigidBodyState* b) {
-    return std::memcmp(a->x, b->x, sizeof a->x) != 0;
+    return !rbmath::SameBits(a->x, b->x, sizeof a->x);
 }
 
 // A cut of a body through the world that a penetration test found: the centre's path through
@@ -628,8 +628,8 @@ template <bool kTell> bool StoreGathered(const strCollisionTrojkat& t, strRigidB
 // Whether b's pose is the last one found crossing-free, bit for bit.
 bool AtCrossingFreePose(const ERigidBodyPhysics& body, const strRigidBodyState& b) {
     const ERigidBodyPhysics::PlacedPose& pose = body.m_CrossingFree.pose;
-    return body.m_CrossingFree.qwStamp != 0 && std::memcmp(pose.x, b.x, sizeof b.x) == 0 &&
-           std::memcmp(pose.R, b.R, sizeof b.R) == 0;
+    return body.m_CrossingFree.qwStamp != 0 && rbmath::SameBits(pose.x, b.x, sizeof b.x) &&
+           rbmath::SameBits(pose.R, b.R, sizeof b.R);
 }
 
 // Bit for bit; the first corner's first two coordinates compared in line first, as most
