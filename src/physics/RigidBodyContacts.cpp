@@ -904,15 +904,17 @@ bool ERigidBodyPhysics::TestCollisionsCovered(const strRigidBodyState* a, const 
         for (DWORD s = 0; s < RigidBodySimulation.m_iNumSlots; ++s)
             if (RigidBodySimulation.m_Slots[s].pBody == body) Console.Printf(withBody, static_cast<int>(s));
     };
-    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", unknown)) {
-        report(*t, "IsCollision(): kolizja z fizyka body: %d");
-        return true;
-    }
-    DWORD face = 0;
-    if (const strRigidBodyTriangle* t =
-            FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", unknown, &face)) {
-        report(*t, "IsCollision(): KOLIZJA z fizyka body: %d");
-        return true;
+    // With no triangle to search and sound indices (nothing to report) the searches find nothing.
+    if (unknown != 0 || !m_bIndicesValid) {
+        if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", unknown)) {
+            report(*t, "IsCollision(): kolizja z fizyka body: %d");
+            return true;
+        }
+        DWORD face = 0;
+        if (const strRigidBodyTriangle* t = FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", unknown, &face)) {
+            report(*t, "IsCollision(): KOLIZJA z fizyka body: %d");
+            return true;
+        }
     }
     if (quiet) NoteCrossingFree(*this, *b, g_Reached[0], reached[0]);
     return false;
