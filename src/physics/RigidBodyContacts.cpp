@@ -494,7 +494,7 @@ DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
 // point (bit for bit) has both ends at one distance from every plane, so they never lie
 // on opposite sides.
 bool PathMayCross(const strRigidBodyState* a, const strRigidBodyState* b) {
-    return std::memcmp(a->x, b->x, sizeof a->x) != 0;
+    return !rbmath::SameBits(a->x, b->x, sizeof a->x);
 }
 
 // A cut of a body through the world that a penetration test found: the centre's path through
@@ -628,8 +628,8 @@ template <bool kTell> bool StoreGathered(const strCollisionTrojkat& t, strRigidB
 // Whether b's pose is the last one found crossing-free, bit for bit.
 bool AtCrossingFreePose(const ERigidBodyPhysics& body, const strRigidBodyState& b) {
     const ERigidBodyPhysics::PlacedPose& pose = body.m_CrossingFree.pose;
-    return body.m_CrossingFree.qwStamp != 0 && std::memcmp(pose.x, b.x, sizeof b.x) == 0 &&
-           std::memcmp(pose.R, b.R, sizeof b.R) == 0;
+    return body.m_CrossingFree.qwStamp != 0 && rbmath::SameBits(pose.x, b.x, sizeof b.x) &&
+           rbmath::SameBits(pose.R, b.R, sizeof b.R);
 }
 
 // Bit for bit; the first corner's first two coordinates compared in line first, as most
@@ -864,6 +864,10 @@ void ERigidBodyPhysics::RefreshWorldTriangles(const strRigidBodyState* a, const 
 bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigidBodyState* b, bool verbose) {
     if (!a || !b || !m_pParticles) return false;
     RefreshWorldTriangles(a, b);
+    return TestCollisionsCovered(a, b, verbose);
+}
+
+bool ERigidBodyPhysics::TestCollisionsCovered(const strRigidBodyState* a, const strRigidBodyState* b, bool verbose) {
     PlaceParticles(b);
     // The triangles near the particles serve both edge searches; those near the centre's path,
     // sorted in the same pass, the path's test.
@@ -900,15 +904,17 @@ bool ERigidBodyPhysics::TestCollisions(const strRigidBodyState* a, const strRigi
         for (DWORD s = 0; s < RigidBodySimulation.m_iNumSlots; ++s)
             if (RigidBodySimulation.m_Slots[s].pBody == body) Console.Printf(withBody, static_cast<int>(s));
     };
-    if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", unknown)) {
-        report(*t, "IsCollision(): kolizja z fizyka body: %d");
-        return true;
-    }
-    DWORD face = 0;
-    if (const strRigidBodyTriangle* t =
-            FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", unknown, &face)) {
-        report(*t, "IsCollision(): KOLIZJA z fizyka body: %d");
-        return true;
+    // With no triangle to search and sound indices (nothing to report) the searches find nothing.
+    if (unknown != 0 || !m_bIndicesValid) {
+        if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", unknown)) {
+            report(*t, "IsCollision(): kolizja z fizyka body: %d");
+            return true;
+        }
+        DWORD face = 0;
+        if (const strRigidBodyTriangle* t = FirstTriangleWhoseEdgeCrossesAFace("TestCollisions", unknown, &face)) {
+            report(*t, "IsCollision(): KOLIZJA z fizyka body: %d");
+            return true;
+        }
     }
     if (quiet) NoteCrossingFree(*this, *b, g_Reached[0], reached[0]);
     return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "physics/RigidBodyMath.h"
 #include "physics/RigidBodyPhysics.h"
 
 // TestCollisions reads the position at a, the position and rotation at b and the cache,
@@ -12,17 +13,18 @@
 // those of the call that was kept.
 bool ERigidBodyPhysics::TestCollisionsKept(const strRigidBodyState* a, const strRigidBodyState* b) {
     if (!a || !b || !m_pParticles || !m_bIndicesValid) return TestCollisions(a, b, false);
-    if (CacheCovers(a, b)) {
+    const bool covered = CacheCovers(a, b);
+    if (covered) {
         for (DWORD i = 0; i < m_iNumKeptAnswers; ++i) {
             const KeptAnswer& kept = m_KeptAnswers[i];
-            if (kept.dwVersion == m_dwTrojkatyVersion && std::memcmp(kept.ax, a->x, sizeof kept.ax) == 0 &&
-                std::memcmp(kept.bx, b->x, sizeof kept.bx) == 0 && std::memcmp(kept.bR, b->R, sizeof kept.bR) == 0) {
+            if (kept.dwVersion == m_dwTrojkatyVersion && rbmath::SameBits(kept.ax, a->x, sizeof kept.ax) &&
+                rbmath::SameBits(kept.bx, b->x, sizeof kept.bx) && rbmath::SameBits(kept.bR, b->R, sizeof kept.bR)) {
                 PlaceParticles(b);
                 return kept.bCollides;
             }
         }
     }
-    const bool collides = TestCollisions(a, b, false);
+    const bool collides = covered ? TestCollisionsCovered(a, b, false) : TestCollisions(a, b, false);
     KeptAnswer& kept = m_KeptAnswers[m_iNextKeptAnswer];
     m_iNextKeptAnswer = (m_iNextKeptAnswer + 1) % KEPT_ANSWERS;
     if (m_iNumKeptAnswers < KEPT_ANSWERS) ++m_iNumKeptAnswers;
@@ -43,8 +45,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     const bool keepable = !verbose && a && b && report && m_pParticles && m_bIndicesValid && m_iNumParticles <= 64;
     if (!keepable || !CacheCovers(a, b)) return SearchContacts(a, b, any, report, verbose);
     KeptSearch& kept = m_KeptSearch;
-    if (m_bSearchKept && kept.dwVersion == m_dwTrojkatyVersion && std::memcmp(kept.bx, b->x, sizeof kept.bx) == 0 &&
-        std::memcmp(kept.bR, b->R, sizeof kept.bR) == 0) {
+    if (m_bSearchKept && kept.dwVersion == m_dwTrojkatyVersion && rbmath::SameBits(kept.bx, b->x, sizeof kept.bx) &&
+        rbmath::SameBits(kept.bR, b->R, sizeof kept.bR)) {
         PlaceParticles(b);
         for (DWORD i = 0; i < m_iNumParticles; ++i) m_pParticles[i].bContact = BYTE(kept.dwContactFlags >> i & 1);
         for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwReserved = 0;

@@ -330,6 +330,8 @@ private:
     void FreeArrays();
     void CheckMesh();
     bool TriangleIndices(DWORD t, DWORD out[3], const char* where);
+    // TestCollisions with the cache known to cover both states (neither null), so not refreshed.
+    bool TestCollisionsCovered(const strRigidBodyState* a, const strRigidBodyState* b, bool verbose);
     // The two crossing searches of the penetration test, on the placed particles: the first
     // cached triangle that an edge of the body crosses, and the first cached triangle with an
     // edge that crosses a body triangle (that triangle's index in *face). Null when none.

@@ -56,6 +56,19 @@ TEST_F(StepRepeatsTest, KeptAnswersAreGivenOnlyForTheSameStatesAndCache) {
     EXPECT_EQ(body->TestCollisionsKept(&s, &s), body->TestCollisions(&s, &s, false));
 }
 
+// A state the cache does not cover is tested against the world gathered around it: a crate
+// far away, outside the cache built here, cuts the body placed into it.
+TEST_F(StepRepeatsTest, AStateOutsideTheCacheIsTestedAgainstTheWorldThere) {
+    Place(kCrateFile, D3DXVECTOR3(500, 17, 0), "far away");
+    body->CollectWorldTriangles(&s, &s, true);
+    EXPECT_FALSE(body->TestCollisionsKept(&s, &s));
+    strRigidBodyState far = s;
+    far.x[0] = 512.0, far.x[2] = 7.0; // sunk into the far crate
+    EXPECT_FALSE(body->CacheCovers(&s, &far));
+    EXPECT_TRUE(body->TestCollisionsKept(&s, &far));
+    EXPECT_TRUE(body->TestCollisionsKept(&far, &far));
+}
+
 // A crate falling fast onto the floor: the whole step would sink it, so the step halves its
 // way down (a sixteenth of the frame still free, then a thirty-second more) with both
 // brackets in trial states. A trial written over either bracket ends the step elsewhere.
