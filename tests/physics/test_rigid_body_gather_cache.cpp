@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "RigidBodyFixture.h"
@@ -405,4 +406,51 @@ TEST_F(GatherCacheTest, TheVersionMovesWithEveryValueOfATriangle) {
     sim.m_Triangles[1].hObject = other;
     body->CollectWorldTriangles(&s, &s, true);
     EXPECT_NE(body->m_dwTrojkatyVersion, version) << "the owner";
+}
+
+// A mesh moving across a finder's box and test window: the finder's stamp moves when the
+// mesh's box met the finder's box before or after the move, and the finder names the mesh
+// when either box may meet a box the window admits; neither for the object the finder's
+// gather leaves out, and no naming while the window is not stamped.
+TEST_F(GatherCacheTest, AMovedMeshMovesTheStampAndIsNamedWhereItsBoxesReach) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const D3DXVECTOR3 lo(30, 0, -10), hi(50, 34, 10);
+    strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
+    hogs.push_back(finder);
+    strGatherWindow window{};
+    window.vMaxLo = D3DXVECTOR3(-inf, -inf, -inf), window.vMaxHi = D3DXVECTOR3(62, 50, 20);
+    window.vMinLo = D3DXVECTOR3(28, -inf, -8), window.vMinHi = D3DXVECTOR3(inf, inf, inf);
+    const auto mayMeet = [&](const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+        for (int k = 0; k < 3; ++k)
+            if (boxMin[k] >= window.vMaxHi[k] || boxMax[k] <= window.vMinLo[k]) return false;
+        return window.qwStamp != 0;
+    };
+    const strCollisionObject* record = CollisionMgr.GetRecord(neighbour);
+    int stamped = 0, named = 0, step = 0;
+    for (const D3DXVECTOR2 yz : {D3DXVECTOR2(17, -45), D3DXVECTOR2(17, -25), D3DXVECTOR2(17, 0), D3DXVECTOR2(60, 12),
+                                 D3DXVECTOR2(40, 12), D3DXVECTOR2(17, 40)}) {
+        for (float x = -10.0f; x <= 90.0f; x += 5.0f, ++step) {
+            SCOPED_TRACE(testing::Message() << "to " << x << ", " << yz.x << ", " << yz.y);
+            window.qwStamp = step % 5 != 4;
+            finder->TestWindow = window;
+            finder->hGatherExcept = step % 4 == 3 ? neighbour : nullptr;
+            finder->bChangesUnknown = 0, finder->bNumChanged = 0;
+            const D3DXVECTOR3 oldMin = record->vWorldMin, oldMax = record->vWorldMax, to(x, yz.x, yz.y);
+            const std::uint64_t stamp = finder->qwGatherStamp;
+            EEngine::SetObjectPosition(neighbour, &to, false);
+            const D3DXVECTOR3 newMin = record->vWorldMin, newMax = record->vWorldMax;
+            const bool reaches = finder->hGatherExcept != neighbour;
+            const bool meets = BoxesMeet(oldMin, oldMax, lo, hi) || BoxesMeet(newMin, newMax, lo, hi);
+            ASSERT_FALSE(finder->bChangesUnknown) << "the mesh stays in the finder's list";
+            EXPECT_EQ(finder->qwGatherStamp != stamp, reaches && meets);
+            EXPECT_EQ(finder->bNumChanged == 1 && finder->hChanged[0] == neighbour,
+                      reaches && (mayMeet(oldMin, oldMax) || mayMeet(newMin, newMax)));
+            stamped += finder->qwGatherStamp != stamp;
+            named += finder->bNumChanged;
+        }
+    }
+    EXPECT_GT(stamped, 5);
+    EXPECT_LT(stamped, step - 10);
+    EXPECT_GT(named, 5);
+    EXPECT_LT(named, step - 10);
 }
