@@ -51,29 +51,32 @@ SegmentTriangleD Prepared(const double a[3], const double b[3], const double c[3
 // the inside test, ends on the plane, a segment parallel to it, segments whose ends do not
 // straddle it (the parameter leaves [0, 1]), and values that are not numbers or not finite.
 TEST(SegmentPairCrossing, AgreesWithOneAtATimeOnEveryKindOfCase) {
-    constexpr double kInf = std::numeric_limits<double>::infinity(), kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity(),
+                     kNaN = std::numeric_limits<double>::quiet_NaN();
     const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, c[3] = {0, 10, 0};
     const double justOff = std::nextafter(0.0, -1.0), justPast = std::nextafter(10.0, 11.0);
     const Segment cases[] = {
-        {{2, 2, -1}, {2, 2, 3}},         // through the inside
-        {{0, 0, -1}, {0, 0, 1}},         // through a corner
-        {{5, 0, -1}, {5, 0, 1}},         // through an edge (r = 0)
-        {{5, justOff, -1}, {5, justOff, 1}}, // an ulp outside that edge
-        {{0, 5, -1}, {0, 5, 1}},         // through the other edge (s = 0)
-        {{5, 5, -1}, {5, 5, 1}},         // through the long edge (s + r = 1)
+        {{2, 2, -1}, {2, 2, 3}},               // through the inside
+        {{0, 0, -1}, {0, 0, 1}},               // through a corner
+        {{5, 0, -1}, {5, 0, 1}},               // through an edge (r = 0)
+        {{5, justOff, -1}, {5, justOff, 1}},   // an ulp outside that edge
+        {{0, 5, -1}, {0, 5, 1}},               // through the other edge (s = 0)
+        {{5, 5, -1}, {5, 5, 1}},               // through the long edge (s + r = 1)
         {{5.000001, 5, -1}, {5.000001, 5, 1}}, // just beyond it
         {{justPast, 0, -1}, {justPast, 0, 1}}, // just beyond a corner
-        {{8, 8, -1}, {8, 8, 3}},         // the plane crossed outside
-        {{-3, 1, -2}, {9, 3, 2}},        // slanted
-        {{2, 2, 1}, {2, 2, 5}},          // both ends on one side: the parameter is negative
-        {{2, 2, -5}, {2, 2, -1}},        // the same from below: the parameter is beyond 1
-        {{2, 2, -1}, {2, 2, 0}},         // ending on the plane
-        {{-1, 2, 1e-12}, {5, 2, -1e-12}}, // nearly in the plane: too parallel
-        {{-1, 2, 0}, {5, 2, 0}},         // in the plane
-        {{2, 2, -1e300}, {2, 2, 1e300}}, // huge ends
+        {{8, 8, -1}, {8, 8, 3}},               // the plane crossed outside
+        {{-3, 1, -2}, {9, 3, 2}},              // slanted
+        {{2, 2, 1}, {2, 2, 5}},                // both ends on one side: the parameter is negative
+        {{2, 2, -5}, {2, 2, -1}},              // the same from below: the parameter is beyond 1
+        {{2, 2, -1}, {2, 2, 0}},               // ending on the plane: the parameter is 1
+        {{2, 2, 0}, {2, 2, 3}},                // starting on it: the parameter is -0
+        {{2, 2, 0}, {2, 2, -3}},               // the same downwards: +0
+        {{-1, 2, 1e-12}, {5, 2, -1e-12}},      // nearly in the plane: too parallel
+        {{-1, 2, 0}, {5, 2, 0}},               // in the plane
+        {{2, 2, -1e300}, {2, 2, 1e300}},       // huge ends
         {{2e-300, 2e-300, -1e-300}, {2e-300, 2e-300, 3e-300}}, // tiny ones
-        {{2, 2, -kInf}, {2, 2, 3}},      // an end not finite
-        {{kNaN, 2, -1}, {2, 2, 3}},      // an end not a number
+        {{2, 2, -kInf}, {2, 2, 3}},                            // an end not finite
+        {{kNaN, 2, -1}, {2, 2, 3}},                            // an end not a number
     };
     for (const SegmentTriangleD& triangle : {Prepared(a, b, c), Prepared(c, b, a)}) {
         for (const Segment& first : cases)
@@ -81,7 +84,8 @@ TEST(SegmentPairCrossing, AgreesWithOneAtATimeOnEveryKindOfCase) {
                 ExpectPairAgrees(first, second, triangle);
                 if (HasFailure())
                     FAIL() << "segments from (" << first.p0[0] << ", " << first.p0[1] << ", " << first.p0[2]
-                           << ") and (" << second.p0[0] << ", " << second.p0[1] << ", " << second.p0[2] << ")";
+                           << ") and (" << second.p0[0] << ", " << second.p0[1] << ", " << second.p0[2]
+                           << ")";
             }
     }
 }
@@ -109,7 +113,8 @@ TEST(SegmentPairCrossing, AgreesBitForBitOnRandomWorldSizedCases) {
             a[k] = coordinate(random);
             b[k] = a[k] + offset(random);
             c[k] = a[k] + offset(random);
-            for (Segment& segment : s) segment.p0[k] = a[k] + offset(random), segment.p1[k] = a[k] + offset(random);
+            for (Segment& segment : s)
+                segment.p0[k] = a[k] + offset(random), segment.p1[k] = a[k] + offset(random);
         }
         const SegmentTriangleD triangle = Prepared(a, b, c);
         if (triangle.bDegenerate) continue;
@@ -119,7 +124,8 @@ TEST(SegmentPairCrossing, AgreesBitForBitOnRandomWorldSizedCases) {
             double point[3];
             const bool hit = OneAtATime(segment, triangle, point);
             hits += hit;
-            misses += !hit && EndsStraddlePlane(PlaneDistanceD(triangle, segment.p0), PlaneDistanceD(triangle, segment.p1));
+            misses += !hit && EndsStraddlePlane(PlaneDistanceD(triangle, segment.p0),
+                                                PlaneDistanceD(triangle, segment.p1));
         }
     }
     EXPECT_GT(hits, 1000) << "the sweep must reach crossings";
