@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -130,14 +131,26 @@ public:
     // Whether edge e crosses the plane's triangle: a live edge whose ends straddle the plane,
     // then the rest of the crossing test; at gets the crossing point. (Nearly every such edge
     // meets the triangle's box, so testing the boxes first would cost more than it saves.)
-    bool EdgeCrosses(int e, V3* at) const { return !plane_.bDegenerate && CrossesIfNotDegenerate(e, at); }
-    // The same for a plane's triangle known not to be degenerate.
-    bool CrossesIfNotDegenerate(int e, V3* at) const {
-        if (!(straddling_ >> e & 1)) return false;
+    bool EdgeCrosses(int e, V3* at) const {
+        if (plane_.bDegenerate || !(straddling_ >> e & 1)) return false;
         double point[3], param = 0.0;
         if (!StraddlingSegmentCrossesD(t_.v[e], t_.v[e == 2 ? 0 : e + 1], d_[e], plane_, point, &param)) return false;
         if (at) *at = V3(point);
         return true;
+    }
+    // The straddling edges' crossings of a plane's triangle known not to be degenerate, as
+    // EdgeCrosses finds them, both tested at once. A plane cuts a triangle in two edges or
+    // none (three cannot all straddle: their ends' signs would alternate round a cycle of
+    // three), so they are the lowest and the highest bit, one edge when only one straddles.
+    // Bit 0 of the answer is set when edge *first crosses, bit 1 when another edge *last
+    // does; q gets both points as StraddlingSegmentsCrossD gives them.
+    int StraddlingCrossings(int* first, int* last, __m128d q[3]) const {
+        static constexpr int kNext[3] = {1, 2, 0};
+        const int a = std::countr_zero(unsigned(straddling_)), b = std::bit_width(unsigned(straddling_)) - 1;
+        *first = a, *last = b;
+        const int both = StraddlingSegmentsCrossD(t_.v[a], t_.v[kNext[a]], d_[a], t_.v[b], t_.v[kNext[b]], d_[b],
+                                                  plane_, q);
+        return both & (b != a ? 3 : 1);
     }
 
 private:
@@ -1105,7 +1118,8 @@ struct EdgeCrossing {
 // The crossings of the fan's plane by the edges of the count candidates listed in meeting, in
 // order (candidate by candidate, edge by edge), into out; their number. Found before any is
 // handled, as the tests need no contact: the loop calls nothing and keeps its values in registers.
-// A degenerate fan is crossed by nothing.
+// A degenerate fan is crossed by nothing. No branch on which edges cross (each a coin toss):
+// both straddling edges' entries are written, each kept only by counting it.
 DWORD FanCrossings(const PlaneLanes& fan, const DWORD* meeting, DWORD count, EdgeCrossing* out) {
     if (fan.plane.bDegenerate) return 0;
     DWORD n = 0;
@@ -1113,11 +1127,17 @@ DWORD FanCrossings(const PlaneLanes& fan, const DWORD* meeting, DWORD count, Edg
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
         const CornerDistances d(fan, t, g_LiveEdges[meeting[m]]);
         if (!d.AnyStraddles()) continue;
-        for (int s = 0; s < 3; ++s) {
-            if (!d.CrossesIfNotDegenerate(s, &out[n].at)) continue;
-            out[n].t = &t;
-            out[n++].edge = s;
-        }
+        int first, last;
+        __m128d q[3];
+        const int crossing = d.StraddlingCrossings(&first, &last, q);
+        out[n].t = &t;
+        out[n].edge = first;
+        for (int k = 0; k < 3; ++k) _mm_storel_pd(&out[n].at.x + k, q[k]);
+        n += crossing & 1;
+        out[n].t = &t;
+        out[n].edge = last;
+        for (int k = 0; k < 3; ++k) _mm_storeh_pd(&out[n].at.x + k, q[k]);
+        n += crossing >> 1;
     }
     return n;
 }

@@ -248,3 +248,83 @@ TEST_F(SearchShortcutsTest, PenetrationTestAsNeighboursComeAndGoAnswersAsTheLong
         EXPECT_TRUE(longWay.edgeCrossesTriangle || longWay.triangleEdgeCrossesFace);
     }
 }
+
+namespace {
+
+// The edge search's contacts the long way, after the report's vertex contacts (which come
+// first): every body edge's fan from each face beside it, in order, against every edge of
+// every cached triangle, in cache order, each crossing kept unless it lies near a contact
+// already there. The points of the edge contacts, in order.
+std::vector<rbmath::V3> EdgeContactsTheLongWay(const ERigidBodyPhysics& body, const strRigidBodyState& s,
+                                               const strRigidBodyContactReport& found) {
+    strRigidBodyContactReport report;
+    report.iNumContacts = 0;
+    while (report.iNumContacts < found.iNumContacts && found.Contacts[report.iNumContacts].dwType == 1)
+        report.Contacts[report.iNumContacts] = found.Contacts[report.iNumContacts], ++report.iNumContacts;
+    const rbmath::V3 c(s.x);
+    auto beyond = [&](DWORD i) {
+        const rbmath::V3 p(body.m_pParticles[i].vWorld);
+        return p + rbmath::Unit(p - c);
+    };
+    std::vector<rbmath::V3> points;
+    for (DWORD f = 0; f < body.m_iNumTriangles; ++f)
+        for (int e = 0; e < 3; ++e) {
+            double fan[3][3];
+            beyond(body.m_pIndices[3 * f + e]).Store(fan[0]);
+            beyond(body.m_pIndices[3 * f + (e + 1) % 3]).Store(fan[1]);
+            c.Store(fan[2]);
+            SegmentTriangleD plane;
+            PrepareSegmentTriangleD(fan[0], fan[1], fan[2], &plane);
+            for (DWORD k = 0; k < body.m_iNumTrojkaty; ++k)
+                for (int side = 0; side < 3; ++side) {
+                    const strRigidBodyTriangle& t = body.m_pTrojkaty[k];
+                    double q[3], param;
+                    if (!IntersectSegmentTriangleD(t.v[side], t.v[(side + 1) % 3], plane, q, &param))
+                        continue;
+                    if (NearContactTest(q).NearIndex(report) >= 0 ||
+                        report.iNumContacts == RIGID_BODY_MAX_CONTACTS)
+                        continue;
+                    std::memcpy(report.Contacts[report.iNumContacts++].p, q, sizeof q);
+                    points.emplace_back(q);
+                }
+        }
+    return points;
+}
+
+} // namespace
+
+// The edge search finds, in order and bit for bit, the edge contacts of the long way: poses
+// tipped onto edges and corners of the floor and of neighbours, where world edges cross the
+// body's fans one edge or two of a triangle at a time.
+TEST_F(SearchShortcutsTest, EdgeSearchFindsTheLongWaysEdgeContacts) {
+    Place(kCrateFile, D3DXVECTOR3(34, 16, 0), "neighbour");
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> offset(-3.0, 3.0), lift(-1.0, 1.5), angle(-0.8, 0.8),
+        component(-1, 1);
+    int withEdgeContacts = 0;
+    for (int round = 0; round < 120; ++round) {
+        strRigidBodyState s = body->m_State;
+        const rbmath::V3 u =
+            rbmath::Unit(rbmath::V3(component(random), component(random), component(random))) *
+            std::sin(angle(random) / 2);
+        s.q[0] = u.x, s.q[1] = u.y, s.q[2] = u.z, s.q[3] = std::sqrt(1 - rbmath::Dot(u, u));
+        ERigidBodyPhysics::SetNewState(&s);
+        s.x[0] = round % 2 ? 17.0 + offset(random) : offset(random), s.x[1] = 18.0 + lift(random);
+        s.x[2] = offset(random);
+        body->CollectWorldTriangles(&s, &s, true);
+        static strRigidBodyContactReport report;
+        report.iNumContacts = 0;
+        body->ForgetKeptAnswers();
+        body->TestCollisions_NOWA_KONCEPCJA(&s, &s, nullptr, &report, false);
+        std::vector<rbmath::V3> searched;
+        for (DWORD i = 0; i < report.iNumContacts; ++i)
+            if (report.Contacts[i].dwType == 2) searched.emplace_back(report.Contacts[i].p);
+        const std::vector<rbmath::V3> longWay = EdgeContactsTheLongWay(*body, s, report);
+        ASSERT_EQ(searched.size(), longWay.size()) << "round " << round;
+        for (size_t i = 0; i < searched.size(); ++i)
+            ASSERT_EQ(std::memcmp(&searched[i], &longWay[i], sizeof(rbmath::V3)), 0)
+                << "round " << round << " contact " << i;
+        withEdgeContacts += !searched.empty();
+    }
+    EXPECT_GT(withEdgeContacts, 30);
+}
