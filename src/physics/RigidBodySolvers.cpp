@@ -156,7 +156,11 @@ constexpr bool (*kOfSize[])(double*, double*, double*, const Part*) = {
     GatherAndEliminateOfSize<5>,
     GatherAndEliminateOfSize<6>,
     GatherAndEliminateOfSize<7>,
-    GatherAndEliminateOfSize<8>};
+    GatherAndEliminateOfSize<8>,
+    GatherAndEliminateOfSize<9>,
+    GatherAndEliminateOfSize<10>,
+    GatherAndEliminateOfSize<11>,
+    GatherAndEliminateOfSize<12>};
 
 // The rows of a matrix with row stride `stride`.
 struct Rows {
@@ -208,7 +212,11 @@ constexpr void (*kProductsOfCount[])(const Rows&, DWORD, const DWORD*, const __m
     ProductsOfCount<6>,
     ProductsOfCount<7>,
     ProductsOfCount<8>,
-    ProductsOfCount<9>};
+    ProductsOfCount<9>,
+    ProductsOfCount<10>,
+    ProductsOfCount<11>,
+    ProductsOfCount<12>,
+    ProductsOfCount<13>};
 
 // A word whose lowest `count` bits are set (count up to 64).
 constexpr std::uint64_t FirstBits(DWORD count) {
