@@ -33,14 +33,41 @@ __m128d PairSums(const double* upper, const double* lower, const DWORD* columns,
     return sums;
 }
 
+// Whether body(i) holds for every i from `from` up to `to`, called in that order and stopping at
+// the first for which it does not. Size is DWORD, or std::integral_constant for a size known
+// when compiled: the loop is then laid out in full, and its exit costs no branch.
+template <class Size, class Body>
+[[gnu::always_inline]] inline bool Every(DWORD from, DWORD to, Body body) {
+    if constexpr (std::is_same_v<Size, DWORD>) {
+        for (DWORD i = from; i < to; ++i)
+            if (!body(i)) return false;
+    } else {
+#pragma GCC unroll 16
+        for (DWORD i = from; i < to; ++i)
+            if (!body(i)) return false;
+    }
+    return true;
+}
+
+// body(i) for every i from `from` up to `to`, in that order, laid out in full as Every is.
+template <class Size, class Body>
+[[gnu::always_inline]] inline void Each(DWORD from, DWORD to, Body body) {
+    Every<Size>(from, to, [&body](DWORD i) {
+        body(i);
+        return true;
+    });
+}
+
 // row[j] -= g * pivot[j] for the columns j from `from` to n - 1, two at a time through the two
 // lanes of SSE2 registers, each lane doing the scalar operations of its column.
+template <class Size>
 void SubtractMultiple(double* row, const double* pivot, double g, DWORD from, DWORD n) {
     const __m128d factor = _mm_set1_pd(g);
-    DWORD j = from;
-    for (; j + 1 < n; j += 2)
+    Each<Size>(0, (n - from) / 2, [&](DWORD pair) {
+        const DWORD j = from + 2 * pair;
         _mm_storeu_pd(row + j, _mm_sub_pd(_mm_loadu_pd(row + j), _mm_mul_pd(factor, _mm_loadu_pd(pivot + j))));
-    if (j < n) row[j] -= g * pivot[j];
+    });
+    if ((n - from) % 2) row[n - 1] -= g * pivot[n - 1];
 }
 
 // Solves A x = b for n unknowns (A row stride n), overwriting A and b. Size is DWORD, or
@@ -53,35 +80,38 @@ bool Eliminate(double* A, double* b, double* x, Size size) {
     // A pivot stays as it is once its rows below are eliminated: each is checked once, before
     // them (the last one before the back substitution). The rows from k on hold zeros left of
     // column k: an exchange leaves those as they are.
-    for (DWORD k = 0; k + 1 < n; ++k) {
+    const bool eliminated = Every<Size>(0, n - 1, [&](DWORD k) {
         double* pivot = row(k);
         DWORD p = k;
         double largest = std::fabs(pivot[k]);
-        for (DWORD i = k + 1; i < n; ++i)
+        Each<Size>(k + 1, n, [&](DWORD i) {
             if (const double magnitude = std::fabs(row(i)[k]); magnitude > largest) {
                 p = i;
                 largest = magnitude;
             }
+        });
         if (p != k) {
             std::swap_ranges(pivot + k, pivot + n, row(p) + k);
             std::swap(b[k], b[p]);
         }
         if (pivot[k] == 0.0) return false;
-        for (DWORD i = k + 1; i < n; ++i) {
+        Each<Size>(k + 1, n, [&](DWORD i) {
             double* below = row(i);
             const double g = below[k] / pivot[k];
             below[k] = 0.0;
-            SubtractMultiple(below, pivot, g, k + 1, n);
+            SubtractMultiple<Size>(below, pivot, g, k + 1, n);
             b[i] -= g * b[k];
-        }
-    }
-    if (row(n - 1)[n - 1] == 0.0) return false;
-    for (DWORD i = n; i-- > 0;) {
+        });
+        return true;
+    });
+    if (!eliminated || row(n - 1)[n - 1] == 0.0) return false;
+    Each<Size>(0, n, [&](DWORD fromLast) {
+        const DWORD i = n - 1 - fromLast;
         const double* of = row(i);
         double sum = b[i];
-        for (DWORD j = i + 1; j < n; ++j) sum -= of[j] * x[j];
+        Each<Size>(i + 1, n, [&](DWORD j) { sum -= of[j] * x[j]; });
         x[i] = sum / of[i];
-    }
+    });
     return true;
 }
 
@@ -97,11 +127,11 @@ struct Part {
 template <class Size>
 void Gather(double* A, double* b, const Part& part, Size size) {
     const DWORD n = size;
-    for (DWORD r = 0; r < n; ++r) {
+    Each<Size>(0, n, [&](DWORD r) {
         const double* row = part.matrix + std::size_t(part.indices[r]) * part.stride;
-        for (DWORD c = 0; c < n; ++c) A[r * n + c] = row[part.indices[c]];
+        Each<Size>(0, n, [&](DWORD c) { A[r * n + c] = row[part.indices[c]]; });
         b[r] = -row[part.column];
-    }
+    });
 }
 
 // The part, when there is one, gathered into A and b, then eliminated.
@@ -126,7 +156,11 @@ constexpr bool (*kOfSize[])(double*, double*, double*, const Part*) = {
     GatherAndEliminateOfSize<5>,
     GatherAndEliminateOfSize<6>,
     GatherAndEliminateOfSize<7>,
-    GatherAndEliminateOfSize<8>};
+    GatherAndEliminateOfSize<8>,
+    GatherAndEliminateOfSize<9>,
+    GatherAndEliminateOfSize<10>,
+    GatherAndEliminateOfSize<11>,
+    GatherAndEliminateOfSize<12>};
 
 // The rows of a matrix with row stride `stride`.
 struct Rows {
@@ -178,7 +212,11 @@ constexpr void (*kProductsOfCount[])(const Rows&, DWORD, const DWORD*, const __m
     ProductsOfCount<6>,
     ProductsOfCount<7>,
     ProductsOfCount<8>,
-    ProductsOfCount<9>};
+    ProductsOfCount<9>,
+    ProductsOfCount<10>,
+    ProductsOfCount<11>,
+    ProductsOfCount<12>,
+    ProductsOfCount<13>};
 
 // A word whose lowest `count` bits are set (count up to 64).
 constexpr std::uint64_t FirstBits(DWORD count) {

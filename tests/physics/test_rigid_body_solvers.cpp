@@ -104,7 +104,7 @@ TEST(RigidBodyGauss, EverySizeSolvesAsTheLongWayBitForBit) {
     // given whole or as a part of a larger matrix.
     std::uint64_t state = 12345;
     const auto next = [&state] { return NextInUnitRange(state); };
-    for (DWORD n = 1; n <= 12; ++n) {
+    for (DWORD n = 1; n <= 16; ++n) {
         for (int trial = 0; trial < 20; ++trial) {
             SCOPED_TRACE(testing::Message() << "n " << n << " trial " << trial);
             std::vector<double> A(n * n), b(n);
@@ -232,7 +232,7 @@ TEST(RigidBodyQP, EveryCountOfTermsGivesTheLastProductAsTheLongWay) {
     // Strongly diagonal systems with every b below zero clamp every index in turn: the last
     // product adds n terms, counts laid out when compiled and counts beyond them.
     std::uint64_t state = 777;
-    for (DWORD n = 1; n <= 12; ++n) {
+    for (DWORD n = 1; n <= 16; ++n) {
         SCOPED_TRACE(testing::Message() << "n " << n);
         std::vector<double> A(n * n), b(n);
         for (DWORD i = 0; i < n; ++i) {
