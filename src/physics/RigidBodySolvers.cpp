@@ -466,7 +466,7 @@ void ERigidBodyQP::Advance(DWORD d) {
     // A finite step times zero is a zero, which leaves a force as it is: no force is ever -0
     // (each starts at +0, and a sum is -0 only of two -0s).
     if (std::isfinite(m_dStep)) {
-        m_f[d] += m_dStep * 1.0;
+        m_f[d] += m_dStep; // a step times one is the step
         for (DWORD r = 0; r < m_iMembers; ++r) m_f[m_members[r]] += m_dStep * MemberDirection(r);
     } else {
         SpellOutDirection();
