@@ -257,8 +257,9 @@ public:
     std::uint64_t m_qwTrojkatyStamp = 0;
     // TestCollisions (not verbose) for the step, an answer given again when asked again with
     // the same inputs: the same position at a, position and rotation at b, and cache, with no
-    // refresh of the cache due. The answers kept are forgotten at each frame's start and
-    // when the version wraps.
+    // refresh of the cache due. Every change of the cache or of the body's shape moves the
+    // version, so the answers are kept from frame to frame (a body resting where it rested
+    // asks the same questions again); they are forgotten when the version wraps.
     bool TestCollisionsKept(const strRigidBodyState* a, const strRigidBodyState* b);
     void ForgetKeptAnswers() {
         m_iNumKeptAnswers = 0;

@@ -258,7 +258,6 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
         if (!m_Slots[i].bUsed || !m_Slots[i].pBody) continue;
         m_Slots[i].bFinished = 0;
         m_Slots[i].pBody->m_State.dTime = 0.0;
-        m_Slots[i].pBody->ForgetKeptAnswers();
     }
     auto solveJoints = [] {
         RigidBodyJointsMgr.m_bSimulationPass = 1;

@@ -1,6 +1,9 @@
 // What the step keeps between its questions: the world-triangle cache (its version moves
 // only when a gather changes it, and the body's own construction object is never in it)
 // and the penetration test's answers for repeated inputs.
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "RigidBodyFixture.h"
@@ -106,4 +109,40 @@ TEST_F(StepRepeatsTest, ASunkCrateStepsFromWhereItIsPushedOut) {
         EXPECT_NEAR(after.x[2], c.z, 1e-9);
         EXPECT_NEAR(after.v[1], c.vy, 1e-9);
     }
+}
+
+// Answers kept from one frame to the next are the ones the test would give again: a scene run
+// with them ends bit for bit where it ends when every frame forgets them first, also when the
+// world changes between frames (a crate set down into one resting on the floor).
+TEST_F(StepRepeatsTest, AnswersKeptAcrossFramesChangeNoResult) {
+    auto run = [](bool forgetEachFrame) {
+        RigidBodySimulation.Release();
+        Engine.Release();
+        RigidBodySimulation.Init();
+        Place(kYardFile, D3DXVECTOR3(0, 0, 0), "yard");
+        ERigidBodyPhysics* bodies[] = {Crate(D3DXVECTOR3(0, 16, 0), "resting"), Crate(D3DXVECTOR3(100, 16, 0), "below"),
+                                       Crate(D3DXVECTOR3(104, 80, 0), "falling")};
+        for (ERigidBodyPhysics* body : bodies) Wake(body);
+        HOBJECT setDown = Place(kCrateFile, D3DXVECTOR3(1000, 16, 0), "set down");
+        for (int frame = 0; frame < 60; ++frame) {
+            if (frame == 20) {
+                const D3DXVECTOR3 into(24, 16, 0); // 8 units into the resting crate
+                EEngine::SetObjectPosition(setDown, &into, false);
+            }
+            if (forgetEachFrame)
+                for (ERigidBodyPhysics* body : bodies) body->ForgetKeptAnswers();
+            Sim().UpdateBodies(kFrame);
+        }
+        std::vector<double> ends;
+        for (const ERigidBodyPhysics* body : bodies) {
+            const strRigidBodyState& s = body->m_State;
+            for (const double* field : {s.x, s.P, s.L}) ends.insert(ends.end(), field, field + 3);
+            ends.insert(ends.end(), s.q, s.q + 4);
+        }
+        return ends;
+    };
+    const std::vector<double> kept = run(false), forgotten = run(true);
+    ASSERT_EQ(kept.size(), forgotten.size());
+    EXPECT_EQ(std::memcmp(kept.data(), forgotten.data(), kept.size() * sizeof(double)), 0);
+    EXPECT_LT(kept[0], -1.0) << "the crate set down pushed the resting one aside";
 }
