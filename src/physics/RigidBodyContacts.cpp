@@ -232,6 +232,12 @@ DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMee
 // sorts the cache once for all its reaches, one list each).
 using ReachList = DWORD[RIGID_BODY_MAX_TRIANGLES];
 ReachList g_Reached[3];
+// The reaches of the last contact search and how many triangles each listed in g_Reached.
+struct SearchReaches {
+    Box boxes[3];
+    DWORD reached[3];
+};
+SearchReaches g_LastSearch;
 
 // Whether no bound of the box is not a number.
 bool Ordered(const Box& b) {
@@ -797,7 +803,10 @@ bool ERigidBodyPhysics::RegatherChanged() {
     bool differs = false;
     for (DWORD c = 0; c < numChanged; ++c)
         for (DWORD i = starts[c]; i < ends[c]; ++i)
-            differs = StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i]) || differs;
+            if (StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i])) {
+                NoteTrojkatChanged(i);
+                differs = true;
+            }
     if (m_bEdgesMarked)
         for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwEdgeMarks = 0;
     m_bEdgesMarked = 0;
@@ -843,8 +852,10 @@ void ERigidBodyPhysics::FilterGathered() {
         }
         if (!accepted) continue;
         strRigidBodyTriangle* c = &m_pTrojkaty[m_iNumTrojkaty];
-        const bool told = !changed && m_iNumTrojkaty < heldBefore;
-        changed = told ? StoreGathered<true>(t, c) : StoreGathered<false>(t, c);
+        if (m_iNumTrojkaty < heldBefore ? StoreGathered<true>(t, c) : StoreGathered<false>(t, c)) {
+            NoteTrojkatChanged(m_iNumTrojkaty);
+            changed = true;
+        }
         ++m_iNumTrojkaty;
     }
     if (changed || m_iNumTrojkaty != heldBefore) NextTrojkatyVersion();
@@ -1021,6 +1032,23 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
         }
     }
     return nullptr;
+}
+
+void ERigidBodyPhysics::NoteSearchReads(CacheReads* reads) const {
+    reads->dwVersion = m_dwTrojkatyVersion;
+    reads->iNumReaches = 3;
+    reads->iListedEnd = 0;
+    std::fill(std::begin(reads->Listed), std::end(reads->Listed), 0);
+    for (DWORD r = 0; r < 3; ++r) {
+        const Box& box = g_LastSearch.boxes[r];
+        std::copy(box.lo, box.lo + 3, reads->lo[r]);
+        std::copy(box.hi, box.hi + 3, reads->hi[r]);
+        for (DWORD n = 0; n < g_LastSearch.reached[r]; ++n) {
+            const DWORD slot = g_Reached[r][n];
+            reads->Listed[slot / 64] |= std::uint64_t(1) << (slot % 64);
+            reads->iListedEnd = std::max(reads->iListedEnd, slot + 1);
+        }
+    }
 }
 
 bool ERigidBodyPhysics::IsNearContact(bool enabled, const strRigidBodyContactReport* report, const double point[3]) {
@@ -1212,6 +1240,7 @@ void ERigidBodyPhysics::SearchContacts(const strRigidBodyState* a, const strRigi
                             verbose ? Padded(bodyBox, kContactReach + 1.0 + kCrossingSlack) : vertexReach, fansReach};
     DWORD reached[3];
     SortByReach<true>(m_pTrojkaty, m_iNumTrojkaty, reaches, 3, reached);
+    g_LastSearch = {{reaches[0], reaches[1], reaches[2]}, {reached[0], reached[1], reached[2]}};
     const DWORD near = m_iNumParticles ? GatherCandidates(*this, g_Reached[0], reached[0]) : 0;
     // A particle at the same point as an earlier one finds what that one found.
     static ProbeFinding findings[kKeptFindings];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "physics/RigidBodyBoxes.h"
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodyPhysics.h"
 
@@ -45,8 +46,10 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     const bool keepable = !verbose && a && b && report && m_pParticles && m_bIndicesValid && m_iNumParticles <= 64;
     if (!keepable || !CacheCovers(a, b)) return SearchContacts(a, b, any, report, verbose);
     KeptSearch& kept = m_KeptSearch;
-    if (m_bSearchKept && kept.dwVersion == m_dwTrojkatyVersion && rbmath::SameBits(kept.bx, b->x, sizeof kept.bx) &&
-        rbmath::SameBits(kept.bR, b->R, sizeof kept.bR)) {
+    if (m_bSearchKept && rbmath::SameBits(kept.bx, b->x, sizeof kept.bx) &&
+        rbmath::SameBits(kept.bR, b->R, sizeof kept.bR) &&
+        (kept.reads.dwVersion == m_dwTrojkatyVersion || CacheReadsHold(kept.reads))) {
+        kept.reads.dwVersion = m_dwTrojkatyVersion;
         PlaceParticles(b);
         for (DWORD i = 0; i < m_iNumParticles; ++i) m_pParticles[i].bContact = BYTE(kept.dwContactFlags >> i & 1);
         for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwReserved = 0;
@@ -64,12 +67,26 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPCJA(const strRigidBodyState* a
     if (!m_bSearchKept) return;
     std::memcpy(kept.bx, b->x, sizeof kept.bx);
     std::memcpy(kept.bR, b->R, sizeof kept.bR);
-    kept.dwVersion = m_dwTrojkatyVersion;
+    NoteSearchReads(&kept.reads);
     kept.bAny = found;
     kept.iNumContacts = found ? report->iNumContacts : 0;
     std::copy(report->Contacts, report->Contacts + kept.iNumContacts, kept.Contacts);
     kept.dwContactFlags = 0;
     for (DWORD i = 0; i < m_iNumParticles; ++i) kept.dwContactFlags |= std::uint64_t(m_pParticles[i].bContact != 0) << i;
+}
+
+// A slot changed since the reads was either listed then (its old triangle was read) or is
+// listed now when it meets a box; slots past the count now are gone.
+bool ERigidBodyPhysics::CacheReadsHold(const CacheReads& reads) const {
+    if (reads.iListedEnd > m_iNumTrojkaty) return false;
+    for (DWORD i = 0; i < m_iNumTrojkaty; ++i) {
+        if (m_TrojkatyChangedAt[i] <= reads.dwVersion) continue;
+        if (reads.Listed[i / 64] >> (i % 64) & 1) return false;
+        const strRigidBodyTriangle& t = m_pTrojkaty[i];
+        for (DWORD r = 0; r < reads.iNumReaches; ++r)
+            if (BoxesOverlap(reads.lo[r], reads.hi[r], t.vMin, t.vMax)) return false;
+    }
+    return true;
 }
 
 void ERigidBodyPhysics::NextTrojkatyVersion() {

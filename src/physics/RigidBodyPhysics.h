@@ -295,18 +295,38 @@ public:
     CrossingFreePose m_CrossingFree{};
 
     // The contact search (TestCollisions_NOWA_KONCEPCJA, not verbose) of the last pose, given
-    // again when asked again with the same position and rotation at b and cache, with no
-    // refresh of the cache due: its finding, the report it left (it empties the report at
-    // its first contact, so the report it is handed does not matter) and the particles'
-    // contact flags. Kept only for bodies of at most 64 particles and searches of at most
-    // KEPT_SEARCH_CONTACTS contacts; forgotten with the kept answers.
+    // again when asked again with the same position and rotation at b, with no refresh of the
+    // cache due, while what it read of the cache stays (see CacheReads): its finding, the
+    // report it left (it empties the report at its first contact, so the report it is handed
+    // does not matter) and the particles' contact flags. Kept only for bodies of at most 64
+    // particles and searches of at most KEPT_SEARCH_CONTACTS contacts; forgotten with the kept
+    // answers.
     static constexpr DWORD KEPT_SEARCH_CONTACTS = 48;
     // The cache's next version; every answer kept is forgotten when the version wraps, so
     // that a version names one set of triangles for as long as answers are kept.
     void NextTrojkatyVersion();
+    // The version each cache slot's triangle last changed at: every writer of a slot notes the
+    // change, then moves the version (slots at and past m_iNumTrojkaty hold nothing). A slot
+    // noted before the version wrapped reads as changed or as unchanged since any answer kept
+    // after it, both true.
+    DWORD m_TrojkatyChangedAt[RIGID_BODY_MAX_TRIANGLES] = {};
+    void NoteTrojkatChanged(DWORD slot) { m_TrojkatyChangedAt[slot] = m_dwTrojkatyVersion + 1; }
+    // What a search read of the cache at a version: the boxes it listed cached triangles in, and
+    // the slots it listed. For the same pose and body it reads the same again, whatever moved
+    // since, when every slot changed since lies outside every box now and was not listed then.
+    struct CacheReads {
+        DWORD dwVersion;
+        DWORD iNumReaches;
+        double lo[3][3], hi[3][3];
+        DWORD iListedEnd; // past the last slot listed
+        std::uint64_t Listed[(RIGID_BODY_MAX_TRIANGLES + 63) / 64];
+    };
+    bool CacheReadsHold(const CacheReads& reads) const;
+    // The reads of the contact search just made.
+    void NoteSearchReads(CacheReads* reads) const;
     struct KeptSearch {
         double bx[3], bR[3][3];
-        DWORD dwVersion;
+        CacheReads reads;
         bool bAny;
         DWORD iNumContacts;
         std::uint64_t dwContactFlags;

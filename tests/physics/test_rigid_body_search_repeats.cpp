@@ -94,6 +94,113 @@ TEST_F(SearchShortcutsTest, AnotherCacheOrPoseIsSearchedAfresh) {
 
 namespace {
 
+// A gathered triangle of the given owner, with its normal and box.
+strCollisionTrojkat Gathered(const rbmath::V3 (&v)[3], HOBJECT owner) {
+    strCollisionTrojkat t{};
+    const D3DXVECTOR3 a(float(v[0].x), float(v[0].y), float(v[0].z)), b(float(v[1].x), float(v[1].y), float(v[1].z)),
+        c(float(v[2].x), float(v[2].y), float(v[2].z));
+    const rbmath::V3 n = rbmath::Unit(rbmath::Cross(v[1] - v[0], v[2] - v[0]));
+    t.vA = a, t.vB = b, t.vC = c;
+    t.vNormal = D3DXVECTOR3(float(n.x), float(n.y), float(n.z));
+    t.vMin = D3DXVECTOR3(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z}));
+    t.vMax = D3DXVECTOR3(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z}));
+    t.hObject = owner;
+    return t;
+}
+
+} // namespace
+
+// A search kept at one cache is given again at a later cache of the same pose only when every
+// triangle it listed is still there, unchanged, and no triangle changed since meets its reaches:
+// the crate rests on the floor (two triangles), a triangle across its corner edge touches it,
+// and one beside it lies in the cache out of the searches' reach. Each change of the gathered
+// triangles between the kept search and the next is searched both ways; the changes of what the
+// search reads change the contacts, so an answer wrongly kept would show.
+TEST_F(SearchShortcutsTest, KeptContactSearchHoldsOnlyWhileWhatItReadStays) {
+    EmptyWorld();
+    const HOBJECT ground = Place(kCrateFile, D3DXVECTOR3(4000, 17, 0), "ground");
+    const HOBJECT other = Place(kCrateFile, D3DXVECTOR3(-4000, 17, 0), "other");
+    const strCollisionTrojkat floor0 = Gathered({{-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}}, ground);
+    const strCollisionTrojkat floor1 = Gathered({{-100, 0, -100}, {100, 0, 100}, {100, 0, -100}}, ground);
+    const strCollisionTrojkat touching = Gathered({{13, 20, 15}, {15, 20, 20}, {20, 20, 15}}, ground);
+    const strCollisionTrojkat touchingOther = Gathered({{13, 20, 15}, {15, 20, 20}, {20, 20, 15}}, other);
+    const strCollisionTrojkat aside = Gathered({{19, 5, -5}, {19, 5, 5}, {19, 25, 0}}, ground);
+    const strCollisionTrojkat asideFarther = Gathered({{18.5, 5, -5}, {18.5, 5, 5}, {18.5, 25, 0}}, ground);
+    using Gather = std::vector<strCollisionTrojkat>;
+    const struct {
+        const char* change;
+        Gather before, after;
+        bool holds, newContacts;
+        bool switchedOff = false;
+    } cases[] = {
+        {"a triangle out of reach moves, still out of reach", {floor0, floor1, aside}, {floor0, floor1, asideFarther},
+         true, false},
+        {"a triangle out of reach moves into reach", {floor0, floor1, aside}, {floor0, floor1, touching}, false, true},
+        {"a triangle read moves out of reach", {floor0, floor1, touching}, {floor0, floor1, aside}, false, true},
+        {"a triangle read changes owner", {floor0, floor1, touching}, {floor0, floor1, touchingOther}, false, true},
+        {"the count shrinks past a triangle read", {floor0, floor1, touching}, {floor0, floor1}, false, true},
+        {"the count shrinks past a triangle out of reach", {floor0, floor1, aside}, {floor0, floor1}, true, false},
+        {"a triangle comes out of reach", {floor0, floor1, touching}, {floor0, floor1, touching, aside}, true, false},
+        {"a triangle comes into reach", {floor0, floor1}, {floor0, floor1, touching}, false, true},
+        {"a triangle first shifts every later one", {floor0, floor1, touching}, {aside, floor0, floor1, touching},
+         false, false},
+        {"the triangles read swap places", {floor0, floor1, touching}, {floor1, floor0, touching}, false, false},
+        {"every collision switched off", {floor0, floor1, touching}, {}, false, true, true},
+    };
+    ERigidBodySimulation& sim = RigidBodySimulation;
+    auto gather = [&](const Gather& triangles, const strRigidBodyState& s) {
+        std::copy(triangles.begin(), triangles.end(), sim.m_Triangles);
+        sim.m_iNumTriangles = DWORD(triangles.size());
+        body->CollectWorldTriangles(&s, &s, true);
+        ASSERT_EQ(body->m_iNumTrojkaty, triangles.size()) << "all in the cache";
+    };
+    for (const strRigidBodyState& s : {Posed(0, 16, 0), Posed(0, 16.2, 0, 0.01, {1, 0, 2})}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.change);
+            gather(c.before, s);
+            const SearchOutcome before = FreshSearch(body, s);
+            const DWORD version = body->m_dwTrojkatyVersion;
+            body->m_Params.bDisableAllCollisions = c.switchedOff;
+            gather(c.after, s);
+            body->m_Params.bDisableAllCollisions = false;
+            ASSERT_NE(body->m_dwTrojkatyVersion, version);
+            EXPECT_EQ(body->CacheReadsHold(body->m_KeptSearch.reads), c.holds);
+            const SearchOutcome asked = SearchWithLitter(body, s);
+            const SearchOutcome fresh = FreshSearch(body, s);
+            EXPECT_TRUE(asked == fresh);
+            EXPECT_EQ(fresh.report != before.report, c.newContacts);
+        }
+    }
+}
+
+// The same through the world: a neighbouring crate moved beside the resting one has its
+// triangles gathered again in their places in the cache, the rest kept.
+TEST_F(SearchShortcutsTest, KeptContactSearchFollowsANeighbourMovedInPlace) {
+    const HOBJECT neighbour = Place(kCrateFile, D3DXVECTOR3(35, 16, 0), "neighbour");
+    const strRigidBodyState s = Posed(0, 16, 0);
+    body->CollectWorldTriangles(&s, &s, true);
+    const DWORD held = body->m_iNumTrojkaty;
+    FreshSearch(body, s);
+    const struct {
+        const char* where;
+        float x;
+        bool holds;
+    } moves[] = {{"farther, out of reach", 35.5f, true}, {"into reach", 31.9f, false}, {"out of reach", 35.0f, false}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.where);
+        const D3DXVECTOR3 at(m.x, 16, 0);
+        EEngine::SetObjectPosition(neighbour, &at, false);
+        const DWORD version = body->m_dwTrojkatyVersion;
+        body->CollectWorldTriangles(&s, &s, true);
+        ASSERT_NE(body->m_dwTrojkatyVersion, version);
+        ASSERT_EQ(body->m_iNumTrojkaty, held) << "the neighbour still in the cache";
+        EXPECT_EQ(body->CacheReadsHold(body->m_KeptSearch.reads), m.holds);
+        EXPECT_TRUE(SearchWithLitter(body, s) == FreshSearch(body, s));
+    }
+}
+
+namespace {
+
 // The penetration test the long way (for a body standing still): whether a body edge
 // crosses a cached triangle whose box meets the edge's, and whether an edge of a cached
 // triangle whose box meets a body face's crosses that face.
