@@ -372,7 +372,9 @@ public:
         return true;
     }
 
+    // The forces (all zero) and the body as the answer left them.
     void Repeat(ERigidBodyPhysics* body) const {
+        RigidBodyQP.ClearForces();
         std::memcpy(body->m_State.P, momentaAfter_, kMomentaBytes);
         std::memcpy(body->m_State.v, velocitiesAfter_, kVelocityBytes);
         if (pushed_) body->KeepAwake();
@@ -486,7 +488,6 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
     QuietAnswer* quiet = quietBody ? &g_QuietAnswers.Of(quietBody) : nullptr;
     if (quiet && quiet->Answers(m_CollisionRaport, *quietBody)) {
         quiet->Repeat(quietBody);
-        RigidBodyQP.ClearForces();
         return true;
     }
     if (quiet && !quiet->Note(m_CollisionRaport, *quietBody)) quiet = nullptr;

@@ -530,9 +530,12 @@ TEST_F(ResponseLookupTest, KeptAnswersMatchAnswersWorkedOut) {
         const char* name;
         std::function<void(strRigidBodyState&, strRigidBodyContactReport&)> change;
         double awakeTime = 0.0;
+        bool grenade = false;
     };
-    // Points of every contact on the near side (z below the crate's centre).
-    const auto nearSide = [&](strRigidBodyContactReport& r) {
+    const auto slidingFast = [&](strRigidBodyState& s, strRigidBodyContactReport&) { moving(s, 0, 40.0); };
+    // Turning about x, every contact on the near side (z below the crate's centre) moving up.
+    const auto spinningOffTheNearSide = [&](strRigidBodyState& s, strRigidBodyContactReport& r) {
+        s.omega[0] = 0.5;
         for (DWORD i = 0; i < r.iNumContacts; ++i) r.Contacts[i].p[2] = rest.x[2] - 16.0;
     };
     const Case cases[] = {
@@ -548,36 +551,28 @@ TEST_F(ResponseLookupTest, KeptAnswersMatchAnswersWorkedOut) {
              moving(s, 1, 3.0);
              s.dMass *= 2.0;
          }},
-        {"moving off, grenade", [&](auto& s, auto&) { moving(s, 1, 3.0); }},
+        {"moving off, grenade", [&](auto& s, auto&) { moving(s, 1, 3.0); }, 0.0, true},
         {"approaching", [&](auto& s, auto&) { moving(s, 1, -3.0); }},
         {"a b of -0", [&](auto& s, auto&) { moving(s, 1, -0.0); }},
         {"velocity of NaN", [](auto& s, auto&) { s.v[1] = nan; }},
-        {"sliding fast", [&](auto& s, auto&) { moving(s, 0, 40.0); }},
+        {"sliding fast", slidingFast},
         {"sliding fast, a tangent of NaN", [&](auto& s, auto& r) {
-             moving(s, 0, 40.0);
+             slidingFast(s, r);
              r.Contacts[2].tangent[1] = nan;
          }},
-        {"sliding fast", [&](auto& s, auto&) { moving(s, 0, 40.0); }},
+        {"sliding fast", slidingFast},
         {"sliding fast, a normal tilted against it", [&](auto& s, auto& r) {
-             moving(s, 0, 40.0);
+             slidingFast(s, r);
              r.Contacts[3].n[0] = -0.1;
          }},
-        {"spinning off the near side", [&](auto& s, auto& r) {
-             s.omega[0] = 0.5;
-             nearSide(r);
-         }},
+        {"spinning off the near side", spinningOffTheNearSide},
         {"spinning, a point moved to the far side", [&](auto& s, auto& r) {
-             s.omega[0] = 0.5;
-             nearSide(r);
+             spinningOffTheNearSide(s, r);
              r.Contacts[1].p[2] += 32.0;
          }},
-        {"spinning off the near side", [&](auto& s, auto& r) {
-             s.omega[0] = 0.5;
-             nearSide(r);
-         }},
+        {"spinning off the near side", spinningOffTheNearSide},
         {"spinning, the crate moved past the points", [&](auto& s, auto& r) {
-             s.omega[0] = 0.5;
-             nearSide(r);
+             spinningOffTheNearSide(s, r);
              s.x[2] -= 32.0;
          }},
     };
@@ -596,7 +591,7 @@ TEST_F(ResponseLookupTest, KeptAnswersMatchAnswersWorkedOut) {
     };
     const auto answer = [&](ERigidBodyPhysics* crate, HOBJECT mesh, const Case& c) {
         crate->m_State = rest;
-        crate->m_Params.bGrenade = std::strstr(c.name, "grenade") != nullptr;
+        crate->m_Params.bGrenade = c.grenade;
         crate->m_dAwakeTime = c.awakeTime;
         strRigidBodyContactReport& report = Sim().m_CollisionRaport;
         report.iNumContacts = 0;
