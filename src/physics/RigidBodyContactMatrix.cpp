@@ -276,19 +276,6 @@ bool Keep(KeptContactMatrices::Kept* kept, const strRigidBodyContactReport& repo
 
 } // namespace
 
-KeptContactMatrices::Kept& KeptContactMatrices::Of(const ERigidBodyPhysics* body) {
-    static_assert(PLACES == 512, "two places from 9 bits each of the hash");
-    const std::uint64_t hash = reinterpret_cast<std::uintptr_t>(body) * 0x9E3779B97F4A7C15ull;
-    Kept& one = places_[hash >> 55];
-    Kept& other = places_[(hash >> 46) & (PLACES - 1)];
-    Kept& place = one.key.body == body       ? one
-                  : other.key.body == body   ? other
-                  : one.asked <= other.asked ? one
-                                             : other;
-    place.asked = ++asks_;
-    return place;
-}
-
 ContactMatrix::ContactMatrix(const strRigidBodyContactReport& report, const strContactBodies* bodies,
                              const V3* normals)
     : m_(report.iNumContacts) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "physics/RigidBodyMath.h"
 #include "physics/RigidBodyPhysics.h"
@@ -61,16 +62,42 @@ struct strMatrixBody {
     double x[3], mass, Iinv[3][3];
 };
 
+// Fixed places for what is kept of each body (main thread only), chosen by the body's address
+// alone. A body has two places to choose from, and takes the one of its own (Kept::Owner())
+// or else the one asked for longer ago: a pile's bodies mostly each find one.
+template <class Kept>
+class PlacesByBody {
+public:
+    static constexpr DWORD PLACES = 512;
+
+    // The body's place, or the one it takes over.
+    Kept& Of(const ERigidBodyPhysics* body) {
+        static_assert(PLACES == 512, "two places from 9 bits each of the hash");
+        const std::uint64_t hash = reinterpret_cast<std::uintptr_t>(body) * 0x9E3779B97F4A7C15ull;
+        Kept& one = places_[hash >> 55];
+        Kept& other = places_[(hash >> 46) & (PLACES - 1)];
+        Kept& place = one.Owner() == body       ? one
+                      : other.Owner() == body   ? other
+                      : one.asked <= other.asked ? one
+                                                 : other;
+        place.asked = ++asks_;
+        return place;
+    }
+
+private:
+    std::array<Kept, PLACES> places_;
+    DWORD asks_ = 0;
+};
+
 // The matrices of recent reports of bodies on world meshes alone, one for each body A of a
-// report's first contact (main thread only). A matrix is made of nothing but what it reads of
-// the contacts and their bodies: a report that reads bit for bit what a kept one read has the
-// kept matrix. A body's matrix is kept once the body is found where it was the time before:
-// moving bodies keep none. Storage is fixed: reports of more contacts or bodies than a place
-// holds are not kept. A body has two places to choose from, and takes the one of its own or
-// else the one asked for longer ago: a pile's bodies mostly each find one.
+// report's first contact. A matrix is made of nothing but what it reads of the contacts and
+// their bodies: a report that reads bit for bit what a kept one read has the kept matrix. A
+// body's matrix is kept once the body is found where it was the time before: moving bodies
+// keep none. Storage is fixed: reports of more contacts or bodies than a place holds are not
+// kept.
 class KeptContactMatrices {
 public:
-    static constexpr DWORD MAX_CONTACTS = 16, MAX_BODIES = 4, PLACES = 512;
+    static constexpr DWORD MAX_CONTACTS = 16, MAX_BODIES = 4;
     struct Kept {
         strMatrixBody key{}; // body A of the first contact, as last found
         DWORD asked = 0;     // when the place was last asked for (a count of the asks)
@@ -80,11 +107,12 @@ public:
         strMatrixBody bodies[MAX_BODIES]; // each body the contacts name
         DWORD first[MAX_CONTACTS], kind[MAX_CONTACTS];
         double ofKinds[MAX_CONTACTS * MAX_CONTACTS];
+
+        const ERigidBodyPhysics* Owner() const { return key.body; }
     };
     // The matrix kept for the body, or the place it takes over.
-    Kept& Of(const ERigidBodyPhysics* body);
+    Kept& Of(const ERigidBodyPhysics* body) { return places_.Of(body); }
 
 private:
-    std::array<Kept, PLACES> places_;
-    DWORD asks_ = 0;
+    PlacesByBody<Kept> places_;
 };

@@ -168,14 +168,18 @@ private:
     Answer answers_[ERigidBodySimulation::MAX_SIMULTANEOUS_CONTACTS];
 };
 
+// Whether the solver has a contact to drive: a b below zero.
+bool Drives(const double* bOfKinds, DWORD kinds) {
+    return std::any_of(bOfKinds, bOfKinds + kinds, [](double x) { return x < 0.0; });
+}
+
 // The contact solver on the matrix of m contacts (m <= MAX_SIMULTANEOUS_CONTACTS) and the b of
 // their kinds. With no b below zero the solver takes no round: its answer (no force at all, or
 // the matrix refused) is that of the first contacts of the kinds alone, whose rows and columns
 // the whole matrix only repeats. Otherwise the whole matrix is solved, read through the kinds'.
-bool SolveContacts(const ContactMatrix& matrix, const double* bOfKinds) {
+bool SolveContacts(const ContactMatrix& matrix, const double* bOfKinds, bool drives) {
     const DWORD kinds = matrix.Kinds();
-    if (std::none_of(bOfKinds, bOfKinds + kinds, [](double x) { return x < 0.0; }))
-        return RigidBodyQP.ComputeForces(kinds, matrix.OfKinds(), bOfKinds, 1);
+    if (!drives) return RigidBodyQP.ComputeForces(kinds, matrix.OfKinds(), bOfKinds, 1);
     return RigidBodyQP.ComputeForcesOfKinds(matrix.Contacts(), kinds, matrix.OfKinds(), bOfKinds,
                                             matrix.KindsOfContacts());
 }
@@ -330,6 +334,104 @@ void KeepJudgement(strJudged* judged, const ERigidBodyPhysics& body, bool sameSt
     judged->iNumContacts = report.iNumContacts;
 }
 
+// The runs of a body's state a kept answer reads besides its place and mass: P and L, then the
+// inverse inertia and the velocities (which the answer's impulses write, with P and L).
+constexpr std::size_t kMomentaBytes = offsetof(strRigidBodyState, R) - offsetof(strRigidBodyState, P);
+constexpr std::size_t kMotionBytes = offsetof(strRigidBodyState, dLinEnergyBefore) - offsetof(strRigidBodyState, Iinv);
+constexpr std::size_t kVelocityBytes = offsetof(strRigidBodyState, dLinEnergyBefore) - offsetof(strRigidBodyState, v);
+static_assert(kMomentaBytes == sizeof(double[6]) && kMotionBytes == sizeof(double[15]) &&
+              kVelocityBytes == sizeof(double[6]));
+
+// The answer of the contact solver that drove no contact (no b below zero, every force zero)
+// to a report of one body A against world meshes without a body, kept for the body. Such an
+// answer is made of nothing but what it reads: the contacts' handles, points, normals and
+// tangents, and of the body its place, mass, inverse inertia, velocities and momenta and
+// whether it is a grenade. A report that reads bit for bit what the body's kept one read gets
+// the kept answer: the momenta and velocities its zero impulses left, and the body kept awake
+// if they pushed it (keeping a body awake again does nothing more). A body resting on the
+// ground asks the same, pass after pass. Reports of more contacts than the answer holds are
+// not kept.
+class QuietAnswer {
+public:
+    const ERigidBodyPhysics* Owner() const { return body_; }
+
+    bool Answers(const strRigidBodyContactReport& report, const ERigidBodyPhysics& body) const {
+        const strRigidBodyState& s = body.m_State;
+        if (!holds_ || body_ != &body || numContacts_ != report.iNumContacts || grenade_ != body.m_Params.bGrenade)
+            return false;
+        if (!rbmath::SameBits(&mass_, &s.dMass, sizeof mass_) || !rbmath::SameBits(x_, s.x, sizeof x_) ||
+            !rbmath::SameBits(momenta_, s.P, kMomentaBytes) || !rbmath::SameBits(motion_, s.Iinv, kMotionBytes))
+            return false;
+        for (DWORD i = 0; i < numContacts_; ++i) {
+            const Contact& kept = contacts_[i];
+            const strRigidBodyContact& c = report.Contacts[i];
+            if (!rbmath::SameBits(&kept.hA, &c.hA, kJudgedInputBytes) ||
+                !rbmath::SameBits(kept.tangent, c.tangent, sizeof kept.tangent))
+                return false;
+        }
+        return true;
+    }
+
+    // The forces (all zero) and the body as the answer left them.
+    void Repeat(ERigidBodyPhysics* body) const {
+        RigidBodyQP.ClearForces();
+        std::memcpy(body->m_State.P, momentaAfter_, kMomentaBytes);
+        std::memcpy(body->m_State.v, velocitiesAfter_, kVelocityBytes);
+        if (pushed_) body->KeepAwake();
+    }
+
+    // Notes what the report reads of its contacts and the body before it is answered; false
+    // when it does not fit or names other handles than its first contact's.
+    bool Note(const strRigidBodyContactReport& report, const ERigidBodyPhysics& body) {
+        body_ = &body;
+        holds_ = false;
+        const DWORD m = report.iNumContacts;
+        if (m > MAX_CONTACTS) return false;
+        for (DWORD i = 0; i < m; ++i) {
+            const strRigidBodyContact& c = report.Contacts[i];
+            if (c.hA != report.Contacts[0].hA || c.hB != report.Contacts[0].hB) return false;
+            std::memcpy(&contacts_[i].hA, &c.hA, kJudgedInputBytes);
+            std::memcpy(contacts_[i].tangent, c.tangent, sizeof c.tangent);
+        }
+        numContacts_ = m;
+        const strRigidBodyState& s = body.m_State;
+        grenade_ = body.m_Params.bGrenade;
+        mass_ = s.dMass;
+        std::memcpy(x_, s.x, sizeof x_);
+        std::memcpy(momenta_, s.P, kMomentaBytes);
+        std::memcpy(motion_, s.Iinv, kMotionBytes);
+        return true;
+    }
+
+    // Keeps the answer to the report noted last, which drove no contact and left the body so.
+    void Keep(const ERigidBodyPhysics& body, bool pushed) {
+        std::memcpy(momentaAfter_, body.m_State.P, kMomentaBytes);
+        std::memcpy(velocitiesAfter_, body.m_State.v, kVelocityBytes);
+        pushed_ = pushed;
+        holds_ = true;
+    }
+
+    DWORD asked = 0; // when the place was last asked for (a count of the asks)
+
+private:
+    static constexpr DWORD MAX_CONTACTS = 16;
+    struct Contact {
+        HOBJECT hA, hB;
+        double p[3], n[3], tangent[3];
+    };
+    static_assert(offsetof(Contact, n) + sizeof(double[3]) - offsetof(Contact, hA) == kJudgedInputBytes);
+
+    const ERigidBodyPhysics* body_ = nullptr;
+    bool holds_ = false; // an answer to the contacts and body state noted
+    bool pushed_ = false, grenade_ = false;
+    DWORD numContacts_ = 0;
+    double mass_ = 0.0, x_[3] = {}, momenta_[6] = {}, motion_[15] = {};
+    double momentaAfter_[6] = {}, velocitiesAfter_[6] = {};
+    Contact contacts_[MAX_CONTACTS];
+};
+
+PlacesByBody<QuietAnswer> g_QuietAnswers;
+
 } // namespace
 
 void ERigidBodySimulation::ClassifyContacts(strRigidBodyContactReport* report, DWORD) {
@@ -379,10 +481,19 @@ void ERigidBodySimulation::ResolveCollisions() {
 bool ERigidBodySimulation::ResolveCollisionsQP() {
     const DWORD m = m_CollisionRaport.iNumContacts;
     if (m > MAX_SIMULTANEOUS_CONTACTS) return false;
+    BodyLookup lookup;
+    const strContactBodies first = m ? lookup.Of(m_CollisionRaport.Contacts[0]) : strContactBodies{};
+    // A body against world meshes without a body: its answer may be kept.
+    ERigidBodyPhysics* quietBody = first.b ? nullptr : first.a;
+    QuietAnswer* quiet = quietBody ? &g_QuietAnswers.Of(quietBody) : nullptr;
+    if (quiet && quiet->Answers(m_CollisionRaport, *quietBody)) {
+        quiet->Repeat(quietBody);
+        return true;
+    }
+    if (quiet && !quiet->Note(m_CollisionRaport, *quietBody)) quiet = nullptr;
     double* b = g_SolverInput.b;
     strContactBodies* bodies = g_SolverInput.bodies;
     V3* normals = g_SolverInput.normals;
-    BodyLookup lookup;
     for (DWORD i = 0; i < m; ++i) {
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
         bodies[i] = lookup.Of(c);
@@ -396,15 +507,19 @@ bool ERigidBodySimulation::ResolveCollisionsQP() {
         const double vrel = rbmath::Dot(normals[i], BodyPointVelocity(bodies[i].a, p) - BodyPointVelocity(bodies[i].b, p));
         b[k] = (IsGrenade(bodies[i]) ? kGrenadeRestitution : kRestitution) * vrel;
     }
-    if (!SolveContacts(matrix, b)) return false;
+    const bool drives = Drives(b, matrix.Kinds());
+    if (!SolveContacts(matrix, b, drives)) return false;
     PushedBodies pushed(matrix.Kinds());
+    bool pushedAny = false;
     for (DWORD i = 0; i < m; ++i) {
         const double f = RigidBodyQP.m_f[i];
         const strRigidBodyContact& c = m_CollisionRaport.Contacts[i];
         if (!(f >= 0.0) || (f == 0.0 && pushed.ZeroImpulseKeeps(c, bodies[i], normals[i], matrix.KindOf(i)))) continue;
         ApplyCollisionImpulse(c, bodies[i], f, normals[i]);
         pushed.Add(bodies[i]);
+        pushedAny = true;
     }
+    if (quiet && !drives) quiet->Keep(*quietBody, pushedAny);
     return true;
 }
 

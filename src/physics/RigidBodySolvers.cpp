@@ -250,6 +250,12 @@ bool ERigidBodyGauss::EliminationOfPart(DWORD n, const double* matrix, DWORD str
     return GatherAndEliminate(*this, n, &part);
 }
 
+void ERigidBodyQP::ClearForces() {
+    // Forces past the ones the last solve wrote are zeros still.
+    std::fill(m_f, m_f + m_iForcesWritten, 0.0);
+    m_iForcesWritten = 0;
+}
+
 bool ERigidBodyQP::IsPSD() const {
     bool finite = false;
     return Admit(&finite);
@@ -286,9 +292,7 @@ bool ERigidBodyQP::ComputeForcesOfKinds(DWORD n, DWORD kinds, const double* ofKi
 }
 
 bool ERigidBodyQP::Solve(DWORD n, const double* b, DWORD kinds, const double* matrix, const DWORD* kindOf, bool check) {
-    // Forces past the ones the last solve wrote are zeros still.
-    std::fill(m_f, m_f + m_iForcesWritten, 0.0);
-    m_iForcesWritten = 0;
+    ClearForces();
     if (!matrix || !b) return false;
     m_iN = n;
     m_pA = matrix;

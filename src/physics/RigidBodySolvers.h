@@ -42,6 +42,8 @@ public:
     // of one kind keep the same acceleration throughout, worked out once for the kind.
     bool ComputeForcesOfKinds(DWORD n, DWORD kinds, const double* ofKinds, const double* bOfKinds,
                               const DWORD* kindOf);
+    // Sets m_f to zeros, as a solve that drives no contact leaves it.
+    void ClearForces();
     bool IsPSD() const;
     // Whether m_pA (m_iKinds x m_iKinds) passes IsPSD; when it does, *finite tells whether it
     // holds no infinity or NaN.

@@ -2,6 +2,7 @@
 // in columns and SSE2 lanes against the entry-by-entry definition, and the report's bodies
 // looked up once against contacts answered one report at a time. Every comparison is bit
 // for bit.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -508,6 +510,125 @@ TEST_F(ResponseLookupTest, RepeatedContactsGetTheForcesOfTheWholeProblem) {
     const std::vector<double> forces(RigidBodyQP.m_f, RigidBodyQP.m_f + m);
     EXPECT_EQ(Sim().ResolveCollisionsQP(), solved);
     for (DWORD i = 0; i < m; ++i) EXPECT_EQ(BitsOf(RigidBodyQP.m_f[i]), BitsOf(forces[i])) << "contact " << i;
+}
+
+// Reports of a crate against a world mesh alone, in a table of states: each is answered twice
+// by crate 0, right after the case before it, as the solver's answer kept for the crate may
+// serve; crate 1, set to the same state, answers it once against a mesh of its own, which no
+// kept answer can serve. Both must leave the crate, the forces, the return value and the
+// console alike. A case changes one thing the answer reads from a case before it.
+TEST_F(ResponseLookupTest, KeptAnswersMatchAnswersWorkedOut) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // At rest, as a crate on the ground: no velocity, momenta of +0.
+    strRigidBodyState rest = crates[0]->m_State;
+    for (double* v : {rest.P, rest.L, rest.v, rest.omega}) std::fill(v, v + 3, 0.0);
+    const auto moving = [](strRigidBodyState& s, int axis, double speed) {
+        s.v[axis] = speed;
+        s.P[axis] = speed * s.dMass;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(strRigidBodyState&, strRigidBodyContactReport&)> change;
+        double awakeTime = 0.0;
+        bool grenade = false;
+    };
+    const auto slidingFast = [&](strRigidBodyState& s, strRigidBodyContactReport&) { moving(s, 0, 40.0); };
+    // Turning about x, every contact on the near side (z below the crate's centre) moving up.
+    const auto spinningOffTheNearSide = [&](strRigidBodyState& s, strRigidBodyContactReport& r) {
+        s.omega[0] = 0.5;
+        for (DWORD i = 0; i < r.iNumContacts; ++i) r.Contacts[i].p[2] = rest.x[2] - 16.0;
+    };
+    const Case cases[] = {
+        {"at rest", [](auto&, auto&) {}},
+        {"at rest, inertia skewed: matrix refused", [](auto& s, auto&) { s.Iinv[0][2] += 1.0; }},
+        {"at rest, awake for long", [](auto&, auto&) {}, 6.0},
+        {"spinning into the far side", [](auto& s, auto&) { s.omega[0] = 0.5; }},
+        {"velocity not derived from the momentum", [](auto& s, auto&) { s.v[0] = 0.25; }},
+        {"approaching, velocity alone", [](auto& s, auto&) { s.v[1] = -3.0; }},
+        {"at rest, a momentum of -0", [](auto& s, auto&) { s.P[2] = -0.0; }},
+        {"moving off", [&](auto& s, auto&) { moving(s, 1, 3.0); }},
+        {"moving off, twice the mass", [&](auto& s, auto&) {
+             moving(s, 1, 3.0);
+             s.dMass *= 2.0;
+         }},
+        {"moving off, grenade", [&](auto& s, auto&) { moving(s, 1, 3.0); }, 0.0, true},
+        {"approaching", [&](auto& s, auto&) { moving(s, 1, -3.0); }},
+        {"a b of -0", [&](auto& s, auto&) { moving(s, 1, -0.0); }},
+        {"velocity of NaN", [](auto& s, auto&) { s.v[1] = nan; }},
+        {"sliding fast", slidingFast},
+        {"sliding fast, a tangent of NaN", [&](auto& s, auto& r) {
+             slidingFast(s, r);
+             r.Contacts[2].tangent[1] = nan;
+         }},
+        {"sliding fast", slidingFast},
+        {"sliding fast, a normal tilted against it", [&](auto& s, auto& r) {
+             slidingFast(s, r);
+             r.Contacts[3].n[0] = -0.1;
+         }},
+        {"spinning off the near side", spinningOffTheNearSide},
+        {"spinning, a point moved to the far side", [&](auto& s, auto& r) {
+             spinningOffTheNearSide(s, r);
+             r.Contacts[1].p[2] += 32.0;
+         }},
+        {"spinning off the near side", spinningOffTheNearSide},
+        {"spinning, the crate moved past the points", [&](auto& s, auto& r) {
+             spinningOffTheNearSide(s, r);
+             s.x[2] -= 32.0;
+         }},
+    };
+    struct Outcome {
+        bool solved;
+        strRigidBodyState state;
+        double awakeTime;
+        std::vector<std::uint64_t> forces;
+        std::size_t errors;
+    };
+    const auto errors = [&] {
+        const std::string log = tree.Read("!console.txt");
+        std::size_t count = 0;
+        for (std::size_t at = log.find("NOT PSD"); at != std::string::npos; at = log.find("NOT PSD", at + 1)) ++count;
+        return count;
+    };
+    const auto answer = [&](ERigidBodyPhysics* crate, HOBJECT mesh, const Case& c) {
+        crate->m_State = rest;
+        crate->m_Params.bGrenade = c.grenade;
+        crate->m_dAwakeTime = c.awakeTime;
+        strRigidBodyContactReport& report = Sim().m_CollisionRaport;
+        report.iNumContacts = 0;
+        for (int corner : {0, 1, 2, 3, 1}) { // the last again: a contact of an earlier one's kind
+            strRigidBodyContact& contact = *report.Add();
+            contact = {};
+            contact.hA = crate->m_hConstructionObj;
+            contact.hB = mesh;
+            (V3(rest.x) + V3(corner % 2 ? 16 : -16, -16, corner / 2 ? 16 : -16)).Store(contact.p);
+            contact.n[1] = 1.0;
+            contact.tangent[0] = 1.0;
+        }
+        c.change(crate->m_State, report);
+        const std::size_t before = errors();
+        Outcome outcome{Sim().ResolveCollisionsQP(), crate->m_State, crate->m_dAwakeTime, {}, 0};
+        for (DWORD i = 0; i < report.iNumContacts; ++i) outcome.forces.push_back(BitsOf(RigidBodyQP.m_f[i]));
+        outcome.errors = errors() - before;
+        return outcome;
+    };
+    int kept = 0, refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome expected = answer(crates[1], Place(kCrateFile, D3DXVECTOR3(-400, 0, 0), "own mesh"), c);
+        kept += expected.solved && std::all_of(expected.forces.begin(), expected.forces.end(),
+                                               [](std::uint64_t f) { return f == 0; });
+        refused += expected.errors > 0;
+        for (int time = 0; time < 2; ++time) {
+            const Outcome outcome = answer(crates[0], walls[0], c);
+            EXPECT_EQ(outcome.solved, expected.solved) << time;
+            EXPECT_EQ(std::memcmp(&outcome.state, &expected.state, sizeof outcome.state), 0) << time;
+            EXPECT_EQ(outcome.awakeTime, expected.awakeTime) << time;
+            EXPECT_EQ(outcome.forces, expected.forces) << time;
+            EXPECT_EQ(outcome.errors, expected.errors) << time;
+        }
+    }
+    EXPECT_GT(kept, 12) << "most cases drive no contact";
+    EXPECT_EQ(refused, 1);
 }
 
 // The contact solver's admission test with its finiteness found in the same pass, against
