@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "app/Console.h"
@@ -408,7 +409,7 @@ void MakeRotation(strRigidBodyState* s) {
 
 } // namespace
 
-void ERigidBodyPhysics::SetNewState(strRigidBodyState* s) {
+bool ERigidBodyPhysics::SetNewState(strRigidBodyState* s) {
     for (int i = 0; i < 3; ++i) s->v[i] = s->P[i] / s->dMass;
     const double length = QuaternionLength(*s);
     if (length == 0.0)
@@ -429,6 +430,7 @@ void ERigidBodyPhysics::SetNewState(strRigidBodyState* s) {
         last.bKnown = true;
     }
     rbmath::MatVec(s->Iinv, V3(s->L)).Store(s->omega);
+    return length != 0.0;
 }
 
 void ERigidBodyPhysics::ComputeForceAndTorque(strRigidBodyState* s, double) {
@@ -459,27 +461,41 @@ double* Integrated(strRigidBodyState* s, int i) {
     return &s->L[i - 10];
 }
 
-void EulerStep(strRigidBodyState* s, double time, double h) {
+// False when SetNewState found no length in q.
+bool EulerStep(strRigidBodyState* s, double time, double h) {
     double d[13];
     ERigidBodyPhysics::ComputeDerivative(s, time, d);
     for (int i = 0; i < 13; ++i) *Integrated(s, i) += h * d[i];
-    ERigidBodyPhysics::SetNewState(s);
+    return ERigidBodyPhysics::SetNewState(s);
 }
 
-// The fields of a state a step reads: a step makes the rotation, world inverse inertia,
-// force and torque itself before it reads them, and the integration sets the time.
+// The fields of a state a step reads, in two runs: the mass, inertias, position, quaternion
+// and momenta, then the velocities and the energies before the impulses. A step makes the
+// rotation, world inverse inertia, force and torque itself before it reads them, and the
+// integration sets the time.
+constexpr std::size_t kFirstInputs = offsetof(strRigidBodyState, dMass);
+constexpr std::size_t kFirstInputsBytes = offsetof(strRigidBodyState, R) - kFirstInputs;
+constexpr std::size_t kSecondInputs = offsetof(strRigidBodyState, v);
+constexpr std::size_t kSecondInputsBytes = offsetof(strRigidBodyState, force) - kSecondInputs;
+
+const unsigned char* Bytes(const strRigidBodyState& s) { return reinterpret_cast<const unsigned char*>(&s); }
+
 void CopyStepInputs(const strRigidBodyState& from, strRigidBodyState* to) {
-    to->dMass = from.dMass;
-    std::memcpy(to->Ibody, from.Ibody, sizeof from.Ibody);
-    std::memcpy(to->Ibodyinv, from.Ibodyinv, sizeof from.Ibodyinv);
-    std::memcpy(to->x, from.x, sizeof from.x);
-    std::memcpy(to->q, from.q, sizeof from.q);
-    std::memcpy(to->P, from.P, sizeof from.P);
-    std::memcpy(to->L, from.L, sizeof from.L);
-    std::memcpy(to->v, from.v, sizeof from.v);
-    std::memcpy(to->omega, from.omega, sizeof from.omega);
-    to->dLinEnergyBefore = from.dLinEnergyBefore;
-    to->dRotEnergyBefore = from.dRotEnergyBefore;
+    auto* bytes = reinterpret_cast<unsigned char*>(to);
+    std::memcpy(bytes + kFirstInputs, Bytes(from) + kFirstInputs, kFirstInputsBytes);
+    std::memcpy(bytes + kSecondInputs, Bytes(from) + kSecondInputs, kSecondInputsBytes);
+}
+
+// The position first: most states that differ differ there.
+bool SameStepInputs(const strRigidBodyState& a, const strRigidBodyState& b) {
+    return SameBits(a.x, b.x, sizeof a.x) && SameBits(Bytes(a) + kFirstInputs, Bytes(b) + kFirstInputs, kFirstInputsBytes) &&
+           SameBits(Bytes(a) + kSecondInputs, Bytes(b) + kSecondInputs, kSecondInputsBytes);
+}
+
+bool WithoutMomenta(const strRigidBodyState& s) {
+    bool without = true;
+    for (int i = 0; i < 3; ++i) without &= s.P[i] == 0.0 && s.L[i] == 0.0;
+    return without;
 }
 
 } // namespace
@@ -490,10 +506,27 @@ void CopyStepInputs(const strRigidBodyState& from, strRigidBodyState* to) {
 void ERigidBodyPhysics::Integrate(double t0, double t1, strRigidBodyState* out, bool adaptive) {
     const double h = t1 - t0;
     if (h < 0.0 || !out) return;
-    CopyStepInputs(m_State, out);
-    EulerStep(out, t0, h / 2.0);
-    EulerStep(out, t0 + h / 2.0, h / 2.0);
+    // Only a body without momenta is integrated again from the same state: a moving one
+    // starts each step elsewhere.
+    const strRigidBodyState& s = m_State;
+    const bool keepable = !adaptive && WithoutMomenta(s);
+    KeptIntegration& kept = m_KeptIntegration;
+    if (keepable && kept.bKnown && SameBits(&kept.t0, &t0, sizeof t0) && SameBits(&kept.t1, &t1, sizeof t1) &&
+        SameStepInputs(kept.from, s)) {
+        rbmath::Copy(*out, kept.result);
+        return;
+    }
+    if (keepable) CopyStepInputs(s, &kept.from); // before out, which may be the body's state
+    CopyStepInputs(s, out);
+    const bool firstHalf = EulerStep(out, t0, h / 2.0);
+    const bool secondHalf = EulerStep(out, t0 + h / 2.0, h / 2.0);
     out->dTime = t1;
+    if (keepable) {
+        kept.bKnown = firstHalf && secondHalf;
+        kept.t0 = t0;
+        kept.t1 = t1;
+        rbmath::Copy(kept.result, *out);
+    }
     if (!adaptive) return;
     strRigidBodyState whole = m_State;
     EulerStep(&whole, t0, h);

@@ -125,7 +125,9 @@ public:
     strFinder* GetFinder() const { return m_bUsed ? m_pFinder : nullptr; }
     void GetState(strRigidBodyState* out) const;
     void SetState(const strRigidBodyState* state, bool recompute);
-    static void SetNewState(strRigidBodyState* state);
+    // Derives v, R, Iinv and omega from the momenta and the unit quaternion; false when q has
+    // no length (reported on the console, q left as it is).
+    static bool SetNewState(strRigidBodyState* state);
     // |q| as SetNewState takes it: a state SetNewState left with |q| exactly 1 is left
     // unchanged by SetNewState again.
     static double QuaternionLength(const strRigidBodyState& state);
@@ -146,6 +148,18 @@ public:
     void PlaceConstructionObject();
     bool Save(FILE* file) const;
     bool Load(FILE* file);
+
+    // The last integration, not adaptive, of the body without momenta, given again for the
+    // same step inputs and times: a body resting in one place integrates the same state over
+    // the same time in each pass of each frame. Not kept when a quaternion without length was
+    // reported.
+    struct KeptIntegration {
+        bool bKnown;
+        double t0, t1;
+        strRigidBodyState from; // only the step inputs are read
+        strRigidBodyState result;
+    };
+    KeptIntegration m_KeptIntegration{};
 
     // Collision side: the world-triangle cache and the contact searches.
     void CollectWorldTriangles(const strRigidBodyState* a, const strRigidBodyState* b, bool reset);

@@ -2,13 +2,16 @@
 // after each frame, the mesh world matrix kept for unchanged inputs, the flag change that
 // refreshes the segment-query tables, the adaptive integration, the snapshots and the joint
 // passes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "RigidBodyFixture.h"
+#include "app/Console.h"
 #include "app/Geometry.h"
 #include "mesh/Mesh.h"
 #include "physics/IntersectSegment.h"
@@ -143,6 +146,64 @@ TEST(RigidBodyIntegration, AdaptiveStepShortensOnlyWhenTheHalvesDisagree) {
     body.Integrate(0.0, 0.02, &adaptive, true);
     body.Integrate(0.0, 0.02, &plain, false);
     EXPECT_EQ(std::memcmp(&adaptive, &plain, sizeof plain), 0);
+}
+
+// An integration of a body at rest asked again is given from the kept one: bit for bit what
+// integrating again gives, whichever double of the state or of the times differs from the
+// kept integration's (most fields feed the step, the rest are made by it; changed momenta
+// set the body moving), and also into the body's own state.
+TEST(RigidBodyIntegration, AnIntegrationAskedAgainIsWhatIntegratingAgainGives) {
+    ERigidBodyPhysics body;
+    qvtest::RestAt100(body);
+    strRigidBodyState& s = body.m_State;
+    s.q[0] = 0.3;
+    ERigidBodyPhysics::SetNewState(&s);
+    s.dLinEnergyBefore = 5.0, s.dRotEnergyBefore = 7.0;
+    const strRigidBodyState start = s;
+    const auto integrate = [&body](double t0, double t1, bool forget) {
+        strRigidBodyState out;
+        std::memset(&out, 0xA5, sizeof out);
+        if (forget) body.m_KeptIntegration.bKnown = false;
+        body.Integrate(t0, t1, &out, false);
+        return out;
+    };
+    const auto expectSame = [](const strRigidBodyState& kept, const strRigidBodyState& again, const char* what) {
+        EXPECT_EQ(std::memcmp(&kept, &again, sizeof kept), 0) << what;
+    };
+    constexpr int kDoubles = sizeof(strRigidBodyState) / sizeof(double);
+    for (int field = -2; field < kDoubles; ++field) {
+        SCOPED_TRACE(field == -2 ? std::string("t0") : field == -1 ? std::string("t1") : "double " + std::to_string(field));
+        s = start;
+        double t0 = 0.05, t1 = 0.3;
+        integrate(t0, t1, false);
+        double* changed = field == -2 ? &t0 : field == -1 ? &t1 : reinterpret_cast<double*>(&s) + field;
+        *changed = *changed * 1.25 + 0.0625;
+        const strRigidBodyState given = integrate(t0, t1, false);
+        expectSame(given, integrate(t0, t1, true), "integrated again");
+        expectSame(integrate(t0, t1, false), given, "the same again");
+    }
+    s = start;
+    const strRigidBodyState expected = integrate(0.0, 0.1, true);
+    body.Integrate(0.0, 0.1, &s, false);
+    expectSame(s, expected, "kept, into the body's own state");
+    s = start;
+    body.m_KeptIntegration.bKnown = false;
+    body.Integrate(0.0, 0.1, &s, false);
+    expectSame(s, expected, "into the body's own state");
+    expectSame(integrate(0.0, 0.1, false), integrate(0.0, 0.1, true), "from the state it made");
+}
+
+// A quaternion without length is reported by each integration, the kept one's too.
+TEST(RigidBodyIntegration, AQuaternionWithoutLengthIsReportedAgain) {
+    ERigidBodyPhysics body;
+    qvtest::RestAt100(body);
+    std::fill(body.m_State.q, body.m_State.q + 4, 0.0);
+    for (int time = 0; time < 2; ++time) {
+        Console.Print("integrating");
+        strRigidBodyState out;
+        body.Integrate(0.0, 0.1, &out, false);
+        EXPECT_STREQ(Console.KeptLine(0), "ERROR in ERigidBodyPhysics::SetNewState(): dQLen==0 !!!") << time;
+    }
 }
 
 // Each snapshot is the whole state, to its last byte, and the ring keeps the three before it.
