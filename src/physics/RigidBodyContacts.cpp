@@ -795,9 +795,13 @@ bool ERigidBodyPhysics::RegatherChanged() {
         if (count != ends[c]) return false;
     }
     bool differs = false;
-    for (DWORD c = 0; c < numChanged; ++c)
-        for (DWORD i = starts[c]; i < ends[c]; ++i)
-            differs = StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i]) || differs;
+    for (DWORD c = 0; c < numChanged; ++c) {
+        DWORD i = starts[c];
+        // Once a triangle differs, the rest are stored without telling.
+        for (; !differs && i < ends[c]; ++i)
+            differs = StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i]);
+        for (; i < ends[c]; ++i) StoreGathered<false>(sim.m_Triangles[i], &m_pTrojkaty[i]);
+    }
     if (m_bEdgesMarked)
         for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwEdgeMarks = 0;
     m_bEdgesMarked = 0;
