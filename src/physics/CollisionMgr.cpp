@@ -131,74 +131,6 @@ bool NamesChange(const strFinder& finder, HOBJECT h) {
     return std::find(finder.hChanged, end, h) != end;
 }
 
-// A gather's tests of boxes against the finder's box (BoxesMeet), noting when asked the
-// window they leave: a box that met keeps meeting while the query's max stays at or above
-// its min and the query's min at or below its max; one that did not keeps apart on the
-// first side that parted them. A comparison with a value that is not a number bounds
-// nothing: such a gather leaves no window. The finder's Window takes the window when
-// noteWindow; its TestWindow when noteTests, or the finder's box alone when it is none.
-class GatherBoxTest {
-public:
-    GatherBoxTest(const strFinder& finder, bool noteWindow, bool noteTests)
-        : m_Min(finder.vBoxMin), m_Max(finder.vBoxMax), m_bNote(noteWindow || noteTests), m_bWindow(noteWindow),
-          m_bTests(noteTests), m_Window(UnboundedWindow()) {}
-    bool Meets(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
-        const bool meets = BoxesMeet(boxMin, boxMax, m_Min, m_Max);
-        if (m_bNote) meets ? NoteMet(boxMin, boxMax) : NoteApart(boxMin, boxMax);
-        return meets;
-    }
-    void Refuse() { m_bRefused = true; } // a test no window bounds
-    // The window, stamped with the stamp the gather ends at; none when refused.
-    void Store(strFinder* finder) const {
-        finder->Window = m_bWindow ? m_Window : UnboundedWindow();
-        finder->Window.qwStamp = m_bWindow && !m_bRefused ? finder->qwGatherStamp : 0;
-        finder->TestWindow = m_bTests ? Tests() : UnboundedWindow();
-    }
-    // The finder's test window narrowed to these tests' too.
-    void Narrow(strFinder* finder) const {
-        strGatherWindow& window = finder->TestWindow;
-        const strGatherWindow tests = Tests();
-        for (int k = 0; k < 3; ++k) {
-            window.vMaxLo[k] = std::max(window.vMaxLo[k], tests.vMaxLo[k]);
-            window.vMaxHi[k] = std::min(window.vMaxHi[k], tests.vMaxHi[k]);
-            window.vMinLo[k] = std::max(window.vMinLo[k], tests.vMinLo[k]);
-            window.vMinHi[k] = std::min(window.vMinHi[k], tests.vMinHi[k]);
-        }
-    }
-
-private:
-    void NoteMet(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
-        for (int k = 0; k < 3; ++k) {
-            m_Window.vMaxLo[k] = std::max(m_Window.vMaxLo[k], boxMin[k]);
-            m_Window.vMinHi[k] = std::min(m_Window.vMinHi[k], boxMax[k]);
-        }
-    }
-    void NoteApart(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
-        for (int k = 0; k < 3; ++k) {
-            if (boxMin[k] > m_Max[k]) {
-                m_Window.vMaxHi[k] = std::min(m_Window.vMaxHi[k], boxMin[k]);
-                return;
-            }
-            if (m_Min[k] > boxMax[k]) {
-                m_Window.vMinLo[k] = std::max(m_Window.vMinLo[k], boxMax[k]);
-                return;
-            }
-        }
-        m_bRefused = true;
-    }
-
-    strGatherWindow Tests() const {
-        if (m_bRefused) return PointWindow(m_Min, m_Max);
-        strGatherWindow window = m_Window;
-        window.qwStamp = 1;
-        return window;
-    }
-
-    D3DXVECTOR3 m_Min, m_Max;
-    bool m_bNote, m_bWindow, m_bTests, m_bRefused = false;
-    strGatherWindow m_Window;
-};
-
 // Where the world box of a static or skinned mesh lives (null for other objects and objects
 // without a render object): both corners are read in place.
 const D3DXVECTOR3* ModelWorldBoxMin(HOBJECT h, const D3DXVECTOR3** boxMax) {
@@ -319,6 +251,97 @@ bool HasNaN(const D3DXVECTOR3& v) { return std::isnan(v.x) || std::isnan(v.y) ||
 bool WideBoxMeets(const WideBox& box, const WideBox& reach) {
     return BoxLanes(_mm_cmple_ps(box.lo, reach.lo), _mm_cmpge_ps(box.hi, reach.hi)) == ALL_LANES;
 }
+
+// A box as the `reach` of WideBoxMeets.
+WideBox ReachOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return {_mm_setr_ps(boxMax.x, boxMax.y, boxMax.z, 0.0f), _mm_setr_ps(0.0f, boxMin.x, boxMin.y, boxMin.z)};
+}
+
+// A gather's tests of boxes against the finder's box (BoxesMeet), noting when asked the
+// window they leave: a box that met keeps meeting while the query's max stays at or above
+// its min and the query's min at or below its max; one that did not keeps apart on the
+// first side that parted them. A comparison with a value that is not a number bounds
+// nothing: such a gather leaves no window. The finder's Window takes the window when
+// noteWindow; its TestWindow when noteTests, or the finder's box alone when it is none.
+// Boxes are read as LoadWideBox reads them (every box tested has a float of its own object
+// before its maximum corner), and the window is kept in the same lanes: its bounds of the
+// query's max corner in lanes 0-2, those of its min corner in lanes 1-3.
+class GatherBoxTest {
+public:
+    GatherBoxTest(const strFinder& finder, bool noteWindow, bool noteTests)
+        : m_Min(finder.vBoxMin), m_Max(finder.vBoxMax), m_Reach(ReachOf(finder.vBoxMin, finder.vBoxMax)),
+          m_bNote(noteWindow || noteTests), m_bWindow(noteWindow), m_bTests(noteTests) {}
+    bool Meets(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+        const WideBox box = LoadWideBox(boxMin, boxMax);
+        const bool meets = WideBoxMeets(box, m_Reach);
+        if (m_bNote) meets ? NoteMet(box) : NoteApart(box);
+        return meets;
+    }
+    void Refuse() { m_bRefused = true; } // a test no window bounds
+    // The window, stamped with the stamp the gather ends at; none when refused.
+    void Store(strFinder* finder) const {
+        finder->Window = m_bWindow ? Noted() : UnboundedWindow();
+        finder->Window.qwStamp = m_bWindow && !m_bRefused ? finder->qwGatherStamp : 0;
+        finder->TestWindow = m_bTests ? Tests() : UnboundedWindow();
+    }
+    // The finder's test window narrowed to these tests' too.
+    void Narrow(strFinder* finder) const {
+        strGatherWindow& window = finder->TestWindow;
+        const strGatherWindow tests = Tests();
+        for (int k = 0; k < 3; ++k) {
+            window.vMaxLo[k] = std::max(window.vMaxLo[k], tests.vMaxLo[k]);
+            window.vMaxHi[k] = std::min(window.vMaxHi[k], tests.vMaxHi[k]);
+            window.vMinLo[k] = std::max(window.vMinLo[k], tests.vMinLo[k]);
+            window.vMinHi[k] = std::min(window.vMinHi[k], tests.vMinHi[k]);
+        }
+    }
+
+private:
+    // std::max(bound, value) is _mm_max_ps(value, bound) lane by lane, and so for min.
+    void NoteMet(const WideBox& box) {
+        m_MaxLo = _mm_max_ps(box.lo, m_MaxLo);
+        m_MinHi = _mm_min_ps(box.hi, m_MinHi);
+    }
+    // On the first axis that parts them, the box above the query's max before below its min.
+    void NoteApart(const WideBox& box) {
+        const unsigned above = unsigned(_mm_movemask_ps(_mm_cmpgt_ps(box.lo, m_Reach.lo))) & 7;
+        const unsigned below = unsigned(_mm_movemask_ps(_mm_cmplt_ps(box.hi, m_Reach.hi))) >> 1 & 7;
+        const unsigned sides = above | below;
+        if (sides == 0) {
+            m_bRefused = true;
+            return;
+        }
+        const unsigned first = sides & (0u - sides);
+        m_MaxHi = Select(OneLane(first & above), _mm_min_ps(box.lo, m_MaxHi), m_MaxHi);
+        m_MinLo = Select(OneLane((first & ~above) << 1), _mm_max_ps(box.hi, m_MinLo), m_MinLo);
+    }
+    // Lane j set for the one bit j set; no lane for none.
+    static __m128 OneLane(unsigned bit) {
+        return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_set1_epi32(int(bit)), _mm_setr_epi32(1, 2, 4, 8)));
+    }
+    strGatherWindow Noted() const {
+        const auto minCorner = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 2, 1)); };
+        strGatherWindow window{};
+        StoreVector(&window.vMaxLo, m_MaxLo);
+        StoreVector(&window.vMaxHi, m_MaxHi);
+        StoreVector(&window.vMinLo, minCorner(m_MinLo));
+        StoreVector(&window.vMinHi, minCorner(m_MinHi));
+        return window;
+    }
+    strGatherWindow Tests() const {
+        if (m_bRefused) return PointWindow(m_Min, m_Max);
+        strGatherWindow window = Noted();
+        window.qwStamp = 1;
+        return window;
+    }
+
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    D3DXVECTOR3 m_Min, m_Max;
+    WideBox m_Reach;
+    bool m_bNote, m_bWindow, m_bTests, m_bRefused = false;
+    __m128 m_MaxLo = _mm_set1_ps(-kInf), m_MaxHi = _mm_set1_ps(kInf);
+    __m128 m_MinLo = _mm_set1_ps(-kInf), m_MinHi = _mm_set1_ps(kInf);
+};
 
 } // namespace
 
@@ -1064,8 +1087,7 @@ namespace {
 
 // The finder's touch box as the `reach` of WideBoxMeets.
 WideBox ReachOf(const strFinder& finder) {
-    return {_mm_setr_ps(finder.vTouchMax.x, finder.vTouchMax.y, finder.vTouchMax.z, 0.0f),
-            _mm_setr_ps(0.0f, finder.vTouchMin.x, finder.vTouchMin.y, finder.vTouchMin.z)};
+    return ReachOf(finder.vTouchMin, finder.vTouchMax);
 }
 
 } // namespace

@@ -801,12 +801,19 @@ bool ERigidBodyPhysics::RegatherChanged() {
         if (count != ends[c]) return false;
     }
     bool differs = false;
-    for (DWORD c = 0; c < numChanged; ++c)
-        for (DWORD i = starts[c]; i < ends[c]; ++i)
+    for (DWORD c = 0; c < numChanged; ++c) {
+        DWORD i = starts[c];
+        // Once a triangle differs, the rest are stored without telling, and noted as changed.
+        for (; !differs && i < ends[c]; ++i)
             if (StoreGathered<true>(sim.m_Triangles[i], &m_pTrojkaty[i])) {
                 NoteTrojkatChanged(i);
                 differs = true;
             }
+        for (; i < ends[c]; ++i) {
+            StoreGathered<false>(sim.m_Triangles[i], &m_pTrojkaty[i]);
+            NoteTrojkatChanged(i);
+        }
+    }
     if (m_bEdgesMarked)
         for (DWORD i = 0; i < m_iNumTrojkaty; ++i) m_pTrojkaty[i].dwEdgeMarks = 0;
     m_bEdgesMarked = 0;

@@ -1,8 +1,10 @@
 // Collision records of static meshes and the triangles handed to movers.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -370,4 +372,100 @@ TEST_F(CollisionMgrTest, TheMeshBoxBoundsItsCornersInOrderWithUnorderedValues) {
         EXPECT_EQ(std::memcmp(&least, &mesh->vWorldMin, sizeof least), 0);
         EXPECT_EQ(std::memcmp(&most, &mesh->vWorldMax, sizeof most), 0);
     }
+}
+
+namespace {
+
+// The window a gather's box tests leave, test by test as its definition reads: a box that
+// met bounds the query's max corner from below by its min and the query's min corner from
+// above by its max; one apart bounds, on the first axis that parts them, the query's max
+// from above by its min or else the query's min from below by its max; a box apart on no
+// axis (a NaN) leaves no window.
+struct WindowOfTests {
+    static constexpr float inf = std::numeric_limits<float>::infinity();
+    D3DXVECTOR3 lo, hi; // the query
+    D3DXVECTOR3 maxLo{-inf, -inf, -inf}, maxHi{inf, inf, inf}, minLo{-inf, -inf, -inf}, minHi{inf, inf, inf};
+    bool refused = false;
+    bool Test(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+        if (BoxesMeet(boxMin, boxMax, lo, hi)) {
+            for (int k = 0; k < 3; ++k) {
+                maxLo[k] = std::max(maxLo[k], boxMin[k]);
+                minHi[k] = std::min(minHi[k], boxMax[k]);
+            }
+            return true;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (boxMin[k] > hi[k]) return maxHi[k] = std::min(maxHi[k], boxMin[k]), false;
+            if (lo[k] > boxMax[k]) return minLo[k] = std::max(minLo[k], boxMax[k]), false;
+        }
+        refused = true;
+        return false;
+    }
+    // The boxes a rigid-body gather tests on a mesh of faces: its box, then each face box,
+    // then the faces of each face box that met.
+    void TestMesh(const strCollisionObject& record) {
+        if (!Test(record.vWorldMin, record.vWorldMax)) return;
+        Test(record.vWorldMin, record.vWorldMax);
+        for (DWORD b = 0; b < record.dwNumBoxes; ++b) {
+            const strCollisionBox& box = record.pBoxes[b];
+            if (!Test(box.vWorldMin, box.vWorldMax)) continue;
+            for (DWORD f = box.dwFirstFace; f < box.dwFirstFace + box.dwFaceCount; ++f)
+                Test(record.CM_vFacesAABB_Min[f], record.CM_vFacesAABB_Max[f]);
+        }
+    }
+};
+
+bool SameBits(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+// Query boxes scattered over two octahedra and a grid of three face boxes, some touching a
+// face box at a boundary, one with a NaN corner: the window of a rigid-body gather is, bit
+// for bit, the one its box tests leave taken one at a time.
+TEST_F(CollisionMgrTest, TheGatherWindowIsTheOneItsBoxTestsLeave) {
+    tree.Write("meshes/grid.x", GridMeshX({{250, "bialy.tga"}}));
+    const HOBJECT meshes[] = {Mesh(qvtest::kMeshFile, {0, 0, 0}), Mesh(qvtest::kMeshFile, {50, 30, -25}),
+                              Mesh("meshes\\grid.x", {-60, -10, -40}, COLLIDES | HERO_REAL_FACES)};
+    std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> queries = {
+        {{40, -10, -10}, {60, 10, 10}},  // on the first octahedron's box face x = 40
+        {{-30, -10, 0}, {-20, -10, 20}}, // flat, on the grid's plane
+        {{-5, -5, -5}, {5, 5, 5}},       // inside an octahedron, apart from every face
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](float from, float span) {
+        seed = seed * 1664525u + 1013904223u;
+        return from + span * float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 60; ++i) {
+        const D3DXVECTOR3 lo(next(-120, 220), next(-60, 110), next(-90, 160));
+        queries.push_back({lo, lo + D3DXVECTOR3(next(0, 50), next(0, 50), next(0, 50))});
+    }
+    queries.push_back({{-5, -5, -5}, {60, 5, 5}}); // its minimum x then made NaN
+    int met = 0, refused = 0;
+    for (const auto& [lo, hi] : queries) {
+        SCOPED_TRACE(testing::Message() << "query from " << lo.x << ", " << lo.y << ", " << lo.z);
+        strFinder* finder = CollisionMgr.AddBoxFinder(&lo, &hi);
+        ASSERT_NE(finder, nullptr);
+        if (&lo == &queries.back().first) finder->vBoxMin.x = std::numeric_limits<float>::quiet_NaN();
+        finder->bNoteWindow = 1;
+        const size_t gathered = Gather(finder, COLLIDE_RIGID_BODY).size();
+        WindowOfTests expected{finder->vBoxMin, finder->vBoxMax};
+        for (DWORD n = 0; n < CollisionMgr.GetNumTouching(finder); ++n)
+            expected.TestMesh(*CollisionMgr.GetRecord(CollisionMgr.GetTouchingObject(finder, n)));
+        met += gathered > 0;
+        refused += expected.refused;
+        EXPECT_EQ(finder->Window.qwStamp != 0, !expected.refused);
+        if (!expected.refused) {
+            for (const strGatherWindow* window : {&finder->Window, &finder->TestWindow})
+                EXPECT_TRUE(
+                    SameBits(window->vMaxLo, expected.maxLo) && SameBits(window->vMaxHi, expected.maxHi) &&
+                    SameBits(window->vMinLo, expected.minLo) && SameBits(window->vMinHi, expected.minHi));
+        }
+        CollisionMgr.ReleaseFinder(finder);
+    }
+    EXPECT_GT(met, 10);
+    EXPECT_EQ(refused, 1);
+    for (HOBJECT h : meshes) Engine.DeleteObject(h);
 }
