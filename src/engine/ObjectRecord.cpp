@@ -8,6 +8,11 @@ void ZeroRecord(EObjectRecord* record) {
     ZeroFill(record);
 }
 
+std::uint64_t NewPlacementStamp() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 void EObjectDesc::Reset() {
     dwType = OT_MESH;
     dwFlags = OBJECT_FLAGS_DEFAULT;

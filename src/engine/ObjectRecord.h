@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "app/Rotation.h"
 #include "engine/BezierMoving.h"
@@ -89,7 +90,18 @@ struct EObjectLightSet {
     INT minusCount;
 };
 
-struct EObjectRecord {
+struct alignas(64) EObjectRecord {
+    // The placement, on the record's first cache line up to the orientation's quaternion:
+    // checking whether an object still stands where it was found standing reads this line alone.
+    void* Object; // EMesh, ESkinMesh, EProjector or strSingleSprite by type
+    strFXInstance* pFX;
+    // A mesh's: taken afresh from NewPlacementStamp at every placement of the mesh, so that
+    // an unchanged stamp tells that the mesh was not placed since (0: never placed).
+    std::uint64_t qwPlacementStamp;
+    D3DXVECTOR3 vInitialPos;
+    D3DXVECTOR3 vPos;
+    ERotation Rotation;
+
     BYTE bUsed;
     INT iSlot;
 
@@ -143,7 +155,6 @@ struct EObjectRecord {
     DWORD PESEL[3]; // persistent id: creation time, a random value, the slot index
     char szName[OBJECT_NAME_SIZE];
     char* pFXName; // 64-byte block
-    strFXInstance* pFX;
     strPathNode* pRespawnNode;
     strPath* pRespawnPath;
     INT iRespawnsDone;
@@ -217,18 +228,14 @@ struct EObjectRecord {
     DWORD dwSavedFlags;
     DWORD dwSavedFlag2;
     BYTE bWorldObject; // belongs to the current world: saved, and deleted at world exit
-    D3DXVECTOR3 vInitialPos;
-    D3DXVECTOR3 vPos;
     D3DXVECTOR3 vSavedState1; // restored by saved games
     D3DXVECTOR3 vSavedState2;
-    ERotation Rotation;
     ERotation Rotation2; // base orientation of scripted rotations
     BYTE bUseSocketRotation;
     BYTE bLinked;
     HOBJECT hLinkParent;
     char szLinkSocket[64];
     char szLinkParent[64];
-    void* Object; // EMesh, ESkinMesh, EProjector or strSingleSprite by type
 
     // Kept for saved games and object copies; death handling clears the first byte.
     BYTE bCopyState;
@@ -266,6 +273,11 @@ struct EObjectRecord {
     D3DXVECTOR3 vLaserEnd;
     DWORD ContainerPESEL[3];
 };
+static_assert(offsetof(EObjectRecord, Rotation) + sizeof(D3DXQUATERNION) <= 64 &&
+              offsetof(ERotation, qRotation) == 0);
+
+// A value no call gave before (the first is 1).
+std::uint64_t NewPlacementStamp();
 
 // Whether the object may be drawn: its shown bit, except that a static mesh with bit 0x80
 // has died (death sets the bit, and a mesh put in its place clears it) and stays hidden.

@@ -89,7 +89,8 @@ template <class Io, class State> void VisitBezierState(Io& io, State& s) {
     io(s.dwSpeedMode), io(s.dSpeedFactor), io(s.dRampTime);
 }
 
-// Every field of the record, in its order.
+// Every field of the record but the placement stamp (a run-time value), in the saved order:
+// the declared order, but for the placement fields declared first.
 template <class Io, class Record> void VisitRecord(Io& io, Record& r) {
     io(r.bUsed), io(r.iSlot), io(r.bBlocked), io(r.fBlockerRetestTime), io(r.bNearCameraHeight),
         io(r.bInFront);

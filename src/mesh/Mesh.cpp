@@ -213,6 +213,7 @@ void EMesh::Destroy() {
 
 void EMesh::UpdateWorldMatrix() {
     if (!m_hObject) return;
+    m_hObject->qwPlacementStamp = NewPlacementStamp();
     vTranslation = m_hObject->vPos;
     qRotation = qBaseRotation;
     // The action's turn angles (degrees) turn the base orientation, each about an axis of

@@ -643,6 +643,38 @@ bool IsPlacedAt(HOBJECT h, const D3DXVECTOR3& position, const D3DXQUATERNION& q)
            SameBits(&h->Rotation.qRotation, &mesh->qRotation, sizeof q);
 }
 
+using EngineObjectFound = ERigidBodyPhysics::EngineObjectFound;
+
+// Whether the object stands where the last full check found it standing, and the pose is that one:
+// its mesh was not placed since, nor its record made afresh (either moves the stamp), so the mesh
+// and the record's type hold what the full check read; the rest is read again from the record's
+// first line.
+bool StandsAsFound(const EngineObjectFound& found, HOBJECT h, const D3DXVECTOR3& position, const D3DXQUATERNION& q) {
+    return found.qwStamp != 0 && h->qwPlacementStamp == found.qwStamp && h->Object == found.pMesh && !h->pFX &&
+           SameBits(&found.vPosition, &position, sizeof position) && SameBits(&found.qBase, &q, sizeof q) &&
+           SameBits(&h->vPos, &position, sizeof position) && SameBits(&h->vInitialPos, &position, sizeof position) &&
+           SameBits(&h->Rotation.qRotation, &found.qMesh, sizeof q);
+}
+
+// Whether the object stands at the pose (IsPlacedAt), noting what was found when it does.
+bool NoteIfPlaced(EngineObjectFound* found, HOBJECT h, const D3DXVECTOR3& position, const D3DXQUATERNION& q) {
+    if (!IsPlacedAt(h, position, q)) return false;
+    const auto* mesh = static_cast<const EMesh*>(h->Object);
+    *found = {mesh, h->qwPlacementStamp, position, q, mesh->qRotation};
+    return true;
+}
+
+// IsPlacedAt, answered from what the last full check found while the object stands as found.
+bool IsPlaced(EngineObjectFound* found, HOBJECT h, const D3DXVECTOR3& position, const D3DXQUATERNION& q) {
+    return StandsAsFound(*found, h, position, q) || NoteIfPlaced(found, h, position, q);
+}
+
+// Places the object at the pose, noting it found there for the next check.
+void Place(EngineObjectFound* found, HOBJECT h, const D3DXVECTOR3& position, const ERotation& orientation) {
+    EEngine::SetObjectPositionRotation(h, &position, &orientation, false);
+    NoteIfPlaced(found, h, position, orientation.qRotation);
+}
+
 } // namespace
 
 // The orientation is made by Set, which writes every field of it from the quaternion alone:
@@ -665,11 +697,11 @@ void ERigidBodyPhysics::PlaceEngineObjects(bool visibleToo) {
     if (!m_hConstructionObj) return;
     const D3DXVECTOR3 position(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
     const ERotation& orientation = EngineRotation();
-    const bool constructionPlaced = IsPlacedAt(m_hConstructionObj, position, orientation.qRotation);
+    const bool constructionPlaced = IsPlaced(&m_ConstructionFound, m_hConstructionObj, position, orientation.qRotation);
     const bool moveVisible = m_hObject && (visibleToo || (m_hObject->dwFlags & OBJECT_FLAG_COLLIDABLE));
-    const bool objectPlaced = !moveVisible || IsPlacedAt(m_hObject, position, orientation.qRotation);
-    if (!constructionPlaced) EEngine::SetObjectPositionRotation(m_hConstructionObj, &position, &orientation, false);
-    if (!objectPlaced) EEngine::SetObjectPositionRotation(m_hObject, &position, &orientation, false);
+    const bool objectPlaced = !moveVisible || IsPlaced(&m_ObjectFound, m_hObject, position, orientation.qRotation);
+    if (!constructionPlaced) Place(&m_ConstructionFound, m_hConstructionObj, position, orientation);
+    if (!objectPlaced) Place(&m_ObjectFound, m_hObject, position, orientation);
 }
 
 void ERigidBodyPhysics::PlaceConstructionObject() { PlaceEngineObjects(false); }

@@ -260,8 +260,19 @@ public:
     // The rotation the engine objects' orientation was last made from, and that
     // orientation, whole (valid while m_bEngineRotationKnown).
     double m_EngineRotationOf[3][3] = {};
-    ERotation m_EngineRotation;
     BYTE m_bEngineRotationKnown = 0;
+    ERotation m_EngineRotation;
+    // What the last full check found of an engine object standing at the pose: its mesh, the
+    // mesh's placement stamp, the pose and the orientation the mesh took (0 stamp: nothing found).
+    struct EngineObjectFound {
+        const void* pMesh = nullptr;
+        std::uint64_t qwStamp = 0;
+        D3DXVECTOR3 vPosition{0, 0, 0};
+        D3DXQUATERNION qBase{0, 0, 0, 0};
+        D3DXQUATERNION qMesh{0, 0, 0, 0};
+    };
+    // Of the construction object and of the visible object.
+    EngineObjectFound m_ConstructionFound, m_ObjectFound;
 
     // The version of the world-triangle cache: it changes whenever a gather changes the
     // cached triangles (a gather that brings back exactly the triangles held keeps it).

@@ -63,6 +63,66 @@ TEST_F(BodyFrameTest, VisibleObjectStandsAtTheBodyAfterEveryFrameAndWhenItSleeps
     ExpectObjectsAtBody(crate, frame);
 }
 
+// Between two write-backs of a body that has not moved, the engine changes one of its objects
+// in one of the ways an object can change: the next write-back stands it at the body's pose
+// again, record and mesh, whatever the change left of the record's pose.
+TEST_F(BodyFrameTest, WriteBackPlacesAgainAnObjectTheEngineChanged) {
+    const D3DXVECTOR3 away(100, 50, -30);
+    const ERotation turned(40.0f, 10.0f, 0.0f);
+    struct Change {
+        const char* name;
+        void (*apply)(HOBJECT h, const D3DXVECTOR3& away, const ERotation& turned);
+    };
+    const Change changes[] = {
+        {"moved", [](HOBJECT h, const D3DXVECTOR3& away, const ERotation&) { EEngine::SetObjectPosition(h, &away, false); }},
+        {"start moved",
+         [](HOBJECT h, const D3DXVECTOR3& away, const ERotation&) {
+             const D3DXVECTOR3 at = h->vPos;
+             EEngine::SetObjectPosition(h, &away, false);
+             EEngine::SetObjectPosition(h, &at, true);
+         }},
+        {"turned", [](HOBJECT h, const D3DXVECTOR3&, const ERotation& turned) { EEngine::SetObjectTransform(h, &turned); }},
+        {"moved and turned",
+         [](HOBJECT h, const D3DXVECTOR3& away, const ERotation& turned) {
+             EEngine::SetObjectPositionRotation(h, &away, &turned, false);
+         }},
+        {"record's position written", [](HOBJECT h, const D3DXVECTOR3& away, const ERotation&) { h->vPos = away; }},
+        {"record's start written", [](HOBJECT h, const D3DXVECTOR3& away, const ERotation&) { h->vInitialPos = away; }},
+        {"record's orientation written", [](HOBJECT h, const D3DXVECTOR3&, const ERotation& turned) { h->Rotation = turned; }},
+        {"mesh moved, record's pose written back",
+         [](HOBJECT h, const D3DXVECTOR3& away, const ERotation&) {
+             const D3DXVECTOR3 at = h->vPos;
+             EEngine::SetObjectPosition(h, &away, false);
+             h->vPos = h->vInitialPos = at;
+         }},
+        {"mesh turned, record's orientation written back",
+         [](HOBJECT h, const D3DXVECTOR3&, const ERotation& turned) {
+             const ERotation was = h->Rotation;
+             static_cast<EMesh*>(h->Object)->SetRotation(&turned.qRotation);
+             h->Rotation = was;
+         }},
+    };
+    ERigidBodyPhysics* crate = Crate(D3DXVECTOR3(0, 40, 0));
+    const double axis[3] = {0.3, 0.9, 0.1};
+    const double q[4] = {axis[0] * 0.4, axis[1] * 0.4, axis[2] * 0.4, std::sqrt(1.0 - 0.16 * 0.91)};
+    crate->InitAt(crate->m_State.x, q); // a turn that no object stands at yet
+    for (const Change& change : changes)
+        for (bool visible : {false, true}) {
+            crate->UpdateEngineObjects();
+            crate->UpdateEngineObjects(); // answered from what the first found
+            const HOBJECT h = visible ? crate->m_hObject : crate->m_hConstructionObj;
+            change.apply(h, away, turned);
+            crate->UpdateEngineObjects();
+            SCOPED_TRACE(testing::Message() << change.name << (visible ? ", visible object" : ", construction object"));
+            ExpectObjectsAtBody(crate, 0);
+            const auto* mesh = static_cast<const EMesh*>(h->Object);
+            EXPECT_EQ(std::memcmp(&h->vInitialPos, &h->vPos, sizeof h->vPos), 0);
+            EXPECT_EQ(std::memcmp(&mesh->vTranslation, &h->vPos, sizeof h->vPos), 0);
+            EXPECT_EQ(std::memcmp(&mesh->qRotation, &h->Rotation.qRotation, sizeof mesh->qRotation), 0);
+            EXPECT_EQ(std::memcmp(&mesh->qBaseRotation, &h->Rotation.qRotation, sizeof mesh->qRotation), 0);
+        }
+}
+
 TEST_F(BodyFrameTest, MeshWorldMatrixFollowsEveryChangeOfItsInputs) {
     HOBJECT h = Place(kCrateFile, D3DXVECTOR3(5, 6, 7), "box");
     auto* mesh = static_cast<EMesh*>(h->Object);
