@@ -234,8 +234,8 @@ using ReachList = DWORD[RIGID_BODY_MAX_TRIANGLES];
 ReachList g_Reached[3];
 // The reaches of the last contact search and how many triangles each listed in g_Reached.
 struct SearchReaches {
-    Box boxes[3];
-    DWORD reached[3];
+    Box boxes[ERigidBodyPhysics::CacheReads::REACHES];
+    DWORD reached[ERigidBodyPhysics::CacheReads::REACHES];
 };
 SearchReaches g_LastSearch;
 
@@ -1043,10 +1043,9 @@ const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleWhoseEdgeCrossesAFac
 
 void ERigidBodyPhysics::NoteSearchReads(CacheReads* reads) const {
     reads->dwVersion = m_dwTrojkatyVersion;
-    reads->iNumReaches = 3;
     reads->iListedEnd = 0;
     std::fill(std::begin(reads->Listed), std::end(reads->Listed), 0);
-    for (DWORD r = 0; r < 3; ++r) {
+    for (DWORD r = 0; r < CacheReads::REACHES; ++r) {
         const Box& box = g_LastSearch.boxes[r];
         std::copy(box.lo, box.lo + 3, reads->lo[r]);
         std::copy(box.hi, box.hi + 3, reads->hi[r]);

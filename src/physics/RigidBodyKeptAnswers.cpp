@@ -83,7 +83,7 @@ bool ERigidBodyPhysics::CacheReadsHold(const CacheReads& reads) const {
         if (m_TrojkatyChangedAt[i] <= reads.dwVersion) continue;
         if (reads.Listed[i / 64] >> (i % 64) & 1) return false;
         const strRigidBodyTriangle& t = m_pTrojkaty[i];
-        for (DWORD r = 0; r < reads.iNumReaches; ++r)
+        for (DWORD r = 0; r < CacheReads::REACHES; ++r)
             if (BoxesOverlap(reads.lo[r], reads.hi[r], t.vMin, t.vMax)) return false;
     }
     return true;

@@ -340,9 +340,9 @@ public:
     // the slots it listed. For the same pose and body it reads the same again, whatever moved
     // since, when every slot changed since lies outside every box now and was not listed then.
     struct CacheReads {
+        static constexpr DWORD REACHES = 3;
         DWORD dwVersion;
-        DWORD iNumReaches;
-        double lo[3][3], hi[3][3];
+        double lo[REACHES][3], hi[REACHES][3];
         DWORD iListedEnd; // past the last slot listed
         std::uint64_t Listed[(RIGID_BODY_MAX_TRIANGLES + 63) / 64];
     };
