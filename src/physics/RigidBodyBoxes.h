@@ -57,21 +57,40 @@ private:
 // number never decides). Rounding moves the slabs' ends by far less than a hundredth of a
 // unit at the sizes of a level, so a segment passing within a box padded by that much is
 // never refused.
+//
+// Decided without branches (the answer is a coin toss in the edge searches), x and y side by
+// side and z alone in the low lane (the high lane a flat axis at 0, which decides nothing).
+// The slab walk it stands for: along an axis where the segment is flat it misses when its
+// start lies outside; elsewhere the slab is entered at t0 = (lo - p0) / d and left at
+// t1 = (hi - p0) / d (swapped going down), enter = t0 when t0 > enter and leave = t1 when
+// t1 < leave, from 0 and 1, and it misses once enter > leave. _mm_max_pd(t0, enter) and
+// _mm_min_pd(t1, leave) are those choices; enter and leave only move towards each other, so
+// comparing them after all three axes answers as stopping at the first that parts them.
 inline bool SegmentMayMeetBox(const double p0[3], const double p1[3], const RigidBodyBox& b) {
-    double enter = 0.0, leave = 1.0;
-    for (int a = 0; a < 3; ++a) {
-        const double d = p1[a] - p0[a];
-        if (d == 0.0) {
-            if (p0[a] < b.lo[a] || p0[a] > b.hi[a]) return false;
-            continue;
-        }
-        double t0 = (b.lo[a] - p0[a]) / d, t1 = (b.hi[a] - p0[a]) / d;
-        if (d < 0.0) std::swap(t0, t1);
-        if (t0 > enter) enter = t0;
-        if (t1 < leave) leave = t1;
-        if (enter > leave) return false;
-    }
-    return true;
+    constexpr double kInf = __builtin_inf();
+    struct Slabs {
+        __m128d enter, leave, outside;
+    };
+    const auto slabs = [](__m128d start, __m128d end, __m128d lo, __m128d hi) {
+        const __m128d d = _mm_sub_pd(end, start);
+        const __m128d flat = _mm_cmpeq_pd(d, _mm_setzero_pd()), down = _mm_cmplt_pd(d, _mm_setzero_pd());
+        const __m128d tLo = _mm_div_pd(_mm_sub_pd(lo, start), d), tHi = _mm_div_pd(_mm_sub_pd(hi, start), d);
+        const __m128d t0 = _mm_or_pd(_mm_and_pd(down, tHi), _mm_andnot_pd(down, tLo));
+        const __m128d t1 = _mm_or_pd(_mm_and_pd(down, tLo), _mm_andnot_pd(down, tHi));
+        const __m128d outside = _mm_and_pd(flat, _mm_or_pd(_mm_cmplt_pd(start, lo), _mm_cmpgt_pd(start, hi)));
+        return Slabs{_mm_max_pd(_mm_or_pd(_mm_and_pd(flat, _mm_set1_pd(-kInf)), _mm_andnot_pd(flat, t0)),
+                                _mm_setzero_pd()),
+                     _mm_min_pd(_mm_or_pd(_mm_and_pd(flat, _mm_set1_pd(kInf)), _mm_andnot_pd(flat, t1)),
+                                _mm_set1_pd(1.0)),
+                     outside};
+    };
+    const Slabs xy = slabs(_mm_loadu_pd(p0), _mm_loadu_pd(p1), _mm_loadu_pd(b.lo), _mm_loadu_pd(b.hi));
+    const Slabs z = slabs(_mm_load_sd(&p0[2]), _mm_load_sd(&p1[2]), _mm_load_sd(&b.lo[2]), _mm_load_sd(&b.hi[2]));
+    const __m128d enter = _mm_max_pd(z.enter, xy.enter), leave = _mm_min_pd(z.leave, xy.leave);
+    const __m128d enterAll = _mm_max_sd(_mm_unpackhi_pd(enter, enter), enter);
+    const __m128d leaveAll = _mm_min_sd(_mm_unpackhi_pd(leave, leave), leave);
+    const int outside = _mm_movemask_pd(_mm_or_pd(xy.outside, z.outside));
+    return (outside == 0) & !_mm_comigt_sd(enterAll, leaveAll);
 }
 
 // Up to RIGID_BODY_MAX_TRIANGLES boxes stored axis by axis.

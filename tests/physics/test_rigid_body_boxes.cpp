@@ -160,6 +160,60 @@ TEST(RigidBodySegmentBox, RefusesOnlySegmentsThatMissTheBox) {
     for (const auto& c : cases) EXPECT_EQ(SegmentMayMeetBox(c.p0, c.p1, box), c.may) << c.name;
 }
 
+namespace {
+
+// The slab walk one axis at a time, stopping at the first axis that parts the segment from
+// the box.
+bool SlabWalk(const double p0[3], const double p1[3], const RigidBodyBox& b) {
+    double enter = 0.0, leave = 1.0;
+    for (int a = 0; a < 3; ++a) {
+        const double d = p1[a] - p0[a];
+        if (d == 0.0) {
+            if (p0[a] < b.lo[a] || p0[a] > b.hi[a]) return false;
+            continue;
+        }
+        double t0 = (b.lo[a] - p0[a]) / d, t1 = (b.hi[a] - p0[a]) / d;
+        if (d < 0.0) std::swap(t0, t1);
+        if (t0 > enter) enter = t0;
+        if (t1 < leave) leave = t1;
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Ends drawn from values on and about the box's faces, signed zeros, infinities and values that
+// are not numbers, and flat, reversed and touching segments: the answer is the walk's every time.
+TEST(RigidBodySegmentBox, AnswersAsTheSlabWalk) {
+    const RigidBodyBox boxes[] = {{{0, 0, 0}, {10, 10, 10}},
+                                  {{-0.0, -3, 2}, {0.0, 4, 2}},
+                                  {{-kInf, 1, -1}, {5, kInf, 1}},
+                                  {{kNaN, 0, 0}, {1, 1, kNaN}},
+                                  {{3, 3, 3}, {2, 2, 2}}};
+    const double values[] = {0.0, -0.0, 10.0, -3.0, 2.0, 5.0, 12.5, -7.25, 1.0, 0.5, kInf, -kInf, kNaN,
+                             std::nextafter(10.0, 11.0), std::nextafter(0.0, -1.0)};
+    std::mt19937_64 random(41);
+    int refused = 0, tried = 0;
+    for (const RigidBodyBox& box : boxes)
+        for (int i = 0; i < 20000; ++i) {
+            double p0[3], p1[3];
+            for (int a = 0; a < 3; ++a) {
+                p0[a] = values[random() % std::size(values)];
+                p1[a] = random() % 4 == 0 ? p0[a] : values[random() % std::size(values)];
+            }
+            const bool walked = SlabWalk(p0, p1, box);
+            ASSERT_EQ(SegmentMayMeetBox(p0, p1, box), walked)
+                << p0[0] << "," << p0[1] << "," << p0[2] << " to " << p1[0] << "," << p1[1] << "," << p1[2]
+                << " against " << box.lo[0] << "," << box.lo[1] << "," << box.lo[2] << " / " << box.hi[0] << ","
+                << box.hi[1] << "," << box.hi[2];
+            refused += !walked;
+            ++tried;
+        }
+    EXPECT_GT(refused, tried / 10) << "the draws part segments from boxes";
+    EXPECT_LT(refused, tried * 9 / 10) << "and let some through";
+}
+
 // Queries under a few keys, each box asked again (often under its key, sometimes under another,
 // among fewer boxes or moved), with sets that change between clears and lists that overfill the
 // kept room: every answer is the sweep's.
