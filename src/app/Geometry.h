@@ -208,39 +208,58 @@ inline bool StraddlingSegmentCrossesD(const double p0[3], const double p1[3], do
     const double s = _mm_cvtsd_f64(sr), r = _mm_cvtsd_f64(_mm_unpackhi_pd(sr, sr));
     return s >= 0 && s <= 1 && r >= 0 && s + r <= 1;
 }
+// A prepared triangle's values each in both lanes, made once for the many pairs of segments
+// tested against it.
+struct SegmentTriangleLanes {
+    explicit SegmentTriangleLanes(const SegmentTriangleD& triangle)
+        : uu(_mm_set1_pd(triangle.uu)), vv(_mm_set1_pd(triangle.vv)), uv(_mm_set1_pd(triangle.uv)),
+          denominator(_mm_set1_pd(triangle.denominator)) {
+        for (int k = 0; k < 3; ++k) {
+            a[k] = _mm_set1_pd(triangle.a[k]), n[k] = _mm_set1_pd(triangle.n[k]);
+            e1[k] = _mm_set1_pd(triangle.edges[k][0]), e2[k] = _mm_set1_pd(triangle.edges[k][1]);
+        }
+    }
+    __m128d a[3], n[3], e1[3], e2[3];
+    __m128d uu, vv, uv, denominator;
+};
 // StraddlingSegmentCrossesD of two segments at once, a in the low lane and b in the high one:
 // the same operations in the same order on the same values, and no branch (whether a
 // segment crosses is a coin toss in the searches that test many). Bit 0 of the answer is
 // set when a crosses, bit 1 when b does; q gets both points, coordinate by coordinate (a's
 // in the low lanes), for a miss too.
 inline int StraddlingSegmentsCrossD(const double a0[3], const double a1[3], double da, const double b0[3],
-                                    const double b1[3], double db, const SegmentTriangleD& triangle,
+                                    const double b1[3], double db, const SegmentTriangleLanes& triangle,
                                     __m128d q[3]) {
     const auto lanes = [](const double* a, const double* b, int k) { return _mm_loadh_pd(_mm_load_sd(&a[k]), &b[k]); };
     const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
     __m128d dir[3];
     for (int k = 0; k < 3; ++k) q[k] = lanes(a0, b0, k), dir[k] = _mm_sub_pd(lanes(a1, b1, k), q[k]);
-    const auto dot = [&](const __m128d v[3], const double* e, int stride) {
-        return _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], _mm_set1_pd(e[0])), _mm_mul_pd(v[1], _mm_set1_pd(e[stride]))),
-                          _mm_mul_pd(v[2], _mm_set1_pd(e[2 * stride])));
+    const auto dot = [](const __m128d v[3], const __m128d e[3]) {
+        return _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], e[0]), _mm_mul_pd(v[1], e[1])), _mm_mul_pd(v[2], e[2]));
     };
-    const __m128d den = dot(dir, triangle.n, 1);
+    const __m128d den = dot(dir, triangle.n);
     const __m128d param = _mm_div_pd(_mm_xor_pd(_mm_setr_pd(da, db), sign), den);
     __m128d w[3];
     for (int k = 0; k < 3; ++k) {
         q[k] = _mm_add_pd(q[k], _mm_mul_pd(dir[k], param));
-        w[k] = _mm_sub_pd(q[k], _mm_set1_pd(triangle.a[k]));
+        w[k] = _mm_sub_pd(q[k], triangle.a[k]);
     }
-    const __m128d wu = dot(w, &triangle.edges[0][0], 2), wv = dot(w, &triangle.edges[0][1], 2);
-    const __m128d denominator = _mm_set1_pd(triangle.denominator), uv = _mm_set1_pd(triangle.uv);
-    const __m128d s = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(uv, wv), _mm_mul_pd(_mm_set1_pd(triangle.vv), wu)), denominator);
-    const __m128d r = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(uv, wu), _mm_mul_pd(_mm_set1_pd(triangle.uu), wv)), denominator);
+    const __m128d wu = dot(w, triangle.e1), wv = dot(w, triangle.e2);
+    const __m128d s =
+        _mm_div_pd(_mm_sub_pd(_mm_mul_pd(triangle.uv, wv), _mm_mul_pd(triangle.vv, wu)), triangle.denominator);
+    const __m128d r =
+        _mm_div_pd(_mm_sub_pd(_mm_mul_pd(triangle.uv, wu), _mm_mul_pd(triangle.uu, wv)), triangle.denominator);
     const __m128d notParallel =
         _mm_cmpnlt_pd(_mm_andnot_pd(sign, den), _mm_set1_pd(segment_crossing::kParallelLimitD));
     const __m128d onSegment = _mm_and_pd(_mm_cmpnlt_pd(param, zero), _mm_cmpngt_pd(param, one));
     const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(s, zero), _mm_cmple_pd(s, one)),
                                       _mm_and_pd(_mm_cmpge_pd(r, zero), _mm_cmple_pd(_mm_add_pd(s, r), one)));
     return _mm_movemask_pd(_mm_and_pd(_mm_and_pd(notParallel, onSegment), inside));
+}
+inline int StraddlingSegmentsCrossD(const double a0[3], const double a1[3], double da, const double b0[3],
+                                    const double b1[3], double db, const SegmentTriangleD& triangle,
+                                    __m128d q[3]) {
+    return StraddlingSegmentsCrossD(a0, a1, da, b0, b1, db, SegmentTriangleLanes(triangle), q);
 }
 inline bool IntersectSegmentTriangleD(const double p0[3], const double p1[3], double d0, double d1,
                                       const SegmentTriangleD& triangle, double point[3], double* t) {

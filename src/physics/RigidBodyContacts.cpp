@@ -143,13 +143,13 @@ public:
     // none (three cannot all straddle: their ends' signs would alternate round a cycle of
     // three), so they are the lowest and the highest bit, one edge when only one straddles.
     // Bit 0 of the answer is set when edge *first crosses, bit 1 when another edge *last
-    // does; q gets both points as StraddlingSegmentsCrossD gives them.
-    int StraddlingCrossings(int* first, int* last, __m128d q[3]) const {
+    // does; q gets both points as StraddlingSegmentsCrossD gives them. lanes: the plane's.
+    int StraddlingCrossings(const SegmentTriangleLanes& lanes, int* first, int* last, __m128d q[3]) const {
         static constexpr int kNext[3] = {1, 2, 0};
         const int a = std::countr_zero(unsigned(straddling_)), b = std::bit_width(unsigned(straddling_)) - 1;
         *first = a, *last = b;
         const int both = StraddlingSegmentsCrossD(t_.v[a], t_.v[kNext[a]], d_[a], t_.v[b], t_.v[kNext[b]], d_[b],
-                                                  plane_, q);
+                                                  lanes, q);
         return both & (b != a ? 3 : 1);
     }
 
@@ -1156,6 +1156,7 @@ struct EdgeCrossing {
 // both straddling edges' entries are written, each kept only by counting it.
 DWORD FanCrossings(const PlaneLanes& fan, const DWORD* meeting, DWORD count, EdgeCrossing* out) {
     if (fan.plane.bDegenerate) return 0;
+    const SegmentTriangleLanes lanes(fan.plane);
     DWORD n = 0;
     for (DWORD m = 0; m < count; ++m) {
         const strRigidBodyTriangle& t = *g_Candidates[meeting[m]];
@@ -1163,7 +1164,7 @@ DWORD FanCrossings(const PlaneLanes& fan, const DWORD* meeting, DWORD count, Edg
         if (!d.AnyStraddles()) continue;
         int first, last;
         __m128d q[3];
-        const int crossing = d.StraddlingCrossings(&first, &last, q);
+        const int crossing = d.StraddlingCrossings(lanes, &first, &last, q);
         out[n].t = &t;
         out[n].edge = first;
         for (int k = 0; k < 3; ++k) _mm_storel_pd(&out[n].at.x + k, q[k]);
