@@ -101,21 +101,53 @@ struct RigidBodyBoxSet {
     }
 };
 
+// One box against the boxes of a set two at a time, its bounds in both lanes.
+class BoxSweep {
+public:
+    BoxSweep(const RigidBodyBoxSet& set, const RigidBodyBox& b) : set_(set) {
+        for (int a = 0; a < 3; ++a) lo_[a] = _mm_set1_pd(b.lo[a]), hi_[a] = _mm_set1_pd(b.hi[a]);
+    }
+    // Bit 0 when box i meets, bit 1 when box i + 1 does.
+    int PairMeets(DWORD i) const {
+        __m128d meets = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        for (int a = 0; a < 3; ++a) {
+            const __m128d notAbove = _mm_cmpngt_pd(lo_[a], _mm_loadu_pd(&set_.hi[a][i]));
+            const __m128d notBelow = _mm_cmpnlt_pd(hi_[a], _mm_loadu_pd(&set_.lo[a][i]));
+            meets = _mm_and_pd(meets, _mm_and_pd(notAbove, notBelow));
+        }
+        return _mm_movemask_pd(meets);
+    }
+
+private:
+    const RigidBodyBoxSet& set_;
+    __m128d lo_[3], hi_[3];
+};
+
 // The indices of the first count boxes of the set that overlap b (as BoxesOverlap answers,
 // unordered values included), in order, into out; returns their number. In line: the
 // searches sweep a few boxes at a time, many times over. Two boxes at a time without a
 // branch: "not greater" and "not less" are the negations of BoxesOverlap's comparisons,
-// true for unordered values as those negations are.
-inline DWORD BoxesMeeting(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWORD count, DWORD* out) {
+// true for unordered values as those negations are. Four at a time, their indices are
+// written at once, those that meet first (the list never runs ahead of the boxes swept, so
+// the four places lie before the last box's).
+[[gnu::always_inline]] inline DWORD BoxesMeeting(const RigidBodyBoxSet& set, const RigidBodyBox& b, DWORD count,
+                                                 DWORD* out) {
+    // For each four bits of meeting boxes: their places among the four, first, and their number.
+    alignas(16) static constexpr int kPlaces[16][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+        {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+        {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    static constexpr BYTE kCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    const BoxSweep sweep(set, b);
     DWORD n = 0, i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const int bits = sweep.PairMeets(i) | sweep.PairMeets(i + 2) << 2;
+        const __m128i places = _mm_load_si128(reinterpret_cast<const __m128i*>(kPlaces[bits]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(_mm_set1_epi32(int(i)), places));
+        n += kCounts[bits];
+    }
     for (; i + 2 <= count; i += 2) {
-        __m128d meets = _mm_castsi128_pd(_mm_set1_epi32(-1));
-        for (int a = 0; a < 3; ++a) {
-            const __m128d notAbove = _mm_cmpngt_pd(_mm_set1_pd(b.lo[a]), _mm_loadu_pd(&set.hi[a][i]));
-            const __m128d notBelow = _mm_cmpnlt_pd(_mm_set1_pd(b.hi[a]), _mm_loadu_pd(&set.lo[a][i]));
-            meets = _mm_and_pd(meets, _mm_and_pd(notAbove, notBelow));
-        }
-        const int bits = _mm_movemask_pd(meets);
+        const int bits = sweep.PairMeets(i);
         out[n] = i;
         n += bits & 1;
         out[n] = i + 1;

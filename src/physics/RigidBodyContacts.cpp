@@ -226,7 +226,9 @@ CachePlanes g_Planes;
 const SegmentTriangleD& CandidatePlane(DWORD m) { return g_Planes[g_CandidateSlots[m]]; }
 
 // The first count candidates whose boxes meet b, in order, into out; their number.
-DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) { return BoxesMeeting(g_CandidateBoxes, b, count, out); }
+[[gnu::always_inline]] inline DWORD CandidatesMeeting(const Box& b, DWORD count, DWORD* out) {
+    return BoxesMeeting(g_CandidateBoxes, b, count, out);
+}
 
 // The cache indices of the triangles whose boxes meet each reach, in cache order (a search
 // sorts the cache once for all its reaches, one list each).
