@@ -394,26 +394,52 @@ void ERigidBodyQP::SpellOutDirection() {
     for (DWORD r = 0; r < m_iMembers; ++r) m_df[m_members[r]] = MemberDirection(r);
 }
 
+namespace {
+
+// The least of the steps offered, and the index that offered it: the first offer is taken
+// whatever it is (a NaN too), a later one only when below the least so far, so the first of
+// equal steps stands. Whether an offer is taken is seldom foreseeable: no branch decides it.
+class LeastStep {
+public:
+    void Offer(bool candidate, double step, DWORD index) {
+        const bool take = candidate & (!found_ | (step < least_));
+        least_ = take ? step : least_;
+        index_ = take ? index : index_;
+        found_ = found_ | take;
+    }
+    bool Found() const { return found_; }
+    double Least() const { return least_; }
+    DWORD Index() const { return index_; }
+
+private:
+    double least_ = 0.0;
+    DWORD index_ = 0;
+    bool found_ = false;
+};
+
+} // namespace
+
 void ERigidBodyQP::MaxStep(DWORD d) {
-    m_iStepIndex = -1;
-    bool found = false;
-    auto offer = [&](double s, DWORD index) {
-        if (!found || s < m_dStep) {
-            m_dStep = s;
-            m_iStepIndex = static_cast<INT>(index);
-            found = true;
-        }
-    };
+    LeastStep least;
     const double *a = m_pAOfKinds, *da = m_pDaOfKinds;
-    if (const DWORD k = m_pKindOf[d]; da[k] > 0.0) offer(-a[k] / da[k], d);
+    const DWORD kd = m_pKindOf[d];
+    least.Offer(da[kd] > 0.0, -a[kd] / da[kd], d);
     for (DWORD r = 0; r < m_iMembers; ++r) {
         const DWORD i = m_members[r];
-        if (const double df = MemberDirection(r); df < 0.0) offer(-m_f[i] / df, i);
+        const double df = MemberDirection(r);
+        least.Offer(df < 0.0, -m_f[i] / df, i);
     }
     m_notClamped.ForEach([&](DWORD i) {
-        if (const DWORD k = m_pKindOf[i]; da[k] < 0.0) offer(-a[k] / da[k], i);
+        const DWORD k = m_pKindOf[i];
+        least.Offer(da[k] < 0.0, -a[k] / da[k], i);
     });
-    if (m_iStepIndex < 0) m_bFailed = 1;
+    m_iStepIndex = -1;
+    if (!least.Found()) {
+        m_bFailed = 1;
+        return;
+    }
+    m_dStep = least.Least();
+    m_iStepIndex = static_cast<INT>(least.Index());
 }
 
 void ERigidBodyQP::ComputeDa(DWORD d) {
