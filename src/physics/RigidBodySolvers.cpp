@@ -22,6 +22,15 @@ DWORD g_dwQPMaxInnerRounds = 0;
 
 namespace {
 
+// taken if take holds, else kept, chosen by masks: a compiler may turn a choice of two values
+// back into a branch, and the choices made here are seldom foreseeable.
+template <class T>
+T Choose(bool take, T taken, T kept) {
+    using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+    const Bits keep = Bits(take) - 1; // all ones when kept
+    return std::bit_cast<T>(Bits((std::bit_cast<Bits>(taken) & ~keep) | (std::bit_cast<Bits>(kept) & keep)));
+}
+
 // The entries of one column in two rows, in the two lanes of an SSE2 register.
 __m128d Entries(const double* upper, const double* lower) { return _mm_loadh_pd(_mm_load_sd(upper), lower); }
 
@@ -196,27 +205,9 @@ void Products(const Rows& row, DWORD n, const DWORD* columns, const __m128d* fac
     if (i < n) _mm_store_sd(into + i, PairSums(row(i), row(i), columns, factors, k));
 }
 
-template <DWORD K>
-void ProductsOfCount(const Rows& row, DWORD n, const DWORD* columns, const __m128d* factors, double* into) {
-    Products(row, n, columns, factors, std::integral_constant<DWORD, K>{}, into);
-}
-
-// The counts of terms the contact solver mostly has (a clamped set and the index driven).
-constexpr void (*kProductsOfCount[])(const Rows&, DWORD, const DWORD*, const __m128d*, double*) = {
-    nullptr,
-    ProductsOfCount<1>,
-    ProductsOfCount<2>,
-    ProductsOfCount<3>,
-    ProductsOfCount<4>,
-    ProductsOfCount<5>,
-    ProductsOfCount<6>,
-    ProductsOfCount<7>,
-    ProductsOfCount<8>,
-    ProductsOfCount<9>,
-    ProductsOfCount<10>,
-    ProductsOfCount<11>,
-    ProductsOfCount<12>,
-    ProductsOfCount<13>};
+// One more than the count: known when compiled when the count is.
+DWORD OneMore(DWORD count) { return count + 1; }
+template <DWORD K> std::integral_constant<DWORD, K + 1> OneMore(std::integral_constant<DWORD, K>) { return {}; }
 
 // A word whose lowest `count` bits are set (count up to 64).
 constexpr std::uint64_t FirstBits(DWORD count) {
@@ -249,6 +240,19 @@ bool ERigidBodyGauss::EliminationOfPart(DWORD n, const double* matrix, DWORD str
     const Part part{matrix, stride, indices, column};
     return GatherAndEliminate(*this, n, &part);
 }
+
+namespace {
+
+// The part eliminated by RigidBodyGauss, laid out when compiled for a size known then.
+template <class Size>
+bool EliminatePart(const Part& part, Size size) {
+    if constexpr (std::is_same_v<Size, DWORD>)
+        return RigidBodyGauss.EliminationOfPart(size, part.matrix, part.stride, part.indices, part.column);
+    else
+        return GatherAndEliminate(RigidBodyGauss.m_A, RigidBodyGauss.m_b, RigidBodyGauss.m_x, &part, size);
+}
+
+} // namespace
 
 void ERigidBodyQP::ClearForces() {
     // Forces past the ones the last solve wrote are zeros still.
@@ -370,19 +374,19 @@ DWORD ERigidBodyQP::FirstFreeBelowZero() const {
     return m_free.First([this](DWORD i) { return m_pAOfKinds[m_pKindOf[i]] < 0.0; }, m_iN);
 }
 
-void ERigidBodyQP::FDirection(DWORD d) {
+template <class Size>
+void ERigidBodyQP::FDirection(DWORD d, DWORD* memberKinds, Size size) {
+    const DWORD m = size;
     m_bDirected = true;
     m_iDirected = d;
-    DWORD* members = m_members;
-    DWORD kinds[MAX_RIGIDBODYGAUSS_N]; // the members' rows and columns of m_pA
-    DWORD m = 0;
+    DWORD r = 0;
     m_clamped.ForEach([&](DWORD i) {
-        kinds[m] = m_pKindOf[i];
-        members[m++] = i;
+        memberKinds[r] = m_pKindOf[i];
+        m_members[r++] = i;
     });
     m_iMembers = m;
     if (m == 0) return;
-    if (!RigidBodyGauss.EliminationOfPart(m, m_pA, m_iKinds, kinds, m_pKindOf[d])) {
+    if (!EliminatePart(Part{m_pA, m_iKinds, memberKinds, m_pKindOf[d]}, size)) {
         m_bFailed = 1;
         m_iMembers = 0; // the members' entries were never set
     }
@@ -394,55 +398,86 @@ void ERigidBodyQP::SpellOutDirection() {
     for (DWORD r = 0; r < m_iMembers; ++r) m_df[m_members[r]] = MemberDirection(r);
 }
 
-void ERigidBodyQP::MaxStep(DWORD d) {
-    m_iStepIndex = -1;
-    bool found = false;
-    auto offer = [&](double s, DWORD index) {
-        if (!found || s < m_dStep) {
-            m_dStep = s;
-            m_iStepIndex = static_cast<INT>(index);
-            found = true;
-        }
-    };
-    const double *a = m_pAOfKinds, *da = m_pDaOfKinds;
-    if (const DWORD k = m_pKindOf[d]; da[k] > 0.0) offer(-a[k] / da[k], d);
-    for (DWORD r = 0; r < m_iMembers; ++r) {
-        const DWORD i = m_members[r];
-        if (const double df = MemberDirection(r); df < 0.0) offer(-m_f[i] / df, i);
+namespace {
+
+// The least of the steps offered, and the index that offered it: the first offer is taken
+// whatever it is (a NaN too), a later one only when below the least so far, so the first of
+// equal steps stands. Whether an offer is taken is seldom foreseeable: no branch decides it.
+class LeastStep {
+public:
+    void Offer(bool candidate, double step, DWORD index) {
+        const bool take = candidate & (!found_ | (step < least_));
+        least_ = Choose(take, step, least_);
+        index_ = Choose(take, index, index_);
+        found_ = found_ | take;
     }
-    m_notClamped.ForEach([&](DWORD i) {
-        if (const DWORD k = m_pKindOf[i]; da[k] < 0.0) offer(-a[k] / da[k], i);
+    bool Found() const { return found_; }
+    double Least() const { return least_; }
+    DWORD Index() const { return index_; }
+
+private:
+    double least_ = 0.0;
+    DWORD index_ = 0;
+    bool found_ = false;
+};
+
+} // namespace
+
+template <class Size>
+void ERigidBodyQP::MaxStep(DWORD d, Size size) {
+    LeastStep least;
+    const double *a = m_pAOfKinds, *da = m_pDaOfKinds;
+    const DWORD kd = m_pKindOf[d];
+    least.Offer(da[kd] > 0.0, -a[kd] / da[kd], d);
+    Each<Size>(0, size, [&](DWORD r) {
+        const DWORD i = m_members[r];
+        const double df = MemberDirection(r);
+        least.Offer(df < 0.0, -m_f[i] / df, i);
     });
-    if (m_iStepIndex < 0) m_bFailed = 1;
+    m_notClamped.ForEach([&](DWORD i) {
+        const DWORD k = m_pKindOf[i];
+        least.Offer(da[k] < 0.0, -a[k] / da[k], i);
+    });
+    m_iStepIndex = -1;
+    if (!least.Found()) {
+        m_bFailed = 1;
+        return;
+    }
+    m_dStep = least.Least();
+    m_iStepIndex = static_cast<INT>(least.Index());
 }
 
-void ERigidBodyQP::ComputeDa(DWORD d) {
+template <class Size>
+void ERigidBodyQP::ComputeDa(DWORD d, const DWORD* memberKinds, Size size) {
     // The direction is zero but for d and the clamped contacts of the last FDirection. With A
     // finite, a zero term adds nothing to a sum begun at +0 (no sum of this kind is ever -0),
     // so only those are added, in the same order: the same bits, in far fewer steps.
+    const DWORD m = size;
+    const Rows rows{m_pA, m_iKinds};
+    m_bDaWorkedOut = true;
     DWORD columns[MAX_RIGIDBODYGAUSS_N]; // the columns of m_pA of the terms added
     __m128d factors[MAX_RIGIDBODYGAUSS_N];
-    DWORD k = 0;
-    auto add = [&](DWORD j, double df) {
-        factors[k] = _mm_set1_pd(df);
-        columns[k++] = m_pKindOf[j];
-    };
     if (!m_bFiniteA) {
         SpellOutDirection();
-        for (DWORD j = 0; j < m_iN; ++j) add(j, m_df[j]);
-    } else {
-        DWORD r = 0;
-        for (; r < m_iMembers && m_members[r] < d; ++r) add(m_members[r], MemberDirection(r));
-        add(d, 1.0);
-        for (; r < m_iMembers; ++r) add(m_members[r], MemberDirection(r));
+        for (DWORD j = 0; j < m_iN; ++j) {
+            factors[j] = _mm_set1_pd(m_df[j]);
+            columns[j] = m_pKindOf[j];
+        }
+        Products(rows, m_iKinds, columns, factors, m_iN, m_pDaOfKinds);
+        return;
     }
+    // The members in increasing order, with d in its place among them.
+    DWORD place = 0;
+    Each<Size>(0, m, [&](DWORD r) {
+        const DWORD after = m_members[r] > d;
+        factors[r + after] = _mm_set1_pd(MemberDirection(r));
+        columns[r + after] = memberKinds[r];
+        place += 1 - after;
+    });
+    factors[place] = _mm_set1_pd(1.0);
+    columns[place] = m_pKindOf[d];
     // Contacts of one kind share a row: each kind's is worked out once.
-    const Rows rows{m_pA, m_iKinds};
-    if (k < std::size(kProductsOfCount))
-        kProductsOfCount[k](rows, m_iKinds, columns, factors, m_pDaOfKinds);
-    else
-        Products(rows, m_iKinds, columns, factors, k, m_pDaOfKinds);
-    m_bDaWorkedOut = true;
+    Products(rows, m_iKinds, columns, factors, OneMore(size), m_pDaOfKinds);
 }
 
 void ERigidBodyQP::TakeValues(Values* values) const {
@@ -465,13 +500,14 @@ bool ERigidBodyQP::Repeats(const Round& round) const {
     return ValuesRepeat(round) && std::memcmp(round.c, m_bC, m_iN) == 0 && std::memcmp(round.nc, m_bNC, m_iN) == 0;
 }
 
-void ERigidBodyQP::Advance(DWORD d) {
+template <class Size>
+void ERigidBodyQP::Advance(DWORD d, Size size) {
     // The direction is zero but for d (one) and the clamped contacts of the last FDirection.
     // A finite step times zero is a zero, which leaves a force as it is: no force is ever -0
     // (each starts at +0, and a sum is -0 only of two -0s).
     if (std::isfinite(m_dStep)) {
         m_f[d] += m_dStep; // a step times one is the step
-        for (DWORD r = 0; r < m_iMembers; ++r) m_f[m_members[r]] += m_dStep * MemberDirection(r);
+        Each<Size>(0, size, [&](DWORD r) { m_f[m_members[r]] += m_dStep * MemberDirection(r); });
     } else {
         SpellOutDirection();
         for (DWORD i = 0; i < m_iN; ++i) m_f[i] += m_dStep * m_df[i];
@@ -482,6 +518,42 @@ void ERigidBodyQP::Advance(DWORD d) {
     for (DWORD k = 0; k < m_iKinds; ++k) a[k] += step * da[k];
 }
 
+template <class Size>
+bool ERigidBodyQP::StepAlong(DWORD d, Round* start, Size size) {
+    DWORD memberKinds[MAX_RIGIDBODYGAUSS_N]; // the members' rows and columns of m_pA
+    FDirection(d, memberKinds, size);
+    if (m_bFailed) return false;
+    ComputeDa(d, memberKinds, size);
+    m_dStep = 0.0;
+    m_iStepIndex = 0;
+    MaxStep(d, size);
+    if (m_bFailed) return false;
+    const DWORD j = static_cast<DWORD>(m_iStepIndex);
+    // Only a drive that goes on past its first round can end where it started: one that
+    // ends in it leaves d, free at the start, in C. Nothing has changed the state yet.
+    const bool take = start && (m_bC[j] || m_bNC[j]);
+    if (take) Take(start);
+    Advance(d, size);
+    return take;
+}
+
+template <DWORD M>
+bool ERigidBodyQP::StepAlongOfSize(DWORD d, Round* start) {
+    return StepAlong(d, start, std::integral_constant<DWORD, M>{});
+}
+
+bool ERigidBodyQP::StepAlong(DWORD d, Round* start) {
+    // The clamped sets' sizes mostly met, laid out when compiled.
+    static constexpr bool (ERigidBodyQP::*ofSize[])(DWORD, Round*) = {
+        &ERigidBodyQP::StepAlongOfSize<0>,  &ERigidBodyQP::StepAlongOfSize<1>,  &ERigidBodyQP::StepAlongOfSize<2>,
+        &ERigidBodyQP::StepAlongOfSize<3>,  &ERigidBodyQP::StepAlongOfSize<4>,  &ERigidBodyQP::StepAlongOfSize<5>,
+        &ERigidBodyQP::StepAlongOfSize<6>,  &ERigidBodyQP::StepAlongOfSize<7>,  &ERigidBodyQP::StepAlongOfSize<8>,
+        &ERigidBodyQP::StepAlongOfSize<9>,  &ERigidBodyQP::StepAlongOfSize<10>, &ERigidBodyQP::StepAlongOfSize<11>,
+        &ERigidBodyQP::StepAlongOfSize<12>};
+    const DWORD m = m_clamped.Count();
+    return m < std::size(ofSize) ? (this->*ofSize[m])(d, start) : StepAlong(d, start, m);
+}
+
 bool ERigidBodyQP::DriveToZero(DWORD d, Round* start) {
     DWORD moves = 0;
     bool started = false;
@@ -489,21 +561,10 @@ bool ERigidBodyQP::DriveToZero(DWORD d, Round* start) {
     Values taken[2];
     DWORD lastMoved = m_iN;
     for (int round = 0; round < MAX_ROUNDS; ++round) {
-        FDirection(d);
-        if (m_bFailed) break;
-        ComputeDa(d);
-        m_dStep = 0.0;
-        m_iStepIndex = 0;
-        MaxStep(d);
+        // The state it starts from is taken in the first round only.
+        if (StepAlong(d, round == 0 ? start : nullptr)) started = true;
         if (m_bFailed) break;
         const DWORD j = static_cast<DWORD>(m_iStepIndex);
-        // Only a drive that goes on past its first round can end where it started: one that
-        // ends in it leaves d, free at the start, in C. Nothing has changed the state yet.
-        if (round == 0 && (m_bC[j] || m_bNC[j])) {
-            Take(start);
-            started = true;
-        }
-        Advance(d);
         if (m_bC[j]) {
             m_bC[j] = 0;
             m_bNC[j] = 1;

@@ -75,9 +75,11 @@ private:
     bool RunRounds(bool check);
     // The first contact in neither set whose acceleration is below zero; m_iN if none.
     DWORD FirstFreeBelowZero() const;
-    void FDirection(DWORD d);
+    // The direction for d over the clamped set of the given size; memberKinds takes the
+    // members' kinds.
+    template <class Size> void FDirection(DWORD d, DWORD* memberKinds, Size clamped);
     // The step along the last FDirection(d).
-    void MaxStep(DWORD d);
+    template <class Size> void MaxStep(DWORD d, Size clamped);
 
     // The forces and the kinds' accelerations, which the rounds change along with the sets.
     struct Values {
@@ -90,16 +92,24 @@ private:
     // Drives index d to zero; takes the state it starts from into *start unless it ends in its
     // first round, and tells whether it took it.
     bool DriveToZero(DWORD d, Round* start);
+    // One round's move of the drive of index d: FDirection, ComputeDa, MaxStep and Advance,
+    // laid out for the clamped set's size when it is one mostly met. With start given, takes
+    // the state the round starts from into *start when the round does not end the drive, and
+    // tells whether it took it.
+    bool StepAlong(DWORD d, Round* start);
+    template <DWORD M> bool StepAlongOfSize(DWORD d, Round* start);
+    // Size is DWORD, or std::integral_constant for a size known when compiled.
+    template <class Size> bool StepAlong(DWORD d, Round* start, Size clamped);
     void TakeValues(Values* values) const;
     void Take(Round* round) const;
     // Whether the values, or the whole state, are bit for bit the ones taken.
     bool ValuesRepeat(const Values& values) const;
     bool Repeats(const Round& round) const;
     // m_f += m_dStep m_df and the kinds' a += m_dStep da, right after MaxStep(d).
-    void Advance(DWORD d);
+    template <class Size> void Advance(DWORD d, Size clamped);
 
     // The kinds' da = A m_df, right after FDirection(d).
-    void ComputeDa(DWORD d);
+    template <class Size> void ComputeDa(DWORD d, const DWORD* memberKinds, Size clamped);
 
     bool m_bFiniteA = false; // no infinity or NaN in A
     // The accelerations of the kinds and their last changes: m_a and m_da themselves when
@@ -127,6 +137,11 @@ private:
         void TakeFirst(DWORD n);
         void Insert(DWORD i) { words_[i / 64] |= Bit(i); }
         void Erase(DWORD i) { words_[i / 64] &= ~Bit(i); }
+        DWORD Count() const {
+            DWORD count = 0;
+            for (std::uint64_t word : words_) count += static_cast<DWORD>(std::popcount(word));
+            return count;
+        }
         // The first member for which found(i) holds; none if there is no such member.
         template <class Found> DWORD First(Found found, DWORD none) const {
             for (DWORD w = 0; w < kWords; ++w)

@@ -439,6 +439,33 @@ TEST(RigidBodyQP, DirectionLeftIsTheLastRoundsWhateverCameBefore) {
     }
 }
 
+TEST(RigidBodyQP, EqualStepsGoToTheFirstIndexOffered) {
+    // Index 0 is clamped first; driving index 1 then lowers its force. With the two steps
+    // equal the index driven is taken (it comes first) and 0 stays clamped; with 0's step
+    // the smaller, 0 moves out of the clamped set.
+    struct Case {
+        const char* name;
+        double b1;
+        double f[2];
+        BYTE clamped[2], notClamped[2];
+    };
+    const Case cases[] = {
+        {"equal steps", -2.0, {0.0, 1.0}, {1, 1}, {0, 0}},
+        {"the clamped index's step smaller", -3.0, {0.0, 1.5}, {0, 1}, {1, 0}},
+    };
+    const double A[4] = {1, 1, 1, 2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double b[2] = {-1.0, c.b1};
+        ASSERT_TRUE(RigidBodyQP.ComputeForces(2, A, b, 1));
+        for (DWORD i = 0; i < 2; ++i) {
+            EXPECT_EQ(RigidBodyQP.m_f[i], c.f[i]) << i;
+            EXPECT_EQ(RigidBodyQP.m_bC[i], c.clamped[i]) << i;
+            EXPECT_EQ(RigidBodyQP.m_bNC[i], c.notClamped[i]) << i;
+        }
+    }
+}
+
 TEST(RigidBodyQP, AdmissionTestAndRefusals) {
     qvtest::TempTree tree;
     const double asymmetric[4] = {2, 1.02, 1, 2}, negative[4] = {-1, 0, 0, 1}, b[2] = {-1, -1};
