@@ -527,8 +527,9 @@ struct Cut {
     DWORD slot; // the cached triangle's slot
 };
 
-// The last cut found for each body, in a few places shared by the bodies hashed alike. A cut
-// mostly holds at the poses tested next, close by: the halvings of a step, the steps after.
+// The last cut found for each body, in places enough that bodies seldom share one (a body
+// hashed alike to another forgets the other's cut). A cut mostly holds at the poses tested
+// next, close by: the halvings of a step, the steps after.
 class RecentCuts {
 public:
     const Cut* Of(const ERigidBodyPhysics& body) const {
@@ -538,7 +539,7 @@ public:
     void Note(const ERigidBodyPhysics& body, const Cut& cut) { entries_[Place(body)] = {&body, cut}; }
 
 private:
-    static constexpr int kPlaceBits = 8;
+    static constexpr int kPlaceBits = 12;
     static std::size_t Place(const ERigidBodyPhysics& body) {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&body);
         return std::size_t((at * 0x9E3779B97F4A7C15ull) >> (64 - kPlaceBits));
