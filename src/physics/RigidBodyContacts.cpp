@@ -911,8 +911,8 @@ bool ERigidBodyPhysics::TestCollisionsCovered(const strRigidBodyState* a, const 
     const bool atCrossingFree = quiet && AtCrossingFreePose(*this, *b);
     const bool sameCache = atCrossingFree && m_CrossingFree.qwStamp == m_qwTrojkatyStamp;
     if (sameCache && !pathMayCross) return false;
-    const Cut* last = g_Cuts.Of(*this);
-    if (quiet && last && StillCuts(*this, *last, xa, xb, pathMayCross)) return true;
+    const Cut* last = quiet ? g_Cuts.Of(*this) : nullptr;
+    if (last && StillCuts(*this, *last, xa, xb, pathMayCross)) return true;
     const Box reaches[2] = {ParticleBox(*this), BoxOf(xa, xb)};
     DWORD reached[2];
     SortNearByReach(*this, reaches, pathMayCross ? 2 : 1, reached);
@@ -938,7 +938,9 @@ bool ERigidBodyPhysics::TestCollisionsCovered(const strRigidBodyState* a, const 
     };
     // With no triangle to search and sound indices (nothing to report) the searches find nothing.
     if (unknown != 0 || !m_bIndicesValid) {
-        if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", unknown)) {
+        // A new cut mostly lies near the last one: the edge search starts at its body triangle.
+        if (const strRigidBodyTriangle* t =
+                FirstTriangleCrossedByAnEdge("TestCollisions", unknown, last ? last->face : 0)) {
             report(*t, "IsCollision(): kolizja z fizyka body: %d");
             return true;
         }
@@ -979,15 +981,17 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
     return false;
 }
 
-// Body triangles in order, each edge against the cached triangles in order whose boxes meet
-// it: those meet the triangle's box too, so one sweep serves the triangle's three edges.
-const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached) {
+// Body triangles in order round from firstFace, each edge against the cached triangles in order
+// whose boxes meet it: those meet the triangle's box too, so one sweep serves its three edges.
+const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached,
+                                                                            DWORD firstFace) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles, ParticleBox(*this),
                                                       GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+    if (firstFace >= m_iNumTriangles) firstFace = 0;
+    for (DWORD k = 0, f = firstFace; k < m_iNumTriangles; ++k, f = f + 1 == m_iNumTriangles ? 0 : f + 1) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
         const V3 p[3] = {V3(m_pParticles[idx[0]].vWorld), V3(m_pParticles[idx[1]].vWorld),
