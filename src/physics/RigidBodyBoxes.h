@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 
 #include <cstring>
-#include <utility>
 
 #include "physics/RigidBodyPhysics.h"
 
@@ -57,21 +56,40 @@ private:
 // number never decides). Rounding moves the slabs' ends by far less than a hundredth of a
 // unit at the sizes of a level, so a segment passing within a box padded by that much is
 // never refused.
+//
+// Without branches (whether a world edge passes is a coin toss in the searches), x and y side
+// by side, z alone: along an axis with a step d the segment is within the slab for parameters
+// from (lo - p0) / d to (hi - p0) / d, those two swapped when d < 0; an axis with d == 0 refuses
+// an end outside its slab and puts no bound (its parameters become not-a-number, which
+// _mm_max_pd and _mm_min_pd pass over). The parameters entering grow from 0 and those leaving
+// shrink from 1, one axis after another, so the parts miss exactly when the greatest entering
+// one exceeds the least leaving one.
+namespace segment_box {
+struct Bounds {
+    __m128d enter, leave, refused; // refused: an axis with no step and the end outside its slab
+};
+// Both lanes of each argument are axes of their own; d = p1 - p0.
+inline Bounds SlabBounds(__m128d p0, __m128d d, __m128d lo, __m128d hi) {
+    const __m128d flat = _mm_cmpeq_pd(d, _mm_setzero_pd()), back = _mm_cmplt_pd(d, _mm_setzero_pd());
+    const __m128d toLo = _mm_div_pd(_mm_sub_pd(lo, p0), d), toHi = _mm_div_pd(_mm_sub_pd(hi, p0), d);
+    const __m128d enter = _mm_or_pd(_mm_and_pd(back, toHi), _mm_andnot_pd(back, toLo));
+    const __m128d leave = _mm_or_pd(_mm_and_pd(back, toLo), _mm_andnot_pd(back, toHi));
+    const __m128d outside = _mm_or_pd(_mm_cmplt_pd(p0, lo), _mm_cmpgt_pd(p0, hi));
+    return {_mm_or_pd(enter, flat), _mm_or_pd(leave, flat), _mm_and_pd(flat, outside)};
+}
+} // namespace segment_box
+
 inline bool SegmentMayMeetBox(const double p0[3], const double p1[3], const RigidBodyBox& b) {
-    double enter = 0.0, leave = 1.0;
-    for (int a = 0; a < 3; ++a) {
-        const double d = p1[a] - p0[a];
-        if (d == 0.0) {
-            if (p0[a] < b.lo[a] || p0[a] > b.hi[a]) return false;
-            continue;
-        }
-        double t0 = (b.lo[a] - p0[a]) / d, t1 = (b.hi[a] - p0[a]) / d;
-        if (d < 0.0) std::swap(t0, t1);
-        if (t0 > enter) enter = t0;
-        if (t1 < leave) leave = t1;
-        if (enter > leave) return false;
-    }
-    return true;
+    using segment_box::SlabBounds;
+    const __m128d startXY = _mm_loadu_pd(p0), startZ = _mm_load_sd(&p0[2]);
+    const auto xy = SlabBounds(startXY, _mm_sub_pd(_mm_loadu_pd(p1), startXY), _mm_loadu_pd(b.lo), _mm_loadu_pd(b.hi));
+    const auto z = SlabBounds(startZ, _mm_sub_sd(_mm_load_sd(&p1[2]), startZ), _mm_load_sd(&b.lo[2]),
+                              _mm_load_sd(&b.hi[2]));
+    const __m128d enterXY = _mm_max_pd(xy.enter, _mm_setzero_pd()), leaveXY = _mm_min_pd(xy.leave, _mm_set1_pd(1.0));
+    const __m128d enter = _mm_max_sd(z.enter, _mm_max_sd(_mm_unpackhi_pd(enterXY, enterXY), enterXY));
+    const __m128d leave = _mm_min_sd(z.leave, _mm_min_sd(_mm_unpackhi_pd(leaveXY, leaveXY), leaveXY));
+    const int refused = _mm_movemask_pd(xy.refused) | (_mm_movemask_pd(z.refused) & 1);
+    return (refused == 0) & !(_mm_cvtsd_f64(enter) > _mm_cvtsd_f64(leave));
 }
 
 // Up to RIGID_BODY_MAX_TRIANGLES boxes stored axis by axis.

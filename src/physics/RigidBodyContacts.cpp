@@ -489,21 +489,12 @@ bool EdgeMayPassThrough(const strRigidBodyTriangle& t, int s, const Box& wider) 
     return SegmentMayMeetBox(t.v[s], t.v[(s + 1) % 3], wider);
 }
 
-// An edge with an end inside the box passes through it as SegmentMayMeetBox answers: from
-// that end, each slab is entered at or before it and left at or after it (rounding keeps the
-// order of the values it divides), so no slab is left before another is entered. The ends are
-// looked at only for a triangle not reaching past the box on both sides along x, as a wide
-// floor's does with its corners far outside.
 DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
     const Box wider = EdgeSlackBox(reach);
     return KeepCandidates(count, [&](DWORD m) {
         const strRigidBodyTriangle& t = *g_Candidates[m];
-        bool inside[3] = {};
-        if (!(t.vMin[0] < wider.lo[0] && t.vMax[0] > wider.hi[0]))
-            for (int k = 0; k < 3; ++k) inside[k] = Holds(wider, t.v[k]);
         BYTE live = 0;
-        for (int s = 0; s < 3; ++s)
-            if (inside[s] || inside[(s + 1) % 3] || EdgeMayPassThrough(t, s, wider)) live |= BYTE(1u << s);
+        for (int s = 0; s < 3; ++s) live |= BYTE(EdgeMayPassThrough(t, s, wider) << s);
         g_LiveEdges[m] = live;
         return live != 0;
     });

@@ -1,7 +1,8 @@
 // A box grown point by point has the bounds std::min and std::max give, bit for bit; the sweep
 // of one box against a set answers for every box of the set as the one-by-one overlap test
 // does, in order: touching faces, signed zeros, unordered values, odd counts; and the lists
-// kept for a box asked again are the sweep's.
+// kept for a box asked again are the sweep's; a segment may meet a box as the slab walk one
+// axis at a time answers.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -158,6 +159,63 @@ TEST(RigidBodySegmentBox, RefusesOnlySegmentsThatMissTheBox) {
         {"unordered end", {kNaN, 5, 5}, {5, 5, 5}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(SegmentMayMeetBox(c.p0, c.p1, box), c.may) << c.name;
+}
+
+// The slab walk one axis at a time, leaving as soon as the parts within the slabs so far miss.
+bool SlabWalk(const double p0[3], const double p1[3], const RigidBodyBox& b) {
+    double enter = 0.0, leave = 1.0;
+    for (int a = 0; a < 3; ++a) {
+        const double d = p1[a] - p0[a];
+        if (d == 0.0) {
+            if (p0[a] < b.lo[a] || p0[a] > b.hi[a]) return false;
+            continue;
+        }
+        double t0 = (b.lo[a] - p0[a]) / d, t1 = (b.hi[a] - p0[a]) / d;
+        if (d < 0.0) std::swap(t0, t1);
+        if (t0 > enter) enter = t0;
+        if (t1 < leave) leave = t1;
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+// Segments whose coordinates are drawn from the box's bounds, values just beside them, values
+// inside and far off, signed zeros, infinities and not-a-number, so that steps of zero (of
+// either sign), backward steps, ends on the faces and parts meeting at a single parameter all
+// come: each answer is the walk's, for boxes flat, unordered and unbounded too.
+TEST(RigidBodySegmentBox, AnswersAsTheSlabWalk) {
+    const RigidBodyBox boxes[] = {
+        {{0, 0, 0}, {10, 10, 10}},
+        {{-3.25, 7, -0.0}, {4.5, 7, 0.0}},
+        {{-1e-9, -2, 1e5}, {1e-9, 3, 1e5 + 0.5}},
+        {{kNaN, 0, 0}, {1, 1, kNaN}},
+        {{-kInf, -1, -kInf}, {kInf, 1, kInf}},
+    };
+    std::mt19937 random(11);
+    for (const RigidBodyBox& box : boxes) {
+        std::vector<double> values[3];
+        for (int a = 0; a < 3; ++a) {
+            for (const double bound : {box.lo[a], box.hi[a]})
+                values[a].insert(values[a].end(), {bound, std::nextafter(bound, -kInf), std::nextafter(bound, kInf)});
+            values[a].insert(values[a].end(), {0.0, -0.0, 0.5 * (box.lo[a] + box.hi[a]), -20.0, 20.0, 1e6, kInf,
+                                               -kInf, kNaN});
+        }
+        int answers[2] = {};
+        for (int i = 0; i < 20000; ++i) {
+            double p0[3], p1[3];
+            for (int a = 0; a < 3; ++a) {
+                std::uniform_int_distribution<std::size_t> pick(0, values[a].size() - 1);
+                p0[a] = values[a][pick(random)];
+                p1[a] = i % 4 == 0 ? p0[a] : values[a][pick(random)]; // often no step along an axis
+            }
+            const bool may = SegmentMayMeetBox(p0, p1, box);
+            ASSERT_EQ(may, SlabWalk(p0, p1, box)) << p0[0] << "," << p0[1] << "," << p0[2] << " to " << p1[0]
+                                                   << "," << p1[1] << "," << p1[2] << " box " << box.lo[0];
+            ++answers[may];
+        }
+        EXPECT_GT(answers[0], 0);
+        EXPECT_GT(answers[1], 0);
+    }
 }
 
 // Queries under a few keys, each box asked again (often under its key, sometimes under another,
