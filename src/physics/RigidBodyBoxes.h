@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 
 #include <cstring>
-#include <utility>
 
 #include "physics/RigidBodyPhysics.h"
 
@@ -58,39 +57,39 @@ private:
 // unit at the sizes of a level, so a segment passing within a box padded by that much is
 // never refused.
 //
-// Decided without branches (the answer is a coin toss in the edge searches), x and y side by
-// side and z alone in the low lane (the high lane a flat axis at 0, which decides nothing).
-// The slab walk it stands for: along an axis where the segment is flat it misses when its
-// start lies outside; elsewhere the slab is entered at t0 = (lo - p0) / d and left at
-// t1 = (hi - p0) / d (swapped going down), enter = t0 when t0 > enter and leave = t1 when
-// t1 < leave, from 0 and 1, and it misses once enter > leave. _mm_max_pd(t0, enter) and
-// _mm_min_pd(t1, leave) are those choices; enter and leave only move towards each other, so
-// comparing them after all three axes answers as stopping at the first that parts them.
+// Without branches (whether a world edge passes is a coin toss in the searches), x and y side
+// by side, z alone: along an axis with a step d the segment is within the slab for parameters
+// from (lo - p0) / d to (hi - p0) / d, those two swapped when d < 0; an axis with d == 0 refuses
+// an end outside its slab and puts no bound (its parameters become not-a-number, which
+// _mm_max_pd and _mm_min_pd pass over). The parameters entering grow from 0 and those leaving
+// shrink from 1, one axis after another, so the parts miss exactly when the greatest entering
+// one exceeds the least leaving one.
+namespace segment_box {
+struct Bounds {
+    __m128d enter, leave, refused; // refused: an axis with no step and the end outside its slab
+};
+// Both lanes of each argument are axes of their own; d = p1 - p0.
+inline Bounds SlabBounds(__m128d p0, __m128d d, __m128d lo, __m128d hi) {
+    const __m128d flat = _mm_cmpeq_pd(d, _mm_setzero_pd()), back = _mm_cmplt_pd(d, _mm_setzero_pd());
+    const __m128d toLo = _mm_div_pd(_mm_sub_pd(lo, p0), d), toHi = _mm_div_pd(_mm_sub_pd(hi, p0), d);
+    const __m128d enter = _mm_or_pd(_mm_and_pd(back, toHi), _mm_andnot_pd(back, toLo));
+    const __m128d leave = _mm_or_pd(_mm_and_pd(back, toLo), _mm_andnot_pd(back, toHi));
+    const __m128d outside = _mm_or_pd(_mm_cmplt_pd(p0, lo), _mm_cmpgt_pd(p0, hi));
+    return {_mm_or_pd(enter, flat), _mm_or_pd(leave, flat), _mm_and_pd(flat, outside)};
+}
+} // namespace segment_box
+
 inline bool SegmentMayMeetBox(const double p0[3], const double p1[3], const RigidBodyBox& b) {
-    constexpr double kInf = __builtin_inf();
-    struct Slabs {
-        __m128d enter, leave, outside;
-    };
-    const auto slabs = [](__m128d start, __m128d end, __m128d lo, __m128d hi) {
-        const __m128d d = _mm_sub_pd(end, start);
-        const __m128d flat = _mm_cmpeq_pd(d, _mm_setzero_pd()), down = _mm_cmplt_pd(d, _mm_setzero_pd());
-        const __m128d tLo = _mm_div_pd(_mm_sub_pd(lo, start), d), tHi = _mm_div_pd(_mm_sub_pd(hi, start), d);
-        const __m128d t0 = _mm_or_pd(_mm_and_pd(down, tHi), _mm_andnot_pd(down, tLo));
-        const __m128d t1 = _mm_or_pd(_mm_and_pd(down, tLo), _mm_andnot_pd(down, tHi));
-        const __m128d outside = _mm_and_pd(flat, _mm_or_pd(_mm_cmplt_pd(start, lo), _mm_cmpgt_pd(start, hi)));
-        return Slabs{_mm_max_pd(_mm_or_pd(_mm_and_pd(flat, _mm_set1_pd(-kInf)), _mm_andnot_pd(flat, t0)),
-                                _mm_setzero_pd()),
-                     _mm_min_pd(_mm_or_pd(_mm_and_pd(flat, _mm_set1_pd(kInf)), _mm_andnot_pd(flat, t1)),
-                                _mm_set1_pd(1.0)),
-                     outside};
-    };
-    const Slabs xy = slabs(_mm_loadu_pd(p0), _mm_loadu_pd(p1), _mm_loadu_pd(b.lo), _mm_loadu_pd(b.hi));
-    const Slabs z = slabs(_mm_load_sd(&p0[2]), _mm_load_sd(&p1[2]), _mm_load_sd(&b.lo[2]), _mm_load_sd(&b.hi[2]));
-    const __m128d enter = _mm_max_pd(z.enter, xy.enter), leave = _mm_min_pd(z.leave, xy.leave);
-    const __m128d enterAll = _mm_max_sd(_mm_unpackhi_pd(enter, enter), enter);
-    const __m128d leaveAll = _mm_min_sd(_mm_unpackhi_pd(leave, leave), leave);
-    const int outside = _mm_movemask_pd(_mm_or_pd(xy.outside, z.outside));
-    return (outside == 0) & !_mm_comigt_sd(enterAll, leaveAll);
+    using segment_box::SlabBounds;
+    const __m128d startXY = _mm_loadu_pd(p0), startZ = _mm_load_sd(&p0[2]);
+    const auto xy = SlabBounds(startXY, _mm_sub_pd(_mm_loadu_pd(p1), startXY), _mm_loadu_pd(b.lo), _mm_loadu_pd(b.hi));
+    const auto z = SlabBounds(startZ, _mm_sub_sd(_mm_load_sd(&p1[2]), startZ), _mm_load_sd(&b.lo[2]),
+                              _mm_load_sd(&b.hi[2]));
+    const __m128d enterXY = _mm_max_pd(xy.enter, _mm_setzero_pd()), leaveXY = _mm_min_pd(xy.leave, _mm_set1_pd(1.0));
+    const __m128d enter = _mm_max_sd(z.enter, _mm_max_sd(_mm_unpackhi_pd(enterXY, enterXY), enterXY));
+    const __m128d leave = _mm_min_sd(z.leave, _mm_min_sd(_mm_unpackhi_pd(leaveXY, leaveXY), leaveXY));
+    const int refused = _mm_movemask_pd(xy.refused) | (_mm_movemask_pd(z.refused) & 1);
+    return (refused == 0) & !(_mm_cvtsd_f64(enter) > _mm_cvtsd_f64(leave));
 }
 
 // Up to RIGID_BODY_MAX_TRIANGLES boxes stored axis by axis.

@@ -491,21 +491,12 @@ bool EdgeMayPassThrough(const strRigidBodyTriangle& t, int s, const Box& wider) 
     return SegmentMayMeetBox(t.v[s], t.v[(s + 1) % 3], wider);
 }
 
-// An edge with an end inside the box passes through it as SegmentMayMeetBox answers: from
-// that end, each slab is entered at or before it and left at or after it (rounding keeps the
-// order of the values it divides), so no slab is left before another is entered. The ends are
-// looked at only for a triangle not reaching past the box on both sides along x, as a wide
-// floor's does with its corners far outside.
 DWORD KeepCandidatesWithEdgesThrough(const Box& reach, DWORD count) {
     const Box wider = EdgeSlackBox(reach);
     return KeepCandidates(count, [&](DWORD m) {
         const strRigidBodyTriangle& t = *g_Candidates[m];
-        bool inside[3] = {};
-        if (!(t.vMin[0] < wider.lo[0] && t.vMax[0] > wider.hi[0]))
-            for (int k = 0; k < 3; ++k) inside[k] = Holds(wider, t.v[k]);
         BYTE live = 0;
-        for (int s = 0; s < 3; ++s)
-            if (inside[s] || inside[(s + 1) % 3] || EdgeMayPassThrough(t, s, wider)) live |= BYTE(1u << s);
+        for (int s = 0; s < 3; ++s) live |= BYTE(EdgeMayPassThrough(t, s, wider) << s);
         g_LiveEdges[m] = live;
         return live != 0;
     });
@@ -529,8 +520,9 @@ struct Cut {
     DWORD slot; // the cached triangle's slot
 };
 
-// The last cut found for each body, in a few places shared by the bodies hashed alike. A cut
-// mostly holds at the poses tested next, close by: the halvings of a step, the steps after.
+// The last cut found for each body, in places enough that bodies seldom share one (a body
+// hashed alike to another forgets the other's cut). A cut mostly holds at the poses tested
+// next, close by: the halvings of a step, the steps after.
 class RecentCuts {
 public:
     const Cut* Of(const ERigidBodyPhysics& body) const {
@@ -540,7 +532,7 @@ public:
     void Note(const ERigidBodyPhysics& body, const Cut& cut) { entries_[Place(body)] = {&body, cut}; }
 
 private:
-    static constexpr int kPlaceBits = 8;
+    static constexpr int kPlaceBits = 12;
     static std::size_t Place(const ERigidBodyPhysics& body) {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&body);
         return std::size_t((at * 0x9E3779B97F4A7C15ull) >> (64 - kPlaceBits));
@@ -912,8 +904,8 @@ bool ERigidBodyPhysics::TestCollisionsCovered(const strRigidBodyState* a, const 
     const bool atCrossingFree = quiet && AtCrossingFreePose(*this, *b);
     const bool sameCache = atCrossingFree && m_CrossingFree.qwStamp == m_qwTrojkatyStamp;
     if (sameCache && !pathMayCross) return false;
-    const Cut* last = g_Cuts.Of(*this);
-    if (quiet && last && StillCuts(*this, *last, xa, xb, pathMayCross)) return true;
+    const Cut* last = quiet ? g_Cuts.Of(*this) : nullptr;
+    if (last && StillCuts(*this, *last, xa, xb, pathMayCross)) return true;
     const Box reaches[2] = {ParticleBox(*this), BoxOf(xa, xb)};
     DWORD reached[2];
     SortNearByReach(*this, reaches, pathMayCross ? 2 : 1, reached);
@@ -939,7 +931,9 @@ bool ERigidBodyPhysics::TestCollisionsCovered(const strRigidBodyState* a, const 
     };
     // With no triangle to search and sound indices (nothing to report) the searches find nothing.
     if (unknown != 0 || !m_bIndicesValid) {
-        if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", unknown)) {
+        // A new cut mostly lies near the last one: the edge search starts at its body triangle.
+        if (const strRigidBodyTriangle* t =
+                FirstTriangleCrossedByAnEdge("TestCollisions", unknown, last ? last->face : 0)) {
             report(*t, "IsCollision(): kolizja z fizyka body: %d");
             return true;
         }
@@ -980,15 +974,17 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const strRigidBodyState* stat
     return false;
 }
 
-// Body triangles in order, each edge against the cached triangles in order whose boxes meet
-// it: those meet the triangle's box too, so one sweep serves the triangle's three edges.
-const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached) {
+// Body triangles in order round from firstFace, each edge against the cached triangles in order
+// whose boxes meet it: those meet the triangle's box too, so one sweep serves its three edges.
+const strRigidBodyTriangle* ERigidBodyPhysics::FirstTriangleCrossedByAnEdge(const char* where, DWORD reached,
+                                                                            DWORD firstFace) {
     if (m_iNumParticles == 0) return nullptr;
     const DWORD near = KeepCandidatesBetweenParticles(m_pParticles, m_iNumParticles, ParticleBox(*this),
                                                       GatherCandidates(*this, g_Reached[0], reached));
     if (near == 0 && m_bIndicesValid) return nullptr; // (else the walk reports the bad indices)
     DWORD meeting[RIGID_BODY_MAX_TRIANGLES];
-    for (DWORD f = 0; f < m_iNumTriangles; ++f) {
+    if (firstFace >= m_iNumTriangles) firstFace = 0;
+    for (DWORD k = 0, f = firstFace; k < m_iNumTriangles; ++k, f = f + 1 == m_iNumTriangles ? 0 : f + 1) {
         DWORD idx[3];
         if (!TriangleIndices(f, idx, where)) continue;
         const V3 p[3] = {V3(m_pParticles[idx[0]].vWorld), V3(m_pParticles[idx[1]].vWorld),

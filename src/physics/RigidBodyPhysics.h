@@ -382,7 +382,10 @@ private:
     // cached triangle that an edge of the body crosses, and the first cached triangle with an
     // edge that crosses a body triangle (that triangle's index in *face). Null when none.
     // reached: how many cached triangles meet the particles' box, listed first by the caller.
-    const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where, DWORD reached);
+    // The edge search goes round the body triangles from firstFace (any crossing found answers
+    // whether one exists; the first from triangle 0 is the first in the body's order).
+    const strRigidBodyTriangle* FirstTriangleCrossedByAnEdge(const char* where, DWORD reached,
+                                                             DWORD firstFace = 0);
     const strRigidBodyTriangle* FirstTriangleWhoseEdgeCrossesAFace(const char* where, DWORD reached, DWORD* face);
     // The contact search itself, every call (TestCollisions_NOWA_KONCEPCJA gives kept ones).
     void SearchContacts(const strRigidBodyState* a, const strRigidBodyState* b, bool* any,

@@ -1,7 +1,8 @@
 // A box grown point by point has the bounds std::min and std::max give, bit for bit; the sweep
 // of one box against a set answers for every box of the set as the one-by-one overlap test
 // does, in order: touching faces, signed zeros, unordered values, odd counts; and the lists
-// kept for a box asked again are the sweep's.
+// kept for a box asked again are the sweep's; a segment may meet a box as the slab walk one
+// axis at a time answers.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -160,10 +161,7 @@ TEST(RigidBodySegmentBox, RefusesOnlySegmentsThatMissTheBox) {
     for (const auto& c : cases) EXPECT_EQ(SegmentMayMeetBox(c.p0, c.p1, box), c.may) << c.name;
 }
 
-namespace {
-
-// The slab walk one axis at a time, stopping at the first axis that parts the segment from
-// the box.
+// The slab walk one axis at a time, leaving as soon as the parts within the slabs so far miss.
 bool SlabWalk(const double p0[3], const double p1[3], const RigidBodyBox& b) {
     double enter = 0.0, leave = 1.0;
     for (int a = 0; a < 3; ++a) {
@@ -181,37 +179,43 @@ bool SlabWalk(const double p0[3], const double p1[3], const RigidBodyBox& b) {
     return true;
 }
 
-} // namespace
-
-// Ends drawn from values on and about the box's faces, signed zeros, infinities and values that
-// are not numbers, and flat, reversed and touching segments: the answer is the walk's every time.
+// Segments whose coordinates are drawn from the box's bounds, values just beside them, values
+// inside and far off, signed zeros, infinities and not-a-number, so that steps of zero (of
+// either sign), backward steps, ends on the faces and parts meeting at a single parameter all
+// come: each answer is the walk's, for boxes flat, unordered and unbounded too.
 TEST(RigidBodySegmentBox, AnswersAsTheSlabWalk) {
-    const RigidBodyBox boxes[] = {{{0, 0, 0}, {10, 10, 10}},
-                                  {{-0.0, -3, 2}, {0.0, 4, 2}},
-                                  {{-kInf, 1, -1}, {5, kInf, 1}},
-                                  {{kNaN, 0, 0}, {1, 1, kNaN}},
-                                  {{3, 3, 3}, {2, 2, 2}}};
-    const double values[] = {0.0, -0.0, 10.0, -3.0, 2.0, 5.0, 12.5, -7.25, 1.0, 0.5, kInf, -kInf, kNaN,
-                             std::nextafter(10.0, 11.0), std::nextafter(0.0, -1.0)};
-    std::mt19937_64 random(41);
-    int refused = 0, tried = 0;
-    for (const RigidBodyBox& box : boxes)
+    const RigidBodyBox boxes[] = {
+        {{0, 0, 0}, {10, 10, 10}},
+        {{-3.25, 7, -0.0}, {4.5, 7, 0.0}},
+        {{-1e-9, -2, 1e5}, {1e-9, 3, 1e5 + 0.5}},
+        {{kNaN, 0, 0}, {1, 1, kNaN}},
+        {{-kInf, -1, -kInf}, {kInf, 1, kInf}},
+    };
+    std::mt19937 random(11);
+    for (const RigidBodyBox& box : boxes) {
+        std::vector<double> values[3];
+        for (int a = 0; a < 3; ++a) {
+            for (const double bound : {box.lo[a], box.hi[a]})
+                values[a].insert(values[a].end(), {bound, std::nextafter(bound, -kInf), std::nextafter(bound, kInf)});
+            values[a].insert(values[a].end(), {0.0, -0.0, 0.5 * (box.lo[a] + box.hi[a]), -20.0, 20.0, 1e6, kInf,
+                                               -kInf, kNaN});
+        }
+        int answers[2] = {};
         for (int i = 0; i < 20000; ++i) {
             double p0[3], p1[3];
             for (int a = 0; a < 3; ++a) {
-                p0[a] = values[random() % std::size(values)];
-                p1[a] = random() % 4 == 0 ? p0[a] : values[random() % std::size(values)];
+                std::uniform_int_distribution<std::size_t> pick(0, values[a].size() - 1);
+                p0[a] = values[a][pick(random)];
+                p1[a] = i % 4 == 0 ? p0[a] : values[a][pick(random)]; // often no step along an axis
             }
-            const bool walked = SlabWalk(p0, p1, box);
-            ASSERT_EQ(SegmentMayMeetBox(p0, p1, box), walked)
-                << p0[0] << "," << p0[1] << "," << p0[2] << " to " << p1[0] << "," << p1[1] << "," << p1[2]
-                << " against " << box.lo[0] << "," << box.lo[1] << "," << box.lo[2] << " / " << box.hi[0] << ","
-                << box.hi[1] << "," << box.hi[2];
-            refused += !walked;
-            ++tried;
+            const bool may = SegmentMayMeetBox(p0, p1, box);
+            ASSERT_EQ(may, SlabWalk(p0, p1, box)) << p0[0] << "," << p0[1] << "," << p0[2] << " to " << p1[0]
+                                                   << "," << p1[1] << "," << p1[2] << " box " << box.lo[0];
+            ++answers[may];
         }
-    EXPECT_GT(refused, tried / 10) << "the draws part segments from boxes";
-    EXPECT_LT(refused, tried * 9 / 10) << "and let some through";
+        EXPECT_GT(answers[0], 0);
+        EXPECT_GT(answers[1], 0);
+    }
 }
 
 // Queries under a few keys, each box asked again (often under its key, sometimes under another,

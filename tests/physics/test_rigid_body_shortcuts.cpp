@@ -417,6 +417,21 @@ TEST_F(CollisionTestShortcutsTest, TheLastCutFoundAnswersOnlyWhereTheSearchesFin
     }
 }
 
+// The edge search starts at the body triangle of the last cut and goes round from there: the
+// crate turned a quarter at a time on a plate cutting off whichever corner lies under it, so
+// each turn cuts it with other triangles (before the last cut's in the body's order, or after),
+// answers as every edge tried against every triangle, the order of turns mixed.
+TEST_F(CollisionTestShortcutsTest, EachQuarterTurnOnAPlateIsCutWhicheverTriangleCutLast) {
+    tree.Write("models/corner_plate.x", kCornerPlate);
+    Place("models\\corner_plate.x", D3DXVECTOR3(0, 1000, 0), "plate");
+    const double quarter = std::acos(-1.0) / 2;
+    for (const int turns : {0, 1, 2, 3, 2, 0, 3, 1, 0, 2, 1, 3, 0}) {
+        const strRigidBodyState s = Posed(0, 1000, 0, quarter * turns);
+        EXPECT_TRUE(body->TestCollisions(&s, &s, false)) << turns << " quarter turns";
+        EXPECT_TRUE(CutsTheLongWay(*body)) << turns << " quarter turns";
+    }
+}
+
 // At the last pose where no edge crossed, the edge searches look again only at the triangles
 // near the particles that changed since. The crate stays put while a plate moves into its
 // corner and past it (once along z alone, its first corner's x and y kept), and a spike's
