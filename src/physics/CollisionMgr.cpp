@@ -118,14 +118,6 @@ strGatherWindow PointWindow(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax
     return window;
 }
 
-// Whether the box may meet a box the window admits; never for a window not stamped.
-bool MayMeetWindow(const strGatherWindow& window, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
-    if (!window.qwStamp) return false;
-    for (int k = 0; k < 3; ++k)
-        if (boxMin[k] >= window.vMaxHi[k] || boxMax[k] <= window.vMinLo[k]) return false;
-    return true;
-}
-
 bool NamesChange(const strFinder& finder, HOBJECT h) {
     const HOBJECT* end = finder.hChanged + finder.bNumChanged;
     return std::find(finder.hChanged, end, h) != end;
@@ -157,6 +149,11 @@ struct WideBox {
 
 WideBox LoadWideBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
     return {_mm_loadu_ps(&boxMin.x), _mm_loadu_ps(reinterpret_cast<const float*>(&boxMax) - 1)};
+}
+
+// The same lanes, for corners that may lie anywhere.
+WideBox WideBoxOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return {_mm_setr_ps(boxMin.x, boxMin.y, boxMin.z, 0.0f), _mm_setr_ps(0.0f, boxMax.x, boxMax.y, boxMax.z)};
 }
 
 // The lanes' answers as six bits, minimum corner first.
@@ -253,8 +250,16 @@ bool WideBoxMeets(const WideBox& box, const WideBox& reach) {
 }
 
 // A box as the `reach` of WideBoxMeets.
-WideBox ReachOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
-    return {_mm_setr_ps(boxMax.x, boxMax.y, boxMax.z, 0.0f), _mm_setr_ps(0.0f, boxMin.x, boxMin.y, boxMin.z)};
+WideBox ReachOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) { return WideBoxOf(boxMax, boxMin); }
+
+// Whether the box may meet a box the window admits (on every axis its min below the window's
+// highest max and its max above the window's lowest min); never for a window not stamped. Every
+// test is made, without a branch: the answers scatter as the boxes around a finder do.
+// The window's vMaxHi and vMinLo are read as the box's minimum and maximum corners are.
+bool MayMeetWindow(const strGatherWindow& window, const WideBox& box) {
+    const __m128 belowMaxHi = _mm_cmpnge_ps(box.lo, _mm_loadu_ps(&window.vMaxHi.x));
+    const __m128 aboveMinLo = _mm_cmpnle_ps(box.hi, _mm_loadu_ps(&window.vMaxHi.z));
+    return (window.qwStamp != 0) & (BoxLanes(belowMaxHi, aboveMinLo) == ALL_LANES);
 }
 
 // A gather's tests of boxes against the finder's box (BoxesMeet), noting when asked the
@@ -1467,7 +1472,8 @@ void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
         const strCollisionObject* record = RecordOf(h);
         if (!(h->dwFlags & FLAGS_COLLIDES) || !record) return;
         if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) {
-            if (MayMeetWindow(finder->TestWindow, record->vWorldMin, record->vWorldMax)) finder->bChangesUnknown = 1;
+            if (MayMeetWindow(finder->TestWindow, LoadWideBox(record->vWorldMin, record->vWorldMax)))
+                finder->bChangesUnknown = 1;
             return;
         }
     }
@@ -1475,18 +1481,19 @@ void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
 }
 
 // An object that may meet a box of the test window, before or after the change, is listed.
+// Each finder's tests are all made, four lanes at once, without a branch.
 void ECollisionMgr::NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
     const strCollisionObject* record = RecordOf(h);
     const ObjectTouches* touches = TouchesOf(h);
     if (!record || !touches) return;
+    const WideBox before = WideBoxOf(boxMin, boxMax), after = LoadWideBox(record->vWorldMin, record->vWorldMax);
+    const WideBox reachBefore = ReachOf(boxMin, boxMax), reachAfter = ReachOf(record->vWorldMin, record->vWorldMax);
     for (strFinderTouch* touch = touches->pFirst; touch; touch = touch->pNextOfObject) {
         strFinder* finder = touch->pFinder;
         if (h == finder->hGatherExcept) continue;
-        if (BoxesMeet(boxMin, boxMax, finder->vBoxMin, finder->vBoxMax) ||
-            BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
-            StepGatherStamp(finder);
-        if (MayMeetWindow(finder->TestWindow, boxMin, boxMax) ||
-            MayMeetWindow(finder->TestWindow, record->vWorldMin, record->vWorldMax))
+        const WideBox box = LoadWideBox(finder->vBoxMin, finder->vBoxMax);
+        if (WideBoxMeets(box, reachBefore) | WideBoxMeets(box, reachAfter)) StepGatherStamp(finder);
+        if (MayMeetWindow(finder->TestWindow, before) | MayMeetWindow(finder->TestWindow, after))
             NoteChangedObject(finder, h);
     }
 }
