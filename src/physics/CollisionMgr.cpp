@@ -1271,6 +1271,7 @@ void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, con
     bool quiet = RefusesQuietly(); // only a link can change it
     for (DWORD k = 0; k < count; k += 4) {
         const unsigned passed = lanesEqual(r.stamp, k, mark) | (quiet ? lanesEqual(r.listShort, k, isShort) : 0u);
+        if (passed == 0xF) continue; // no box test can add a link here (a crowd's lists are full or short)
         for (unsigned bits = MeetFour(r, k, count, box) & ~passed; bits; bits &= bits - 1) {
             strFinder* finder = &m_Finders[r.slot[k + DWORD(std::countr_zero(bits))]].finder;
             if (quiet) {

@@ -66,6 +66,28 @@ TEST_F(FinderOrderTest, AfterEachReleaseAMovedObjectLinksEveryFinderOnce) {
     }
 }
 
+// A moved object joins every list it newly meets, in whatever mix with the lists that already
+// hold it they come: finder i's touch box reaches down to x = 100 i - 75, so the object first
+// joins the lowest `held` finders and then, moved over all of them, the rest. Made from the
+// last, the finders come newest first in the order of i.
+TEST_F(FinderOrderTest, AMovedObjectJoinsEveryListItNewlyMeetsBesideTheListsThatHoldIt) {
+    constexpr int kFinders = 8;
+    strFinder* reaching[kFinders];
+    for (int i = kFinders; i-- > 0;) reaching[i] = Box({float(i) * 100.0f - 10.0f, -10, -10}, {2000, 10, 10});
+    HOBJECT mover = Mesh(qvtest::kMeshFile, {-3000, 0, 0}); // a box of +-40
+    for (const int held : {0, 2, 5, 8}) {
+        SCOPED_TRACE(held);
+        MoveTo(mover, {-3000, 0, 0});
+        if (held > 0) MoveTo(mover, {float(held) * 100.0f - 165.0f, 0, 0});
+        for (int i = 0; i < kFinders; ++i) ASSERT_EQ(CollisionMgr.GetNumTouching(reaching[i]), i < held ? 1u : 0u) << i;
+        MoveTo(mover, {1000, 0, 0});
+        for (int i = 0; i < kFinders; ++i) {
+            ASSERT_EQ(CollisionMgr.GetNumTouching(reaching[i]), 1u) << i;
+            EXPECT_EQ(CollisionMgr.GetTouchingObject(reaching[i], 0), mover) << i;
+        }
+    }
+}
+
 // While the table is full, a short list that a rebuild would give back unchanged is kept;
 // after every move the list is what a rebuild gives: the first objects in table order whose
 // boxes meet the touch box, as many as the entries free to it, newest first.
