@@ -905,7 +905,9 @@ void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, 
 
 void ECollisionMgr::SetListShort(strFinder* finder, bool listShort) {
     finder->bTouchListShort = listShort;
-    m_Reach.listShort[PlaceOf(finder)] = listShort;
+    DWORD& placeShort = m_Reach.listShort[PlaceOf(finder)];
+    m_dwShortLists += DWORD(listShort) - placeShort;
+    placeShort = listShort;
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -1054,6 +1056,7 @@ void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     ClearTouches(finder);
     const DWORD place = m_FinderPlace[slot];
     if (place >= m_dwFinderOrderCount || m_Reach.slot[place] != slot) return;
+    m_dwShortLists -= m_Reach.listShort[place];
     --m_dwFinderOrderCount;
     MoveReaches(place + 1, place, m_dwFinderOrderCount - place);
     FreeFinder(finder);
@@ -1239,17 +1242,20 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     noted.qwSeenEpoch = m_qwReachEpoch;
     noted.Window.qwStamp = 0;
     const DWORD stamp = ++m_dwTouchStamp;
+    DWORD heldLong = 0;
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
         const DWORD place = PlaceOf(touch->pFinder);
-        if (hasBox && ReachMeets(place, boxMin, boxMax))
+        if (hasBox && ReachMeets(place, boxMin, boxMax)) {
             m_Reach.stamp[place] = stamp; // stays where it is
-        else
+            heldLong += !m_Reach.listShort[place];
+        } else {
             UnlinkTouch(touch);
+        }
         touch = next;
     }
     if (!hasBox) return;
-    LinkMeetingFinders(h, boxMin, boxMax, stamp);
+    LinkMeetingFinders(h, boxMin, boxMax, stamp, heldLong);
     if (noteWindow && m_dwTouchesInUse < MAX_TOUCHES) { // no link was refused
         noted.Window = TouchWindowOf(boxMin, boxMax);
         noted.Window.qwStamp = m_qwReachEpoch;
@@ -1258,8 +1264,10 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
 
 // Four touch boxes and marks a step without a branch (places past the last are stale); the
 // links in place order, but for the finders marked with the refresh's stamp. While the table
-// refuses quietly, a refused link only marks the list short: finders already short are passed.
-void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp) {
+// refuses quietly, a refused link only marks the list short: finders already short are passed,
+// and when every finder is short or marked there is nothing to do.
+void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp,
+                                       DWORD heldLong) {
     const FinderReaches& r = m_Reach;
     const DWORD count = m_dwFinderOrderCount;
     const SplatBox box = SplatOf(boxMin, boxMax);
@@ -1269,6 +1277,7 @@ void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, con
         return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lanes, value))));
     };
     bool quiet = RefusesQuietly(); // only a link can change it
+    if (quiet && m_dwShortLists + heldLong == count) return;
     for (DWORD k = 0; k < count; k += 4) {
         const unsigned passed = lanesEqual(r.stamp, k, mark) | (quiet ? lanesEqual(r.listShort, k, isShort) : 0u);
         if (passed == 0xF) continue; // no box test can add a link here (a crowd's lists are full or short)
