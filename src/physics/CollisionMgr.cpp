@@ -885,12 +885,6 @@ void ECollisionMgr::MoveReaches(DWORD from, DWORD to, DWORD count) {
     for (DWORD k = to; k < to + count; ++k) m_FinderPlace[m_Reach.slot[k]] = WORD(k);
 }
 
-bool ECollisionMgr::ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
-    const FinderReaches& r = m_Reach;
-    return BoxesMeet(boxMin, boxMax, D3DXVECTOR3(r.minX[place], r.minY[place], r.minZ[place]),
-                     D3DXVECTOR3(r.maxX[place], r.maxY[place], r.maxZ[place]));
-}
-
 DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
     const auto offset = reinterpret_cast<const char*>(finder) - reinterpret_cast<const char*>(&m_Finders[0].finder);
     return DWORD(offset / std::ptrdiff_t(sizeof(FinderSlot)));
@@ -1243,10 +1237,13 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     noted.Window.qwStamp = 0;
     const DWORD stamp = ++m_dwTouchStamp;
     DWORD heldLong = 0;
+    // Each entry's finder is tested at its own copy of the touch box its place holds.
+    const WideBox reach = hasBox ? ReachOf(boxMin, boxMax) : WideBox{};
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
-        const DWORD place = PlaceOf(touch->pFinder);
-        if (hasBox && ReachMeets(place, boxMin, boxMax)) {
+        const strFinder* finder = touch->pFinder;
+        if (hasBox && WideBoxMeets(LoadWideBox(finder->vTouchMin, finder->vTouchMax), reach)) {
+            const DWORD place = PlaceOf(finder);
             m_Reach.stamp[place] = stamp; // stays where it is
             heldLong += !m_Reach.listShort[place];
         } else {

@@ -380,7 +380,6 @@ private:
     DWORD PlaceOf(const strFinder* finder) const { return m_FinderPlace[SlotOf(finder)]; }
     // Moves places from .. from + count - 1 to start at `to`, renumbering m_FinderPlace.
     void MoveReaches(DWORD from, DWORD to, DWORD count);
-    bool ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
     void SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax);
     void SetListShort(strFinder* finder, bool listShort);
     // The world box of each engine slot's collision record (an empty box, which meets
