@@ -118,14 +118,6 @@ strGatherWindow PointWindow(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax
     return window;
 }
 
-// Whether the box may meet a box the window admits; never for a window not stamped.
-bool MayMeetWindow(const strGatherWindow& window, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
-    if (!window.qwStamp) return false;
-    for (int k = 0; k < 3; ++k)
-        if (boxMin[k] >= window.vMaxHi[k] || boxMax[k] <= window.vMinLo[k]) return false;
-    return true;
-}
-
 bool NamesChange(const strFinder& finder, HOBJECT h) {
     const HOBJECT* end = finder.hChanged + finder.bNumChanged;
     return std::find(finder.hChanged, end, h) != end;
@@ -157,6 +149,11 @@ struct WideBox {
 
 WideBox LoadWideBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
     return {_mm_loadu_ps(&boxMin.x), _mm_loadu_ps(reinterpret_cast<const float*>(&boxMax) - 1)};
+}
+
+// The same lanes, for corners that may lie anywhere.
+WideBox WideBoxOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
+    return {_mm_setr_ps(boxMin.x, boxMin.y, boxMin.z, 0.0f), _mm_setr_ps(0.0f, boxMax.x, boxMax.y, boxMax.z)};
 }
 
 // The lanes' answers as six bits, minimum corner first.
@@ -253,8 +250,16 @@ bool WideBoxMeets(const WideBox& box, const WideBox& reach) {
 }
 
 // A box as the `reach` of WideBoxMeets.
-WideBox ReachOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
-    return {_mm_setr_ps(boxMax.x, boxMax.y, boxMax.z, 0.0f), _mm_setr_ps(0.0f, boxMin.x, boxMin.y, boxMin.z)};
+WideBox ReachOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) { return WideBoxOf(boxMax, boxMin); }
+
+// Whether the box may meet a box the window admits (on every axis its min below the window's
+// highest max and its max above the window's lowest min); never for a window not stamped. Every
+// test is made, without a branch: the answers scatter as the boxes around a finder do.
+// The window's vMaxHi and vMinLo are read as the box's minimum and maximum corners are.
+bool MayMeetWindow(const strGatherWindow& window, const WideBox& box) {
+    const __m128 belowMaxHi = _mm_cmpnge_ps(box.lo, _mm_loadu_ps(&window.vMaxHi.x));
+    const __m128 aboveMinLo = _mm_cmpnle_ps(box.hi, _mm_loadu_ps(&window.vMaxHi.z));
+    return (window.qwStamp != 0) & (BoxLanes(belowMaxHi, aboveMinLo) == ALL_LANES);
 }
 
 // A gather's tests of boxes against the finder's box (BoxesMeet), noting when asked the
@@ -880,12 +885,6 @@ void ECollisionMgr::MoveReaches(DWORD from, DWORD to, DWORD count) {
     for (DWORD k = to; k < to + count; ++k) m_FinderPlace[m_Reach.slot[k]] = WORD(k);
 }
 
-bool ECollisionMgr::ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const {
-    const FinderReaches& r = m_Reach;
-    return BoxesMeet(boxMin, boxMax, D3DXVECTOR3(r.minX[place], r.minY[place], r.minZ[place]),
-                     D3DXVECTOR3(r.maxX[place], r.maxY[place], r.maxZ[place]));
-}
-
 DWORD ECollisionMgr::SlotOf(const strFinder* finder) const {
     const auto offset = reinterpret_cast<const char*>(finder) - reinterpret_cast<const char*>(&m_Finders[0].finder);
     return DWORD(offset / std::ptrdiff_t(sizeof(FinderSlot)));
@@ -900,7 +899,9 @@ void ECollisionMgr::SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, 
 
 void ECollisionMgr::SetListShort(strFinder* finder, bool listShort) {
     finder->bTouchListShort = listShort;
-    m_Reach.listShort[PlaceOf(finder)] = listShort;
+    DWORD& placeShort = m_Reach.listShort[PlaceOf(finder)];
+    m_dwShortLists += DWORD(listShort) - placeShort;
+    placeShort = listShort;
 }
 
 void ECollisionMgr::SetBoxFields(strFinder* finder, const D3DXVECTOR3* boxMin, const D3DXVECTOR3* boxMax) {
@@ -1049,6 +1050,7 @@ void ECollisionMgr::ReleaseFinder(strFinder* finder) {
     ClearTouches(finder);
     const DWORD place = m_FinderPlace[slot];
     if (place >= m_dwFinderOrderCount || m_Reach.slot[place] != slot) return;
+    m_dwShortLists -= m_Reach.listShort[place];
     --m_dwFinderOrderCount;
     MoveReaches(place + 1, place, m_dwFinderOrderCount - place);
     FreeFinder(finder);
@@ -1234,17 +1236,23 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
     noted.qwSeenEpoch = m_qwReachEpoch;
     noted.Window.qwStamp = 0;
     const DWORD stamp = ++m_dwTouchStamp;
+    DWORD heldLong = 0;
+    // Each entry's finder is tested at its own copy of the touch box its place holds.
+    const WideBox reach = hasBox ? ReachOf(boxMin, boxMax) : WideBox{};
     for (strFinderTouch* touch = touches->pFirst; touch;) {
         strFinderTouch* next = touch->pNextOfObject;
-        const DWORD place = PlaceOf(touch->pFinder);
-        if (hasBox && ReachMeets(place, boxMin, boxMax))
+        const strFinder* finder = touch->pFinder;
+        if (hasBox && WideBoxMeets(LoadWideBox(finder->vTouchMin, finder->vTouchMax), reach)) {
+            const DWORD place = PlaceOf(finder);
             m_Reach.stamp[place] = stamp; // stays where it is
-        else
+            heldLong += !m_Reach.listShort[place];
+        } else {
             UnlinkTouch(touch);
+        }
         touch = next;
     }
     if (!hasBox) return;
-    LinkMeetingFinders(h, boxMin, boxMax, stamp);
+    LinkMeetingFinders(h, boxMin, boxMax, stamp, heldLong);
     if (noteWindow && m_dwTouchesInUse < MAX_TOUCHES) { // no link was refused
         noted.Window = TouchWindowOf(boxMin, boxMax);
         noted.Window.qwStamp = m_qwReachEpoch;
@@ -1253,8 +1261,10 @@ void ECollisionMgr::RefreshObjectTouches(HOBJECT h) {
 
 // Four touch boxes and marks a step without a branch (places past the last are stale); the
 // links in place order, but for the finders marked with the refresh's stamp. While the table
-// refuses quietly, a refused link only marks the list short: finders already short are passed.
-void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp) {
+// refuses quietly, a refused link only marks the list short: finders already short are passed,
+// and when every finder is short or marked there is nothing to do.
+void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp,
+                                       DWORD heldLong) {
     const FinderReaches& r = m_Reach;
     const DWORD count = m_dwFinderOrderCount;
     const SplatBox box = SplatOf(boxMin, boxMax);
@@ -1264,8 +1274,10 @@ void ECollisionMgr::LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, con
         return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lanes, value))));
     };
     bool quiet = RefusesQuietly(); // only a link can change it
+    if (quiet && m_dwShortLists + heldLong == count) return;
     for (DWORD k = 0; k < count; k += 4) {
         const unsigned passed = lanesEqual(r.stamp, k, mark) | (quiet ? lanesEqual(r.listShort, k, isShort) : 0u);
+        if (passed == 0xF) continue; // no box test can add a link here (a crowd's lists are full or short)
         for (unsigned bits = MeetFour(r, k, count, box) & ~passed; bits; bits &= bits - 1) {
             strFinder* finder = &m_Finders[r.slot[k + DWORD(std::countr_zero(bits))]].finder;
             if (quiet) {
@@ -1467,7 +1479,8 @@ void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
         const strCollisionObject* record = RecordOf(h);
         if (!(h->dwFlags & FLAGS_COLLIDES) || !record) return;
         if (!BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax)) {
-            if (MayMeetWindow(finder->TestWindow, record->vWorldMin, record->vWorldMax)) finder->bChangesUnknown = 1;
+            if (MayMeetWindow(finder->TestWindow, LoadWideBox(record->vWorldMin, record->vWorldMax)))
+                finder->bChangesUnknown = 1;
             return;
         }
     }
@@ -1475,18 +1488,19 @@ void ECollisionMgr::NoteTouchChange(strFinder* finder, HOBJECT h) {
 }
 
 // An object that may meet a box of the test window, before or after the change, is listed.
+// Each finder's tests are all made, four lanes at once, without a branch.
 void ECollisionMgr::NoteObjectChange(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) {
     const strCollisionObject* record = RecordOf(h);
     const ObjectTouches* touches = TouchesOf(h);
     if (!record || !touches) return;
+    const WideBox before = WideBoxOf(boxMin, boxMax), after = LoadWideBox(record->vWorldMin, record->vWorldMax);
+    const WideBox reachBefore = ReachOf(boxMin, boxMax), reachAfter = ReachOf(record->vWorldMin, record->vWorldMax);
     for (strFinderTouch* touch = touches->pFirst; touch; touch = touch->pNextOfObject) {
         strFinder* finder = touch->pFinder;
         if (h == finder->hGatherExcept) continue;
-        if (BoxesMeet(boxMin, boxMax, finder->vBoxMin, finder->vBoxMax) ||
-            BoxesMeet(record->vWorldMin, record->vWorldMax, finder->vBoxMin, finder->vBoxMax))
-            StepGatherStamp(finder);
-        if (MayMeetWindow(finder->TestWindow, boxMin, boxMax) ||
-            MayMeetWindow(finder->TestWindow, record->vWorldMin, record->vWorldMax))
+        const WideBox box = LoadWideBox(finder->vBoxMin, finder->vBoxMax);
+        if (WideBoxMeets(box, reachBefore) | WideBoxMeets(box, reachAfter)) StepGatherStamp(finder);
+        if (MayMeetWindow(finder->TestWindow, before) | MayMeetWindow(finder->TestWindow, after))
             NoteChangedObject(finder, h);
     }
 }

@@ -352,7 +352,9 @@ private:
     };
     TouchWindow m_TouchWindows[MAX_OBJECTS] = {};
     strGatherWindow TouchWindowOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
-    void LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp);
+    // heldLong: the finders marked with the stamp whose lists are not short.
+    void LinkMeetingFinders(HOBJECT h, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, DWORD stamp,
+                            DWORD heldLong);
     // The box of each slot's object when its touches were last brought up to date; while it
     // is not known, a box that meets every box.
     static_assert(MAX_OBJECTS % 4 == 0);
@@ -372,12 +374,12 @@ private:
     };
     FinderReaches m_Reach = {};
     DWORD m_dwFinderOrderCount = 0;
+    DWORD m_dwShortLists = 0; // the places whose lists are short
     WORD m_FinderPlace[MAX_FINDERS] = {};
     DWORD SlotOf(const strFinder* finder) const;
     DWORD PlaceOf(const strFinder* finder) const { return m_FinderPlace[SlotOf(finder)]; }
     // Moves places from .. from + count - 1 to start at `to`, renumbering m_FinderPlace.
     void MoveReaches(DWORD from, DWORD to, DWORD count);
-    bool ReachMeets(DWORD place, const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) const;
     void SetTouchBox(strFinder* finder, const D3DXVECTOR3& touchMin, const D3DXVECTOR3& touchMax);
     void SetListShort(strFinder* finder, bool listShort);
     // The world box of each engine slot's collision record (an empty box, which meets

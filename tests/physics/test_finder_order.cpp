@@ -66,6 +66,28 @@ TEST_F(FinderOrderTest, AfterEachReleaseAMovedObjectLinksEveryFinderOnce) {
     }
 }
 
+// A moved object joins every list it newly meets, in whatever mix with the lists that already
+// hold it they come: finder i's touch box reaches down to x = 100 i - 75, so the object first
+// joins the lowest `held` finders and then, moved over all of them, the rest. Made from the
+// last, the finders come newest first in the order of i.
+TEST_F(FinderOrderTest, AMovedObjectJoinsEveryListItNewlyMeetsBesideTheListsThatHoldIt) {
+    constexpr int kFinders = 8;
+    strFinder* reaching[kFinders];
+    for (int i = kFinders; i-- > 0;) reaching[i] = Box({float(i) * 100.0f - 10.0f, -10, -10}, {2000, 10, 10});
+    HOBJECT mover = Mesh(qvtest::kMeshFile, {-3000, 0, 0}); // a box of +-40
+    for (const int held : {0, 2, 5, 8}) {
+        SCOPED_TRACE(held);
+        MoveTo(mover, {-3000, 0, 0});
+        if (held > 0) MoveTo(mover, {float(held) * 100.0f - 165.0f, 0, 0});
+        for (int i = 0; i < kFinders; ++i) ASSERT_EQ(CollisionMgr.GetNumTouching(reaching[i]), i < held ? 1u : 0u) << i;
+        MoveTo(mover, {1000, 0, 0});
+        for (int i = 0; i < kFinders; ++i) {
+            ASSERT_EQ(CollisionMgr.GetNumTouching(reaching[i]), 1u) << i;
+            EXPECT_EQ(CollisionMgr.GetTouchingObject(reaching[i], 0), mover) << i;
+        }
+    }
+}
+
 // While the table is full, a short list that a rebuild would give back unchanged is kept;
 // after every move the list is what a rebuild gives: the first objects in table order whose
 // boxes meet the touch box, as many as the entries free to it, newest first.
@@ -134,6 +156,47 @@ TEST_F(FinderOrderTest, AQuietlyRefusedObjectMarksEveryListItMeetsShort) {
     EXPECT_TRUE(finders.front()->bTouchListShort) << "a hog that never was short";
     EXPECT_TRUE(filler->bTouchListShort);
     EXPECT_EQ(CollisionMgr.GetNumTouching(late), 16u);
+}
+
+// While the table refuses quietly, a moved object marks short the one finder that meets it
+// and neither holds it nor is short, whatever else is short or holds it: here every other
+// finder is short, one of them holding the object; before, a short list was released and
+// another rebuilt whole and released. Each finder the object meets then holds it or is
+// short, as after any refresh.
+TEST_F(FinderOrderTest, AQuietlyRefusedObjectMarksTheOneListLeftThatNeitherHoldsItNorIsShort) {
+    for (int i = 0; i < 16; ++i) Mesh(qvtest::kMeshFile, {float(i) * 100.0f, 0, 0}); // boxes of +-40
+    HOBJECT marker = Mesh(qvtest::kMeshFile, {-3000, 0, 0});
+    HOBJECT mover = Mesh(qvtest::kMeshFile, {5000, 0, 0});
+    Mesh(qvtest::kMeshFile, {5000, 0, 0}); // after the mover in slot order
+    const D3DXVECTOR3 lo(-10, -10, -10), hi(1510, 10, 10);
+    for (DWORD i = 0; i < ECollisionMgr::MAX_TOUCHES / 16; ++i) Box(lo, hi); // 8 entries left
+    for (const bool rebuilt : {false, true}) {
+        strFinder* refused = Box(lo, hi);
+        ASSERT_TRUE(refused->bTouchListShort);
+        const D3DXVECTOR3 nowhereLo(0, 9990, -10), nowhereHi(20, 10010, 10);
+        if (rebuilt) CollisionMgr.MoveBoxFinder(refused, &nowhereLo, &nowhereHi);
+        ASSERT_EQ(refused->bTouchListShort != 0, !rebuilt);
+        CollisionMgr.ReleaseFinder(refused);
+        finders.pop_back();
+    }
+    ASSERT_FALSE(Box(lo, {510, 10, 10})->bTouchListShort) << "seven meshes: one entry left";
+    strFinder* holding = Box({4990, -10, -10}, {5010, 10, 10});
+    ASSERT_TRUE(holding->bTouchListShort);
+    ASSERT_EQ(CollisionMgr.GetTouchingObject(holding, 0), mover);
+    TakeConsole();
+    MoveTo(marker, {500, 0, 0}); // refused by every other finder
+    strFinder* beyond = Box({5110, -10, -10}, {5130, 10, 10}); // its touch box ends 5 past the mover
+    ASSERT_FALSE(beyond->bTouchListShort);
+    MoveTo(mover, {5010, 0, 0});
+    EXPECT_TRUE(beyond->bTouchListShort);
+    D3DXVECTOR3 moverMin, moverMax;
+    ASSERT_TRUE(GetModelWorldBox(mover, &moverMin, &moverMax));
+    for (const strFinder* f : finders) {
+        bool holds = false;
+        for (DWORD i = 0; i < CollisionMgr.GetNumTouching(f); ++i) holds |= CollisionMgr.GetTouchingObject(f, i) == mover;
+        const bool meets = BoxesMeet(moverMin, moverMax, f->vTouchMin, f->vTouchMax);
+        EXPECT_TRUE(meets ? holds || f->bTouchListShort : !holds);
+    }
 }
 
 // A short list that a rebuild would give back in other table entries is rebuilt: a move to

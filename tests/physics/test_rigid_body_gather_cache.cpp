@@ -427,8 +427,11 @@ TEST_F(GatherCacheTest, AMovedMeshMovesTheStampAndIsNamedWhereItsBoxesReach) {
     };
     const strCollisionObject* record = CollisionMgr.GetRecord(neighbour);
     int stamped = 0, named = 0, step = 0;
+    // The last three put a face of the crate (a cube of side 32) on a face of the finder's box
+    // or of the window's bounds.
     for (const D3DXVECTOR2 yz : {D3DXVECTOR2(17, -45), D3DXVECTOR2(17, -25), D3DXVECTOR2(17, 0), D3DXVECTOR2(60, 12),
-                                 D3DXVECTOR2(40, 12), D3DXVECTOR2(17, 40)}) {
+                                 D3DXVECTOR2(40, 12), D3DXVECTOR2(17, 40), D3DXVECTOR2(17, 26), D3DXVECTOR2(17, 36),
+                                 D3DXVECTOR2(17, -24)}) {
         for (float x = -10.0f; x <= 90.0f; x += 5.0f, ++step) {
             SCOPED_TRACE(testing::Message() << "to " << x << ", " << yz.x << ", " << yz.y);
             window.qwStamp = step % 5 != 4;
