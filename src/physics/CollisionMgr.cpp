@@ -256,6 +256,8 @@ WideBox ReachOf(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax) { return W
 // highest max and its max above the window's lowest min); never for a window not stamped. Every
 // test is made, without a branch: the answers scatter as the boxes around a finder do.
 // The window's vMaxHi and vMinLo are read as the box's minimum and maximum corners are.
+static_assert(offsetof(strGatherWindow, vMinLo) == offsetof(strGatherWindow, vMaxHi) + sizeof(D3DXVECTOR3),
+              "the window's vMaxHi and vMinLo are loaded as one box");
 bool MayMeetWindow(const strGatherWindow& window, const WideBox& box) {
     const __m128 belowMaxHi = _mm_cmpnge_ps(box.lo, _mm_loadu_ps(&window.vMaxHi.x));
     const __m128 aboveMinLo = _mm_cmpnle_ps(box.hi, _mm_loadu_ps(&window.vMaxHi.z));
