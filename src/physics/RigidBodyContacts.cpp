@@ -932,8 +932,9 @@ bool ERigidBodyPhysics::TestCollisionsCovered(const strRigidBodyState* a, const 
     // With no triangle to search and sound indices (nothing to report) the searches find nothing.
     if (unknown != 0 || !m_bIndicesValid) {
         // A new cut mostly lies near the last one: the edge search starts at its body triangle.
-        if (const strRigidBodyTriangle* t =
-                FirstTriangleCrossedByAnEdge("TestCollisions", unknown, last ? last->face : 0)) {
+        // With bad indices it starts at the first, so that the same bad triangles are reported.
+        const DWORD firstFace = last && m_bIndicesValid ? last->face : 0;
+        if (const strRigidBodyTriangle* t = FirstTriangleCrossedByAnEdge("TestCollisions", unknown, firstFace)) {
             report(*t, "IsCollision(): kolizja z fizyka body: %d");
             return true;
         }
