@@ -161,6 +161,8 @@ TEST(RigidBodySegmentBox, RefusesOnlySegmentsThatMissTheBox) {
     for (const auto& c : cases) EXPECT_EQ(SegmentMayMeetBox(c.p0, c.p1, box), c.may) << c.name;
 }
 
+namespace {
+
 // The slab walk one axis at a time, leaving as soon as the parts within the slabs so far miss.
 bool SlabWalk(const double p0[3], const double p1[3], const RigidBodyBox& b) {
     double enter = 0.0, leave = 1.0;
@@ -178,6 +180,8 @@ bool SlabWalk(const double p0[3], const double p1[3], const RigidBodyBox& b) {
     }
     return true;
 }
+
+} // namespace
 
 // Segments whose coordinates are drawn from the box's bounds, values just beside them, values
 // inside and far off, signed zeros, infinities and not-a-number, so that steps of zero (of
