@@ -4,10 +4,12 @@
 // spread pile (layers of 10 x 10, 40 units apart) keeps every finder's touch list within the
 // collision manager's table; a dense one (layers of 5 x 5, 2 units apart) outgrows it.
 // Every timed frame is the 21st of a pile built afresh and settled for 20 frames, untimed:
-// whatever either engine keeps from frame to frame is what the 20th frame left.
+// whatever either engine keeps from frame to frame is what the 20th frame left. On a shared
+// host the paired benchmark (ours and Bullet in turns) gives the ratio of the two.
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -223,6 +225,49 @@ void BM_BulletFrame(benchmark::State& state) {
     }
     state.counters["lowest"] = pile->Lowest();
 }
+// Ours and Bullet on the same pile, one frame each in turns (the first to go alternating):
+// both frames of a pair run under the same load of the machine, so the ratio of the pair
+// holds where the time of either alone swings with whatever else the host runs.
+void BM_RigidBodyVsBullet(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool dense = state.range(1) != 0;
+    auto timed = [](auto&& frame) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ours, bullet, ratios;
+    for (auto _ : state) {
+        double oursMs = 0, bulletMs = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (ratios.size() % 2 == 0)) {
+                const RigidBodyPile pile(count, dense);
+                oursMs = timed([] { RigidBodySimulation.UpdateBodies(kFrame); });
+            } else {
+                BulletPile pile(count, dense, true);
+                bulletMs = timed([&pile] { pile.Step(); });
+            }
+        }
+        ours.push_back(oursMs);
+        bullet.push_back(bulletMs);
+        ratios.push_back(oursMs / bulletMs);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ours_ms"] = median(ours);
+    state.counters["bullet_ms"] = median(bullet);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_RigidBodyVsBullet)
+    ->ArgNames({"crates", "dense"})
+    ->Args({50, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_BulletFrame)
     ->ArgNames({"crates", "dense", "yard"})
     ->Args({50, 0, 1})
