@@ -225,6 +225,17 @@ void BM_BulletFrame(benchmark::State& state) {
     }
     state.counters["lowest"] = pile->Lowest();
 }
+BENCHMARK(BM_BulletFrame)
+    ->ArgNames({"crates", "dense", "yard"})
+    ->Args({50, 0, 1})
+    ->Args({200, 0, 1})
+    ->Args({200, 1, 1})
+    ->Args({50, 0, 0})
+    ->Args({200, 0, 0})
+    ->Args({200, 1, 0})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
 // Ours and Bullet on the same pile, one frame each in turns (the first to go alternating):
 // both frames of a pair run under the same load of the machine, so the ratio of the pair
 // holds where the time of either alone swings with whatever else the host runs.
@@ -266,17 +277,6 @@ BENCHMARK(BM_RigidBodyVsBullet)
     ->Args({200, 0})
     ->Args({200, 1})
     ->Iterations(40)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK(BM_BulletFrame)
-    ->ArgNames({"crates", "dense", "yard"})
-    ->Args({50, 0, 1})
-    ->Args({200, 0, 1})
-    ->Args({200, 1, 1})
-    ->Args({50, 0, 0})
-    ->Args({200, 0, 0})
-    ->Args({200, 1, 0})
-    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 #endif
 
