@@ -117,6 +117,11 @@ private:
     double settledFingerprint_ = 0;
 };
 
+// The piles every benchmark of our frame runs: 50 and 200 spread, 200 dense.
+void PileSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"crates", "dense"})->Args({50, 0})->Args({200, 0})->Args({200, 1});
+}
+
 void BM_RigidBodyFrame(benchmark::State& state) {
     std::unique_ptr<RigidBodyPile> pile;
     for (auto _ : state) {
@@ -136,10 +141,7 @@ void BM_RigidBodyFrame(benchmark::State& state) {
     state.counters["stepped"] = RigidBodyPile::Fingerprint();
 }
 BENCHMARK(BM_RigidBodyFrame)
-    ->ArgNames({"crates", "dense"})
-    ->Args({50, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
+    ->Apply(PileSizes)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
@@ -272,10 +274,7 @@ void BM_RigidBodyVsBullet(benchmark::State& state) {
     state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(BM_RigidBodyVsBullet)
-    ->ArgNames({"crates", "dense"})
-    ->Args({50, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
+    ->Apply(PileSizes)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 #endif
