@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds once with sanitizers, runs every test headless.
+# Arguments go to ctest (for example -R Hero to run a subset); QV_TEST_JOBS sets the
+# number of parallel builds and tests (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,7 +9,7 @@ scripts/install-deps.sh
 
 build_start=$SECONDS
 cmake --preset asan >/dev/null
-cmake --build --preset asan
+cmake --build --preset asan ${QV_TEST_JOBS:+-j "$QV_TEST_JOBS"}
 build_seconds=$((SECONDS - build_start))
 
 export LIBGL_ALWAYS_SOFTWARE=1
@@ -27,13 +29,13 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0:sup
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-jobs=$(nproc)
+jobs=${QV_TEST_JOBS:-$(nproc)}
 test_start=$SECONDS
 status=0
 # -noreset: the server would otherwise reset whenever its last client leaves, and a test
 # starting in that moment could find no display.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
-    ctest --preset asan -j "$jobs" --timeout 600 || status=$?
+    ctest --preset asan -j "$jobs" --timeout 600 "$@" || status=$?
 test_seconds=$((SECONDS - test_start))
 
 # Printed in every log, so that growth of either stage shows.

@@ -752,7 +752,7 @@ struct PointsBox {
 
 // The box of the corners taken, in the order first taken.
 PointsBox CornersBox(const double corners[8][3], const BYTE* order, DWORD taken) {
-    PointsBox box(V3(corners[order[0]]));
+    PointsBox box{V3(corners[order[0]])};
     for (DWORD i = 1; i < taken; ++i) box.Grow(V3(corners[order[i]]));
     return box;
 }

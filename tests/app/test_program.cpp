@@ -2,123 +2,21 @@
 // ended as a user would (the window closed, SIGINT, SIGTERM).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "support/TempTree.h"
+#include "support/ProgramFixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The 32 bytes of a video file of the lowest tier.
-const std::string kVideoFile("\2\0\0\0\0\1\0\0\0\0\0\1\0\1\0\0\2\0\0\0\2\0\0\0\2\0\0\0\2\0\0\0", 32);
-
-class Program {
-public:
-    // Starts qv in the tree with the environment of the test plus `env`.
-    Program(const qvtest::TempTree& tree, const std::map<std::string, std::string>& env) {
-        pid_ = ::fork();
-        if (pid_ != 0) return;
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that is killed
-        if (::chdir(tree.Path().c_str()) != 0) ::_exit(126);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        ::execl(QV_BINARY, QV_BINARY, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ~Program() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    void Signal(int signal) const { ::kill(pid_, signal); }
-
-    // The exit code, or -1 when the program did not end in time (or ended by a signal).
-    int Wait(std::chrono::seconds limit = 300s) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
-
-class ProgramTest : public testing::Test {
-protected:
-    ProgramTest() {
-        tree.CopyFrom(QV_DATA_DIR);
-        tree.Write("input.txt", "");
-    }
-
-    std::map<std::string, std::string> Environment(const std::string& input, bool skipLauncher = true) const {
-        std::map<std::string, std::string> env = {{"QV_FRAME_MS", "10"},
-                                                  {"QV_VIDEO_MEMORY_MB", "64"},
-                                                  {"QV_WINDOWED", "1"},
-                                                  {"QV_INPUT", (tree.Path() / "input.txt").string()}};
-        if (skipLauncher) env["QV_SKIP_LAUNCHER"] = "1";
-        tree.Write("input.txt", input);
-        return env;
-    }
-
-    std::string Log() const { return tree.Read("!console.txt"); }
-
-    // The smallest window the game offers instead of the demo's 800x600: the software
-    // renderer spends most of a frame filling the window, and tests that read no pixels
-    // need not pay for the larger one.
-    void UseSmallWindow() const {
-        std::string config = tree.Read("qv.cfg");
-        const std::string demoSize = "ScreenWidth 800\nScreenHeight 600\n";
-        const size_t at = config.find(demoSize);
-        ASSERT_NE(at, std::string::npos) << config;
-        tree.Write("qv.cfg", config.replace(at, demoSize.size(), "ScreenWidth 640\nScreenHeight 480\n"));
-    }
-
-    // Waits until the console log holds the text (the main loop runs frames once the
-    // first world start has been printed).
-    bool WaitForLog(const std::string& text, std::chrono::seconds limit = 120s) const {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Log().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
-    void ExpectCleanEnd(int exitCode) const {
-        EXPECT_EQ(exitCode, 0);
-        std::string log = Log();
-        EXPECT_EQ(log.rfind("Welcome to Kestrion.\n", 0), 0u) << log;
-        std::string farewell = "Quarvel engine out, good bye!\n";
-        ASSERT_GE(log.size(), farewell.size()) << log;
-        EXPECT_EQ(log.substr(log.size() - farewell.size()), farewell) << log;
-    }
-
-    qvtest::TempTree tree;
-};
+using qvtest::BmpMean;
+using qvtest::MeanColour;
+using qvtest::kVideoFile;
+using qvtest::Program;
+using qvtest::ProgramTest;
 
 TEST_F(ProgramTest, ClosingTheWindowEndsTheFirstRunCleanly) {
     ASSERT_FALSE(tree.Exists("save/video.cfg"));
@@ -223,33 +121,6 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
                                            "zmienna door_open set by door1\n"
                                            "zmienna guard_expected set\n"
                                            "zmienna Ziz_captured unset\n");
-}
-
-// The mean colour of a box of a 24-bit bottom-up BMP (x0 <= x < x1, y0 <= y < y1, y from
-// the top); all channels -1 when the file is not one.
-struct MeanColour {
-    double r = -1, g = -1, b = -1;
-};
-MeanColour BmpMean(const std::string& bmp, int x0, int y0, int x1, int y1) {
-    auto u32 = [&](size_t at) {
-        std::uint32_t value = 0;
-        for (int i = 3; i >= 0; --i) value = value << 8 | std::uint8_t(bmp[at + size_t(i)]);
-        return value;
-    };
-    if (bmp.size() < 54 || bmp[28] != 24) return {};
-    const std::uint32_t offset = u32(10), width = u32(18), height = u32(22);
-    const size_t stride = (width * 3 + 3) & ~3u;
-    if (x1 > int(width) || y1 > int(height) || offset + stride * height > bmp.size()) return {};
-    MeanColour mean{0, 0, 0};
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const size_t at = offset + size_t(height - 1 - std::uint32_t(y)) * stride + size_t(x) * 3;
-            mean.b += std::uint8_t(bmp[at]);
-            mean.g += std::uint8_t(bmp[at + 1]);
-            mean.r += std::uint8_t(bmp[at + 2]);
-        }
-    const double count = double(x1 - x0) * double(y1 - y0);
-    return {mean.r / count, mean.g / count, mean.b / count};
 }
 
 // The demo level's view after its start: the brick wall in its red (right of the glass
