@@ -185,7 +185,8 @@ void EEngine::Render() {
     device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     device->SetRenderState(D3DRS_DEPTHBIAS, 0);
     device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-    bool postProcess = g_Settings.bPostProcess;
+    // The simple lighting path draws straight to the back buffer: no post-processing.
+    const bool postProcess = g_Settings.bPostProcess && !g_Settings.SimpleShading;
     if (postProcess) PostProcess.BeginScene();
     Console.Trace("Environment.Render();");
     Environment.Render();

@@ -1,15 +1,19 @@
 #include "engine/Env.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
+#include "app/D3DMain.h"
 #include "app/Settings.h"
-#include "engine/StandInCalls.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "mesh/Mesh.h"
 #include "render/PostProcess.h"
+#include "render/RenderStates.h"
+#include "render/Renderer.h"
 #include "render/SkyProjector.h"
 
 Env Environment;
@@ -20,8 +24,29 @@ int Slot(int index) {
     return index >= 0 && index < Env::kFogSlots ? index : 0;
 }
 
+constexpr DWORD kSkyStages = 8;
+
 bool IsSkyIndex(int index) {
     return index >= 0 && index < Env::kSkyLights;
+}
+
+// No shaders; eight linear samplers that always take the finest level; every texture
+// stage off until the sky's own stage 0 is set.
+void SetSkySamplersAndStages(IDirect3DDevice9* device) {
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    const float finestLevel = -2000.0f;
+    DWORD biasBits = 0;
+    std::memcpy(&biasBits, &finestLevel, sizeof biasBits);
+    for (DWORD stage = 0; stage < kSkyStages; ++stage) {
+        device->SetSamplerState(stage, D3DSAMP_MIPMAPLODBIAS, biasBits);
+        device->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(stage, D3DSAMP_MAXANISOTROPY, 0);
+        device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    }
 }
 
 constexpr int RED_SHIFT = 16;
@@ -203,7 +228,45 @@ void Env::DeleteSkyMesh() {
 
 void Env::RenderSky() {
     if (!Engine.bLevelStarted || !g_Settings.DrawSky || !hSkyMesh || !hSkyMesh->Object) return;
-    NoteStandInCall("Env::RenderSky");
+    const EMesh* sky = static_cast<const EMesh*>(hSkyMesh->Object);
+    if (!sky->pMesh) {
+        Console.Print("Nie ma mesha nieba");
+        return;
+    }
+    IDirect3DDevice9* device = g_pD3DInterface;
+    if (!device) return;
+    SetSkySamplersAndStages(device);
+    RenderStates.SetCull(false);
+    // The sky turns with the camera but never moves away from the eye.
+    D3DXMATRIX kept;
+    device->GetTransform(D3DTS_VIEW, &kept);
+    D3DXMATRIX view = Camera.matView;
+    view._41 = 0.0f;
+    view._42 = -0.0f;
+    view._43 = 0.0f;
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetVertexShader(nullptr);
+    device->SetVertexDeclaration(g_pMeshVertexDecl);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    if (!g_Settings.WireFrame)
+        for (DWORD subset = 0; subset < sky->dwNumMaterials && subset < EMesh::MAX_SUBSETS; ++subset) {
+            Renderer.SetTexture(0, sky->SubsetTextures[subset]);
+            sky->pMesh->DrawSubset(subset);
+        }
+    device->SetTransform(D3DTS_VIEW, &kept);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
 }
 
 void Env::Save(FILE* file) const {

@@ -67,7 +67,8 @@ public:
     // Each frame: sky light 2 is never left in use.
     void Update() { bSkyLightUse[2] = 0; }
     void Render() { RenderSky(); }
-    // Draws the sky mesh once the level runs; meshes come with the mesh manager.
+    // Draws the sky mesh once the level runs, centred on the eye with the camera's own
+    // view (also into the water reflection), without shaders and behind everything.
     void RenderSky();
     // The saved-game block: 137 bytes; nothing for a null file.
     void Save(FILE* file) const;

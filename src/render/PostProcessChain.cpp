@@ -71,6 +71,7 @@ void EPostProcess::Render() {
     if (!m_bCreated || MainGame.dwLevelFrameCounter < kFirstLevelFrame) return;
     if (!MainTex) CreateResources();
     if (!MotionBlurTex || g_Settings.WireFrame || !m_pEffect) return;
+    Console.Trace("EPostProcess::Render");
     IDirect3DDevice9* device = Device();
     // FVF 0 first: here setting an FVF replaces the declaration.
     device->SetFVF(0);

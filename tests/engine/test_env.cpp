@@ -1,5 +1,5 @@
 // The environment: index fallbacks, component packing, the per-frame sky-light reset,
-// the saved block and the sky's drawing conditions.
+// the saved block and the sky mesh's life.
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -115,17 +115,10 @@ TEST_F(EnvTest, SavedBlockIs137BytesAndKeepsTheSkyMeshOut) {
     Environment.Load(nullptr);
 }
 
-TEST_F(EnvTest, SkyIsDrawnOnlyOnceTheLevelRuns) {
+// Drawing is tested on a device (tests/render/test_sky.cpp); leaving the world ends the sky.
+TEST_F(EnvTest, LeavingTheWorldDeletesTheSkyMesh) {
     Environment.CreateSkyMesh(qvtest::kMeshFile);
-    Environment.Render();
-    EXPECT_FALSE(Called("Env::RenderSky"));
-    Engine.bLevelStarted = 1;
-    g_Settings.DrawSky = false;
-    Environment.Render();
-    EXPECT_FALSE(Called("Env::RenderSky"));
-    g_Settings.DrawSky = true;
-    Environment.Render();
-    EXPECT_TRUE(Called("Env::RenderSky"));
+    ASSERT_NE(Environment.hSkyMesh, nullptr);
     Environment.OnExitWorld();
     EXPECT_EQ(Environment.hSkyMesh, nullptr);
 }

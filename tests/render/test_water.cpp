@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,61 @@ TEST_F(WaterTest, TheMirroredWorldCutsByDistanceAndSkinnedMeshesByOcclusion) {
     EXPECT_TRUE(Drawn(seen));
     EXPECT_FALSE(Drawn(occluded));
     blocked->bBlocked = 0;
+}
+
+} // namespace
+
+namespace {
+
+// A wall in the sun reads as bright in the mirror as in the scene: the mirrored world
+// sums the sky lights once each, as the scene does.
+TEST_F(WaterTest, ASunLitWallReadsTheSameInTheMirrorAsInTheScene) {
+    const D3DXVECTOR3 sun(0.0f, -0.5f, 1.0f);
+    Environment.SetSkyLightDirection(0, &sun);
+    Environment.SetSkyLightColor(0, 0x808080);
+    Environment.fSkyLightPower[0] = 1.0f;
+    Environment.bSkyLightUse[0] = 1;
+    Environment.SetAmbientColor(0x202020, 0);
+    HOBJECT water = Named(Place("meshes\\pool.x", 0, 50, 300), "water");
+    HOBJECT wall = Place("meshes\\wall.x", 0, 100, 400);
+    ASSERT_TRUE(water && wall);
+    LookFrom(D3DXVECTOR3(0, 80, 0), D3DXVECTOR3(0, -0.2f, 1));
+    Frame();
+
+    const std::uint32_t scene = PixelAt(wall->vPos);
+    UINT size = 0;
+    const std::vector<std::uint32_t> texels = WaterTexels(&size);
+    const auto at = TexelOf(wall->vPos, DepthMgr.m_mWaterView, size);
+    const std::uint32_t mirrored = texels.at(size_t(at.second) * size + size_t(at.first)) & 0xFFFFFF;
+    EXPECT_GT(Channel(scene, 8), 80) << std::hex << scene << ": lit by the sun, not by the ambient alone";
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR(Channel(mirrored, shift), Channel(scene, shift), 6)
+            << std::hex << "scene " << scene << " mirror " << mirrored;
+}
+
+// The sky is drawn into the mirror too, with the camera's own view: where nothing is
+// mirrored the target shows the sky's texture instead of its clear colour.
+TEST_F(WaterTest, TheMirrorShowsTheSky) {
+    constexpr std::uint32_t kSkyColour = 0xFF3070B0;
+    std::ifstream sky(std::string(QV_DATA_DIR) + "/models/sky/sky.x", std::ios::binary);
+    tree->Write("models/sky/sky.x", std::string(std::istreambuf_iterator<char>(sky), {}));
+    tree->Write("textures/sky.tga", qvtest::SolidTga(kSkyColour));
+    Renderer.FreeTextureDefinitions();
+    Renderer.Init();
+    Environment.CreateSkyMesh("models\\sky\\sky.x");
+    Engine.bLevelStarted = 1;
+    HOBJECT water = Named(Place("meshes\\pool.x", 0, 50, 300), "water");
+    ASSERT_TRUE(water && Environment.hSkyMesh);
+    LookFrom(D3DXVECTOR3(0, 80, 0), D3DXVECTOR3(0, -0.2f, 1));
+    Frame();
+    Environment.DeleteSkyMesh();
+    Engine.bLevelStarted = 0;
+
+    UINT size = 0;
+    const std::vector<std::uint32_t> texels = WaterTexels(&size);
+    ASSERT_FALSE(texels.empty());
+    EXPECT_EQ(texels.at(2 * size + 2) & 0xFFFFFF, kSkyColour & 0xFFFFFF);
+    EXPECT_EQ(texels.at((size - 3) * size + size - 3) & 0xFFFFFF, kSkyColour & 0xFFFFFF);
 }
 
 } // namespace
