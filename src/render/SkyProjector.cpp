@@ -222,7 +222,7 @@ void ESkyProjector::SetRenderTarget(DWORD slot) {
     if (!device || !m_bCreated || (i != DETAILED_SLOT && !SkySlotLit(i))) return;
     if (!m_pShadowTexture[i] || !m_pShadowDepth[i]) CreateRenderTextures(i);
     if (!m_pShadowTexture[i] || !m_pShadowDepth[i]) return;
-    device->GetViewport(&m_OldViewport);
+    m_bViewportSaved = SUCCEEDED(device->GetViewport(&m_OldViewport));
     ReleaseAndNull(m_pOldRenderTarget);
     device->GetRenderTarget(0, &m_pOldRenderTarget);
     IDirect3DSurface9* level = nullptr;
@@ -251,7 +251,9 @@ void ESkyProjector::RestoreRenderTarget() {
         device->SetRenderTarget(0, m_pOldRenderTarget);
         ReleaseAndNull(m_pOldRenderTarget);
     }
-    device->SetViewport(&m_OldViewport);
+    // A slot without targets switched nothing: the frame's viewport stays.
+    if (m_bViewportSaved) device->SetViewport(&m_OldViewport);
+    m_bViewportSaved = 0;
     SkyTrace("ESkyProjector::RestoreRenderTarget exit");
 }
 

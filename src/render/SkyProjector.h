@@ -44,6 +44,7 @@ public:
     IDirect3DSurface9* m_pOldRenderTarget = nullptr;
     IDirect3DSurface9* m_pOldDepthSurface = nullptr;
     D3DVIEWPORT9 m_OldViewport{};
+    BYTE m_bViewportSaved = 0; // m_OldViewport holds a viewport to put back
     DWORD m_dwSize[SLOTS];
     DWORD m_dwExtent[SLOTS];
     DWORD m_dwDepth[SLOTS];

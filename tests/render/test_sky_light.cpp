@@ -114,6 +114,33 @@ TEST_F(SkyLightTest, BoxesShadowTheFloorThroughTheirSlots) {
     EXPECT_EQ(still->bSkyShadowCaster, 0);
 }
 
+// When the sky slots' targets cannot be made, the frame is still drawn, lit by the sun
+// without its shadows; once targets can be made again, the shadow is back.
+TEST_F(SkyLightTest, WithoutShadowTargetsTheFrameIsLitWithoutSunShadows) {
+    ASSERT_NE(Floor(), nullptr);
+    ASSERT_NE(Box(0, 300, false), nullptr);
+    Renderer.OnEnterWorld(); // the white texture an unshadowed slot reads
+    const D3DXVECTOR3 lit(-130, kFloorY, 300);
+    qvtest::ConsoleTail console(*tree);
+    qvplat::test::FailNext("CreateTexture", 1000, E_FAIL);
+    Frame();
+    Frame();
+    EXPECT_EQ(SkyProjector.m_pShadowTexture[0], nullptr);
+    EXPECT_NE(console.Take().find("Shadow texture not created"), std::string::npos);
+    const int litLevel = Brightness(PixelAt(lit));
+    EXPECT_GT(litLevel, 3 * 0x40 + 300) << "ambient plus sun";
+    EXPECT_GT(Brightness(PixelAt(ShadowOf(0, 300))), litLevel - 60) << "no shadow";
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, DWORD(g_Settings.screenwidth));
+
+    qvplat::test::ResetFaults();
+    Frame();
+    Frame();
+    EXPECT_LT(Brightness(PixelAt(ShadowOf(0, 300))), litLevel - 200) << "the shadow is back";
+    Renderer.OnExitWorld();
+}
+
 // With SingleSkyLight only light 0 lights and shadows: the shadow light 1 throws to the
 // right of the box is gone, light 0's stays.
 TEST_F(SkyLightTest, SingleSkyLightKeepsOnlyTheShadowOfLightZero) {
