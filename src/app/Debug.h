@@ -122,13 +122,16 @@ public:
     double fRendererTime = 0.0;     // inside the engine update: the renderer
     double fRenderTime = 0.0;       // frame render
 
-private:
-    int FindAllocation(const char* name) const;
-    // Sources of the light page.
+    // Sources of the light page: live effects; records of the light and projector slots
+    // in use and rendered this frame; the mesh or skinned mesh under the view; an
+    // object's name, radius, light control, occlusion result and lights.
     int CountLiveEffects() const;
     int CountRenderedLights() const;
     HOBJECT FindObjectUnderView() const;
     void DescribeLitObject(HOBJECT object, EDebugLitObject* out) const;
+
+private:
+    int FindAllocation(const char* name) const;
     void DrawLightLines(const EDebugLitObject& object) const;
 
     char m_AllocationNames[kAllocationSlots][kAllocationNameSize] = {};

@@ -2,7 +2,6 @@
 // the handles of a fixed table of parameters and techniques, found by name.
 #pragma once
 
-#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9effect.h"
 
 // One loaded effect (HEFFECT). Every record holds the whole handle table; a handle is
@@ -125,8 +124,9 @@ public:
     void OnLostDevice();
     void OnResetDevice();
     void Release();
-    void OnExitWorld() { NoteStandInCall("EEffectMgr::OnExitWorld"); }
-    void OnEnterWorld() { NoteStandInCall("EEffectMgr::OnEnterWorld"); }
+    // Effects live from engine start to shutdown: nothing to do per world.
+    void OnExitWorld() {}
+    void OnEnterWorld() {}
 
     strefekt* m_pFirst = nullptr; // newest first
 

@@ -27,9 +27,7 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
     const std::vector<std::string> expected = {
         // leaving
         "CSaveMgr::OnExitWorld", // the game's first
-        "EEffectMgr::OnExitWorld",
         // entering
-        "EEffectMgr::OnEnterWorld",
         "CSecurityRespawner::OnEnterWorld"}; // the game's first
     std::vector<std::string> hooks;
     for (const std::string& call : g_StandInCalls)
