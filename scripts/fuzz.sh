@@ -17,7 +17,6 @@ seconds=${2:-600}
 [ -f "fuzz/targets/$name.cpp" ] || { echo "no fuzz target $name" >&2; exit 2; }
 
 scripts/install-deps.sh
-command -v clang++ >/dev/null || { echo "Installing: clang"; apt-get install -y -qq clang >/dev/null; }
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "fuzz_$name"

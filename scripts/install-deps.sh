@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ clang pkg-config ccache
     libsdl2-dev libepoxy-dev libopenal-dev libogg-dev libvorbis-dev zlib1g-dev
     libstb-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
     libgtest-dev libbenchmark-dev libglm-dev libassimp-dev assimp-testmodels libbullet-dev

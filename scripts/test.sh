@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds once with sanitizers, runs every test headless.
 # Arguments go to ctest (for example -R Hero to run a subset); QV_TEST_JOBS sets the
-# number of parallel builds and tests (default: every core).
+# number of parallel builds and tests (default: every core), QV_BUILD_DIR the build
+# folder (default: build/asan, the asan preset's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+build_dir=${QV_BUILD_DIR:-build/asan}
 build_start=$SECONDS
-cmake --preset asan >/dev/null
-cmake --build --preset asan ${QV_TEST_JOBS:+-j "$QV_TEST_JOBS"}
+cmake --preset asan -B "$build_dir" >/dev/null
+cmake --build "$build_dir" ${QV_TEST_JOBS:+-j "$QV_TEST_JOBS"}
 build_seconds=$((SECONDS - build_start))
 
 export LIBGL_ALWAYS_SOFTWARE=1
 # Mesa's shader cache, inside the build tree and emptied first: the first test to compile
 # an effect stores it, later test processes load it instead of compiling it again, and
 # nothing from an earlier run or from ~/.cache changes this run's results.
-export MESA_SHADER_CACHE_DIR="$PWD/build/asan/mesa-shader-cache"
+export MESA_SHADER_CACHE_DIR="$PWD/$build_dir/mesa-shader-cache"
 rm -rf "$MESA_SHADER_CACHE_DIR"
 unset MESA_SHADER_CACHE_DISABLE
 # llvmpipe renders on the calling thread: LeakSanitizer's end-of-process scan crashes
@@ -35,7 +37,7 @@ status=0
 # -noreset: the server would otherwise reset whenever its last client leaves, and a test
 # starting in that moment could find no display.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
-    ctest --preset asan -j "$jobs" --timeout 600 "$@" || status=$?
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "$@" || status=$?
 test_seconds=$((SECONDS - test_start))
 
 # Printed in every log, so that growth of either stage shows.

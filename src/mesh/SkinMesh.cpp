@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/Console.h"
 #include "app/Debug.h"
@@ -97,14 +98,34 @@ void ESkinMesh::CountFrames(const D3DXFRAME* frame) {
     }
 }
 
+// A frame, its whole sibling chain, then its own children: nodes whose children wait sit
+// on a stack, so a wide chain costs no depth.
 void ESkinMesh::FillNodesTable(D3DXFRAME_DERIVED* frame, int parent, int depth) {
     if (!frame) {
         Console.Print("ERROR in ESkinMesh::FillNodesTable(): pFrame==NULL");
         return;
     }
+    std::vector<int> waiting;
+    for (;;) {
+        for (; frame; frame = static_cast<D3DXFRAME_DERIVED*>(frame->pFrameSibling)) {
+            const int index = FillNode(frame, parent, depth);
+            if (index < 0) return;
+            if (frame->pFrameSibling) m_pNodes[index].iNextSibling = m_iAktNodeIdx;
+            if (frame->pFrameFirstChild) waiting.push_back(index);
+        }
+        if (waiting.empty()) return;
+        parent = waiting.back();
+        waiting.pop_back();
+        m_pNodes[parent].iFirstChild = m_iAktNodeIdx;
+        frame = static_cast<D3DXFRAME_DERIVED*>(m_pNodes[parent].pFrame->pFrameFirstChild);
+        depth = m_pNodes[parent].iDepth + 1;
+    }
+}
+
+int ESkinMesh::FillNode(D3DXFRAME_DERIVED* frame, int parent, int depth) {
     if (m_iAktNodeIdx >= int(m_iNumNodes)) {
         Console.Print("ERROR in ESkinMesh::FillNodesTable(): m_iAktNodeIdx>=m_iNumNodes");
-        return;
+        return -1;
     }
     const int index = m_iAktNodeIdx++;
     strSkinMeshNode& node = m_pNodes[index];
@@ -130,14 +151,7 @@ void ESkinMesh::FillNodesTable(D3DXFRAME_DERIVED* frame, int parent, int depth) 
     node.vS = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
     node.vAxisB = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
     node.pLinkField = nullptr;
-    if (frame->pFrameSibling) {
-        node.iNextSibling = m_iAktNodeIdx;
-        FillNodesTable(static_cast<D3DXFRAME_DERIVED*>(frame->pFrameSibling), parent, depth);
-    }
-    if (frame->pFrameFirstChild) {
-        node.iFirstChild = m_iAktNodeIdx;
-        FillNodesTable(static_cast<D3DXFRAME_DERIVED*>(frame->pFrameFirstChild), index, depth + 1);
-    }
+    return index;
 }
 
 void ESkinMesh::MarkUpperBody(int index) {

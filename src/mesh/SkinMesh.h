@@ -287,6 +287,8 @@ public:
 private:
     void CountFrames(const D3DXFRAME* frame);
     void FillNodesTable(D3DXFRAME_DERIVED* frame, int parent, int depth);
+    // Fills the next node from the frame; its index, or -1 when the table is full.
+    int FillNode(D3DXFRAME_DERIVED* frame, int parent, int depth);
     void SetBodyPartFlags();
     void MarkUpperBody(int node);
     void BuildMeshTable();

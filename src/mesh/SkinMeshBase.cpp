@@ -160,25 +160,35 @@ void ESkinMeshBase::ReportNameConflicts() const {
     }
 }
 
+// Both walks take a frame, its whole sibling chain (each with its subtree), then its own
+// children: the frames whose children wait sit on a stack, so a wide chain costs no depth.
 void ESkinMeshBase::AssignFrameIndices(D3DXFRAME* frame) {
-    while (frame) {
-        static_cast<D3DXFRAME_DERIVED*>(frame)->iFrameIdx = iNumFrames++;
-        if (frame->pFrameSibling) AssignFrameIndices(frame->pFrameSibling);
-        frame = frame->pFrameFirstChild;
+    std::vector<D3DXFRAME*> waiting;
+    for (;;) {
+        for (; frame; frame = frame->pFrameSibling) {
+            static_cast<D3DXFRAME_DERIVED*>(frame)->iFrameIdx = iNumFrames++;
+            if (frame->pFrameFirstChild) waiting.push_back(frame->pFrameFirstChild);
+        }
+        if (waiting.empty()) return;
+        frame = waiting.back();
+        waiting.pop_back();
     }
 }
 
 HRESULT ESkinMeshBase::SetupBoneMatrixPointers(D3DXFRAME* frame) {
-    if (frame->pMeshContainer) {
-        const HRESULT hr = SetupBoneMatrixPointersOnMesh(frame, frame->pMeshContainer);
-        if (FAILED(hr)) return hr;
+    std::vector<D3DXFRAME*> waiting;
+    for (;;) {
+        for (; frame; frame = frame->pFrameSibling) {
+            if (frame->pMeshContainer) {
+                const HRESULT hr = SetupBoneMatrixPointersOnMesh(frame, frame->pMeshContainer);
+                if (FAILED(hr)) return hr;
+            }
+            if (frame->pFrameFirstChild) waiting.push_back(frame->pFrameFirstChild);
+        }
+        if (waiting.empty()) return S_OK;
+        frame = waiting.back();
+        waiting.pop_back();
     }
-    if (frame->pFrameSibling) {
-        const HRESULT hr = SetupBoneMatrixPointers(frame->pFrameSibling);
-        if (FAILED(hr)) return hr;
-    }
-    if (frame->pFrameFirstChild) return SetupBoneMatrixPointers(frame->pFrameFirstChild);
-    return S_OK;
 }
 
 HRESULT ESkinMeshBase::SetupBoneMatrixPointersOnMesh(D3DXFRAME* frame, D3DXMESHCONTAINER* base) {

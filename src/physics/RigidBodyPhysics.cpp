@@ -693,21 +693,18 @@ const ERotation& ERigidBodyPhysics::EngineRotation() {
     return m_EngineRotation;
 }
 
-void ERigidBodyPhysics::PlaceEngineObjects(bool visibleToo) {
+void ERigidBodyPhysics::PlaceEngineObjects() {
     if (!m_hConstructionObj) return;
     const D3DXVECTOR3 position(float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2]));
     const ERotation& orientation = EngineRotation();
     const bool constructionPlaced = IsPlaced(&m_ConstructionFound, m_hConstructionObj, position, orientation.qRotation);
-    const bool moveVisible = m_hObject && (visibleToo || (m_hObject->dwFlags & OBJECT_FLAG_COLLIDABLE));
-    const bool objectPlaced = !moveVisible || IsPlaced(&m_ObjectFound, m_hObject, position, orientation.qRotation);
+    const bool objectPlaced = !m_hObject || IsPlaced(&m_ObjectFound, m_hObject, position, orientation.qRotation);
     if (!constructionPlaced) Place(&m_ConstructionFound, m_hConstructionObj, position, orientation);
     if (!objectPlaced) Place(&m_ObjectFound, m_hObject, position, orientation);
 }
 
-void ERigidBodyPhysics::PlaceConstructionObject() { PlaceEngineObjects(false); }
-
 void ERigidBodyPhysics::UpdateEngineObjects() {
-    PlaceEngineObjects(true);
+    PlaceEngineObjects();
     if (m_hSound && m_Params.bSoundOn && !SoundMgr.IsPlaying(m_hSound)) {
         m_bSoundWaiting = 1;
         if (m_Params.fSilenceBetweenSounds <= m_dSilenceTime) {

@@ -143,9 +143,6 @@ public:
     void Deactivate();
     void SetGroup(DWORD group) { m_iGroup = group; }
     void UpdateEngineObjects();
-    // Within a frame: the construction object follows the body at once (the other bodies
-    // collide with it); the visible object, unless it collides, waits for UpdateEngineObjects.
-    void PlaceConstructionObject();
     bool Save(FILE* file) const;
     bool Load(FILE* file);
 
@@ -363,7 +360,7 @@ public:
 private:
     // The engine objects' orientation of the body's rotation matrix.
     const ERotation& EngineRotation();
-    void PlaceEngineObjects(bool visibleToo);
+    void PlaceEngineObjects();
     void PlaceParticles(const strRigidBodyState* state);
     // Sets every particle's iSameAs, and its iCorner when all lie on a centred box's corners,
     // in both sets.

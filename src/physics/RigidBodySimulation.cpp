@@ -232,10 +232,10 @@ void ERigidBodySimulation::WakeNeighbours(HOBJECT h) {
     length = 1;
     for (int walked = 0; walked < length; ++walked) {
         ERigidBodyPhysics* body = chain[walked];
-        HOBJECT touching[64];
-        const DWORD n = RigidBodyWorld::GetTouching(body, touching, 64);
+        const DWORD n = RigidBodyWorld::NumTouching(body);
         for (DWORD i = 0; i < n; ++i) {
-            HOBJECT other = touching[i];
+            HOBJECT other = RigidBodyWorld::TouchingObject(body, i);
+            if (!other) continue;
             ERigidBodyPhysics* neighbour = nullptr;
             if (GetPhysics(other, &neighbour) && !neighbour->m_Params.bGrenade && !neighbour->m_Params.bDroppedItem &&
                 length < kWakeChainLength && std::find(chain, chain + length, neighbour) == chain + length &&
@@ -268,12 +268,10 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
     for (int pass = 0; pass < 2; ++pass) {
         solveJoints();
         // Placing a body's engine objects changes no body's state nor whether it is awake.
+        // The visible object moves too: the joints read their corners from it.
         for (DWORD i = 0; i < m_iNumSlots; ++i) {
             if (!awake(i)) continue;
-            if (pass == 0)
-                m_Slots[i].pBody->UpdateEngineObjects();
-            else
-                m_Slots[i].pBody->PlaceConstructionObject();
+            m_Slots[i].pBody->UpdateEngineObjects();
             m_Slots[i].TakeSnapshot(m_Slots[i].pBody->m_State);
         }
         for (DWORD i = 0; i < m_iNumSlots; ++i) {
@@ -292,7 +290,7 @@ void ERigidBodySimulation::UpdateBodies(double frameTime) {
             const double t0 = m_Slots[i].Snapshot(0).dTime;
             double advanced = 0.0;
             m_Slots[i].iLastResult = StepBody(i, t0, dt - t0, &advanced);
-            body->PlaceConstructionObject();
+            body->UpdateEngineObjects();
             body->m_State.dTime = t0 + advanced;
             if (body->m_State.dTime - dt >= -kFrameEndTolerance) m_Slots[i].bFinished = 1;
             ++body->m_iNumSteps;
@@ -483,7 +481,6 @@ bool ERigidBodySimulation::CheckSleep(DWORD index) {
         }
     }
     if (moving) return true;
-    body->UpdateEngineObjects(); // the visible object comes to rest where the body is
     body->DeactivateAndSettle();
     body->StopMotion();
     return false;

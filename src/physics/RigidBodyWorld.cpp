@@ -40,13 +40,10 @@ void GatherTriangles(ERigidBodyPhysics* body, DWORD* count, strCollisionTrojkat*
                                    body->m_hConstructionObj);
 }
 
-DWORD GetTouching(ERigidBodyPhysics* body, HOBJECT* out, DWORD max) {
-    if (!body->m_pFinder) return 0;
-    const DWORD touching = CollisionMgr.GetNumTouching(body->m_pFinder);
-    DWORD n = 0;
-    for (DWORD i = 0; i < touching && n < max; ++i)
-        if (HOBJECT h = CollisionMgr.GetTouchingObject(body->m_pFinder, i); h) out[n++] = h;
-    return n;
+DWORD NumTouching(const ERigidBodyPhysics* body) { return CollisionMgr.GetNumTouching(body->m_pFinder); }
+
+HOBJECT TouchingObject(const ERigidBodyPhysics* body, DWORD n) {
+    return CollisionMgr.GetTouchingObject(body->m_pFinder, n);
 }
 
 bool GetObjectBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) {

@@ -26,8 +26,10 @@ void EndRegather(ERigidBodyPhysics* body);
 // Appends at most capacity - *count triangles that meet the body's finder box, those of the
 // body's own construction object left out.
 void GatherTriangles(ERigidBodyPhysics* body, DWORD* count, strCollisionTrojkat* buffer, DWORD capacity);
-// The objects in the body's finder's touch list, at most max; returns how many.
-DWORD GetTouching(ERigidBodyPhysics* body, HOBJECT* out, DWORD max);
+// The length of the body's finder's touch list (0 without a finder) and its entry n (null
+// past the end).
+DWORD NumTouching(const ERigidBodyPhysics* body);
+HOBJECT TouchingObject(const ERigidBodyPhysics* body, DWORD n);
 // The object's world collision box; false without one.
 bool GetObjectBox(HOBJECT h, D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax);
 

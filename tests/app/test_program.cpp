@@ -20,11 +20,12 @@ using qvtest::ProgramTest;
 
 TEST_F(ProgramTest, ClosingTheWindowEndsTheFirstRunCleanly) {
     ASSERT_FALSE(tree.Exists("save/video.cfg"));
+    UseSmallWindow();
     Program qv(tree, Environment("30 close\n"));
     ExpectCleanEnd(qv.Wait());
     EXPECT_NE(Log().find("Starting world worlds\\test.w"), std::string::npos) << "frames ran";
     EXPECT_EQ(tree.Read("save/video.cfg"), kVideoFile) << "the first run writes the lowest tier's defaults";
-    EXPECT_NE(tree.Read("qv.cfg").find("ScreenWidth 800\nScreenHeight 600\n"), std::string::npos)
+    EXPECT_NE(tree.Read("qv.cfg").find("ScreenWidth 640\nScreenHeight 480\n"), std::string::npos)
         << "Start keeps the configured size";
     EXPECT_TRUE(tree.Exists("save/keys.cfg"));
 }
@@ -33,6 +34,7 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheFirstRunCleanly) {
 // white texture of the world is loaded.
 TEST_F(ProgramTest, TheDemoTreeHasEveryTextureItCreates) {
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "raporttextures 1\nRaportUndefinedTextures 1\n");
+    UseSmallWindow();
     Program qv(tree, Environment("30 close\n"));
     ExpectCleanEnd(qv.Wait());
     const std::string log = Log();
@@ -46,6 +48,7 @@ TEST_F(ProgramTest, TheDemoTreeHasEveryTextureItCreates) {
 class ProgramSignalTest : public ProgramTest, public testing::WithParamInterface<int> {};
 
 TEST_P(ProgramSignalTest, ASignalIsANormalQuit) {
+    UseSmallWindow();
     Program qv(tree, Environment(""));
     ASSERT_TRUE(WaitForLog("Starting world"));
     qv.Signal(GetParam());
@@ -58,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, testing::Values(SIGINT, SIG
 TEST_F(ProgramTest, ClosingWhileTheDeviceIsLostStillEnds) {
     auto env = Environment("");
     env["QV_FAULTS"] = "DeviceLost@5+1000000000"; // lost at the fifth Present, for good
+    UseSmallWindow();
     Program qv(tree, env);
     ASSERT_TRUE(WaitForLog("Starting world"));
     std::this_thread::sleep_for(1s); // a few frames later the device is lost
@@ -66,6 +70,7 @@ TEST_F(ProgramTest, ClosingWhileTheDeviceIsLostStillEnds) {
 }
 
 TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheLogsAlone) {
+    UseSmallWindow();
     Program first(tree, Environment(""));
     ASSERT_TRUE(WaitForLog("Starting world"));
     tree.Write("!anims.txt", "kept"); // a log the start-up deletes
@@ -80,6 +85,7 @@ TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheLogsAlone) {
 
 TEST_F(ProgramTest, EnterOnTheLauncherStartsTheGame) {
     tree.Write("save/video.cfg", kVideoFile); // the launcher comes first
+    UseSmallWindow();
     Program qv(tree, Environment("0 key RETURN down\n0 key RETURN up\n20 close\n", false));
     ExpectCleanEnd(qv.Wait());
     EXPECT_NE(Log().find("Starting world worlds\\test.w"), std::string::npos);
@@ -197,6 +203,7 @@ TEST_F(ProgramTest, SimpleShadingDrawsTheDemoWorldWithTheSimplePassesOnly) {
 TEST_F(ProgramTest, ABrokenEffectIsReportedAndTheGameRunsOn) {
     std::ifstream broken(std::string(QV_FIXTURES_DIR) + "/fx/broken.fxc", std::ios::binary);
     tree.Write("fx/broken.fxc", std::string(std::istreambuf_iterator<char>(broken), {}));
+    UseSmallWindow();
     Program qv(tree, Environment("30 close\n"));
     ExpectCleanEnd(qv.Wait());
     const std::string log = Log();

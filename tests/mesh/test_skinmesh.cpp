@@ -125,6 +125,43 @@ TEST_F(SkinMeshTest, NodesFollowTheFrameOrderAndCarryTheirBodyParts) {
     qvtest::ExpectMatrix(guard.Node("Bip01_L_Calf")->mLocal, guard.Node("Bip01_L_Calf")->mBind, 1e-5f);
 }
 
+// 150,000 top-level frames, the first two with children: the walks over the hierarchy
+// take no stack per sibling, and the nodes keep the order of a frame, its whole sibling
+// chain, then its children (the last sibling's children first).
+TEST_F(SkinMeshTest, AWideHierarchyLoadsInFrameOrder) {
+    constexpr int kTop = 150000;
+    std::string x = "xof 0303txt 0032\nFrame F0 { Frame F0a {} Frame F0b { Frame F0b1 {} } }\nFrame F1 { Frame F1a {} }\n";
+    for (int i = 2; i < kTop; ++i) x += "Frame F" + std::to_string(i) + " {}\n";
+    tree.Write("models/wide/wide.x", x);
+    Instance wide;
+    ASSERT_TRUE(wide.Create("models\\wide\\wide.x")) << Log();
+    ESkinMesh& skin = wide.skin;
+    ASSERT_EQ(skin.m_iNumNodes, DWORD(kTop + 4));
+    struct Expected {
+        int index;
+        const char* name;
+        int parent, depth, nextSibling, firstChild;
+    } nodes[] = {
+        {0, "F0", -1, 0, 1, kTop + 1},         {1, "F1", -1, 0, 2, kTop},
+        {kTop - 1, "F149999", -1, 0, -1, -1},  {kTop, "F1a", 1, 1, -1, -1},
+        {kTop + 1, "F0a", 0, 1, kTop + 2, -1}, {kTop + 2, "F0b", 0, 1, -1, kTop + 3},
+        {kTop + 3, "F0b1", kTop + 2, 2, -1, -1},
+    };
+    for (const Expected& e : nodes) {
+        SCOPED_TRACE(e.name);
+        const strSkinMeshNode& node = skin.m_pNodes[e.index];
+        EXPECT_STREQ(node.szName, e.name);
+        EXPECT_EQ(node.iParent, e.parent);
+        EXPECT_EQ(node.iDepth, e.depth);
+        EXPECT_EQ(node.iNextSibling, e.nextSibling);
+        EXPECT_EQ(node.iFirstChild, e.firstChild);
+    }
+    EXPECT_EQ(skin.m_pNodes[0].iNumChildren, 2);
+    for (DWORD i = 0; i < skin.m_iNumNodes; ++i)
+        if (skin.m_pNodes[i].pFrame->iFrameIdx != i) FAIL() << "frame index of node " << i;
+    EXPECT_EQ(Log().find("FillNodesTable"), std::string::npos) << Log();
+}
+
 TEST_F(SkinMeshTest, TwoSpellingsShareOneBaseUntilBothAreReleased) {
     auto first = std::make_unique<Instance>();
     auto second = std::make_unique<Instance>();

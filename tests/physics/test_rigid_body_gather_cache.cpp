@@ -306,7 +306,7 @@ TEST_F(GatherCacheTest, ChangesOutsideTheBoxKeepTheTriangles) {
     const D3DXVECTOR3 aside(91, 17, 0);
     EEngine::SetObjectPosition(distant, &aside, false);
     EEngine::SetObjectFlags(distant, 0, kCollides);
-    body->PlaceConstructionObject();
+    body->UpdateEngineObjects();
     body->CollectWorldTriangles(&s, &s, true);
     EXPECT_TRUE(Cached(*body) == before);
     EXPECT_EQ(body->m_dwTrojkatyVersion, version);
