@@ -364,7 +364,11 @@ FILE* CSaveMgr::OpenForLoad(const char* path) {
     }
     g_bSaveReadError = false;
     std::int32_t version = 0;
-    ReadInt(file, &version);
+    if (!ReadInt(file, &version)) {
+        std::fclose(file);
+        ReportDamaged(path);
+        return nullptr;
+    }
     if (version != iVersion) {
         ShowMessage(">S14");
         Console.Printf("Save version invalid: %i", version);
@@ -463,10 +467,14 @@ void CSaveMgr::ReadGame(FILE* file) {
     if (!g_bSaveReadError) ApplyTail(tail);
 }
 
+void CSaveMgr::ReportDamaged(const char* path) {
+    Console.Printf("ERROR in SaveMgr.cpp: save file damaged: %s", path);
+    ShowMessage(">S13");
+}
+
 void CSaveMgr::FinishLoad(bool damaged, const char* path) {
     if (damaged) {
-        Console.Printf("ERROR in SaveMgr.cpp: save file damaged: %s", path);
-        ShowMessage(">S13");
+        ReportDamaged(path);
         bContinuePrompt = 0;
     } else {
         ShowMessage(">S15");

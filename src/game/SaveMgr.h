@@ -109,6 +109,7 @@ private:
     void ResetForLoad();
     void ReadGame(FILE* file);
     void FinishLoad(bool damaged, const char* path);
+    void ReportDamaged(const char* path);
     void SaveWithMouseCopy(const char* name);
     void ShowMessage(const char* key);
     void AddFileEntry(const char* fileName, const SaveHeader& header);
