@@ -28,6 +28,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "platform/d3d9/gl_device.h"
 #include "platform/win/paths.h"
 #include "platform/win/window.h"
@@ -74,7 +75,7 @@ public:
         if (!g_D3DMain.m_bInitOK) return;
         FocusMgr.Init();
         ready_ = Engine.ProcessStartWorld("worlds\\test.w");
-        MainGame.dwFramesSinceLoad = 10;
+        SaveMgr.dwFramesSinceLoad = 10;
         MainGame.dwLevelFrameCounter = 300;
     }
     ~DemoWorld() { std::filesystem::remove_all(root_); }

@@ -4,6 +4,8 @@
 // characters take a slot of their own here.
 #pragma once
 
+#include <cstdio>
+
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
@@ -14,6 +16,8 @@
 constexpr int MAX_POSTACIE = 256;
 
 // A phase of a character description.
+struct SegmentHit;
+
 struct strFaza {
     BYTE bExcluded; // characters in this phase are left alone by script-wide kills
     BYTE bIgnoreGun;      // its weapon is not framed by the weapon aim
@@ -57,6 +61,15 @@ public:
     void OnExitWorld() { NoteStandInCall("CPostacMgr::OnExitWorld"); }
     void Update() {}
     void Render() {}
+    bool Save(FILE*) { NoteStandInCall("CPostacMgr::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("CPostacMgr::Load"); return true; }
+    void ClearAlarmEvents() { NoteStandInCall("CPostacMgr::ClearAlarmEvents"); }
+    void DeleteAllCharacters() { NoteStandInCall("CPostacMgr::DeleteAllCharacters"); }
+    // The hit operations are true when a character took the hit.
+    bool BulletHit(const dsc*, const SegmentHit*, HOBJECT, DWORD, BYTE) { NoteStandInCall("CPostacMgr::BulletHit"); return false; }
+    void BulletHitBoss(const dsc*, const SegmentHit*, HOBJECT, DWORD) { NoteStandInCall("CPostacMgr::BulletHitBoss"); }
+    bool BloodHit(const dsc*, const SegmentHit*, HOBJECT) { NoteStandInCall("CPostacMgr::BloodHit"); return false; }
+    void Explosion(const D3DXVECTOR3*, float) { NoteStandInCall("CPostacMgr::Explosion"); }
     // The first used slot named name (A-Z folded), skipping dead ones with livingOnly.
     strPostac* FindCharacterByName(const char* name, bool livingOnly);
     // The character whose model is the object, or null.

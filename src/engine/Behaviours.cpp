@@ -24,6 +24,7 @@
 #include "engine/SegmentQuery.h"
 #include "game/Dialogue.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "mesh/SkinMesh.h"
 #include "minigames/MiniGameMgr.h"
 #include "physics/IntersectSegment.h"
@@ -80,7 +81,7 @@ bool UpdateTranslation(HOBJECT h, const EActionParams& a, float frameTime) {
 } // namespace
 
 void EEngineObject::UpdateMovingObject(HOBJECT h) {
-    if (!h || h->bDead || MainGame.bSavedMessage || !h->pActionParams) return;
+    if (!h || h->bDead || SaveMgr.bContinuePrompt || !h->pActionParams) return;
     const EActionParams a = *h->pActionParams;
     if (h->bGiveActionPending) {
         h->fGiveActionTimer += fFrameTime;

@@ -17,6 +17,7 @@
 #include "engine/GameAI.h"
 #include "game/CutScene.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "game/Panel.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinMesh.h"
@@ -39,7 +40,7 @@ constexpr float AMBIENT_FADE_PER_SECOND = 0.5f;
 constexpr float PLAYER_ZONE_MIN_RANGE = 320.0f;
 
 bool LoadGateOpen(DWORD frames) {
-    return !MainGame.bJustLoaded || MainGame.dwFramesSinceLoad >= frames;
+    return !SaveMgr.bJustLoaded || SaveMgr.dwFramesSinceLoad >= frames;
 }
 
 float Approach(float value, float target, float step) {
@@ -60,7 +61,7 @@ D3DXVECTOR3 EEngineObject::HeroReferencePoint() {
 
 void EEngineObject::Update() {
     Console.Trace("EEngineObject::Update");
-    if (MainGame.bJustLoaded && MainGame.dwFramesSinceLoad == 3) {
+    if (SaveMgr.bJustLoaded && SaveMgr.dwFramesSinceLoad == 3) {
         Console.Trace("Before MiniGame.InitMGAfterLoad()");
         MiniGame.InitMGAfterLoad();
     }

@@ -12,6 +12,7 @@
 #include "engine/EngineObjectCommon.h"
 #include "engine/Env.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "mesh/Mesh.h"
 #include "render/DepthMgr.h"
 
@@ -153,7 +154,7 @@ void EEngineObject::UpdateShadowSlots() {
     const bool due = Distance(Camera.vPos, vLightSelPos) > RESELECT_DISTANCE ||
                      D3DXVec3Length(&turn) > RESELECT_TURN ||
                      MainGame.dwLevelFrameCounter < RESELECT_LEVEL_FRAMES ||
-                     (MainGame.bJustLoaded && MainGame.dwFramesSinceLoad < RESELECT_LOAD_FRAMES) ||
+                     (SaveMgr.bJustLoaded && SaveMgr.dwFramesSinceLoad < RESELECT_LOAD_FRAMES) ||
                      dwUpdateCount < RESELECT_UPDATES;
     if (!due) return;
     vLightSelPos = Camera.vPos;

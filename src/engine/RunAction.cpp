@@ -22,6 +22,7 @@
 #include "engine/LightParams.h"
 #include "game/Dialogue.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "game/Objective.h"
 #include "game/Panel.h"
 #include "minigames/MiniGameMgr.h"
@@ -476,7 +477,7 @@ void EEngineObject::RunActionSteps(HOBJECT h, bool byPlayer) {
     if (a.fFovMultiplier > 0.0f) g_Settings.fCameraFactor = a.fFovMultiplier;
     if (a.bCheckpoint) {
         DebugLine("Checkpoint");
-        MainGame.bCheckpointRequest = 1;
+        SaveMgr.bCheckpointRequested = 1;
     }
     if (Has(a.szAddNewHint)) Objective.SetText(a.szAddNewHint);
     if (Has(a.szAddNewObjective)) Objective.SetObjective(a.szAddNewObjective);

@@ -283,6 +283,17 @@ bool EGameAI::LoadZmienne(FILE* file) {
         zmienna->bSet = set ? 1 : 0;
         zmienna->iValue = value;
     }
+    // Each new variable went to the head: turn the list round to the file's order, so
+    // that saving again writes the same bytes.
+    strzmienne* reversed = nullptr;
+    while (m_pZmienne) {
+        strzmienne* next = m_pZmienne->next;
+        m_pZmienne->next = reversed;
+        m_pZmienne->prev = next;
+        reversed = m_pZmienne;
+        m_pZmienne = next;
+    }
+    m_pZmienne = reversed;
     return true;
 }
 

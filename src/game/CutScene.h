@@ -2,8 +2,12 @@
 // calls (noted for tests, engine/StandInCalls.h).
 #pragma once
 
+#include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
+
+struct dsc;
+struct SegmentHit;
 
 class CCutScene {
 public:
@@ -13,6 +17,8 @@ public:
     void Stop() { NoteStandInCall("CCutScene::Stop"); }
     void Update() {}
     void RenderOverlay() {}
+    // True when an actor of the running scene took the hit.
+    bool BulletHit(const dsc*, const SegmentHit*, HOBJECT, DWORD) { NoteStandInCall("CCutScene::BulletHit"); return false; }
     void Start(const char* sceneName);
     // A scene is running while it has a current scene and a current phase.
     bool IsRunning() const;

@@ -2,6 +2,8 @@
 // a character takes part, and the game controller's calls.
 #pragma once
 
+#include <cstdio>
+
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 
@@ -13,6 +15,9 @@ public:
     void OnExitWorld() { NoteStandInCall("CDialogue::OnExitWorld"); }
     void Update() {}
     void UpdateSoundsAndListeners() {}
+    bool Save(FILE*) { NoteStandInCall("CDialogue::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("CDialogue::Load"); return true; }
+    void StopAll() { NoteStandInCall("CDialogue::StopAll"); }
     void StopDialogueOfObject(HOBJECT h, int reserved);
     void StopDialogueOfCharacter(strPostac* character, int reserved);
     void StartDialogue(const char* name, HOBJECT object);

@@ -21,7 +21,6 @@
 #include "engine/EngineObject.h"
 #include "engine/GameAI.h"
 #include "engine/MeshPhysicsParams.h"
-#include "engine/StandInCalls.h"
 #include "game/CutScene.h"
 #include "game/Dialogue.h"
 #include "game/HeroShouts.h"
@@ -164,7 +163,7 @@ void CMainGame::OnEnterWorld() {
     GameAI.UnsetZmienna("Ziz_captured", nullptr);
     EnterWorldManagers();
     dwLevelFrameCounter = 0;
-    dwFramesSinceLoad = 0;
+    SaveMgr.dwFramesSinceLoad = 0;
     EnterWorldInterface();
     m_bEndGame = 0;
 }
@@ -220,7 +219,7 @@ void CMainGame::OnExitWorld() {
     GameAI.UnsetZmienna("Ziz_captured", nullptr);
     ExitWorldInterface();
     ExitWorldManagers();
-    bJustLoaded = 0;
+    SaveMgr.bJustLoaded = 0;
     m_bEndGame = 0;
     Dialogue.OnExitWorld();
     m_EndGamePicture.Release();
@@ -280,7 +279,7 @@ void CMainGame::Update() {
         g_Settings.DebugPerformance = false;
     }
     m_dLastFrameTime = Engine.fFrameTime;
-    ++dwFramesSinceLoad;
+    ++SaveMgr.dwFramesSinceLoad;
     ++dwMouseSettleCounter;
     TrackCinematicState();
 
@@ -297,7 +296,7 @@ void CMainGame::Update() {
     Trace("Przed SprawdzLicznik");
     SprawdzLicznik();
     Trace("po SprawdzLicznik");
-    if (bSavedMessage) {
+    if (SaveMgr.bContinuePrompt) {
         SaveMgr.WaitForContinueKey();
         return;
     }
@@ -341,7 +340,7 @@ void CMainGame::UpdateGame() {
     Trace("po PostProcess.SetCoCSize");
     if (CutScene.IsRunning()) CutScene.Update();
     if (!g_Settings.bGameInProgress) return;
-    if (GameAI.GetZmienna("Ziz_captured")) SetZizCaptured();
+    if (GameAI.GetZmienna("Ziz_captured")) SetZizCaptured(GAME_OVER_ZIZ_CAPTURED);
     Camera.Update();
     // The hero and the AI blocks first move on frame 151.
     if (dwLevelFrameCounter > FRAME_HERO_AND_AI_AFTER) {
@@ -401,7 +400,7 @@ void CMainGame::SprawdzLicznik() {
     Console.RenderLoadingScreen(LOADING_STEP_FRAME);
     switch (++dwLevelFrameCounter) {
     case FRAME_READ_PATHS:
-        if (!bJustLoaded && Engine.bWorldLoaded) CzytajSciezkiPostaci();
+        if (!SaveMgr.bJustLoaded && Engine.bWorldLoaded) CzytajSciezkiPostaci();
         break;
     case FRAME_DELETE_SELF_DELETE:
         DeleteSelfDeleteObjects();
@@ -480,7 +479,7 @@ void CMainGame::Render() {
         RenderEndGame();
         return;
     }
-    if (bSavedMessage) {
+    if (SaveMgr.bContinuePrompt) {
         SaveMgr.Render();
         return;
     }
@@ -513,46 +512,3 @@ void CMainGame::RenderDebugPages() {
     if (g_Settings.DebugVM) Debug.RenderVideoMemoryStats();
 }
 
-// --- Event side (stand-ins) ---
-
-void CMainGame::LoadEndGameScreen() {
-    NoteStandInCall("CMainGame::LoadEndGameScreen");
-}
-
-void CMainGame::SwitchCharacterTo(int) {
-    NoteStandInCall("CMainGame::SwitchCharacterTo");
-}
-
-void CMainGame::PlayMusic(const char* fileName) {
-    szCurrentMusic[0] = '\0';
-    SoundMgr.StopMusicThread();
-    SoundMgr.DeleteMusicThread();
-    SoundMgr.SetMusicVolume(g_Settings.fMusicVolume);
-    SoundMgr.SetMasterVolume(g_Settings.fSoundVolume);
-    if (!fileName) {
-        Trace("Empty music, exiting");
-        return;
-    }
-    if (!fileName[0]) {
-        Trace("Empty music name, exiting");
-        return;
-    }
-    if (!g_Settings.bMusic) {
-        Trace("music forbidden, exiting");
-        return;
-    }
-    if (!FileExists(fileName) || std::strlen(fileName) < 4) return;
-    Console.Trace((std::string("Starting music ") + fileName).c_str());
-    CopyStr(szCurrentMusic, sizeof szCurrentMusic, fileName);
-    SoundMgr.Music_Play(fileName, 0);
-    SoundMgr.SetMusicVolume(g_Settings.fMusicVolume);
-    Trace("Music working, exiting");
-}
-
-void CMainGame::Explosion(const D3DXVECTOR3*, float) {
-    NoteStandInCall("CMainGame::Explosion");
-}
-
-void CMainGame::SetZizCaptured() {
-    NoteStandInCall("CMainGame::SetZizCaptured");
-}

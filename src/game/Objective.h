@@ -1,6 +1,8 @@
 // Stand-in for the objectives and hints (noted for tests, engine/StandInCalls.h).
 #pragma once
 
+#include <cstdio>
+
 #include "engine/StandInCalls.h"
 
 class CObjective {
@@ -10,6 +12,8 @@ public:
     void OnEnterWorld() { NoteStandInCall("CObjective::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("CObjective::OnExitWorld"); }
     void Update() {}
+    bool Save(FILE*) { NoteStandInCall("CObjective::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("CObjective::Load"); return true; }
     void SetText(const char* key);
     void SetObjective(const char* key);
 };

@@ -3,6 +3,8 @@
 // engine/StandInCalls.h).
 #pragma once
 
+#include <cstdio>
+
 #include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
 #include "render/Rect.h"
@@ -12,6 +14,9 @@ public:
     void OnEnterWorld() { NoteStandInCall("CPanel::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("CPanel::OnExitWorld"); }
     void Update() {}
+    bool Save(FILE*) { NoteStandInCall("CPanel::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("CPanel::Load"); return true; }
+    void SwitchCharacterTo() { NoteStandInCall("CPanel::SwitchCharacterTo"); }
     // The HUD parts built so far: the weapon-aim frames, then the lens-flare glare in
     // the 2D block of the state quad.
     void Render();
@@ -24,6 +29,8 @@ public:
     BYTE WideScreen = 0;       // letterbox bars at once (console WideScreen, scripted cameras)
     BYTE bPanoramicScreen = 0; // panoramic bars switched by object actions
     BYTE bBlackout = 0;
+    BYTE bMissionFailed = 0; // a character whose death ends the mission died (partner dead)
+    float fFade = 0.0f;      // screen fade, 1 = black
     ERect m_StateQuad; // keeps the device states round the HUD's 2D drawing
 };
 

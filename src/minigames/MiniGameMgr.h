@@ -2,6 +2,8 @@
 // the game controller's calls (noted for tests, engine/StandInCalls.h).
 #pragma once
 
+#include <cstdio>
+
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 
@@ -11,6 +13,10 @@ public:
     void OnExitWorld() { NoteStandInCall("MiniGameMgr::OnExitWorld"); }
     void Update() {}
     void Render() {}
+    bool Save(FILE*) { NoteStandInCall("MiniGameMgr::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("MiniGameMgr::Load"); return true; }
+    // Leaves the active puzzle unsolved.
+    void ForceExit() { NoteStandInCall("MiniGameMgr::ForceExit"); }
     void InitMGAfterLoad() { NoteStandInCall("MiniGameMgr::InitMGAfterLoad"); }
     void OnObjectDeleted(HOBJECT h);
     void Activate(HOBJECT h);

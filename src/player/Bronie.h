@@ -3,9 +3,13 @@
 // engine/StandInCalls.h).
 #pragma once
 
+#include <cstdio>
+
 #include "engine/StandInCalls.h"
 #include "platform/win/wintypes.h"
 
+struct dsc;
+struct SegmentHit;
 struct strItem; // an item of the item manager
 
 // The ten tweak values of the weapon in hand: carried position, aimed position, and
@@ -19,6 +23,13 @@ public:
     void Update() {}
     void Render() {} // the weapon in the hero's hands, drawn last in the scene
     void UpdateVisibility() {}
+    bool Save(FILE*) { NoteStandInCall("CBronie::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("CBronie::Load"); return true; }
+    void PutAwayWeapon() { NoteStandInCall("CBronie::PutAwayWeapon"); }
+    void ClearWeaponSlots() { NoteStandInCall("CBronie::ClearWeaponSlots"); }
+    void SwitchCharacterTo() { NoteStandInCall("CBronie::SwitchCharacterTo"); }
+    // A bullet hole where the weapon's shot struck.
+    void OnBulletHit(const dsc*, const SegmentHit*) { NoteStandInCall("CBronie::OnBulletHit"); }
     void SetHandTweak(EWeaponTweak tweak, float value);
     void FullAmmo();
     // The weapon in hand returns to its idle animation.

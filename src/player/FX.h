@@ -2,6 +2,8 @@
 // the instance fields an object's bound effect keeps in step.
 #pragma once
 
+#include <cstdio>
+
 #include "app/Rotation.h"
 #include "engine/FXDesc.h"
 #include "engine/ObjectRecord.h"
@@ -35,6 +37,9 @@ public:
     void OnExitWorld() { NoteStandInCall("CFX::OnExitWorld"); }
     void Update() {}
     void Render() {}
+    bool Save(FILE*) { NoteStandInCall("CFX::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("CFX::Load"); return true; }
+    void RemoveAllFX() { NoteStandInCall("CFX::RemoveAllFX"); }
     // Starts the named effect at the position (or the origin) with the orientation.
     strFXInstance* AddFXByName(const char* name, const D3DXVECTOR3* position, const ERotation* orientation);
     void RemoveFX(DWORD slot);

@@ -2,6 +2,8 @@
 // up by name. Tests add descriptions; none exist otherwise.
 #pragma once
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@ struct dsc {
     int iShootFX;
     char Enemy_Shoot_FX[8][64];
     unsigned char Snajper_Celownik; // a sniper scope: the weapon aim reaches farther
+    // What the hit chain reads: the damage an engine object takes, and the impact effects
+    // by surface material, bullet lists indexed by material 0..8 (concrete, metal, wood,
+    // sand, snow, water, coal, glass, plastic), melee lists by material 0..5.
+    float Hit;
+    char Hit_FX[9][8][64];
+    int iHitFX[9];
+    char Cut_FX[6][8][64];
+    int iCutFX[6];
 };
 
 // An item a character or the hero holds: its engine object and description.
@@ -32,6 +42,9 @@ public:
     void OnExitWorld() { NoteStandInCall("CItemMgr::OnExitWorld"); }
     void Update() {}
     void Render() {}
+    bool Save(FILE*) { NoteStandInCall("CItemMgr::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("CItemMgr::Load"); return true; }
+    void RemoveAllItems() { NoteStandInCall("CItemMgr::RemoveAllItems"); }
     // Gives the hero count items of the named description.
     void SpawnItem(const char* descriptionName, int count);
     dsc* FindDsc(const char* name);

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
+
+struct dsc;
+struct SegmentHit;
 
 // The active hero, health, permissions and statistics; written into saved games byte
 // for byte, so its layout is fixed.
@@ -56,6 +60,12 @@ public:
     void UpdateCountdown() {}
     void UpdateMouseLook() {}
     void Render() {}
+    bool Save(FILE*) { NoteStandInCall("CPlayer::Save"); return true; }
+    bool Load(FILE*) { NoteStandInCall("CPlayer::Load"); return true; }
+    void SwitchCharacterTo() { NoteStandInCall("CPlayer::SwitchCharacterTo"); }
+    // True when the hero took the hit.
+    bool BulletHit(const dsc*, const SegmentHit*, HOBJECT, DWORD, float) { NoteStandInCall("CPlayer::BulletHit"); return false; }
+    void ExplosionDamage(const D3DXVECTOR3*, float) { NoteStandInCall("CPlayer::ExplosionDamage"); }
     void StartCountdown(HOBJECT h);
     void ClearCountdown();
     void SetMouseInertia(float inertia);

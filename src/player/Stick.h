@@ -10,6 +10,9 @@ public:
     void Off();
     void ReadGunSocket() {}
     void RenderHint() {}
+    // The outside body may grimace at a bullet landing near it.
+    void ReactToBulletImpact(const D3DXVECTOR3*) { NoteStandInCall("CStick::ReactToBulletImpact"); }
+    void SwitchCharacterTo() { NoteStandInCall("CStick::SwitchCharacterTo"); }
 
     BYTE bOn = 0;
     HOBJECT hBody = nullptr; // the stick body's model

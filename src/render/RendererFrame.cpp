@@ -10,7 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/EngineObject.h"
 #include "engine/Env.h"
-#include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "player/Bronie.h"
 #include "player/Player.h"
 #include "render/AutoMap.h"
@@ -34,7 +34,7 @@ void Trace(const char* text) {
 }
 
 bool SkippingFrameAfterSave() {
-    if (MainGame.dwFramesSinceLoad >= kFirstDrawnWorldFrame) return false;
+    if (SaveMgr.dwFramesSinceLoad >= kFirstDrawnWorldFrame) return false;
     Trace("Skipping frame after save");
     return true;
 }

@@ -10,6 +10,7 @@
 #include "support/AudioFiles.h"
 #include "characters/PostacMgr.h"
 #include "engine/GameAI.h"
+#include "game/SaveMgr.h"
 #include "platform/win/paths.h"
 #include "player/OBE.h"
 #include "player/Player.h"
@@ -29,8 +30,8 @@ protected:
     void TearDown() override {
         EngineObject.StopAmbientSound();
         g_Settings.bGameInProgress = false;
-        MainGame.bJustLoaded = 0;
-        MainGame.dwFramesSinceLoad = 0;
+        SaveMgr.bJustLoaded = 0;
+        SaveMgr.dwFramesSinceLoad = 0;
         OBE.bActive = 0;
         Player.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         PostacMgr = CPostacMgr{};
@@ -145,8 +146,8 @@ TEST_F(EngineObjectTest, MeshZoneFiresWhenTheHeroCrossesItsBoxInARunningLevel) {
         SCOPED_TRACE(c.what);
         ResetRun(plate);
         MainGame.dwLevelFrameCounter = c.levelFrame;
-        MainGame.bJustLoaded = c.justLoaded;
-        MainGame.dwFramesSinceLoad = c.framesSinceLoad;
+        SaveMgr.bJustLoaded = c.justLoaded;
+        SaveMgr.dwFramesSinceLoad = c.framesSinceLoad;
         OBE.bActive = c.killCamera;
         MoveHero(c.from, c.to);
         EXPECT_EQ(plate->bHasRun != 0, c.fires);

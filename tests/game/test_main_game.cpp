@@ -16,6 +16,7 @@
 #include "engine/WorldFixture.h"
 #include "game/Menu.h"
 #include "game/Panel.h"
+#include "game/SaveMgr.h"
 #include "minigames/MiniGameMgr.h"
 #include "player/Player.h"
 #include "support/AudioFiles.h"
@@ -55,7 +56,7 @@ protected:
         MiniGame.m_bActive = 0;
         PathMgr.m_bValidPathFile = false;
         Panel.WideScreen = Panel.bPanoramicScreen = 0;
-        MainGame.bSavedMessage = MainGame.bJustLoaded = MainGame.m_bEndGame = 0;
+        SaveMgr.bContinuePrompt = SaveMgr.bJustLoaded = MainGame.m_bEndGame = 0;
         Engine.bQuit = Engine.bScriptedCamera = 0;
         Engine.m_WorldToStart[0] = '\0';
         Engine.bStartWorldPending = 0;
@@ -175,7 +176,7 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
         "COBE::OnEnterWorld", "CFX::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
         "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
-        "CObjective::OnEnterWorld", "CSaveMgr::OnEnterWorld",
+        "CObjective::OnEnterWorld",
         "CHeroShouts::OnEnterWorld", "CCutScene::OnEnterWorld", "CStrzelanie::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     // The level script's sound (the AI's world entry), the weapon sounds by name (no
@@ -210,7 +211,7 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
                                              "Before Strzelanie.OnEnterWorld"};
     EXPECT_EQ(befores, traces);
     EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);
-    EXPECT_EQ(MainGame.dwFramesSinceLoad, 0u);
+    EXPECT_EQ(SaveMgr.dwFramesSinceLoad, 0u);
     EXPECT_FALSE(GameAI.IsSet("Ziz_captured"));
 }
 
@@ -220,13 +221,14 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
     BezierCamera.Start("up_a");
     ASSERT_EQ(BezierCamera.bActive, 1);
     GameAI.SetZmienna("Ziz_captured", nullptr);
-    MainGame.bJustLoaded = 1;
+    SaveMgr.bJustLoaded = 1;
+    SaveMgr.bCheckpointRequested = SaveMgr.bContinuePrompt = 1;
     MainGame.m_bEndGame = 1;
     g_StandInCalls.clear();
 
     MainGame.OnExitWorld();
 
-    const std::vector<std::string> calls = {"CSaveMgr::OnExitWorld",       "CStrzelanie::OnExitWorld",
+    const std::vector<std::string> calls = {"CStrzelanie::OnExitWorld",
                                             "CObjective::OnExitWorld",
                                             "MiniGameMgr::OnExitWorld",    "CCutScene::Stop",
                                             "CHeroShouts::OnExitWorld",    "CPathMgr::OnExitWorld",
@@ -243,7 +245,9 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
     EXPECT_FALSE(GameAI.IsSet("level_started")) << "the AI's variables are cleared";
     EXPECT_NE(GameAI.FindZmienna("level_started"), nullptr) << "and kept";
     EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);
-    EXPECT_EQ(MainGame.bJustLoaded, 0);
+    EXPECT_EQ(SaveMgr.bJustLoaded, 0);
+    EXPECT_EQ(SaveMgr.bCheckpointRequested, 0) << "a waiting checkpoint is dropped";
+    EXPECT_EQ(SaveMgr.bContinuePrompt, 0);
     EXPECT_EQ(MainGame.m_bEndGame, 0);
 }
 
@@ -315,7 +319,7 @@ class FrameTableTest : public MainGameTest, public testing::WithParamInterface<F
 TEST_P(FrameTableTest, TheFrameDoesItsStep) {
     const FrameCase& c = GetParam();
     EnterWorld(c.world);
-    MainGame.bJustLoaded = c.justLoaded;
+    SaveMgr.bJustLoaded = c.justLoaded;
     PathMgr.m_bValidPathFile = c.validPathFile;
     Frames(int(c.frame) - 1);
     if (c.happened) {
@@ -471,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ModeCase{"Menu", 151, [] { Menu.m_bOn = 1; }, {"Przed Menu.Update()"}},
         ModeCase{"MiniGame", 151, [] { MiniGame.m_bActive = 1; }, {"Przed MiniGame"}},
-        ModeCase{"ContinuePrompt", 151, [] { MainGame.bSavedMessage = 1; }, kCounted},
+        ModeCase{"ContinuePrompt", 151, [] { SaveMgr.bContinuePrompt = 1; }, kCounted},
         ModeCase{"EndGame", 151, [] { MainGame.m_bEndGame = 1; }, kCounted},
         ModeCase{"BezierCamera", 151, [] { BezierCamera.Start("up_a"); }, kCounted},
         ModeCase{"NormalBeforeTheHeroMoves", 150, [] {}, Join({kCounted, kCoC, kManagers, kAlways})},
@@ -506,10 +510,13 @@ TEST_F(MainGameTest, GodModeGoesWhenTheSecondHeroIsControlled) {
 TEST_F(MainGameTest, ZizCapturedEndsTheGame) {
     EnterWorld(Engine.m_WorldToStart);
     Frames(5);
-    EXPECT_FALSE(Called("CMainGame::SetZizCaptured"));
+    EXPECT_EQ(g_PlayerState.m_bGameOver, 0);
     GameAI.SetZmienna("Ziz_captured", nullptr);
+    MiniGame.m_bActive = 0;
     Frames(1);
-    EXPECT_TRUE(Called("CMainGame::SetZizCaptured"));
+    EXPECT_EQ(g_PlayerState.m_bGameOver, 1);
+    EXPECT_EQ(g_PlayerState.m_dwGameOverReason, 2u);
+    EXPECT_FALSE(GameAI.IsSet("Ziz_captured")) << "cleared with the game over";
 }
 
 TEST_F(MainGameTest, TheMouseSettlesAfterACinematicView) {

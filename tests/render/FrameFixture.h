@@ -12,6 +12,7 @@
 #include "engine/EngineObject.h"
 #include "engine/Env.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "platform/d3dx9/TextureFiles.h"
 #include "render/EffectMgr.h"
 #include "render/RenderOccluder.h"
@@ -83,7 +84,7 @@ protected:
         device = g_pD3DInterface;
         RenderOccluder.CreateTarget();
         EngineObject.OnEnterWorld();
-        MainGame.dwFramesSinceLoad = 10;
+        SaveMgr.dwFramesSinceLoad = 10;
         MainGame.dwLevelFrameCounter = 300;
         Environment.SetAmbientColor(0xFFFFFFFF, 0);
         const D3DXVECTOR3 origin(0, 0, 0), ahead(0, 0, 1);
@@ -98,7 +99,7 @@ protected:
         scene_pass::g_pDrawTrace = nullptr;
         Engine.DeleteWorldObjects(true);
         EngineObject.OnExitWorld();
-        MainGame.dwFramesSinceLoad = 0;
+        SaveMgr.dwFramesSinceLoad = 0;
         MainGame.dwLevelFrameCounter = 0;
         savedSky.Restore();
         D3DAppTest::TearDown();

@@ -232,7 +232,7 @@ TEST_F(FrameTest, TheTraceLogGivesThePassOrder) {
     *std::find(simple.begin(), simple.end(), "RenderMeshesSkylight") = "Before RenderSimpleMeshes";
     EXPECT_EQ(frameOf(), simple);
 
-    MainGame.dwFramesSinceLoad = 4;
+    SaveMgr.dwFramesSinceLoad = 4;
     EXPECT_EQ(frameOf(), (std::vector<std::string>{"Skipping frame after save", "ERenderer::RenderScene",
                                                    "Skipping frame after save"}));
 }
