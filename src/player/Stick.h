@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 
 class CStick {
 public:
