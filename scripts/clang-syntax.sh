@@ -5,14 +5,15 @@
 # file per folder batch, so each header is parsed once a batch); prints its cost.
 set -uo pipefail
 build=${1:?usage: clang-syntax.sh BUILD_DIR}
+src=$(cd "$(dirname "$0")/../src" && pwd)
 command -v clang++ >/dev/null || { echo "clang-syntax: clang++ is missing (scripts/install-deps.sh)"; exit 1; }
 
 commands() {
-    python3 - "$build/compile_commands.json" <<'EOF'
+    python3 - "$build/compile_commands.json" "$src/" <<'EOF'
 import json, shlex, sys
 for entry in json.load(open(sys.argv[1])):
     source = entry["file"]
-    if not any(part in source for part in ("/unity/qvgame/", "/unity/qvplatform/", "/src/")):
+    if not (source.startswith(sys.argv[2]) or "/unity/qvgame/" in source or "/unity/qvplatform/" in source):
         continue
     words = shlex.split(entry["command"])
     kept = [w for i, w in enumerate(words)
@@ -24,6 +25,6 @@ EOF
 
 start=$SECONDS
 status=0
-commands | xargs -0 -n 1 -P "${QV_SYNTAX_JOBS:-1}" bash -c 'eval "$0"' || status=1
+commands | xargs -0 -n 1 bash -c 'eval "$0"' || status=1
 echo "clang-syntax: src/ parsed by clang in $((SECONDS - start)) s"
 exit $status
