@@ -532,7 +532,7 @@ action_checkpoint_checkpoint 1
 
 mesh prefabs\special\marker.x
 pesel 1 0 90001
-name end_game1
+name endgame1
 xpos -850
 zpos -340
 flags 128
