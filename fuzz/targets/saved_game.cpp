@@ -1,10 +1,12 @@
 // A whole saved game (header, every section, tail) loaded through the save manager into
-// a small world, which is entered afresh after each input.
+// a small world, which is entered afresh after an input that changed its objects or
+// started another world.
 #include <cstring>
 
 #include "FuzzSupport.h"
 #include "app/Console.h"
 #include "app/FocusMgr.h"
+#include "app/Helpers.h"
 #include "app/SaveStream.h"
 #include "app/Settings.h"
 #include "engine/Engine.h"
@@ -20,9 +22,12 @@ const char kFuzzWorldText[] = "mesh meshes\\box.x\nname kept\nxpos 100\n"
                               "mesh meshes\\box.x\nname moved\nzpos 200\naction_general_opt 1 0\n"
                               "action_default_set moved_on\n";
 
+DWORD g_dwFuzzWorldObjects = 0;
+
 void EnterFuzzWorld() {
     Engine.ProcessStartWorld(kFuzzWorld);
     Console.EndLoadingBlock();
+    g_dwFuzzWorldObjects = Engine.TotalObjects;
 }
 
 bool PrepareWorld() {
@@ -50,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_Settings.bMusic = false;
     SaveMgr.bContinuePrompt = 0;
     GameAI.ClearZmienne();
-    EnterFuzzWorld();
+    if (StrCmpI(Engine.szCurrentWorld, kFuzzWorld) != 0 || Engine.TotalObjects != g_dwFuzzWorldObjects)
+        EnterFuzzWorld();
     qvfuzz::ClearLogs();
     return 0;
 }
