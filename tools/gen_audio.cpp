@@ -2,7 +2,7 @@
 // --music) the music and test tracks as WAV files for oggenc. Deterministic.
 //
 //   gen_audio <data dir>          sounds\objects, sounds\ambient, sounds\radio
-//   gen_audio --music <dir>       demo.wav, maintheme.wav (then oggenc into music\)
+//   gen_audio --music <dir>       demo.wav, maintheme.wav, mexico.wav (then oggenc into music\)
 //   gen_audio --fixtures <dir>    short.wav, twin44.wav, twin22.wav, stereo.wav
 #include <algorithm>
 #include <cmath>
@@ -130,6 +130,9 @@ bool WriteMusic(const std::filesystem::path& dir) {
     }
     bool ok = WriteWav(dir / "demo.wav", Melody(44100, 2, demo, 0.5, 0.5));
     ok = WriteWav(dir / "maintheme.wav", Melody(44100, 2, theme, 0.5, 0.5)) && ok;
+    // The end-of-game music.
+    ok = WriteWav(dir / "mexico.wav", Melody(44100, 2, {294.0, 370.0, 440.0, 587.3, 440.0, 370.0, 294.0}, 0.4, 0.5)) &&
+         ok;
     return ok;
 }
 

@@ -520,6 +520,10 @@ int main(int argc, char** argv) {
     bool ok = launcher.SaveBmp(data / "misc/launcher/launcher.bmp") &&
               video.SaveBmp(data / "misc/launcher/video.bmp") && icon.SaveBmp(data / "misc/icon.bmp") &&
               WriteDemoTextures(data) && WriteEnvironmentCube(data);
+    // The end-of-game picture, 1600 : 1024.
+    Picture endGame(800, 512);
+    PaintLandscape(endGame, 0.7f, 0.3f);
+    ok = endGame.SaveBmp(data / "misc/bmp/end_game.bmp") && ok;
     if (!ok) std::fprintf(stderr, "gen_textures: cannot write into %s\n", data.string().c_str());
     return ok ? 0 : 1;
 }

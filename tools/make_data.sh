@@ -20,6 +20,8 @@ build/release/tools/gen_audio --fixtures "$scratch/fixtures"
 mkdir -p data/music tests/fixtures/audio
 oggenc -Q -q 2 -s 1 -o data/music/demo.ogg "$scratch/music/demo.wav"
 oggenc -Q -q 2 -s 1 -o data/music/maintheme.ogg "$scratch/music/maintheme.wav"
+mkdir -p data/music/misc
+oggenc -Q -q 2 -s 1 -o data/music/misc/mexico.ogg "$scratch/music/mexico.wav"
 for track in short twin44 twin22 stereo; do
     oggenc -Q -q 2 -s 1 -o "tests/fixtures/audio/$track.ogg" "$scratch/fixtures/$track.wav"
 done

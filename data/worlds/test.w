@@ -517,3 +517,25 @@ name magma_strip
 xpos 800
 ypos 1
 zpos 560
+
+; Game flow west of the start: walking into the first zone saves a checkpoint, into the
+; second ends the game (the end-game picture and the credits).
+mesh prefabs\special\marker.x
+pesel 1 0 90000
+name checkpoint1
+xpos -850
+zpos -460
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_checkpoint_checkpoint 1
+
+mesh prefabs\special\marker.x
+pesel 1 0 90001
+name endgame1
+xpos -850
+zpos -340
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_end_game 1

@@ -6,6 +6,7 @@
 #include "app/CommandMgr.h"
 #include "app/Console.h"
 #include "app/D3DMain.h"
+#include "app/Debug.h"
 #include "app/FontMgr.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
@@ -41,6 +42,7 @@ const char* const kQuickSaveName = "_quick";
 const char* const kQuickSaveDescription = "Quick save";
 // The back buffer goes through this file on its way into a scaled picture.
 const char* const kGrabFile = "temp.bmp";
+const char* const kFileListTag = "m_pFileList"; // allocation counter of the list entries
 constexpr int LOADED_FRAMES_BEFORE_TIMING = 3;
 constexpr D3DCOLOR OVERLAY_SHADOW_COLOR = 0xFF000000;
 constexpr D3DCOLOR OVERLAY_TEXT_COLOR = 0xFFE0E080;
@@ -572,6 +574,7 @@ bool CSaveMgr::ReadHeader(FILE* file, SaveHeader* header) {
 
 void CSaveMgr::AddFileEntry(const char* fileName, const SaveHeader& header) {
     auto* entry = new SaveFileEntry{};
+    Debug.AddAllocation(kFileListTag);
     std::string name(fileName);
     name.resize(name.size() - 4); // without ".sav"
     CopyStr(entry->szPath, sizeof entry->szPath, SavePath(name.c_str(), ".sav").c_str());
@@ -642,6 +645,7 @@ void CSaveMgr::FreeFileList() {
     while (m_pFileList) {
         SaveFileEntry* next = m_pFileList->pNext;
         delete m_pFileList;
+        Debug.RemoveAllocation(kFileListTag);
         m_pFileList = next;
     }
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "app/CommandMgr.h"
 #include "engine/Engine.h"
 #include "engine/StandInCalls.h"
+#include "game/Menu.h"
+#include "game/SaveMgr.h"
 #include "physics/PlayerSlide.h"
 
 constinit PlayerState g_PlayerState;
@@ -18,6 +21,8 @@ constexpr DWORD kInactiveBodyFlag2 = 0x38001040;
 constexpr float kGravity = 640.0f;       // units per second squared
 constexpr float kMaxFallSpeed = 6400.0f; // units per second
 constexpr float kSlipSpeed = 64.0f;      // off walkable ground that still holds the body
+constexpr int CMD_QUICK_SAVE = 66;
+constexpr int CMD_LOAD_CHECKPOINT = 67;
 
 HOBJECT CreateBody(const char* file) {
     const D3DXVECTOR3 away(-9999.0f, -9999.0f, -9999.0f);
@@ -63,6 +68,8 @@ void CPlayer::OnExitWorld() {
 }
 
 void CPlayer::Update() {
+    if (!Menu.m_bOn) HandleInput();
+    if (SaveMgr.bContinuePrompt) return; // a game was loaded
     if (!hObject || hObject != m_hHeroStanding) return;
     const float dt = Engine.fFrameTime;
     m_fFallSpeed = std::min(m_fFallSpeed + kGravity * dt, kMaxFallSpeed);
@@ -75,6 +82,16 @@ void CPlayer::Update() {
     EEngine::SetObjectPosition(hObject, &target, false);
     vPrevPos = vPos;
     vPos = target;
+}
+
+// The saving keys act once per press.
+void CPlayer::HandleInput() {
+    const bool quickSave = CmdMgr.IsCommandActive(CMD_QUICK_SAVE);
+    if (quickSave && !m_bQuickSaveKey) SaveMgr.QuickSave();
+    m_bQuickSaveKey = quickSave ? 1 : 0;
+    const bool checkpoint = CmdMgr.IsCommandActive(CMD_LOAD_CHECKPOINT);
+    if (checkpoint && !m_bCheckpointKey) SaveMgr.LoadLastCheckpoint();
+    m_bCheckpointKey = checkpoint ? 1 : 0;
 }
 
 void CPlayer::StartCountdown(HOBJECT) {

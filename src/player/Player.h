@@ -57,6 +57,9 @@ public:
     void OnExitWorld();
     // Lets the active body fall under gravity through the hero's collide-and-slide.
     void Update();
+    // The hero's keys; so far only quick save (command 66) and loading the last
+    // checkpoint (command 67).
+    void HandleInput();
     void UpdateCountdown() {}
     void UpdateMouseLook() {}
     void Render() {}
@@ -96,6 +99,8 @@ public:
     int iStance = 0;
     float fFallStartHeight = 0.0f;
     BYTE bCountdownOn = 0; // the on-screen countdown runs
+    BYTE m_bQuickSaveKey = 0;  // key latches of commands 66 and 67
+    BYTE m_bCheckpointKey = 0;
     float fFloorHeight = 0.0f;        // height of the floor under the hero
     float fTimeSinceBulletHit = 1.0f; // seconds since a bullet last hit the hero
     float fTimeSinceExplosion = 5.0f; // seconds since an explosion last hurt the hero
