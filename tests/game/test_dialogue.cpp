@@ -12,6 +12,8 @@
 #include "characters/PostacMgr.h"
 #include "engine/AIFixture.h"
 #include "engine/Camera.h"
+#include "engine/WorldFixture.h"
+#include "engine/WorldMgr.h"
 #include "game/Dialogue.h"
 #include "game/HeroShouts.h"
 #include "platform/dsound/dsound.h"
@@ -231,6 +233,49 @@ TEST_F(DialogueTest, HeroLinesAre2DVoicesWithSubtitlesAndRunTheEndAction) {
     FinishVoicesAndUpdate();
     EXPECT_FALSE(Dialogue.m_ActiveHeroDialogue.bActive);
     EXPECT_TRUE(door->bHasRun);
+}
+
+class DemoDialogueTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        tree.CopyFrom(QV_DATA_DIR);
+        TextMgr.Init();
+        qvplat::test::UseLoopbackSound(true);
+        SoundMgr.Init(nullptr);
+    }
+    void TearDown() override {
+        Dialogue.OnExitWorld();
+        SoundMgr.Release();
+        qvplat::test::UseLoopbackSound(false);
+        TextMgr.Free();
+        for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
+        WorldTest::TearDown();
+    }
+};
+
+TEST_F(DemoDialogueTest, TheGuardsTriggerPlaysD01ToD03AndThenOpensTheDoor) {
+    ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
+    Dialogue.OnEnterWorld();
+    EngineObject.RunAction(Named("guard1"), false); // the respawner makes the character guard1
+    ASSERT_NE(PostacMgr.FindCharacterByName("guard1", true), nullptr);
+    HOBJECT door = Named("door1");
+    g_StandInCalls.clear();
+
+    EngineObject.RunAction(Named("guard_talk_zone"), false);
+    std::vector<std::string> spoken;
+    for (int frame = 0; frame < 20 && Dialogue.m_ActiveDialogues[0].bActive; ++frame) {
+        const strDialogueLine* line = Dialogue.m_ActiveDialogues[0].pLine;
+        if (line && (spoken.empty() || spoken.back() != line->szId)) spoken.push_back(line->szId);
+        EXPECT_FALSE(door->bInProgress) << "the door waits for the last line";
+        qvplat::test::RenderSound(44100);
+        Engine.fFrameTime = 0.02f;
+        Dialogue.Update();
+    }
+    EXPECT_EQ(spoken, (std::vector<std::string>{"D01", "D02", "D03"}));
+    EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive);
+    EXPECT_TRUE(door->bInProgress) << "on_end_action door1";
+    EXPECT_TRUE(Called("CPanel::ShowSubtitle Halt! Who goes there?"));
 }
 
 TEST(HeroShouts, TimersCountFromWorldEntryAndNoRemarkIsGiven) {

@@ -1,0 +1,160 @@
+// The cut-scene player on the demo data: the intro scene over worlds\intro.w with the
+// generated guide, a created and a borrowed actor, events, skipping and the end chain.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/CommandMgr.h"
+#include "app/TextMgr.h"
+#include "audio/SoundMgr.h"
+#include "engine/WorldFixture.h"
+#include "game/CutScene.h"
+#include "platform/dsound/dsound.h"
+#include "player/Player.h"
+#include "support/AudioFiles.h"
+#include "support/MathExpect.h"
+
+using namespace qvtest;
+
+namespace {
+
+constexpr float kFrame = 0.02f;
+
+class CutScenePlayerTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        tree.CopyFrom(QV_DATA_DIR);
+        tree.Write("scripts/cutscenes/borrow.txt",
+                   "scene borrow\nmodel models\\guide\\guide.x\nactor0 crate_prop\nfirst_phase only\n"
+                   "scene_on_end no_first\nphase only\ntime 6.0\nsocket_camera cam\nsocket_actor0 a1\n"
+                   "anim guide_p1\nanim_actor0 stoi\nscene no_first\nfirst_phase missing\nphase p1\n");
+        TextMgr.Init();
+        Renderer.Init();
+        CmdMgr.SetDefaultConfig();
+        qvplat::test::UseLoopbackSound(true);
+        SoundMgr.Init(nullptr);
+        ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\intro.w"));
+        CutScene.LoadScripts();
+        CutScene.OnEnterWorld();
+        g_PlayerState.m_bDead = g_PlayerState.m_bGameOver = 0;
+        Engine.bQuit = 0;
+        Engine.m_WorldToStart[0] = '\0';
+        g_StandInCalls.clear();
+        TakeConsole();
+    }
+
+    void TearDown() override {
+        CutScene.Stop();
+        CutScene.Release();
+        for (BYTE& key : CmdMgr.m_KeyTable) key = 0;
+        SoundMgr.Release();
+        qvplat::test::UseLoopbackSound(false);
+        TextMgr.Free();
+        Engine.m_WorldToStart[0] = '\0';
+        Engine.bStartWorldPending = 0;
+        WorldTest::TearDown();
+    }
+
+    // One frame of the engine's objects and of the running scene.
+    static void SceneFrame() {
+        Engine.fFrameTime = kFrame;
+        EngineObject.Update();
+        if (CutScene.IsRunning()) CutScene.Update();
+    }
+
+    static void RunFor(float seconds) {
+        for (float t = 0.0f; t < seconds - 0.5f * kFrame; t += kFrame) SceneFrame();
+    }
+
+    static void PressCommand(int command, bool down) {
+        CmdMgr.m_KeyTable[CmdMgr.m_Bindings[command][0]] = down ? 0x80 : 0;
+    }
+};
+
+TEST_F(CutScenePlayerTest, TheIntroRunsOnItsGuideAndStartsTheDemoWorld) {
+    CutScene.Start("intro");
+    ASSERT_TRUE(CutScene.IsRunning());
+    HOBJECT guide = Named("prowadnica");
+    HOBJECT actor = Named("aktor1");
+    ASSERT_NE(guide, nullptr);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->dwType, OT_SKINMESH) << "a path under models makes a skinned actor";
+    EXPECT_EQ(actor->dwFlags & 385u, 385u) << "an animated actor is shown";
+
+    RunFor(0.4f);
+    D3DXVECTOR3 socket;
+    ASSERT_TRUE(EEngine::GetSocketVector(guide, "cam", &socket, nullptr));
+    EXPECT_TRUE(Near(Camera.vPos, socket, 0.01f));
+    ASSERT_TRUE(EEngine::GetSocketVector(guide, "a1", &socket, nullptr));
+    EXPECT_TRUE(Near(actor->vPos, socket, 0.01f));
+    EXPECT_FALSE(Called("CPanel::ShowSubtitle The yard has a new guard."));
+
+    RunFor(0.2f);
+    EXPECT_TRUE(Called("CPanel::ShowSubtitle The yard has a new guard.")) << "the subtitle at 0.5 s";
+    EXPECT_EQ(SoundMgr.CountSounds(), 1) << "the voice at 0.5 s";
+    EXPECT_STREQ(CutScene.m_pPhase->szName, "p1");
+
+    RunFor(3.5f);
+    EXPECT_STREQ(CutScene.m_pPhase->szName, "p2");
+    RunFor(0.6f);
+    EXPECT_STREQ(CutScene.m_pPhase->szCurrentCameraSocket, "cam2") << "the camera jump at 0.5 s";
+    SceneFrame();
+    ASSERT_TRUE(EEngine::GetSocketVector(guide, "cam2", &socket, nullptr));
+    EXPECT_TRUE(Near(Camera.vPos, socket, 0.01f));
+
+    RunFor(1.6f);
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_EQ(Named("prowadnica"), nullptr);
+    EXPECT_EQ(Named("aktor1"), nullptr) << "a created actor is deleted";
+    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
+    EXPECT_EQ(TakeConsole(), "");
+}
+
+TEST_F(CutScenePlayerTest, ABorrowedActorGoesBackAndSkippingWaitsFiveSeconds) {
+    HOBJECT prop = Add(OT_SKINMESH);
+    EEngine::SetObjectName(prop, "crate_prop");
+    const D3DXVECTOR3 home(300.0f, 0.0f, -100.0f);
+    EEngine::SetObjectPosition(prop, &home, false);
+    EEngine::SetObjectFlags(prop, 0x1005, ~0u);
+
+    CutScene.Start("borrow");
+    ASSERT_TRUE(CutScene.IsRunning());
+    EXPECT_EQ(CutScene.m_bBorrowed[0], 1);
+    RunFor(1.0f);
+    EXPECT_FALSE(Near(prop->vPos, home, 1.0f)) << "the actor stands at its guide socket";
+
+    PressCommand(18, true);
+    RunFor(3.9f);
+    EXPECT_TRUE(CutScene.IsRunning()) << "no skip in the first 5 s";
+    PressCommand(18, false);
+    RunFor(0.2f);
+    PressCommand(11, true);
+    SceneFrame();
+    PressCommand(11, false);
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_TRUE(Near(prop->vPos, home, 0.01f));
+    EXPECT_EQ(prop->dwFlags, 0x1005u) << "its own flag word back";
+    EXPECT_EQ(Named("crate_prop"), prop);
+    EXPECT_EQ(TakeConsole(), "Nie ma fazy startowej!\n") << "the chained scene has no first phase";
+    EXPECT_FALSE(CutScene.IsRunning());
+}
+
+TEST_F(CutScenePlayerTest, LeavingTheWorldMidSceneStartsNothing) {
+    CutScene.Start("intro");
+    RunFor(1.0f);
+    CutScene.Stop();
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_STREQ(Engine.m_WorldToStart, "");
+    EXPECT_EQ(Named("aktor1"), nullptr);
+    CutScene.End(true);
+    EXPECT_STREQ(Engine.m_WorldToStart, "") << "ending again does nothing";
+
+    g_PlayerState.m_bDead = 1;
+    CutScene.Start("intro");
+    EXPECT_FALSE(CutScene.IsRunning()) << "not while the hero is dead";
+    g_PlayerState.m_bDead = 0;
+}
+
+} // namespace
