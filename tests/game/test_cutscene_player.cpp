@@ -1,5 +1,6 @@
 // The cut-scene player on the demo data: the intro scene over worlds\intro.w with the
 // generated guide, a created and a borrowed actor, events, skipping and the end chain.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,9 +8,13 @@
 #include "app/CommandMgr.h"
 #include "app/TextMgr.h"
 #include "audio/SoundMgr.h"
+#include "engine/SegmentQuery.h"
 #include "engine/WorldFixture.h"
 #include "game/CutScene.h"
+#include "mesh/SkinMesh.h"
 #include "platform/dsound/dsound.h"
+#include "player/FX.h"
+#include "player/ItemMgr.h"
 #include "player/Player.h"
 #include "support/AudioFiles.h"
 #include "support/MathExpect.h"
@@ -139,6 +144,63 @@ TEST_F(CutScenePlayerTest, ABorrowedActorGoesBackAndSkippingWaitsFiveSeconds) {
     EXPECT_EQ(Named("crate_prop"), prop);
     EXPECT_EQ(TakeConsole(), "Nie ma fazy startowej!\n") << "the chained scene has no first phase";
     EXPECT_FALSE(CutScene.IsRunning());
+}
+
+// Events fire once when due: a guide effect, a kill that hands the victim to its ragdoll,
+// an attached object carried on an actor's socket and put back when the phase ends; the
+// phase's time speed and black-and-white view hold while it runs.
+TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack) {
+    tree.Write("scripts/cutscenes/events.txt",
+               "scene events\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\n"
+               "actor1 models\\guard\\guard.x\nfirst_phase p1\nphase p1\ntime 1.0\nnext_phase p2\n"
+               "socket_camera cam\nsocket_actor0 a1\nsocket_actor1 a1\nanim_actor0 stoi\nanim_actor1 stoi\n"
+               "AFX flash cam 0.1\nkill 0 1 0.2\nattach 1 crate_prop bron\nTime_Speed 0.5\nblack_white\n"
+               "phase p2\ntime 5\nsocket_camera cam\n");
+    CutScene.FreeScripts();
+    CutScene.LoadScripts();
+    HOBJECT prop = Add(OT_MESH);
+    EEngine::SetObjectName(prop, "crate_prop");
+    const D3DXVECTOR3 home(-300.0f, 0.0f, 0.0f);
+    EEngine::SetObjectPosition(prop, &home, false);
+
+    CutScene.Start("events");
+    ASSERT_TRUE(CutScene.IsRunning());
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 0.5f);
+    EXPECT_EQ(CutScene.bBlackWhite, 1);
+    RunFor(0.3f);
+    const auto effects = std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CFX::AddFXByName");
+    EXPECT_EQ(effects, 1) << "the guide effect fired once";
+    auto* victim = static_cast<ESkinMesh*>(Named("aktor0")->Object);
+    EXPECT_EQ(victim->m_iChannelMode[0], SKINMESH_MODE_RAGDOLL) << "killed into its ragdoll";
+    EXPECT_FALSE(Near(prop->vPos, home, 1.0f)) << "carried on the actor's socket";
+
+    RunFor(0.8f);
+    EXPECT_STREQ(CutScene.m_pPhase->szName, "p2");
+    EXPECT_TRUE(Near(prop->vPos, home, 0.01f)) << "back where the phase found it";
+    EXPECT_EQ(CutScene.bBlackWhite, 0);
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
+    EXPECT_EQ(TakeConsole(), "");
+    g_Settings.GlobalTimeSpeed = 1.0f;
+}
+
+// A bullet that hits an actor ends there with blood and a body-hit sound; other hits
+// and hits without a weapon go on down the chain.
+TEST_F(CutScenePlayerTest, HitsOnActorsAreTakenWithBloodAndASound) {
+    tree.Write("sounds/hero/wcialo1.wav", ToneWav(22050, 1, 16, 2205));
+    tree.Write("sounds/hero/wcialo2.wav", ToneWav(22050, 1, 16, 2205));
+    tree.Write("sounds/hero/wcialo3.wav", ToneWav(22050, 1, 16, 2205));
+    CutScene.Start("intro");
+    SegmentHit hit{};
+    hit.hObject = Named("aktor1");
+    hit.vPoint = D3DXVECTOR3(0.0f, 50.0f, 200.0f);
+    dsc weapon{};
+    g_StandInCalls.clear();
+    EXPECT_TRUE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));
+    EXPECT_TRUE(Called("CFX::AddFXByName"));
+    EXPECT_EQ(SoundMgr.CountSounds(), 1);
+    EXPECT_FALSE(CutScene.BulletHit(nullptr, &hit, nullptr, 0.0f));
+    hit.hObject = Named("intro_floor");
+    EXPECT_FALSE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));
 }
 
 TEST_F(CutScenePlayerTest, LeavingTheWorldMidSceneStartsNothing) {
