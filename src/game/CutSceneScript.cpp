@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/Console.h"
 #include "app/Debug.h"
@@ -115,26 +116,31 @@ void ReadFade(const ScriptLine& line, strphase::Fade* fade) {
     fade->fDuration = line.Float(2);
 }
 
-bool ApplySceneKey(strscene* scene, const ScriptLine& line) {
-    struct TextKey {
-        const char* key;
-        char* field;
-        size_t size;
-    };
-    const TextKey textKeys[] = {
-        {"world_on_end", scene->szWorldOnEnd, sizeof scene->szWorldOnEnd},
-        {"scene_on_end", scene->szSceneOnEnd, sizeof scene->szSceneOnEnd},
-        {"action_on_end", scene->szActionOnEnd, sizeof scene->szActionOnEnd},
-        {"model", scene->szModel, sizeof scene->szModel},
-        {"first_phase", scene->szFirstPhase, sizeof scene->szFirstPhase},
-    };
-    for (const TextKey& k : textKeys) {
-        if (!line.IsKey(k.key)) continue;
+// A keyword whose value is the rest of the line, into a text field.
+struct TextField {
+    const char* key;
+    char* field;
+    size_t size;
+};
+
+bool ApplyTextField(const ScriptLine& line, std::initializer_list<TextField> fields) {
+    for (const TextField& f : fields) {
+        if (!line.IsKey(f.key)) continue;
         char rest[kScriptLineChars + 1];
         line.Rest(1, rest);
-        CopyStr(k.field, k.size, rest);
+        CopyStr(f.field, f.size, rest);
         return true;
     }
+    return false;
+}
+
+bool ApplySceneKey(strscene* scene, const ScriptLine& line) {
+    if (ApplyTextField(line, {{"world_on_end", scene->szWorldOnEnd, sizeof scene->szWorldOnEnd},
+                              {"scene_on_end", scene->szSceneOnEnd, sizeof scene->szSceneOnEnd},
+                              {"action_on_end", scene->szActionOnEnd, sizeof scene->szActionOnEnd},
+                              {"model", scene->szModel, sizeof scene->szModel},
+                              {"first_phase", scene->szFirstPhase, sizeof scene->szFirstPhase}}))
+        return true;
     if (line.IsKey("quit_on_end")) {
         scene->bQuitOnEnd = 1;
         return true;
@@ -152,27 +158,16 @@ bool ApplySceneKey(strscene* scene, const ScriptLine& line) {
 
 // Keys whose value is the rest of the line, into a text field of the phase.
 bool ApplyPhaseTextKey(strphase* phase, const ScriptLine& line) {
-    struct TextKey {
-        const char* key;
-        char* field;
-        size_t size;
-    };
-    const TextKey textKeys[] = {
-        {"on_screen", phase->szOnScreen, sizeof phase->szOnScreen},
-        {"anim", phase->szGuideAnim, sizeof phase->szGuideAnim},
-        {"music", phase->szMusic, sizeof phase->szMusic},
-        {"sound_2D", phase->szSound2D, sizeof phase->szSound2D},
-        {"socket_camera", phase->szCameraSocket, sizeof phase->szCameraSocket},
-        {"run_world", phase->szWorld, sizeof phase->szWorld},
-        {"next_phase", phase->szNextPhase, sizeof phase->szNextPhase},
-    };
+    if (ApplyTextField(line, {{"on_screen", phase->szOnScreen, sizeof phase->szOnScreen},
+                              {"anim", phase->szGuideAnim, sizeof phase->szGuideAnim},
+                              {"music", phase->szMusic, sizeof phase->szMusic},
+                              {"sound_2D", phase->szSound2D, sizeof phase->szSound2D},
+                              {"socket_camera", phase->szCameraSocket, sizeof phase->szCameraSocket},
+                              {"run_world", phase->szWorld, sizeof phase->szWorld},
+                              {"next_phase", phase->szNextPhase, sizeof phase->szNextPhase}}))
+        return true;
     char rest[kScriptLineChars + 1];
     line.Rest(1, rest);
-    for (const TextKey& k : textKeys) {
-        if (!line.IsKey(k.key)) continue;
-        CopyStr(k.field, k.size, rest);
-        return true;
-    }
     struct ActorKey {
         const char* prefix;
         const char* suffix;

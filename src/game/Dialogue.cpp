@@ -74,16 +74,64 @@ template <typename Reader> void LoadFolder(const char* pattern, Reader read) {
     }
 }
 
-// Opens a script of the folder, with the console lines for a missing or unreadable file.
-FILE* OpenDialogueScript(const char* folder, const char* fileName, char* path, size_t size) {
-    std::snprintf(path, size, "%s\\%s", folder, fileName);
+// Reads a script of the folder line by line, with the console lines for a missing or
+// unreadable file: each line goes to the handler with its trimmed parameter.
+template <typename Handler> void ReadDialogueScript(const char* folder, const char* fileName, Handler handle) {
+    char path[MAX_PATH];
+    std::snprintf(path, sizeof path, "%s\\%s", folder, fileName);
     if (!FileExists(path)) {
         Console.Print3("File ", path, "does not exist!");
-        return nullptr;
+        return;
     }
     FILE* file = qvplat::FileOpen(path, "rt");
-    if (!file) Console.Print2("Failed to read ", path);
-    return file;
+    if (!file) {
+        Console.Print2("Failed to read ", path);
+        return;
+    }
+    char line[kDialogueLineChars + 1];
+    while (ReadLine(file, line, kDialogueLineChars)) handle(line, GetParam(line));
+    std::fclose(file);
+}
+
+// A record at the head of its list.
+template <typename Record> Record* PushRecord(Record** list, const char* name) {
+    auto* record = new Record{};
+    CopyStr(record->szName, sizeof record->szName, name);
+    record->pNext = *list;
+    if (*list) (*list)->pPrev = record;
+    *list = record;
+    return record;
+}
+
+// A line after the newest of its record, trailing blanks removed from its id.
+template <typename Line> Line* PushLine(Line** newest, const char* id) {
+    auto* line = new Line{};
+    CopyStr(line->szId, sizeof line->szId, id);
+    TrimRight(line->szId);
+    line->pOlder = *newest;
+    if (*newest) (*newest)->pNewer = line;
+    *newest = line;
+    return line;
+}
+
+template <typename Record> void FreeRecords(Record** list) {
+    while (Record* record = *list) {
+        *list = record->pNext;
+        while (auto* line = record->pLines) {
+            record->pLines = line->pOlder;
+            delete line;
+        }
+        delete record;
+    }
+}
+
+// Each line's voice in the sound cache, when one of the shared voice folders has it.
+template <typename Record> void CacheVoicesOf(const Record* record) {
+    if (!record) return;
+    for (const auto* line = record->pLines; line; line = line->pOlder) {
+        const std::string file = VoiceFileOf(line->szId);
+        if (FileExists(file.c_str())) Engine.PreloadResource(file.c_str(), PRELOAD_SOUND);
+    }
 }
 
 template <typename Record> Record* FindByName(Record* list, const char* name) {
@@ -128,18 +176,13 @@ void CDialogue::LoadHeroDialogues() {
 }
 
 void CDialogue::LoadDialogue(const char* fileName) {
-    char path[MAX_PATH];
-    FILE* file = OpenDialogueScript("scripts\\dialogues", fileName, path, sizeof path);
-    if (!file) return;
-    char line[kDialogueLineChars + 1];
-    while (ReadLine(file, line, kDialogueLineChars)) {
-        const char* param = GetParam(line);
+    ReadDialogueScript("scripts\\dialogues", fileName, [this](const char* line, const char* param) {
         if (IsKeyword(line, "dialogue")) {
             NewDialogue(param);
-            continue;
+            return;
         }
         strDialogue* d = m_pDialogues;
-        if (!d) continue;
+        if (!d) return;
         if (IsKeyword(line, "random")) {
             d->bRandom = 1;
         } else if (IsKeyword(line, "no_subtitle")) {
@@ -161,91 +204,50 @@ void CDialogue::LoadDialogue(const char* fileName) {
                 if (IsKeyword(line, key)) NewDialogueLine(d, param, actor);
             }
         }
-    }
-    std::fclose(file);
+    });
 }
 
 void CDialogue::LoadHeroDialogue(const char* fileName) {
-    char path[MAX_PATH];
-    FILE* file = OpenDialogueScript("scripts\\hero_dialogues", fileName, path, sizeof path);
-    if (!file) return;
-    char line[kDialogueLineChars + 1];
-    while (ReadLine(file, line, kDialogueLineChars)) {
-        const char* param = GetParam(line);
+    ReadDialogueScript("scripts\\hero_dialogues", fileName, [this](const char* line, const char* param) {
         if (IsKeyword(line, "hero_dialogue")) {
             NewHeroDialogue(param);
-            continue;
+            return;
         }
         strHeroDialogue* d = m_pHeroDialogues;
-        if (!d) continue;
+        if (!d) return;
         if (IsKeyword(line, "on_end_action"))
             CopyStr(d->szOnEndAction, sizeof d->szOnEndAction, param);
         else if (IsKeyword(line, "hero0"))
             NewHeroDialogueLine(d, param, 0);
         else if (IsKeyword(line, "hero1"))
             NewHeroDialogueLine(d, param, 1);
-    }
-    std::fclose(file);
+    });
 }
 
 strDialogue* CDialogue::NewDialogue(const char* name) {
-    auto* d = new strDialogue{};
-    CopyStr(d->szName, sizeof d->szName, name);
+    strDialogue* d = PushRecord(&m_pDialogues, name);
     d->fVolume = 1.0f;
     d->fRange = strDialogue::kDefaultRange;
-    d->pNext = m_pDialogues;
-    if (m_pDialogues) m_pDialogues->pPrev = d;
-    m_pDialogues = d;
     return d;
 }
 
 void CDialogue::NewDialogueLine(strDialogue* dialogue, const char* id, int actor) {
-    auto* line = new strDialogueLine{};
-    CopyStr(line->szId, sizeof line->szId, id);
-    TrimRight(line->szId);
+    strDialogueLine* line = PushLine(&dialogue->pLines, id);
     line->iNumber = dialogue->iLineCount++;
     line->iActor = line->iSpeaker = actor;
-    line->pOlder = dialogue->pLines;
-    if (dialogue->pLines) dialogue->pLines->pNewer = line;
-    dialogue->pLines = line;
 }
 
 strHeroDialogue* CDialogue::NewHeroDialogue(const char* name) {
-    auto* d = new strHeroDialogue{};
-    CopyStr(d->szName, sizeof d->szName, name);
-    d->pNext = m_pHeroDialogues;
-    if (m_pHeroDialogues) m_pHeroDialogues->pPrev = d;
-    m_pHeroDialogues = d;
-    return d;
+    return PushRecord(&m_pHeroDialogues, name);
 }
 
 void CDialogue::NewHeroDialogueLine(strHeroDialogue* dialogue, const char* id, int hero) {
-    auto* line = new strHeroDialogueLine{};
-    CopyStr(line->szId, sizeof line->szId, id);
-    TrimRight(line->szId);
-    line->iHero = hero;
-    line->pOlder = dialogue->pLines;
-    if (dialogue->pLines) dialogue->pLines->pNewer = line;
-    dialogue->pLines = line;
+    PushLine(&dialogue->pLines, id)->iHero = hero;
 }
 
 void CDialogue::FreeAll() {
-    while (strDialogue* d = m_pDialogues) {
-        m_pDialogues = d->pNext;
-        while (strDialogueLine* line = d->pLines) {
-            d->pLines = line->pOlder;
-            delete line;
-        }
-        delete d;
-    }
-    while (strHeroDialogue* d = m_pHeroDialogues) {
-        m_pHeroDialogues = d->pNext;
-        while (strHeroDialogueLine* line = d->pLines) {
-            d->pLines = line->pOlder;
-            delete line;
-        }
-        delete d;
-    }
+    FreeRecords(&m_pDialogues);
+    FreeRecords(&m_pHeroDialogues);
 }
 
 strDialogue* CDialogue::FindDialogue(const char* name) const {
@@ -676,21 +678,11 @@ void CDialogue::StopHeroDialogue(bool success) {
 // --- Voice pre-loading ---
 
 void CDialogue::CacheDialogueVoices(const char* name) {
-    const strDialogue* dialogue = FindDialogue(name);
-    if (!dialogue) return;
-    for (const strDialogueLine* line = dialogue->pLines; line; line = line->pOlder) {
-        const std::string file = VoiceFileOf(line->szId);
-        if (FileExists(file.c_str())) Engine.PreloadResource(file.c_str(), PRELOAD_SOUND);
-    }
+    CacheVoicesOf(FindDialogue(name));
 }
 
 void CDialogue::CacheHeroDialogueVoices(const char* name) {
-    const strHeroDialogue* dialogue = FindHeroDialogue(name);
-    if (!dialogue) return;
-    for (const strHeroDialogueLine* line = dialogue->pLines; line; line = line->pOlder) {
-        const std::string file = VoiceFileOf(line->szId);
-        if (FileExists(file.c_str())) Engine.PreloadResource(file.c_str(), PRELOAD_SOUND);
-    }
+    CacheVoicesOf(FindHeroDialogue(name));
 }
 
 // --- Saved games ---

@@ -37,8 +37,6 @@ protected:
         TextMgr.Init();
         Renderer.Init();
         CmdMgr.SetDefaultConfig();
-        qvplat::test::UseLoopbackSound(true);
-        SoundMgr.Init(nullptr);
         ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\intro.w"));
         CutScene.LoadScripts();
         CutScene.OnEnterWorld();
@@ -53,8 +51,6 @@ protected:
         CutScene.Stop();
         CutScene.Release();
         for (BYTE& key : CmdMgr.m_KeyTable) key = 0;
-        SoundMgr.Release();
-        qvplat::test::UseLoopbackSound(false);
         TextMgr.Free();
         Engine.m_WorldToStart[0] = '\0';
         Engine.bStartWorldPending = 0;
@@ -75,6 +71,8 @@ protected:
     static void PressCommand(int command, bool down) {
         CmdMgr.m_KeyTable[CmdMgr.m_Bindings[command][0]] = down ? 0x80 : 0;
     }
+
+    LoopbackSound sound;
 };
 
 TEST_F(CutScenePlayerTest, TheIntroRunsOnItsGuideAndStartsTheDemoWorld) {

@@ -43,8 +43,6 @@ protected:
             tree.Write(std::string("voices/Other/") + id + ".wav", ToneWav(22050, 1, 16, kVoiceFrames));
         tree.Write("voices/Rovu/R01.wav", ToneWav(22050, 1, 16, kVoiceFrames));
         TextMgr.Init();
-        qvplat::test::UseLoopbackSound(true);
-        SoundMgr.Init(nullptr);
         Dialogue.OnEnterWorld();
         Camera.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         guard = Add(OT_MESH);
@@ -59,8 +57,6 @@ protected:
 
     void TearDown() override {
         Dialogue.OnExitWorld();
-        SoundMgr.Release();
-        qvplat::test::UseLoopbackSound(false);
         TextMgr.Free();
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
         AITest::TearDown();
@@ -86,6 +82,7 @@ protected:
         return line ? line->szId : "";
     }
 
+    LoopbackSound sound;
     HOBJECT guard = nullptr;
     HOBJECT door = nullptr;
 };
@@ -241,17 +238,14 @@ protected:
         WorldTest::SetUp();
         tree.CopyFrom(QV_DATA_DIR);
         TextMgr.Init();
-        qvplat::test::UseLoopbackSound(true);
-        SoundMgr.Init(nullptr);
     }
     void TearDown() override {
         Dialogue.OnExitWorld();
-        SoundMgr.Release();
-        qvplat::test::UseLoopbackSound(false);
         TextMgr.Free();
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
         WorldTest::TearDown();
     }
+    LoopbackSound sound;
 };
 
 TEST_F(DemoDialogueTest, TheGuardsTriggerPlaysD01ToD03AndThenOpensTheDoor) {
