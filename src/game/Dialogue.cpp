@@ -289,24 +289,12 @@ void CDialogue::StartDialogue(const char* name, HOBJECT object) {
         Console.Print("Error! Dialogue Range must be positive!");
         return;
     }
-    const int slot = FreeSlot();
-    if (slot < 0) {
-        Console.Print("MAX_ACTIVE_DIALOGUES used!");
-        return;
-    }
-    strActiveDialogue& active = m_ActiveDialogues[slot];
-    active = strActiveDialogue{};
-    active.bActive = 1;
-    active.pDialogue = dialogue;
-    active.hObject = object;
+    const int slot = ClaimSlot(dialogue);
+    if (slot < 0) return;
+    m_ActiveDialogues[slot].hObject = object;
     DialogueDebug(std::string("Start dialogue ") + name);
     DialogueDebug(std::string("Object: ") + object->szName);
-    DialogueDebug("Przypisuje dialog do slotu " + std::to_string(slot));
-    if (!dialogue->pLines) {
-        Console.Print3("Dialog ", name, " nie ma linii!");
-        return;
-    }
-    StartDialogueLine(slot, FindLine(dialogue, 0));
+    StartFirstLine(slot);
 }
 
 // A dialogue that names a dead actor prints a line for each and does not start.
@@ -326,22 +314,37 @@ void CDialogue::StartDialogueWithActors(const char* name, strPostac* a0, strPost
         Console.Print3("Dialogue ", name, " NOT found!");
         return;
     }
-    const int slot = FreeSlot();
-    if (slot < 0) {
-        Console.Print("MAX_ACTIVE_DIALOGUES used!");
-        return;
-    }
-    strActiveDialogue& active = m_ActiveDialogues[slot];
-    active = strActiveDialogue{};
-    for (int i = 0; i < 3; ++i) active.pActors[i] = actors[i];
-    active.bActive = 1;
-    active.pDialogue = dialogue;
+    const int slot = ClaimSlot(dialogue);
+    if (slot < 0) return;
+    for (int i = 0; i < 3; ++i) m_ActiveDialogues[slot].pActors[i] = actors[i];
     DialogueDebug(std::string("Start dialogue ") + name);
     for (int i = 0; i < 3; ++i)
         if (actors[i]) DialogueDebug("Actor" + std::to_string(i) + " == " + actors[i]->szName);
+    StartFirstLine(slot);
+}
+
+// The first free slot, cleared and given the dialogue; -1 with its console line when
+// all six play.
+int CDialogue::ClaimSlot(strDialogue* dialogue) {
+    const int slot = FreeSlot();
+    if (slot < 0) {
+        Console.Print("MAX_ACTIVE_DIALOGUES used!");
+        return -1;
+    }
+    strActiveDialogue& active = m_ActiveDialogues[slot];
+    active = strActiveDialogue{};
+    active.bActive = 1;
+    active.pDialogue = dialogue;
+    return slot;
+}
+
+// A dialogue without lines keeps its slot until the next update or pre-render pass
+// releases it.
+void CDialogue::StartFirstLine(int slot) {
+    const strDialogue* dialogue = m_ActiveDialogues[slot].pDialogue;
     DialogueDebug("Przypisuje dialog do slotu " + std::to_string(slot));
     if (!dialogue->pLines) {
-        Console.Print3("Dialog ", name, " nie ma linii!");
+        Console.Print3("Dialog ", dialogue->szName, " nie ma linii!");
         return;
     }
     StartDialogueLine(slot, FindLine(dialogue, 0));

@@ -123,6 +123,8 @@ private:
     strHeroDialogue* NewHeroDialogue(const char* name);
     void NewHeroDialogueLine(strHeroDialogue* dialogue, const char* id, int hero);
     int FreeSlot() const;
+    int ClaimSlot(strDialogue* dialogue);
+    void StartFirstLine(int slot);
     void StartDialogueLine(int slot, strDialogueLine* line);
     bool ChooseRandomLine(int slot, strDialogueLine** line);
     strPostac* ChooseSpeaker(strActiveDialogue& active, strDialogueLine* line);
