@@ -448,12 +448,10 @@ void CCutScene::Shoot(int entry) {
     shot.bDone = 1;
 }
 
-void CCutScene::ShotEffects(const dsc* weapon, const D3DXVECTOR3* position, const ERotation* orientation,
-                            HOBJECT actor) {
+// The flying bullet waits for the effects' bullet; its flash is the strobe light.
+void CCutScene::ShotEffects(const dsc* weapon, const D3DXVECTOR3* position, const ERotation*, HOBJECT) {
     NoteStandInCall("CCutScene::ShotEffects", weapon->szName);
     Renderer.AddStroboLight(position);
-    (void)orientation;
-    (void)actor;
 }
 
 void CCutScene::SpawnBlood(int entry) {

@@ -18,7 +18,7 @@ struct SegmentHit;
 
 class CCutScene {
 public:
-    static constexpr int kEndlessEffects = 256, kEndlessEffectsUsed = 255;
+    static constexpr int kEndlessEffects = 256;
     static constexpr int kVoiceSlots = 64;
     static constexpr float kSkipAfterSeconds = 5.0f;
 

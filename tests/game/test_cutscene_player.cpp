@@ -1,6 +1,7 @@
 // The cut-scene player on the demo data: the intro scene over worlds\intro.w with the
 // generated guide, a created and a borrowed actor, events, skipping and the end chain.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -150,9 +151,9 @@ TEST_F(CutScenePlayerTest, ABorrowedActorGoesBackAndSkippingWaitsFiveSeconds) {
 TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack) {
     tree.Write("scripts/cutscenes/events.txt",
                "scene events\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\n"
-               "actor1 models\\guard\\guard.x\nfirst_phase p1\nphase p1\ntime 1.0\nnext_phase p2\n"
+               "actor1 models\\guard\\guard.x\nbron1 pistol\nfirst_phase p1\nphase p1\ntime 1.0\nnext_phase p2\n"
                "socket_camera cam\nsocket_actor0 a1\nsocket_actor1 a1\nanim_actor0 stoi\nanim_actor1 stoi\n"
-               "AFX flash cam 0.1\nkill 0 1 0.2\nattach 1 crate_prop bron\nTime_Speed 0.5\nblack_white\n"
+               "AFX flash cam 0.1\nshoot 1 0.1 bron\nkill 0 1 0.2\nattach 1 crate_prop bron\nTime_Speed 0.5\nblack_white\n"
                "phase p2\ntime 5\nsocket_camera cam\n");
     CutScene.FreeScripts();
     CutScene.LoadScripts();
@@ -161,13 +162,20 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     const D3DXVECTOR3 home(-300.0f, 0.0f, 0.0f);
     EEngine::SetObjectPosition(prop, &home, false);
 
+    dsc pistol{};
+    std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
+    ItemMgr.m_Descs.push_back(pistol);
     CutScene.Start("events");
     ASSERT_TRUE(CutScene.IsRunning());
+    DWORD shooterFlags = 0;
+    EEngine::GetObjectFlags(Named("aktor1"), &shooterFlags);
     EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 0.5f);
     EXPECT_EQ(CutScene.bBlackWhite, 1);
     RunFor(0.3f);
     const auto effects = std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CFX::AddFXByName");
     EXPECT_EQ(effects, 1) << "the guide effect fired once";
+    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CCutScene::ShotEffects pistol"), 1);
+    EXPECT_EQ(Named("aktor1")->dwFlags, shooterFlags) << "the shooter's flag word back after its bullet";
     auto* victim = static_cast<ESkinMesh*>(Named("aktor0")->Object);
     EXPECT_EQ(victim->m_iChannelMode[0], SKINMESH_MODE_RAGDOLL) << "killed into its ragdoll";
     EXPECT_FALSE(Near(prop->vPos, home, 1.0f)) << "carried on the actor's socket";
@@ -179,6 +187,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
     EXPECT_EQ(TakeConsole(), "");
     g_Settings.GlobalTimeSpeed = 1.0f;
+    ItemMgr.m_Descs.clear();
 }
 
 // A bullet that hits an actor ends there with blood and a body-hit sound; other hits
