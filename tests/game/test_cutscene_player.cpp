@@ -220,6 +220,13 @@ TEST_F(CutScenePlayerTest, LeavingTheWorldMidSceneStartsNothing) {
     CutScene.End(true);
     EXPECT_STREQ(Engine.m_WorldToStart, "") << "ending again does nothing";
 
+    CutScene.Start("intro");
+    RunFor(0.5f);
+    CutScene.Start("no_first"); // ends the intro, then finds no first phase
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_STREQ(Engine.m_WorldToStart, "") << "a new start ends the running scene without its world_on_end";
+    EXPECT_EQ(Named("aktor1"), nullptr);
+
     g_PlayerState.m_bDead = 1;
     CutScene.Start("intro");
     EXPECT_FALSE(CutScene.IsRunning()) << "not while the hero is dead";
