@@ -1,7 +1,7 @@
 // Writes the demo sounds: mono tones and sweeps for positional use, and (with
 // --music) the music and test tracks as WAV files for oggenc. Deterministic.
 //
-//   gen_audio <data dir>          sounds\objects, sounds\ambient, sounds\radio
+//   gen_audio <data dir>          sounds\objects, sounds\ambient, sounds\radio, voices\Other
 //   gen_audio --music <dir>       demo.wav, maintheme.wav, mexico.wav (then oggenc into music\)
 //   gen_audio --fixtures <dir>    short.wav, twin44.wav, twin22.wav, stereo.wav
 #include <algorithm>
@@ -119,6 +119,16 @@ bool WriteSounds(const std::filesystem::path& root) {
     ok = WriteWav(root / "sounds/ambient/hum.wav", Hum()) && ok;
     ok = WriteWav(root / "sounds/radio/tune1.wav", Melody(22050, 1, {262, 330, 392, 523, 392, 330}, 0.3, 0.6)) && ok;
     ok = WriteWav(root / "sounds/radio/tune2.wav", Melody(22050, 1, {440, 392, 349, 330, 294, 262}, 0.3, 0.6)) && ok;
+    // Voices of the intro, the guard's dialogue and the heroes' remarks: short mono
+    // phrases, one pitch each, so lines are told apart by ear.
+    const struct {
+        const char* file;
+        double pitch;
+    } voices[] = {{"cs01", 180}, {"D01", 150}, {"D02", 210}, {"D03", 150}, {"HD01", 240}, {"HD02", 300}};
+    for (const auto& v : voices)
+        ok = WriteWav(root / "voices/Other" / (std::string(v.file) + ".wav"),
+                      Melody(22050, 1, {v.pitch, v.pitch * 1.12, v.pitch * 0.94}, 0.25, 0.5)) &&
+             ok;
     return ok;
 }
 

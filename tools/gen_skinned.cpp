@@ -2,7 +2,9 @@
 // hierarchy with one skinned body mesh of a box per bone, each box moved by its bone
 // alone), its clips through the game's own BINA writer, "animations_desc.txt",
 // "sockets.txt", "collisions.txt", the particle ragdoll's "death\particles.txt" and
-// "death\distance_constraints.txt", and the common clip "models\common\wave.*".
+// "death\distance_constraints.txt", the common clip "models\common\wave.*", and the
+// cut-scene guide "models\guide\" (the same biped with the sockets cam, cam2 and a1 and
+// its clip guide_p1).
 // Units: about 112 tall, origin at the feet, y up, left-handed; the bind pose has no
 // rotations, so every frame matrix is a translation. Deterministic: the same bytes
 // every run.
@@ -308,6 +310,12 @@ D3DXVECTOR3 Wave(int bone, float s) {
     return D3DXVECTOR3(0, 0, 0);
 }
 
+// The guide turns slowly about its vertical axis, carrying the camera sockets round.
+D3DXVECTOR3 GuideTurn(int bone, float s) {
+    if (bone == BoneIndex("Bip01")) return D3DXVECTOR3(0, 0.1f * s, 0);
+    return D3DXVECTOR3(0, 0, 0);
+}
+
 float NoLift(float) {
     return 0.0f;
 }
@@ -493,6 +501,15 @@ int main(int argc, char** argv) {
                    "hit_zone_name prawa_noga\nthickness 6\n\n"
                    "cylinder dolny_tulow\nstart_node_name Bip01_Pelvis\nfinish_node_name Bip01_Neck\n"
                    "hit_zone_name dolny_tulow\nthickness 12\n\n") &&
+         ok;
+    const std::filesystem::path guide = std::filesystem::path("models") / "guide";
+    ok = WriteText(guide / "guide.x", ModelFile()) && ok;
+    ok = WriteText(guide / "animations" / "animations_desc.txt", "guide_p1 0 0 0 1.0\n") && ok;
+    ok = WriteClip({"guide_p1", 4.0f, 9, {GuideTurn, NoLift}}, "models\\guide\\animations\\guide_p1.bin") && ok;
+    // Bip01 stands 60 above the guide's origin: the actor's socket a1 is on the ground
+    // 150 ahead, the camera looks at it from behind and, after its jump, from the side.
+    ok = WriteText(guide / "sockets.txt",
+                   "cam Bip01 0 100 -300 10 0 0\ncam2 Bip01 250 60 150 0 -90 0\na1 Bip01 0 -60 150 0 180 0\n") &&
          ok;
     ok = WriteText(guard / "death" / "particles.txt", RagDollParticlesFile()) && ok;
     ok = WriteText(guard / "death" / "distance_constraints.txt", RagDollRodsFile()) && ok;

@@ -429,6 +429,7 @@ const DemoTexture kDemoTextures[] = {
     {"textures/common", "bialy", 32, WhiteTexel, false},
     {"textures/common", "projector_grid", 64, ProjectorGrid, false},
     {"textures/common", "czarne", 8, BlackTexel, false},
+    {"textures/common", "menu_black", 32, BlackTexel, false}, // cut-scene fades
     {"textures/common", "hud_progress_bar", 8, WhiteTexel, false},
     {"textures/effects", "spr_laser_bialy", 16, LaserBeam, false},
     {"textures/effects", "spr_pylek_lasera_bialy", 16, DustSpeck, false},

@@ -539,3 +539,16 @@ flags 128
 action_general_opt 1 1
 action_general_2 1 1
 action_end_game 1
+; Walking up to the guard starts his dialogue; its end opens door1.
+mesh prefabs\special\marker.x
+pesel 1 0 91003
+name guard_talk_zone
+xpos 600
+ypos 40
+zpos 250
+scaling_axis 40 20 40
+flags 128
+action_general_opt 1 0
+action_general_2 1 1
+action_start_dialogue0 demo_talk
+action_start_dialogue_actor0 guard1

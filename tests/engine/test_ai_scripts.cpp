@@ -10,6 +10,8 @@
 #include "engine/AIFixture.h"
 #include "engine/Camera.h"
 #include "engine/EngineObject.h"
+#include "game/CutScene.h"
+#include "game/Dialogue.h"
 #include "game/MainGame.h"
 #include "player/Player.h"
 #include "support/AudioFiles.h"
@@ -317,10 +319,19 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     AddCharacter(0, "guard");
     tree.Write("music/demo.ogg", "ogg");
     tree.Write("sounds/beep.wav", qvtest::ToneWav(22050, 1, 16, 2205));
+    tree.Write("scripts/cutscenes/intro.txt", "scene intro\nfirst_phase missing\n");
+    CutScene.LoadScripts();
+    tree.Write("scripts/dialogues/talk.txt", "dialogue talk\nactor0 D01\n");
+    Dialogue.LoadDialogues();
+    Dialogue.StartDialogueWithActors("talk", PostacMgr.FindCharacterByName("guard", true), nullptr, nullptr);
+    ASSERT_TRUE(Dialogue.m_ActiveDialogues[0].bActive);
     qvtest::LoopbackSound sound;
     g_StandInCalls.clear();
     TakeConsole();
     Run("go");
+    CutScene.FreeScripts();
+    EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive) << "stop_dialogue guard";
+    Dialogue.FreeAll();
 
     EXPECT_STREQ(MainGame.szCurrentMusic, "music\\demo.ogg");
     MainGame.PlayMusic(nullptr);
@@ -328,13 +339,12 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     EXPECT_STREQ(SoundMgr.m_pSounds->szFileName, "sounds\\beep.wav");
     EXPECT_TRUE(SoundMgr.m_pSounds->bAutoDelete);
     const std::vector<std::string> expected = {
-        "CCutScene::Start intro",
         "CPostacMgr::KillCharacter guard",
         "CPostacMgr::SetFaza patrol",
-        "CDialogue::StopDialogueOfCharacter guard",
     };
     for (const std::string& call : expected) EXPECT_TRUE(Called(call.c_str())) << call;
     EXPECT_EQ(TakeConsole(), " \nERROR in CSoundMgr::Music_Play(): loading failed...\nMusic File: music\\demo.ogg\n \n"
+                             "Nie ma fazy startowej!\n"
                              "Nie ma postaci do zatrzymania dialogu: nobody\n"
                              "Nie znaleziono obiektu do attachowania!\n"
                              "Object to set anim crate1 is NOT a skinmesh!\n"

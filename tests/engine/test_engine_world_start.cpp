@@ -25,8 +25,6 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
     ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
 
     const std::vector<std::string> expected = {
-        // leaving
-        "CSaveMgr::OnExitWorld", // the game's first
         // entering
         "CSecurityRespawner::OnEnterWorld"}; // the game's first
     std::vector<std::string> hooks;

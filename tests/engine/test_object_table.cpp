@@ -21,6 +21,7 @@
 #include "engine/Env.h"
 #include "engine/LightParams.h"
 #include "mesh/MeshMgr.h"
+#include "game/Dialogue.h"
 #include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
 #include "physics/RigidBodySimulation.h"
@@ -351,12 +352,17 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     projector->pPendingLinkSocket = new char[64]();
     projector->bHasShadowSlot = 1;
     projector->iLightShadowSlot = 2;
+    tree.Write("scripts/dialogues/talk.txt", "dialogue talk\nactor0 D01\n");
+    Dialogue.LoadDialogues();
+    Dialogue.StartDialogue("talk", projector);
+    ASSERT_TRUE(Dialogue.m_ActiveDialogues[0].bActive);
     g_StandInCalls.clear();
     const DWORD finders = CollisionMgr.GetNumFinders();
 
     Engine.DeleteObject(projector);
+    EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive) << "its dialogue stopped";
+    Dialogue.FreeAll();
     const std::vector<std::string> expected = {
-        "CDialogue::StopDialogueOfObject",
         "CFX::RemoveFX",
         "MiniGameMgr::OnObjectDeleted",
     };

@@ -119,7 +119,7 @@ TEST_F(MainGameTest, InitQueuesTheStartWorldUnlessTheGameStartsWithTheMenu) {
     EXPECT_STREQ(Engine.m_WorldToStart, kFlowWorld);
     EXPECT_EQ(Engine.bStartWorldPending, 1);
     EXPECT_NE(GameAI.ScriptList(), nullptr) << "the AI scripts are read";
-    for (const char* call : {"CPostacMgr::LoadDescriptions", "CCutScene::Init", "CObjective::Clear"})
+    for (const char* call : {"CPostacMgr::LoadDescriptions", "CObjective::Clear"})
         EXPECT_TRUE(Called(call)) << call;
     EXPECT_TRUE(tree.Exists("save/keys.cfg")) << "key bindings loaded, defaults written";
 
@@ -140,9 +140,8 @@ TEST_F(MainGameTest, AfterReleaseTheFrameDoesNothing) {
 
     EXPECT_EQ(MainGame.dwLevelFrameCounter, 3u);
     EXPECT_EQ(Engine.bLevelStarted, 0);
-    EXPECT_EQ(CallsAmong({"CObjective::Reset", "CCutScene::Release", "CPostacMgr::FreeDescriptions"}),
-              (std::vector<std::string>{"CObjective::Reset", "CCutScene::Release",
-                                        "CPostacMgr::FreeDescriptions"}));
+    EXPECT_EQ(CallsAmong({"CObjective::Reset", "CPostacMgr::FreeDescriptions"}),
+              (std::vector<std::string>{"CObjective::Reset", "CPostacMgr::FreeDescriptions"}));
 }
 
 // --- World entry and exit ---
@@ -172,12 +171,12 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
     EnterWorld(Engine.m_WorldToStart);
 
     const std::vector<std::string> calls = {
-        "CSecurityRespawner::OnEnterWorld", "CDialogue::OnEnterWorld", "MiniGameMgr::OnEnterWorld",
+        "CSecurityRespawner::OnEnterWorld", "MiniGameMgr::OnEnterWorld",
         "COBE::OnEnterWorld", "CFX::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
         "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
         "CObjective::OnEnterWorld",
-        "CHeroShouts::OnEnterWorld", "CCutScene::OnEnterWorld", "CStrzelanie::OnEnterWorld"};
+        "CStrzelanie::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     // The level script's sound (the AI's world entry), the weapon sounds by name (no
     // folders or hidden files), then the rest.
@@ -230,15 +229,14 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
 
     const std::vector<std::string> calls = {"CStrzelanie::OnExitWorld",
                                             "CObjective::OnExitWorld",
-                                            "MiniGameMgr::OnExitWorld",    "CCutScene::Stop",
-                                            "CHeroShouts::OnExitWorld",    "CPathMgr::OnExitWorld",
+                                            "MiniGameMgr::OnExitWorld",
+                                            "CPathMgr::OnExitWorld",
                                             "CMenu::OnExitWorld",
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
                                             "CPlayer::OnExitWorld",
                                             "CBronie::OnExitWorld",        "CItemMgr::OnExitWorld",
                                             "CPanel::OnExitWorld",         "CFX::OnExitWorld",
-                                            "COBE::OnExitWorld",           "CSecurityRespawner::OnExitWorld",
-                                            "CDialogue::OnExitWorld"};
+                                            "COBE::OnExitWorld",           "CSecurityRespawner::OnExitWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     EXPECT_EQ(BezierCamera.bActive, 0);
     EXPECT_EQ(Engine.FindObject("Bezier camera", false), nullptr);

@@ -73,7 +73,6 @@ protected:
 
     void TearDown() override {
         SoundMgr.Release();
-        CutScene.bStandInRunning = false;
         MiniGame.m_bActive = 0;
         Menu.m_bOn = 0;
         Stick.bOn = 0;
@@ -102,16 +101,15 @@ protected:
 
 // --- The bullet-hit chain ---
 
-TEST_F(MainGameEventsTest, TheChainAsksTheSceneTheCharactersAndTheHeroBeforeTheEngine) {
+TEST_F(MainGameEventsTest, TheChainAsksTheCharactersAndTheHeroBeforeTheEngine) {
     HOBJECT shooter = Engine.FindObject("wall", false);
     shooter->dwFlag3 = 2; // a character's shot: the outside body may react
-    CutScene.bStandInRunning = true;
     g_Settings.Debug = 3;
     TakeConsole();
 
     MainGame.BulletHit(&weapon, &hit, shooter, 7, 1, 1.0f);
 
-    const std::vector<std::string> chain = {"CStick::ReactToBulletImpact", "CCutScene::BulletHit",
+    const std::vector<std::string> chain = {"CStick::ReactToBulletImpact",
                                             "CPostacMgr::BulletHit", "CPlayer::BulletHit", "CFX::AddFXDesc c1",
                                             "CBronie::OnBulletHit"};
     std::vector<std::string> calls;

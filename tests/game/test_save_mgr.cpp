@@ -17,7 +17,9 @@
 #include "characters/PathMgr.h"
 #include "engine/GameAI.h"
 #include "engine/WorldFixture.h"
+#include "game/Dialogue.h"
 #include "game/Menu.h"
+#include "game/Objective.h"
 #include "game/Panel.h"
 #include "game/SaveMgr.h"
 #include "platform/win/timer.h"
@@ -143,16 +145,16 @@ protected:
         Engine.Save(file);
         EngineObject.Save(file);
         mark();
-        MainGame.Save(file);
-        mark();
-        Camera.Save(file);
-        mark();
-        PostProcess.Save(file);
-        mark();
-        GameAI.Save(file);
-        mark();
-        Environment.Save(file);
-        mark();
+        for (auto save : {+[](FILE* f) { MainGame.Save(f); }, +[](FILE* f) { ItemMgr.Save(f); },
+                          +[](FILE* f) { Bronie.Save(f); }, +[](FILE* f) { Player.Save(f); },
+                          +[](FILE* f) { Camera.Save(f); }, +[](FILE* f) { PostProcess.Save(f); },
+                          +[](FILE* f) { PostacMgr.Save(f); }, +[](FILE* f) { Dialogue.Save(f); },
+                          +[](FILE* f) { GameAI.Save(f); }, +[](FILE* f) { FX.Save(f); },
+                          +[](FILE* f) { MiniGame.Save(f); }, +[](FILE* f) { Panel.Save(f); },
+                          +[](FILE* f) { Objective.Save(f); }, +[](FILE* f) { Environment.Save(f); }}) {
+            save(file);
+            mark();
+        }
         std::fclose(file);
         return ends;
     }
@@ -191,14 +193,14 @@ TEST_F(SaveMgrTest, QuickSaveWritesTheHeaderTheSectionsInOrderAndTheTail) {
     std::memcpy(&speed, tail.data() + 92, 4);
     EXPECT_EQ(speed, 0.5f);
     EXPECT_EQ(tail.substr(96), std::string("\1\1\1\0", 4)) << "sky light lit, caster lit, sky light, water";
-    EXPECT_EQ(file.size(), SectionEnds(HeaderBytes("Quick save")).back() + SAVE_TAIL_BYTES);
     EXPECT_FALSE(tree.Exists("save/_quick.sav.tmp"));
     EXPECT_EQ(Shown(), "Game saved");
 
-    const std::vector<std::string> sections = {
-        "CItemMgr::Save",   "CBronie::Save", "CPlayer::Save", "CPostacMgr::Save", "CDialogue::Save",
-        "CFX::Save",        "MiniGameMgr::Save", "CPanel::Save", "CObjective::Save"};
+    const std::vector<std::string> sections = {"CItemMgr::Save", "CBronie::Save",     "CPlayer::Save",
+                                               "CPostacMgr::Save", "CFX::Save",       "MiniGameMgr::Save",
+                                               "CPanel::Save",   "CObjective::Save"};
     EXPECT_EQ(CallsAmong(sections), sections);
+    EXPECT_EQ(file.size(), SectionEnds(HeaderBytes("Quick save")).back() + SAVE_TAIL_BYTES);
     std::vector<std::string> befores;
     std::istringstream traces(tree.Read("!techs.txt").substr(tracesBefore));
     for (std::string line; std::getline(traces, line);)
@@ -260,8 +262,8 @@ TEST_F(SaveMgrTest, LoadResetsTheManagersInOrderThenReadsEverySection) {
     const std::vector<std::string> order = {
         "CStick::Off",           "CBronie::PutAwayWeapon", "CPostacMgr::ClearAlarmEvents",
         "CPostacMgr::DeleteAllCharacters", "CFX::RemoveAllFX", "CBronie::ClearWeaponSlots",
-        "CItemMgr::RemoveAllItems", "CDialogue::StopAll", "CItemMgr::Load", "CBronie::Load", "CPlayer::Load",
-        "CPostacMgr::Load", "CDialogue::Load", "CFX::Load", "MiniGameMgr::Load", "CPanel::Load",
+        "CItemMgr::RemoveAllItems", "CItemMgr::Load", "CBronie::Load", "CPlayer::Load",
+        "CPostacMgr::Load", "CFX::Load", "MiniGameMgr::Load", "CPanel::Load",
         "CObjective::Load", "CPostacMgr::ClearAlarmEvents", "CBronie::SwitchCharacterTo", "CPlayer::SwitchCharacterTo",
         "CPanel::SwitchCharacterTo", "CStick::SwitchCharacterTo"};
     EXPECT_EQ(CallsAmong(order), order);

@@ -1,0 +1,236 @@
+// The cut-scene player on the demo data: the intro scene over worlds\intro.w with the
+// generated guide, a created and a borrowed actor, events, skipping and the end chain.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/CommandMgr.h"
+#include "app/TextMgr.h"
+#include "audio/SoundMgr.h"
+#include "engine/SegmentQuery.h"
+#include "engine/WorldFixture.h"
+#include "game/CutScene.h"
+#include "mesh/SkinMesh.h"
+#include "platform/dsound/dsound.h"
+#include "player/FX.h"
+#include "player/ItemMgr.h"
+#include "player/Player.h"
+#include "support/AudioFiles.h"
+#include "support/MathExpect.h"
+
+using namespace qvtest;
+
+namespace {
+
+constexpr float kFrame = 0.02f;
+
+class CutScenePlayerTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        tree.CopyFrom(QV_DATA_DIR);
+        tree.Write("scripts/cutscenes/borrow.txt",
+                   "scene borrow\nmodel models\\guide\\guide.x\nactor0 crate_prop\nfirst_phase only\n"
+                   "scene_on_end no_first\nphase only\ntime 6.0\nsocket_camera cam\nsocket_actor0 a1\n"
+                   "anim guide_p1\nanim_actor0 stoi\nscene no_first\nfirst_phase missing\nphase p1\n");
+        TextMgr.Init();
+        Renderer.Init();
+        CmdMgr.SetDefaultConfig();
+        ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\intro.w"));
+        CutScene.LoadScripts();
+        CutScene.OnEnterWorld();
+        g_PlayerState.m_bDead = g_PlayerState.m_bGameOver = 0;
+        Engine.bQuit = 0;
+        Engine.m_WorldToStart[0] = '\0';
+        g_StandInCalls.clear();
+        TakeConsole();
+    }
+
+    void TearDown() override {
+        CutScene.Stop();
+        CutScene.Release();
+        for (BYTE& key : CmdMgr.m_KeyTable) key = 0;
+        TextMgr.Free();
+        Engine.m_WorldToStart[0] = '\0';
+        Engine.bStartWorldPending = 0;
+        WorldTest::TearDown();
+    }
+
+    // One frame of the engine's objects and of the running scene.
+    static void SceneFrame() {
+        Engine.fFrameTime = kFrame;
+        EngineObject.Update();
+        if (CutScene.IsRunning()) CutScene.Update();
+    }
+
+    static void RunFor(float seconds) {
+        for (float t = 0.0f; t < seconds - 0.5f * kFrame; t += kFrame) SceneFrame();
+    }
+
+    static void PressCommand(int command, bool down) {
+        CmdMgr.m_KeyTable[CmdMgr.m_Bindings[command][0]] = down ? 0x80 : 0;
+    }
+
+    LoopbackSound sound;
+};
+
+TEST_F(CutScenePlayerTest, TheIntroRunsOnItsGuideAndStartsTheDemoWorld) {
+    CutScene.Start("intro");
+    ASSERT_TRUE(CutScene.IsRunning());
+    HOBJECT guide = Named("prowadnica");
+    HOBJECT actor = Named("aktor1");
+    ASSERT_NE(guide, nullptr);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->dwType, OT_SKINMESH) << "a path under models makes a skinned actor";
+    EXPECT_EQ(actor->dwFlags & 385u, 385u) << "an animated actor is shown";
+
+    RunFor(0.4f);
+    D3DXVECTOR3 socket;
+    ASSERT_TRUE(EEngine::GetSocketVector(guide, "cam", &socket, nullptr));
+    EXPECT_TRUE(Near(Camera.vPos, socket, 0.01f));
+    ASSERT_TRUE(EEngine::GetSocketVector(guide, "a1", &socket, nullptr));
+    EXPECT_TRUE(Near(actor->vPos, socket, 0.01f));
+    EXPECT_FALSE(Called("CPanel::ShowSubtitle The yard has a new guard."));
+
+    RunFor(0.2f);
+    EXPECT_TRUE(Called("CPanel::ShowSubtitle The yard has a new guard.")) << "the subtitle at 0.5 s";
+    EXPECT_EQ(SoundMgr.CountSounds(), 1) << "the voice at 0.5 s";
+    EXPECT_STREQ(CutScene.m_pPhase->szName, "p1");
+
+    RunFor(3.5f);
+    EXPECT_STREQ(CutScene.m_pPhase->szName, "p2");
+    RunFor(0.6f);
+    EXPECT_STREQ(CutScene.m_pPhase->szCurrentCameraSocket, "cam2") << "the camera jump at 0.5 s";
+    SceneFrame();
+    ASSERT_TRUE(EEngine::GetSocketVector(guide, "cam2", &socket, nullptr));
+    EXPECT_TRUE(Near(Camera.vPos, socket, 0.01f));
+
+    RunFor(1.6f);
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_EQ(Named("prowadnica"), nullptr);
+    EXPECT_EQ(Named("aktor1"), nullptr) << "a created actor is deleted";
+    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
+    EXPECT_EQ(TakeConsole(), "");
+}
+
+TEST_F(CutScenePlayerTest, ABorrowedActorGoesBackAndSkippingWaitsFiveSeconds) {
+    HOBJECT prop = Add(OT_SKINMESH);
+    EEngine::SetObjectName(prop, "crate_prop");
+    const D3DXVECTOR3 home(300.0f, 0.0f, -100.0f);
+    EEngine::SetObjectPosition(prop, &home, false);
+    EEngine::SetObjectFlags(prop, 0x1005, ~0u);
+
+    CutScene.Start("borrow");
+    ASSERT_TRUE(CutScene.IsRunning());
+    EXPECT_EQ(CutScene.m_bBorrowed[0], 1);
+    RunFor(1.0f);
+    EXPECT_FALSE(Near(prop->vPos, home, 1.0f)) << "the actor stands at its guide socket";
+
+    PressCommand(18, true);
+    RunFor(3.9f);
+    EXPECT_TRUE(CutScene.IsRunning()) << "no skip in the first 5 s";
+    PressCommand(18, false);
+    RunFor(0.2f);
+    PressCommand(11, true);
+    SceneFrame();
+    PressCommand(11, false);
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_TRUE(Near(prop->vPos, home, 0.01f));
+    EXPECT_EQ(prop->dwFlags, 0x1005u) << "its own flag word back";
+    EXPECT_EQ(Named("crate_prop"), prop);
+    EXPECT_EQ(TakeConsole(), "Nie ma fazy startowej!\n") << "the chained scene has no first phase";
+    EXPECT_FALSE(CutScene.IsRunning());
+}
+
+// Events fire once when due: a guide effect, a kill that hands the victim to its ragdoll,
+// an attached object carried on an actor's socket and put back when the phase ends; the
+// phase's time speed and black-and-white view hold while it runs.
+TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack) {
+    tree.Write("scripts/cutscenes/events.txt",
+               "scene events\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\n"
+               "actor1 models\\guard\\guard.x\nbron1 pistol\nfirst_phase p1\nphase p1\ntime 1.0\nnext_phase p2\n"
+               "socket_camera cam\nsocket_actor0 a1\nsocket_actor1 a1\nanim_actor0 stoi\nanim_actor1 stoi\n"
+               "AFX flash cam 0.1\nshoot 1 0.1 bron\nkill 0 1 0.2\nattach 1 crate_prop bron\nTime_Speed 0.5\nblack_white\n"
+               "phase p2\ntime 5\nsocket_camera cam\n");
+    CutScene.FreeScripts();
+    CutScene.LoadScripts();
+    HOBJECT prop = Add(OT_MESH);
+    EEngine::SetObjectName(prop, "crate_prop");
+    const D3DXVECTOR3 home(-300.0f, 0.0f, 0.0f);
+    EEngine::SetObjectPosition(prop, &home, false);
+
+    dsc pistol{};
+    std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
+    ItemMgr.m_Descs.push_back(pistol);
+    CutScene.Start("events");
+    ASSERT_TRUE(CutScene.IsRunning());
+    DWORD shooterFlags = 0;
+    EEngine::GetObjectFlags(Named("aktor1"), &shooterFlags);
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 0.5f);
+    EXPECT_EQ(CutScene.bBlackWhite, 1);
+    RunFor(0.3f);
+    const auto effects = std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CFX::AddFXByName");
+    EXPECT_EQ(effects, 1) << "the guide effect fired once";
+    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CCutScene::ShotEffects pistol"), 1);
+    EXPECT_EQ(Named("aktor1")->dwFlags, shooterFlags) << "the shooter's flag word back after its bullet";
+    auto* victim = static_cast<ESkinMesh*>(Named("aktor0")->Object);
+    EXPECT_EQ(victim->m_iChannelMode[0], SKINMESH_MODE_RAGDOLL) << "killed into its ragdoll";
+    EXPECT_FALSE(Near(prop->vPos, home, 1.0f)) << "carried on the actor's socket";
+
+    RunFor(0.8f);
+    EXPECT_STREQ(CutScene.m_pPhase->szName, "p2");
+    EXPECT_TRUE(Near(prop->vPos, home, 0.01f)) << "back where the phase found it";
+    EXPECT_EQ(CutScene.bBlackWhite, 0);
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
+    EXPECT_EQ(TakeConsole(), "");
+    g_Settings.GlobalTimeSpeed = 1.0f;
+    ItemMgr.m_Descs.clear();
+}
+
+// A bullet that hits an actor ends there with blood and a body-hit sound; other hits
+// and hits without a weapon go on down the chain.
+TEST_F(CutScenePlayerTest, HitsOnActorsAreTakenWithBloodAndASound) {
+    tree.Write("sounds/hero/wcialo1.wav", ToneWav(22050, 1, 16, 2205));
+    tree.Write("sounds/hero/wcialo2.wav", ToneWav(22050, 1, 16, 2205));
+    tree.Write("sounds/hero/wcialo3.wav", ToneWav(22050, 1, 16, 2205));
+    CutScene.Start("intro");
+    SegmentHit hit{};
+    hit.hObject = Named("aktor1");
+    hit.vPoint = D3DXVECTOR3(0.0f, 50.0f, 200.0f);
+    dsc weapon{};
+    g_StandInCalls.clear();
+    EXPECT_TRUE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));
+    EXPECT_TRUE(Called("CFX::AddFXByName"));
+    EXPECT_EQ(SoundMgr.CountSounds(), 1);
+    EXPECT_FALSE(CutScene.BulletHit(nullptr, &hit, nullptr, 0.0f));
+    hit.hObject = Named("intro_floor");
+    EXPECT_FALSE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));
+}
+
+TEST_F(CutScenePlayerTest, LeavingTheWorldMidSceneStartsNothing) {
+    CutScene.Start("intro");
+    RunFor(1.0f);
+    CutScene.Stop();
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_STREQ(Engine.m_WorldToStart, "");
+    EXPECT_EQ(Named("aktor1"), nullptr);
+    CutScene.End(true);
+    EXPECT_STREQ(Engine.m_WorldToStart, "") << "ending again does nothing";
+
+    CutScene.Start("intro");
+    RunFor(0.5f);
+    CutScene.Start("no_first"); // ends the intro, then finds no first phase
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_STREQ(Engine.m_WorldToStart, "") << "a new start ends the running scene without its world_on_end";
+    EXPECT_EQ(Named("aktor1"), nullptr);
+
+    g_PlayerState.m_bDead = 1;
+    CutScene.Start("intro");
+    EXPECT_FALSE(CutScene.IsRunning()) << "not while the hero is dead";
+    g_PlayerState.m_bDead = 0;
+}
+
+} // namespace
