@@ -24,6 +24,8 @@ public:
     BYTE WideScreen = 0;       // letterbox bars at once (console WideScreen, scripted cameras)
     BYTE bPanoramicScreen = 0; // panoramic bars switched by object actions
     BYTE bBlackout = 0;
+    DWORD dwPromptColor = 0xFF9ABED6;       // key prompts and puzzle hints (hero 0's colour)
+    DWORD dwPromptShadowColor = 0xD0101010; // their shadow
     ERect m_StateQuad; // keeps the device states round the HUD's 2D drawing
 };
 
