@@ -52,7 +52,7 @@ const char* MiniGamePuzzle::OwnerParam2() const {
 
 HOBJECT MiniGamePuzzle::AddPart(const char* file, const char* missingMessage) {
     HOBJECT h = Engine.AddMeshObject(OT_MESH, file, 0x81, 0x20000000, nullptr, nullptr);
-    if (!h) Console.Print(missingMessage);
+    if (!h && missingMessage) Console.Print(missingMessage);
     return h;
 }
 

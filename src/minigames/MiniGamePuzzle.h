@@ -64,7 +64,7 @@ protected:
     D3DXVECTOR3 Socket(const char* name) const;
     const char* OwnerParam2() const;
 
-    // A prefab model for a part; a missing one prints the message and gives null.
+    // A prefab model for a part; a missing one prints the message (when given) and gives null.
     static HOBJECT AddPart(const char* file, const char* missingMessage);
     static void DeletePart(HOBJECT& h);
     static void Place(HOBJECT h, const D3DXVECTOR3& pos, const ERotation& rotation);

@@ -67,6 +67,14 @@ protected:
         Frames(6);
     }
 
+    // One press of command 8, released in the next frame.
+    static void PressAct() {
+        Hold(DIK_SPACE);
+        Frames(1);
+        Hold(DIK_SPACE, false);
+        Frames(1);
+    }
+
     static bool Fired(const std::string& variable) {
         const strzmienne* z = GameAI.FindZmienna(variable.c_str());
         return z && z->bSet;

@@ -6,7 +6,10 @@
 #include "MiniGameFixture.h"
 #include "app/SaveStream.h"
 #include "engine/Camera.h"
+#include "minigames/MiniGameAzteck.h"
+#include "minigames/MiniGameHamulec.h"
 #include "minigames/MiniGameKlodka.h"
+#include "minigames/MiniGamec4.h"
 #include "minigames/MiniGamePuzzleBox.h"
 #include "support/ConsoleTail.h"
 #include "support/MathExpect.h"
@@ -163,4 +166,112 @@ TEST_F(MiniGameTest, SavedGamesBringSolvedPuzzlesBack) {
     EXPECT_EQ(MiniGame.m_States[1].Pesel[2], before.Pesel[2]);
     std::fclose(shortFile);
     std::fclose(file);
+}
+
+TEST_F(MiniGameTest, TempleRingsBlockTheLeaveRequestWhileTheyMove) {
+    MiniGame.Activate(Named("temple")); // type 4, code 444: solved as it starts
+    Frames(1);
+    EXPECT_TRUE(Fired("temple_won"));
+    Frames(80);
+    EXPECT_FALSE(MiniGame.m_bActive);
+
+    MiniGame.Activate(Named("temple5"));
+    auto* temple = Puzzle<MiniGameAzteck>("temple5");
+    ASSERT_TRUE(temple);
+    Frames(1);
+    Hold(DIK_E);
+    Frames(5);
+    EXPECT_TRUE(temple->RingsBusy()) << "the selected ring still rises";
+    EXPECT_FALSE(MiniGame.m_bLeaveRequested);
+    Frames(30);
+    EXPECT_FALSE(temple->RingsBusy());
+    EXPECT_TRUE(MiniGame.m_bLeaveRequested) << "held on until the ring stopped, it counts";
+    Hold(DIK_E, false);
+    Frames(80);
+    EXPECT_FALSE(MiniGame.m_bActive);
+    EXPECT_TRUE(Fired("temple5_lost"));
+}
+
+TEST_F(MiniGameTest, TempleRingsTurnByTheirCoupling) {
+    MiniGame.Activate(Named("temple6"));
+    auto* temple = Puzzle<MiniGameAzteck>("temple6");
+    ASSERT_TRUE(temple);
+    Frames(30); // ring 0 rises
+    Tap(DIK_W); // select ring 1: ring 0 sinks, ring 1 rises two seconds later
+    Frames(60);
+    ASSERT_EQ(temple->iSelectedRing, 1);
+    ASSERT_FALSE(temple->RingsBusy());
+    Hold(DIK_A); // command 5
+    Frames(1);
+    Hold(DIK_A, false);
+    EXPECT_EQ(temple->aiStep, (puzzle::Rings{7, 1, 7}));
+    EXPECT_TRUE(temple->bTurning);
+    Frames(40);
+    EXPECT_FALSE(temple->bTurning) << "an eighth turn at half a radian a second";
+    EXPECT_NEAR(temple->afAngle[1], PUZZLE_QUARTER_PI, 1e-5f);
+    EXPECT_NEAR(temple->afAngle[0], 7 * PUZZLE_QUARTER_PI, 1e-5f);
+}
+
+TEST_F(MiniGameTest, TheSixthFailedKeypadCheckFails) {
+    MiniGame.Activate(Named("keypad")); // code 1234
+    auto* pad = Puzzle<MiniGamec4>("keypad");
+    ASSERT_TRUE(pad);
+    EXPECT_GE(pad->PartCount(), 0);
+    Frames(2);
+    Tap(DIK_S); // key "6"
+    ASSERT_EQ(pad->iSelectedKey, 5);
+    for (int i = 0; i < 20; ++i) PressAct();
+    EXPECT_EQ(pad->entry.checks, 5);
+    EXPECT_TRUE(MiniGame.m_bActive);
+    for (int i = 0; i < 4; ++i) PressAct();
+    EXPECT_FALSE(MiniGame.m_bActive) << "the sixth check ends play";
+    EXPECT_TRUE(Fired("keypad_lost"));
+
+    MiniGame.Activate(Named("keypad"));
+    EXPECT_EQ(pad->entry.checks, 0) << "every visit counts anew";
+    Frames(2);
+    for (int digit = 1; digit <= 4; ++digit) {
+        PressAct();
+        Frames(6); // a press restarts the key delay
+        if (digit < 4) Tap(DIK_D);
+    }
+    EXPECT_TRUE(Fired("keypad_won"));
+    EXPECT_TRUE(pad->bSolved);
+}
+
+TEST_F(MiniGameTest, BrakePanelCatchesAndErrors) {
+    MiniGame.Activate(Named("panel"));
+    auto* panel = Puzzle<MiniGameHamulec>("panel");
+    ASSERT_TRUE(panel);
+    Frames(2);
+    PressAct();
+    EXPECT_EQ(panel->iErrors, 1) << "a press in the first 1.5 s is an error";
+    Frames(30);
+    ASSERT_TRUE(panel->bReelStopped);
+    while (panel->iSelectedReel < panel->iTargetReel) Tap(DIK_D);
+    ASSERT_TRUE(panel->bReelStopped);
+    PressAct();
+    EXPECT_TRUE(panel->abLocked[panel->iTargetReel]);
+    EXPECT_EQ(panel->iErrors, 1);
+    PressAct();
+    EXPECT_EQ(panel->iErrors, 2) << "a second press on a reel just locked";
+    for (int i = 0; i < 4; ++i) PressAct();
+    EXPECT_FALSE(MiniGame.m_bActive) << "the sixth error fails";
+    EXPECT_TRUE(Fired("panel_lost"));
+}
+
+TEST_F(MiniGameTest, TheRunningMechanismCannotBeLeftAndSolvesThePanel) {
+    MiniGame.Activate(Named("panel"));
+    auto* panel = Puzzle<MiniGameHamulec>("panel");
+    ASSERT_TRUE(panel);
+    Frames(2);
+    panel->abLocked.fill(true);
+    Frames(1);
+    EXPECT_TRUE(panel->bMechanism);
+    Tap(DIK_E);
+    EXPECT_FALSE(MiniGame.m_bFinishing) << "leaving is refused while the levers move";
+    Frames(80);
+    EXPECT_TRUE(Fired("panel_won"));
+    Frames(80);
+    EXPECT_FALSE(MiniGame.m_bActive);
 }
