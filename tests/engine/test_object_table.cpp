@@ -358,7 +358,6 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     const std::vector<std::string> expected = {
         "CDialogue::StopDialogueOfObject",
         "CFX::RemoveFX",
-        "MiniGameMgr::OnObjectDeleted",
     };
     EXPECT_EQ(g_StandInCalls, expected);
     EXPECT_EQ(CollisionMgr.GetNumFinders(), finders - 1) << "its projector finder is released";

@@ -171,12 +171,12 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
     EnterWorld(Engine.m_WorldToStart);
 
     const std::vector<std::string> calls = {
-        "CSecurityRespawner::OnEnterWorld", "CDialogue::OnEnterWorld", "MiniGameMgr::OnEnterWorld",
+        "CSecurityRespawner::OnEnterWorld", "CDialogue::OnEnterWorld",
         "COBE::OnEnterWorld", "CFX::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
         "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
         "CObjective::OnEnterWorld", "CSaveMgr::OnEnterWorld",
-        "CHeroShouts::OnEnterWorld", "CCutScene::OnEnterWorld", "CStrzelanie::OnEnterWorld"};
+        "CHeroShouts::OnEnterWorld", "CCutScene::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     // The level script's sound (the AI's world entry), the weapon sounds by name (no
     // folders or hidden files), then the rest.
@@ -226,9 +226,9 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
 
     MainGame.OnExitWorld();
 
-    const std::vector<std::string> calls = {"CSaveMgr::OnExitWorld",       "CStrzelanie::OnExitWorld",
+    const std::vector<std::string> calls = {"CSaveMgr::OnExitWorld",
                                             "CObjective::OnExitWorld",
-                                            "MiniGameMgr::OnExitWorld",    "CCutScene::Stop",
+                                            "CCutScene::Stop",
                                             "CHeroShouts::OnExitWorld",    "CPathMgr::OnExitWorld",
                                             "CMenu::OnExitWorld",
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
