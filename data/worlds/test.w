@@ -523,7 +523,7 @@ zpos 560
 
 mesh models\demo\puzzles\puzzle_box.x
 pesel 1 0 100000
-name puzzle_box1
+name tilebox1
 xpos 50
 ypos 40
 zpos 650
@@ -531,26 +531,26 @@ action_general_opt 1 1
 action_mini_game_on 1
 action_mini_game_type 0
 action_mini_game_parameter 3
-action_mini_game_run_after_success puzzle_box1_won
-action_mini_game_run_after_no_success puzzle_box1_lost
+action_mini_game_run_after_success tilebox1_won
+action_mini_game_run_after_no_success tilebox1_lost
 
 mesh prefabs\special\marker.x
 pesel 1 0 100001
-name puzzle_box1_won
+name tilebox1_won
 xpos 50
 ypos -40
 zpos 650
 action_general_opt 1 0
-action_default_set puzzle_box1_won
+action_default_set tilebox1_won
 
 mesh prefabs\special\marker.x
 pesel 1 0 100002
-name puzzle_box1_lost
+name tilebox1_lost
 xpos 50
 ypos -40
 zpos 650
 action_general_opt 1 0
-action_default_set puzzle_box1_lost
+action_default_set tilebox1_lost
 
 mesh models\demo\puzzles\padlock.x
 pesel 1 0 100003
@@ -744,7 +744,7 @@ action_default_set keypad1_lost
 
 mesh models\demo\puzzles\brake_lever.x
 pesel 1 0 100021
-name brake_lever1
+name lever1
 xpos 350
 ypos 30
 zpos 780
@@ -752,26 +752,26 @@ action_general_opt 1 1
 action_mini_game_on 1
 action_mini_game_type 8
 action_mini_game_parameter 3
-action_mini_game_run_after_success brake_lever1_won
-action_mini_game_run_after_no_success brake_lever1_lost
+action_mini_game_run_after_success lever1_won
+action_mini_game_run_after_no_success lever1_lost
 
 mesh prefabs\special\marker.x
 pesel 1 0 100022
-name brake_lever1_won
+name lever1_won
 xpos 350
 ypos -40
 zpos 780
 action_general_opt 1 0
-action_default_set brake_lever1_won
+action_default_set lever1_won
 
 mesh prefabs\special\marker.x
 pesel 1 0 100023
-name brake_lever1_lost
+name lever1_lost
 xpos 350
 ypos -40
 zpos 780
 action_general_opt 1 0
-action_default_set brake_lever1_lost
+action_default_set lever1_lost
 
 mesh models\demo\puzzles\laptop.x
 pesel 1 0 100024
@@ -806,7 +806,7 @@ action_default_set laptop1_lost
 
 mesh models\demo\puzzles\brake_panel.x
 pesel 1 0 100027
-name brake_panel1
+name panel1
 xpos 150
 ypos 30
 zpos 910
@@ -814,26 +814,26 @@ action_general_opt 1 1
 action_mini_game_on 1
 action_mini_game_type 11
 action_mini_game_parameter 3
-action_mini_game_run_after_success brake_panel1_won
-action_mini_game_run_after_no_success brake_panel1_lost
+action_mini_game_run_after_success panel1_won
+action_mini_game_run_after_no_success panel1_lost
 
 mesh prefabs\special\marker.x
 pesel 1 0 100028
-name brake_panel1_won
+name panel1_won
 xpos 150
 ypos -40
 zpos 910
 action_general_opt 1 0
-action_default_set brake_panel1_won
+action_default_set panel1_won
 
 mesh prefabs\special\marker.x
 pesel 1 0 100029
-name brake_panel1_lost
+name panel1_lost
 xpos 150
 ypos -40
 zpos 910
 action_general_opt 1 0
-action_default_set brake_panel1_lost
+action_default_set panel1_lost
 
 mesh models\demo\puzzles\temple.x
 pesel 1 0 100030

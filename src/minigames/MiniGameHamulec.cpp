@@ -122,6 +122,11 @@ void MiniGameHamulec::Start() {
     const ERotation r = OwnerRotation();
     BeginFlight(OwnerPosition() + r.vForward * 1.0f + r.vUp * 24.0f);
     fCycleStart = Engine.fLevelTime;
+    ResetReels();
+}
+
+// Random digits on every reel, none locked or stopped, no press shown, no errors.
+void MiniGameHamulec::ResetReels() {
     RandomDigits();
     iSelectedReel = 0;
     bButtonDown = 0;
@@ -147,16 +152,9 @@ void MiniGameHamulec::SetSolved() {
 }
 
 void MiniGameHamulec::SetUnsolved() {
-    RandomDigits();
-    bButtonDown = 0;
-    bReelStopped = 0;
-    bEnterLatch = 0;
-    iSelectedReel = 0;
-    abLocked.fill(false);
+    ResetReels();
     bMechanism = 0;
-    HideDigits();
     LeversAt("kijek_01_start", "kijek_02_start", 0.0f);
-    iErrors = 0;
 }
 
 void MiniGameHamulec::Update() {

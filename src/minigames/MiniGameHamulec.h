@@ -53,6 +53,7 @@ private:
     void Park(HOBJECT h) const;
     void HideDigits();
     void RandomDigits();
+    void ResetReels();
     void LeversAt(const char* socket1, const char* socket2, float angle);
     void ButtonsNormal();
     void ReelStep();

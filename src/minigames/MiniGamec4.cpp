@@ -17,18 +17,11 @@ void PlayKeypadSound(const char* file) {
 }
 } // namespace
 
-int MiniGamec4::PartCount() const {
+int MiniGamec4::PartCount() {
     int n = 0;
     for (auto& key : ahKey)
         for (HOBJECT h : key) n += h != nullptr;
-    for (auto& blank : ahBlank)
-        for (HOBJECT h : blank) n += h != nullptr;
-    for (auto& pos : ahLower)
-        for (auto& digit : pos)
-            for (HOBJECT h : digit) n += h != nullptr;
-    for (auto& pos : ahUpper)
-        for (auto& digit : pos)
-            for (HOBJECT h : digit) n += h != nullptr;
+    ForEachDisplay([&n](HOBJECT& h) { n += h != nullptr; });
     return n;
 }
 
@@ -69,14 +62,7 @@ void MiniGamec4::Init(HOBJECT owner, int parameter) {
     bCreated = 1;
     fLastMoveTime = 0.0f;
     iSelectedKey = 0;
-    for (auto& blank : ahBlank)
-        for (HOBJECT h : blank) Hide(h);
-    for (auto& pos : ahLower)
-        for (auto& digit : pos)
-            for (HOBJECT h : digit) Hide(h);
-    for (auto& pos : ahUpper)
-        for (auto& digit : pos)
-            for (HOBJECT h : digit) Hide(h);
+    ForEachDisplay([this](HOBJECT& h) { Hide(h); });
     DrawKeys();
 }
 
@@ -96,14 +82,7 @@ void MiniGamec4::Release() {
     if (!bCreated) return;
     for (auto& key : ahKey)
         for (HOBJECT& h : key) DeletePart(h);
-    for (auto& blank : ahBlank)
-        for (HOBJECT& h : blank) DeletePart(h);
-    for (auto& pos : ahLower)
-        for (auto& digit : pos)
-            for (HOBJECT& h : digit) DeletePart(h);
-    for (auto& pos : ahUpper)
-        for (auto& digit : pos)
-            for (HOBJECT& h : digit) DeletePart(h);
+    ForEachDisplay([](HOBJECT& h) { DeletePart(h); });
 }
 
 void MiniGamec4::ResetEntry() {
@@ -221,12 +200,7 @@ void MiniGamec4::DrawDisplays() {
     else
         Hide(ahBlank[entry.cursor][0]);
     if (blink > 2.0f) fBlinkTime = fTime;
-    for (auto& pos : ahLower)
-        for (auto& digit : pos)
-            for (HOBJECT h : digit) Hide(h);
-    for (auto& pos : ahUpper)
-        for (auto& digit : pos)
-            for (HOBJECT h : digit) Hide(h);
+    ForEachDigit([this](HOBJECT& h) { Hide(h); });
     if (entry.checked) {
         const auto marks = puzzle::KeypadFeedback(aiCode, entry.submitted);
         for (int p = 0; p < POSITIONS; ++p) {

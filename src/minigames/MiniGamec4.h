@@ -38,10 +38,24 @@ public:
     float fKeyFlashTime = 0.0f;
     BYTE bFireLatch = 0;
 
-    // Objects Init makes: 8 blanks, 180 digit models, 30 key models.
-    int PartCount() const;
+    // Objects Init made: 8 blanks, 180 digit models, 30 key models.
+    int PartCount();
 
 private:
+    // Every digit model of both rows; with the blanks, every display model.
+    template <class F> void ForEachDigit(F f) {
+        for (auto& pos : ahLower)
+            for (auto& digit : pos)
+                for (HOBJECT& h : digit) f(h);
+        for (auto& pos : ahUpper)
+            for (auto& digit : pos)
+                for (HOBJECT& h : digit) f(h);
+    }
+    template <class F> void ForEachDisplay(F f) {
+        for (auto& blank : ahBlank)
+            for (HOBJECT& h : blank) f(h);
+        ForEachDigit(f);
+    }
     D3DXVECTOR3 HiddenPoint() const;
     void Hide(HOBJECT h) const;
     void Show(HOBJECT h, const D3DXVECTOR3& pos) const;
