@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,6 +130,16 @@ bool WriteSounds(const std::filesystem::path& root) {
         ok = WriteWav(root / "voices/Other" / (std::string(v.file) + ".wav"),
                       Melody(22050, 1, {v.pitch, v.pitch * 1.12, v.pitch * 0.94}, 0.25, 0.5)) &&
              ok;
+    // The mini-games' clicks, slides and blasts: short tones of their own pitch.
+    const std::pair<const char*, double> puzzleSounds[] = {
+        {"sounds/temple/temple_mini_game_wysuwanie.wav", 196}, {"sounds/temple/temple_mini_game_wsuwanie.wav", 147},
+        {"sounds/temple/temple_mini_game_duzyobrot.wav", 110},  {"sounds/temple/temple_mini_game_malyobrot.wav", 220},
+        {"sounds/special/klodka_ok.wav", 880},                 {"sounds/special/klodka_obrot.wav", 440},
+        {"sounds/special/c4_podswietlenie_liczby.wav", 1320},   {"sounds/special/c4_wybranie_liczby.wav", 990},
+        {"sounds/special/c4_sprawdzenie.wav", 660},             {"sounds/metro_train/uruchomienie_mechanizmu.wav", 82},
+        {"sounds/mansion/laptop/strzal.wav", 1760},             {"sounds/mansion/laptop/wybuch.wav", 65},
+    };
+    for (const auto& [file, pitch] : puzzleSounds) ok = WriteWav(root / file, Tone(22050, 0.15, pitch, 0.4)) && ok;
     return ok;
 }
 

@@ -4,6 +4,7 @@
 // side (B - A) x (C - A) points to. Deterministic: the same bytes every run.
 //
 //   gen_meshes <data folder>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -390,6 +391,98 @@ MeshBuilder Corner() {
     return mesh;
 }
 
+// The mini-games' parts (prefabs, re-centred on load) and their owners: small boxes in
+// the textures of the demo set, sized to the spacing each puzzle places them at.
+std::vector<std::pair<std::string, MeshBuilder>> PuzzleMeshes() {
+    std::vector<std::pair<std::string, MeshBuilder>> out;
+    auto frameName = [](const std::string& file) {
+        std::string name = "Puzzle_" + std::filesystem::path(file).stem().string();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    };
+    auto box = [&out, frameName](const std::string& file, const char* texture, float w, float h, float d) {
+        out.emplace_back(file, CentredBox(frameName(file).c_str(), texture, w, h, d));
+    };
+    auto owner = [&out, frameName](const std::string& file, const char* texture, const Box& shape) {
+        MeshBuilder mesh(frameName(file), texture);
+        mesh.AddBox(shape, 32.0f);
+        out.emplace_back(file, std::move(mesh));
+    };
+    const std::string p = "prefabs/";
+    for (int n = 1; n <= 9; ++n) box(p + "puzzle_box/box" + std::to_string(n) + ".x", "crate.tga", 14, 14, 3);
+    box(p + "stocznia/drake/klodka_kolko.x", "lift.tga", 10, 4, 10);
+    box(p + "stocznia/drake/klodka_obramowka.x", "marker.tga", 12, 1, 12);
+    box(p + "drapacz/minigame/kajdanki_kolo.x", "lift.tga", 3, 3, 1);
+    box(p + "drapacz/minigame/kajdanki_obramowka.x", "marker.tga", 4, 4, 0.5f);
+    for (int set = 1; set <= 3; ++set)
+        for (int ring = 1; ring <= 3; ++ring) {
+            const float size = 44.0f - 12.0f * float(ring);
+            box(p + "temple/mini01/tem_mini0" + std::to_string(set) + "_wew0" + std::to_string(ring) + ".x",
+                set == 2 ? "relief.tga" : "wall.tga", size, 3, size);
+        }
+    for (int s = 1; s <= 6; ++s) {
+        box(p + "cables/cable" + std::to_string(s) + ".x", "marker.tga", 4.5f, 4.5f, 1);
+        box(p + "cables/cable" + std::to_string(s) + "a.x", "crate.tga", 4.5f, 4.5f, 1);
+    }
+    for (const char* diode : {"ukladanka_dioda_on", "ukladanka_dioda_off", "ukladanka_dioda_green_on", "ukladanka_dioda_green_off"})
+        box(p + "cables/" + diode + ".x", std::string(diode).find("_on") != std::string::npos ? "marker.tga" : "wall.tga", 1.5f, 1.5f, 1.5f);
+    box(p + "cables/cables_obr_unklik.x", "sign.tga", 4.8f, 4.8f, 0.3f);
+    box(p + "cables/cables_obr_klik.x", "magma.tga", 4.8f, 4.8f, 0.3f);
+    const std::string c4 = p + "mansion/c4_game/";
+    box(c4 + "wys__.x", "wall.tga", 2.5f, 2.5f, 0.3f);
+    for (int d = 1; d <= 9; ++d) {
+        const std::string n = std::to_string(d);
+        box(c4 + "wys_" + n + ".x", "sign.tga", 2.5f, 2.5f, 0.3f);
+        box(c4 + "wys_" + n + "_gdzies.x", "lift.tga", 2.5f, 2.5f, 0.3f);
+        box(c4 + "wys_" + n + "_ok.x", "marker.tga", 2.5f, 2.5f, 0.3f);
+    }
+    for (const std::string key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "m"}) {
+        box(c4 + "przy_0" + key + ".x", "crate.tga", 2.5f, 2.5f, 1);
+        box(c4 + "przy_0" + key + "_zaz.x", "sign.tga", 2.5f, 2.5f, 1);
+        box(c4 + "przy_0" + key + "_ok.x", "marker.tga", 2.5f, 2.5f, 1);
+    }
+    const std::string brake = p + "metro/train/mini_game_hamulec/";
+    for (int d = 0; d <= 9; ++d) {
+        box(brake + "r_" + std::to_string(d) + ".x", "magma.tga", 1.5f, 0.3f, 2);
+        box(brake + "z_" + std::to_string(d) + ".x", "marker.tga", 1.5f, 0.3f, 2);
+    }
+    for (const char* button : {"start", "left", "right", "enter"}) {
+        box(brake + button + ".x", "crate.tga", 2, 1, 2);
+        box(brake + button + "2.x", "sign.tga", 2, 1, 2);
+    }
+    box(brake + "kijek_01_nocenter.x", "lift.tga", 1, 1, 6);
+    box(brake + "kijek_02_nocenter.x", "lift.tga", 1, 1, 6);
+    box(brake + "ramka.x", "sign.tga", 2, 0.3f, 3);
+    box(brake + "kijek_gora.x", "lift.tga", 1, 8, 1);
+    box(brake + "kijek_boczny_nocenter.x", "marker.tga", 3, 1, 1);
+    const std::string lap = p + "mini_lap/";
+    for (int e = 1; e <= 4; ++e) box(lap + "en0" + std::to_string(e) + ".x", "magma.tga", 1.5f, 1.5f, 0.1f);
+    box(lap + "heros.x", "marker.tga", 2, 1, 0.1f);
+    box(lap + "oslona.x", "glass.tga", 3, 3, 0.1f);
+    box(lap + "strzal01.x", "sign.tga", 0.3f, 1, 0.1f);
+    box(lap + "strzal02.x", "marker.tga", 0.5f, 2, 0.1f);
+    box(lap + "game_over.x", "sign.tga", 8, 2, 0.1f);
+    for (int d = 0; d <= 9; ++d) box(lap + "l" + std::to_string(d) + ".x", "marker.tga", 0.4f, 0.6f, 0.1f);
+    for (int f = 1; f <= 6; ++f) box(lap + "wyb0" + std::to_string(f) + ".x", "magma.tga", 0.5f + 0.3f * float(f), 0.5f + 0.3f * float(f), 0.1f);
+    box(lap + "power_up.x", "marker.tga", 1, 1, 0.1f);
+    box(lap + "power_up2.x", "glass.tga", 1, 1, 0.1f);
+    box(p + "mexico/strzelnica/licznik_cyfry_nocenter.x", "sign.tga", 3, 3, 3);
+    // Owners: each faces the side its close view comes from.
+    const std::string m = "models/demo/puzzles/";
+    owner(m + "puzzle_box.x", "wall.tga", {{-28, -28, -6}, {28, 28, -1}});
+    owner(m + "padlock.x", "metal_env.tga", {{-8, -10, 0}, {8, 10, 6}});
+    owner(m + "handcuffs.x", "metal_env.tga", {{-3, -3, 0}, {3, 3, 2}});
+    owner(m + "temple.x", "relief.tga", {{-26, 0, -26}, {26, 6, 26}});
+    owner(m + "cables.x", "wall.tga", {{-14, -14, -6}, {14, 14, -4}});
+    owner(m + "keypad.x", "crate.tga", {{-7, -6, 0}, {7, 8, 3}});
+    owner(m + "brake_lever.x", "lift.tga", {{-4, -2, -10}, {4, 0, 10}});
+    owner(m + "laptop.x", "crate.tga", {{-14, -7, -3}, {14, 11, -1}});
+    owner(m + "brake_panel.x", "lift.tga", {{-9, -1, -10}, {9, 0, 6}});
+    owner(m + "range_counter.x", "wall.tga", {{-10, -4, -4}, {10, 4, -2}});
+    return out;
+}
+
 bool Write(const std::filesystem::path& file, const MeshBuilder& mesh) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
@@ -445,6 +538,12 @@ int main(int argc, char** argv) {
         {"prefabs/special/rigidbody_sphere.x", UnitSphere()},
     };
     for (const auto& [file, mesh] : meshes) {
+        if (!Write(data / file, mesh)) {
+            std::fprintf(stderr, "gen_meshes: cannot write %s\n", (data / file).string().c_str());
+            return 1;
+        }
+    }
+    for (const auto& [file, mesh] : PuzzleMeshes()) {
         if (!Write(data / file, mesh)) {
             std::fprintf(stderr, "gen_meshes: cannot write %s\n", (data / file).string().c_str());
             return 1;

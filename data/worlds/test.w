@@ -552,3 +552,391 @@ action_general_opt 1 0
 action_general_2 1 1
 action_start_dialogue0 demo_talk
 action_start_dialogue_actor0 guard1
+; The puzzle corner: one owner of each mini-game type; solving one runs <name>_won,
+; leaving it unsolved <name>_lost, each setting the variable of its name.
+
+mesh models\demo\puzzles\puzzle_box.x
+pesel 1 0 100000
+name tilebox1
+xpos 50
+ypos 40
+zpos 650
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 0
+action_mini_game_parameter 3
+action_mini_game_run_after_success tilebox1_won
+action_mini_game_run_after_no_success tilebox1_lost
+
+mesh prefabs\special\marker.x
+pesel 1 0 100001
+name tilebox1_won
+xpos 50
+ypos -40
+zpos 650
+action_general_opt 1 0
+action_default_set tilebox1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100002
+name tilebox1_lost
+xpos 50
+ypos -40
+zpos 650
+action_general_opt 1 0
+action_default_set tilebox1_lost
+
+mesh models\demo\puzzles\padlock.x
+pesel 1 0 100003
+name padlock1
+xpos 150
+ypos 40
+zpos 650
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 1
+action_mini_game_parameter 3
+action_mini_game_run_after_success padlock1_won
+action_mini_game_run_after_no_success padlock1_lost
+action_mini_game_param2 527
+
+mesh prefabs\special\marker.x
+pesel 1 0 100004
+name padlock1_won
+xpos 150
+ypos -40
+zpos 650
+action_general_opt 1 0
+action_default_set padlock1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100005
+name padlock1_lost
+xpos 150
+ypos -40
+zpos 650
+action_general_opt 1 0
+action_default_set padlock1_lost
+
+mesh models\demo\puzzles\handcuffs.x
+pesel 1 0 100006
+name handcuffs1
+xpos 250
+ypos 40
+zpos 650
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 9
+action_mini_game_parameter 3
+action_mini_game_run_after_success handcuffs1_won
+action_mini_game_run_after_no_success handcuffs1_lost
+action_mini_game_param2 123
+
+mesh prefabs\special\marker.x
+pesel 1 0 100007
+name handcuffs1_won
+xpos 250
+ypos -40
+zpos 650
+action_general_opt 1 0
+action_default_set handcuffs1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100008
+name handcuffs1_lost
+xpos 250
+ypos -40
+zpos 650
+action_general_opt 1 0
+action_default_set handcuffs1_lost
+
+mesh models\demo\puzzles\temple.x
+pesel 1 0 100009
+name temple1
+xpos 350
+ypos 10
+zpos 650
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 4
+action_mini_game_parameter 3
+action_mini_game_run_after_success temple1_won
+action_mini_game_run_after_no_success temple1_lost
+action_mini_game_param2 445
+
+mesh prefabs\special\marker.x
+pesel 1 0 100010
+name temple1_won
+xpos 350
+ypos -40
+zpos 650
+action_general_opt 1 0
+action_default_set temple1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100011
+name temple1_lost
+xpos 350
+ypos -40
+zpos 650
+action_general_opt 1 0
+action_default_set temple1_lost
+
+mesh models\demo\puzzles\cables.x
+pesel 1 0 100012
+name cables1
+xpos 50
+ypos 40
+zpos 780
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 2
+action_mini_game_parameter 4
+action_mini_game_run_after_success cables1_won
+action_mini_game_run_after_no_success cables1_lost
+
+mesh prefabs\special\marker.x
+pesel 1 0 100013
+name cables1_won
+xpos 50
+ypos -40
+zpos 780
+action_general_opt 1 0
+action_default_set cables1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100014
+name cables1_lost
+xpos 50
+ypos -40
+zpos 780
+action_general_opt 1 0
+action_default_set cables1_lost
+
+mesh models\demo\puzzles\cables.x
+pesel 1 0 100015
+name cables2
+xpos 150
+ypos 40
+zpos 780
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 3
+action_mini_game_parameter 4
+action_mini_game_run_after_success cables2_won
+action_mini_game_run_after_no_success cables2_lost
+
+mesh prefabs\special\marker.x
+pesel 1 0 100016
+name cables2_won
+xpos 150
+ypos -40
+zpos 780
+action_general_opt 1 0
+action_default_set cables2_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100017
+name cables2_lost
+xpos 150
+ypos -40
+zpos 780
+action_general_opt 1 0
+action_default_set cables2_lost
+
+mesh models\demo\puzzles\keypad.x
+pesel 1 0 100018
+name keypad1
+xpos 250
+ypos 40
+zpos 780
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 7
+action_mini_game_parameter 4
+action_mini_game_run_after_success keypad1_won
+action_mini_game_run_after_no_success keypad1_lost
+action_mini_game_param2 1234
+
+mesh prefabs\special\marker.x
+pesel 1 0 100019
+name keypad1_won
+xpos 250
+ypos -40
+zpos 780
+action_general_opt 1 0
+action_default_set keypad1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100020
+name keypad1_lost
+xpos 250
+ypos -40
+zpos 780
+action_general_opt 1 0
+action_default_set keypad1_lost
+
+mesh models\demo\puzzles\brake_lever.x
+pesel 1 0 100021
+name lever1
+xpos 350
+ypos 30
+zpos 780
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 8
+action_mini_game_parameter 3
+action_mini_game_run_after_success lever1_won
+action_mini_game_run_after_no_success lever1_lost
+
+mesh prefabs\special\marker.x
+pesel 1 0 100022
+name lever1_won
+xpos 350
+ypos -40
+zpos 780
+action_general_opt 1 0
+action_default_set lever1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100023
+name lever1_lost
+xpos 350
+ypos -40
+zpos 780
+action_general_opt 1 0
+action_default_set lever1_lost
+
+mesh models\demo\puzzles\laptop.x
+pesel 1 0 100024
+name laptop1
+xpos 50
+ypos 40
+zpos 910
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 10
+action_mini_game_parameter 3
+action_mini_game_run_after_success laptop1_won
+action_mini_game_run_after_no_success laptop1_lost
+
+mesh prefabs\special\marker.x
+pesel 1 0 100025
+name laptop1_won
+xpos 50
+ypos -40
+zpos 910
+action_general_opt 1 0
+action_default_set laptop1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100026
+name laptop1_lost
+xpos 50
+ypos -40
+zpos 910
+action_general_opt 1 0
+action_default_set laptop1_lost
+
+mesh models\demo\puzzles\brake_panel.x
+pesel 1 0 100027
+name panel1
+xpos 150
+ypos 30
+zpos 910
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 11
+action_mini_game_parameter 3
+action_mini_game_run_after_success panel1_won
+action_mini_game_run_after_no_success panel1_lost
+
+mesh prefabs\special\marker.x
+pesel 1 0 100028
+name panel1_won
+xpos 150
+ypos -40
+zpos 910
+action_general_opt 1 0
+action_default_set panel1_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100029
+name panel1_lost
+xpos 150
+ypos -40
+zpos 910
+action_general_opt 1 0
+action_default_set panel1_lost
+
+mesh models\demo\puzzles\temple.x
+pesel 1 0 100030
+name temple2
+xpos 250
+ypos 10
+zpos 910
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 5
+action_mini_game_parameter 3
+action_mini_game_run_after_success temple2_won
+action_mini_game_run_after_no_success temple2_lost
+action_mini_game_param2 107
+
+mesh prefabs\special\marker.x
+pesel 1 0 100031
+name temple2_won
+xpos 250
+ypos -40
+zpos 910
+action_general_opt 1 0
+action_default_set temple2_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100032
+name temple2_lost
+xpos 250
+ypos -40
+zpos 910
+action_general_opt 1 0
+action_default_set temple2_lost
+
+mesh models\demo\puzzles\temple.x
+pesel 1 0 100033
+name temple3
+xpos 350
+ypos 10
+zpos 910
+action_general_opt 1 1
+action_mini_game_on 1
+action_mini_game_type 6
+action_mini_game_parameter 3
+action_mini_game_run_after_success temple3_won
+action_mini_game_run_after_no_success temple3_lost
+action_mini_game_param2 713
+
+mesh prefabs\special\marker.x
+pesel 1 0 100034
+name temple3_won
+xpos 350
+ypos -40
+zpos 910
+action_general_opt 1 0
+action_default_set temple3_won
+
+mesh prefabs\special\marker.x
+pesel 1 0 100035
+name temple3_lost
+xpos 350
+ypos -40
+zpos 910
+action_general_opt 1 0
+action_default_set temple3_lost
+
+; The shooting range's counter (the level script names it).
+mesh models\demo\puzzles\range_counter.x
+pesel 1 0 100036
+name range_counter
+xpos 200
+ypos 60
+zpos 990

@@ -339,7 +339,7 @@ void EGameAI::OnEnterWorld() {
             Engine.PreloadResource(step->szMusic, PRELOAD_SOUND);
         if (step->szSound[0]) Engine.PreloadResource(step->szSound, PRELOAD_SOUND);
     }
-    if (m_pActiveScript->szShootingDisplay[0]) Strzelanie.Init(m_pActiveScript->szShootingDisplay);
+    if (m_pActiveScript->szShootingDisplay[0]) Strzelanie.Init(Engine.FindObject(m_pActiveScript->szShootingDisplay, false));
 }
 
 void EGameAI::Update() {

@@ -31,6 +31,8 @@ public:
     BYTE bBlackout = 0;
     BYTE bMissionFailed = 0; // a character whose death ends the mission died (partner dead)
     float fFade = 0.0f;      // screen fade, 1 = black
+    DWORD dwPromptColor = 0xFF9ABED6;       // key prompts and puzzle hints (hero 0's colour)
+    DWORD dwPromptShadowColor = 0xD0101010; // their shadow
     ERect m_StateQuad; // keeps the device states round the HUD's 2D drawing
 };
 

@@ -34,6 +34,8 @@ public:
     void FullAmmo();
     // The weapon in hand returns to its idle animation.
     void PlayIdleAnim() { NoteStandInCall("CBronie::PlayIdleAnim"); }
+    // The scope zoom ends at once (zoom 0, field of view restored).
+    void ZoomOutFast() { NoteStandInCall("CBronie::ZoomOutFast"); }
 
     strItem* m_pActBron = nullptr; // the weapon in hand or null
     DWORD m_dwState = 0;           // the weapon's state (1: aiming through the sights)

@@ -126,7 +126,8 @@ TEST_F(AIScriptTest, LevelSettingsAndDeclarationsAreRead) {
     EXPECT_STREQ(Engine.szLevelTitle, "Demo title");
     EXPECT_FLOAT_EQ(g_Settings.LightPowerMultiplier, 1.5f);
     EXPECT_EQ(g_PlayerState.m_bHero, 1);
-    EXPECT_TRUE(Called("CStrzelanie::Init range_display"));
+    EXPECT_NE(tree.Read("!console.txt").find("Brak markera CStrzelanie"), std::string::npos)
+        << "the range display is looked up by name; this world has no range_display";
 }
 
 TEST_F(AIScriptTest, BlocksAreChainsOfOneStepPerItemNewestBlockFirst) {

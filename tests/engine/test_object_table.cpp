@@ -364,7 +364,6 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     Dialogue.FreeAll();
     const std::vector<std::string> expected = {
         "CFX::RemoveFX",
-        "MiniGameMgr::OnObjectDeleted",
     };
     EXPECT_EQ(g_StandInCalls, expected);
     EXPECT_EQ(CollisionMgr.GetNumFinders(), finders - 1) << "its projector finder is released";

@@ -171,12 +171,11 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
     EnterWorld(Engine.m_WorldToStart);
 
     const std::vector<std::string> calls = {
-        "CSecurityRespawner::OnEnterWorld", "MiniGameMgr::OnEnterWorld",
+        "CSecurityRespawner::OnEnterWorld",
         "COBE::OnEnterWorld", "CFX::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
         "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
-        "CObjective::OnEnterWorld",
-        "CStrzelanie::OnEnterWorld"};
+        "CObjective::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     // The level script's sound (the AI's world entry), the weapon sounds by name (no
     // folders or hidden files), then the rest.
@@ -227,9 +226,7 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
 
     MainGame.OnExitWorld();
 
-    const std::vector<std::string> calls = {"CStrzelanie::OnExitWorld",
-                                            "CObjective::OnExitWorld",
-                                            "MiniGameMgr::OnExitWorld",
+    const std::vector<std::string> calls = {"CObjective::OnExitWorld",
                                             "CPathMgr::OnExitWorld",
                                             "CMenu::OnExitWorld",
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
