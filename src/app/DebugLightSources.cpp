@@ -1,11 +1,12 @@
-// Where the light page's figures come from. Effects, the engine's object table and
-// segment queries do not exist yet: no live effects, no rendered lights, nothing under
-// the view, and an object is described by its position alone.
+// Where the light page's figures come from: the live effects are the effects manager's
+// count. The engine's object table and segment queries give nothing yet: no rendered
+// lights, nothing under the view, and an object is described by its position alone.
 #include "app/Debug.h"
 #include "engine/Engine.h"
+#include "player/FX.h"
 
 int EDebug::CountLiveEffects() const {
-    return 0;
+    return int(FX.m_dwLive);
 }
 
 int EDebug::CountRenderedLights() const {

@@ -556,3 +556,7 @@ void CMainGame::Explosion(const D3DXVECTOR3*, float) {
 void CMainGame::SetZizCaptured() {
     NoteStandInCall("CMainGame::SetZizCaptured");
 }
+
+void CMainGame::BulletHit(dsc*, SegmentHit*, EObjectRecord*, int, BYTE, float) {
+    NoteStandInCall("CMainGame::BulletHit");
+}

@@ -9,6 +9,10 @@
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
+struct dsc;
+struct SegmentHit;
+struct EObjectRecord;
+
 class CMainGame {
 public:
     CMainGame() = default;
@@ -58,6 +62,8 @@ public:
     void Explosion(const D3DXVECTOR3* centre, float power);
     // Game over because Ziz was captured (reason 2).
     void SetZizCaptured();
+    // A flying bullet's hit, offered to the hit chain.
+    void BulletHit(dsc* weapon, SegmentHit* hit, EObjectRecord* shooter, int shooterValue, BYTE hitFlag, float hitScale);
     void UpdateEndGame() {}
     void RenderEndGame() {}
 

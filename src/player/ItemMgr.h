@@ -8,6 +8,14 @@
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 
+struct strFXDesc;
+
+// Effect descriptions of one list of an item, with their count.
+struct strFXList {
+    strFXDesc* pFX[8];
+    int iCount;
+};
+
 // A weapon description: the scripts\items.txt keys the engine's turrets read.
 struct dsc {
     char szName[64];
@@ -18,6 +26,9 @@ struct dsc {
     int iShootFX;
     char Enemy_Shoot_FX[8][64];
     unsigned char Snajper_Celownik; // a sniper scope: the weapon aim reaches farther
+    // Impact effects of rockets and grenades by the surface hit, up to 8 each.
+    strFXList Hit_Concrete_FX, Hit_Metal_FX, Hit_Wood_FX, Hit_Sand_FX, Hit_Snow_FX, Hit_Water_FX, Hit_Coal_FX,
+        Hit_Glass_FX, Hit_Plastic_FX;
 };
 
 // An item a character or the hero holds: its engine object and description.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -397,6 +398,12 @@ TEST_F(EngineTest, AnEffectStartsOnlyOnceTheLevelHasRun150Frames) {
     const D3DXVECTOR3 pos(3.0f, 4.0f, 5.0f);
     EEngine::SetObjectPosition(h, &pos, false);
     char name[64] = "junk";
+    const char* effects[] = {"steam", "smoke"};
+    for (int i = 0; i < 2; ++i) {
+        FX.m_Cache[i].Reset();
+        std::strcpy(FX.m_Cache[i].szName, effects[i]);
+        FX.m_Cache[i].fLifeTime = -1.0f;
+    }
 
     MainGame.dwLevelFrameCounter = 149;
     EEngine::SetObjectFX(h, "steam");
@@ -410,16 +417,21 @@ TEST_F(EngineTest, AnEffectStartsOnlyOnceTheLevelHasRun150Frames) {
     EXPECT_STREQ(h->pFX->szName, "steam");
     EXPECT_EQ(h->pFX->vPos, pos);
 
-    g_StandInCalls.clear();
     EEngine::SetObjectFX(h, "smoke");
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"CFX::RemoveFX", "CFX::AddFXByName"}));
+    EXPECT_EQ(std::count_if(std::begin(FX.m_Instances), std::end(FX.m_Instances),
+                            [](const strFXInstance& fx) { return fx.bUsed; }),
+              1)
+        << "the running effect is replaced";
     EXPECT_STREQ(h->pFX->szName, "smoke");
 
+    strFXInstance* smoke = h->pFX;
     EEngine::SetObjectFX(h, "");
+    EXPECT_FALSE(smoke->bUsed);
     EXPECT_EQ(h->pFX, nullptr);
     EXPECT_EQ(h->pFXName, nullptr);
     EEngine::GetObjectFX(h, name, sizeof name);
     EXPECT_STREQ(name, "");
+    for (strFXDesc& d : FX.m_Cache) d.Reset();
 }
 
 TEST_F(EngineTest, ParameterBlocksOfAMeshLiveInItsModel) {

@@ -24,6 +24,7 @@
 #include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
 #include "physics/RigidBodySimulation.h"
+#include "player/FX.h"
 #include "platform/win/timer.h"
 
 using qvtest::EngineTest;
@@ -345,8 +346,13 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     death.bActive = 1;
     EEngine::SetDeathParams(projector, &death);
     MainGame.dwLevelFrameCounter = 200;
+    FX.m_Cache[0].Reset();
+    std::strcpy(FX.m_Cache[0].szName, "smoke");
+    FX.m_Cache[0].fLifeTime = -1.0f;
     EEngine::SetObjectFX(projector, "smoke");
+    FX.m_Cache[0].Reset();
     ASSERT_NE(projector->pFX, nullptr);
+    strFXInstance* smoke = projector->pFX;
     projector->pPendingLinkParent = new char[64]();
     projector->pPendingLinkSocket = new char[64]();
     projector->bHasShadowSlot = 1;
@@ -357,10 +363,10 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     Engine.DeleteObject(projector);
     const std::vector<std::string> expected = {
         "CDialogue::StopDialogueOfObject",
-        "CFX::RemoveFX",
         "MiniGameMgr::OnObjectDeleted",
     };
     EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_FALSE(smoke->bUsed) << "its effect is removed";
     EXPECT_EQ(CollisionMgr.GetNumFinders(), finders - 1) << "its projector finder is released";
     EXPECT_TRUE(IsZero(projector));
     EXPECT_EQ(Engine.TotalObjects, 0u);

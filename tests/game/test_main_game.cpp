@@ -172,7 +172,7 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
 
     const std::vector<std::string> calls = {
         "CSecurityRespawner::OnEnterWorld", "CDialogue::OnEnterWorld", "MiniGameMgr::OnEnterWorld",
-        "COBE::OnEnterWorld", "CFX::OnEnterWorld",
+        "COBE::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
         "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
         "CObjective::OnEnterWorld", "CSaveMgr::OnEnterWorld",
@@ -234,7 +234,7 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
                                             "CPlayer::OnExitWorld",
                                             "CBronie::OnExitWorld",        "CItemMgr::OnExitWorld",
-                                            "CPanel::OnExitWorld",         "CFX::OnExitWorld",
+                                            "CPanel::OnExitWorld",
                                             "COBE::OnExitWorld",           "CSecurityRespawner::OnExitWorld",
                                             "CDialogue::OnExitWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
