@@ -131,7 +131,10 @@ void CFX::UpdateSprites() {
         if (batch.dwMembers < DWORD(MAX_SPRITES_PER_BATCH)) batch.pMembers[batch.dwMembers++] = &fx;
     }
     for (strFXSpriteBatch& batch : m_Batches)
-        if (batch.dwMembers) FillSpriteBatch(batch);
+        if (batch.dwMembers)
+            FillSpriteBatch(batch);
+        else
+            batch.dwDrawn = 0;
 }
 
 void CFX::FillSpriteBatch(strFXSpriteBatch& batch) {
