@@ -23,24 +23,13 @@ namespace {
 
 constexpr int kFxTextures = 9;
 
-// A 4 x 4 white 32-bit TGA.
-std::string FxWhiteTga() {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = bytes[14] = 4;
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    bytes.append(16 * 4, char(0xFF));
-    return bytes;
-}
-
 class FxScene {
 public:
     FxScene() {
         root_ = std::filesystem::temp_directory_path() / ("qvbench-fx-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root_ / "textures");
         for (int i = 0; i < kFxTextures; ++i)
-            std::ofstream(root_ / "textures" / ("fx" + std::to_string(i) + ".tga"), std::ios::binary) << FxWhiteTga();
+            std::ofstream(root_ / "textures" / ("fx" + std::to_string(i) + ".tga"), std::ios::binary) << qvbench::WhiteTga();
         qvplat::SetDataRoot(root_.string());
         g_pD3DInterface = qvbench::BenchDevice();
         if (!g_pD3DInterface) return;

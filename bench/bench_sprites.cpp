@@ -25,17 +25,6 @@ namespace {
 constexpr int kSpriteTextures = 8;
 constexpr int kBeams = 256;
 
-// A 4 x 4 white 32-bit TGA.
-std::string WhiteTga() {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = bytes[14] = 4;
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    bytes.append(16 * 4, char(0xFF));
-    return bytes;
-}
-
 // A data tree of eight sprite textures and the two laser textures, the device, 128
 // sprites in view and 256 beams across it.
 class SpriteScene {
@@ -45,7 +34,7 @@ public:
         std::filesystem::create_directories(root_ / "textures");
         std::vector<std::string> names = {"spr_laser_bialy", "spr_pylek_lasera_bialy"};
         for (int i = 0; i < kSpriteTextures; ++i) names.push_back("bench" + std::to_string(i));
-        for (const std::string& name : names) std::ofstream(root_ / "textures" / (name + ".tga"), std::ios::binary) << WhiteTga();
+        for (const std::string& name : names) std::ofstream(root_ / "textures" / (name + ".tga"), std::ios::binary) << qvbench::WhiteTga();
         qvplat::SetDataRoot(root_.string());
         g_pD3DInterface = qvbench::BenchDevice();
         if (!g_pD3DInterface) return;
