@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static CFX* fx = new CFX; // the manager is large: one for the process
-    for (strFXDesc& d : fx->m_Cache) d.Reset();
+    fx->m_Cache[0].Reset(); // only the first two slots are ever used here
+    fx->m_Cache[1].Reset();
     std::strcpy(fx->m_Cache[0].szName, "smoke");
     std::string name = qvfuzz::WriteInput("afx\\fuzz.afx", data, size);
     fx->LoadAFX(name.c_str());
