@@ -15,6 +15,7 @@
 #include "game/MainGame.h"
 #include "mesh/MeshSocketsMgr.h"
 #include "physics/PlayerSlide.h"
+#include "player/FX.h"
 #include "player/Player.h"
 #include "support/ProbeMesh.h"
 #include "support/BinaBytes.h"
@@ -51,6 +52,8 @@ protected:
 
     // The ambient sound's handle dies with the sound manager's records.
     void TearDown() override {
+        FX.RemoveAllFX();
+        for (strFXDesc& d : FX.m_Cache) d.Reset();
         EngineObject.StopAmbientSound();
         MovePlayerSlide.ResetFinder(1);
         Player.m_hHeroStanding = Player.m_hHeroCrouched = nullptr;
@@ -69,6 +72,16 @@ protected:
         default:
             return "";
         }
+    }
+
+    // A bare effect description (no type, endless life) in the effects cache.
+    static void AddEffectDescription(const char* name) {
+        for (strFXDesc& d : FX.m_Cache)
+            if (!d.szName[0]) {
+                std::snprintf(d.szName, sizeof d.szName, "%s", name);
+                d.fLifeTime = -1.0f;
+                return;
+            }
     }
 
     static HOBJECT Add(DWORD type, const char* file = nullptr) {

@@ -49,11 +49,10 @@ protected:
         GameAI.ClearZmienne();
         g_StandInCalls.clear();
         Player.hObject = Named("hero");
-        AddEffectDescriptions();
+        AddEffectDescription("flash"); // the turrets' muzzle flash and rocket
+        AddEffectDescription("rakieta");
     }
     void TearDown() override {
-        FX.RemoveAllFX();
-        for (strFXDesc& d : FX.m_Cache) d.Reset();
         MeshSocketsMgr.dwNumFiles = 0;
         ItemMgr.m_Descs.clear();
         Player.hObject = nullptr;
@@ -74,14 +73,7 @@ protected:
             if (fx.bUsed && fx.dwType == FX_TYPE_BULLET) newest = &fx;
         return newest;
     }
-    // The effects the turrets start by name: a muzzle flash and a rocket.
-    static void AddEffectDescriptions() {
-        FX.m_Cache[0].Reset();
-        std::strcpy(FX.m_Cache[0].szName, "flash");
-        FX.m_Cache[1].Reset();
-        std::strcpy(FX.m_Cache[1].szName, "rakieta");
-        FX.m_Cache[1].fLifeTime = -1.0f;
-    }
+
     static dsc Rifle() {
         dsc rifle{};
         std::strcpy(rifle.szName, "rifle");

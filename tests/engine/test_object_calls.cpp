@@ -75,6 +75,7 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
 TEST_F(EngineTest, ABoundEffectFollowsItsObject) {
     HOBJECT h = Add(OT_LIGHT);
     MainGame.dwLevelFrameCounter = 150;
+    AddEffectDescription("fire");
     EEngine::SetObjectFX(h, "fire");
     ASSERT_NE(h->pFX, nullptr);
     const D3DXVECTOR3 pos(7.0f, 8.0f, 9.0f);
@@ -398,12 +399,8 @@ TEST_F(EngineTest, AnEffectStartsOnlyOnceTheLevelHasRun150Frames) {
     const D3DXVECTOR3 pos(3.0f, 4.0f, 5.0f);
     EEngine::SetObjectPosition(h, &pos, false);
     char name[64] = "junk";
-    const char* effects[] = {"steam", "smoke"};
-    for (int i = 0; i < 2; ++i) {
-        FX.m_Cache[i].Reset();
-        std::strcpy(FX.m_Cache[i].szName, effects[i]);
-        FX.m_Cache[i].fLifeTime = -1.0f;
-    }
+    AddEffectDescription("steam");
+    AddEffectDescription("smoke");
 
     MainGame.dwLevelFrameCounter = 149;
     EEngine::SetObjectFX(h, "steam");
@@ -431,7 +428,6 @@ TEST_F(EngineTest, AnEffectStartsOnlyOnceTheLevelHasRun150Frames) {
     EXPECT_EQ(h->pFXName, nullptr);
     EEngine::GetObjectFX(h, name, sizeof name);
     EXPECT_STREQ(name, "");
-    for (strFXDesc& d : FX.m_Cache) d.Reset();
 }
 
 TEST_F(EngineTest, ParameterBlocksOfAMeshLiveInItsModel) {

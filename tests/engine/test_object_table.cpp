@@ -24,7 +24,6 @@
 #include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
 #include "physics/RigidBodySimulation.h"
-#include "player/FX.h"
 #include "platform/win/timer.h"
 
 using qvtest::EngineTest;
@@ -346,11 +345,8 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     death.bActive = 1;
     EEngine::SetDeathParams(projector, &death);
     MainGame.dwLevelFrameCounter = 200;
-    FX.m_Cache[0].Reset();
-    std::strcpy(FX.m_Cache[0].szName, "smoke");
-    FX.m_Cache[0].fLifeTime = -1.0f;
+    AddEffectDescription("smoke");
     EEngine::SetObjectFX(projector, "smoke");
-    FX.m_Cache[0].Reset();
     ASSERT_NE(projector->pFX, nullptr);
     strFXInstance* smoke = projector->pFX;
     projector->pPendingLinkParent = new char[64]();
