@@ -127,7 +127,7 @@ strFXInstance* CFX::AddFX(strFXDesc* desc, HOBJECT attach, const char* socket, B
         ++m_dwBulletHoles;
     }
     StartInstance(fx, *desc);
-    PlaceAtAttachment(fx, *desc);
+    PlaceAtAttachment(fx);
     for (int i = 0; i < MAX_FX_FOLLOW_UPS; ++i) {
         if (desc->szAfter[i][0]) {
             fx.fAfterCountdown[i] = desc->fAfterTime[i] + RandomFloat(desc->fAfterValue[i]);
@@ -148,7 +148,7 @@ strFXInstance* CFX::AddFX(strFXDesc* desc, HOBJECT attach, const char* socket, B
 }
 
 // What an instance copies from its description: switches, values, life, size, motion.
-void CFX::StartInstance(strFXInstance& fx, strFXDesc& d) {
+void CFX::StartInstance(strFXInstance& fx, const strFXDesc& d) {
     fx.dwType = d.dwType;
     fx.bMove = d.bMove;
     fx.bFadeOut = d.bFadeOut;
@@ -190,7 +190,7 @@ void CFX::StartInstance(strFXInstance& fx, strFXDesc& d) {
     fx.vColor = d.vColor;
 }
 
-void CFX::PlaceAtAttachment(strFXInstance& fx, const strFXDesc&) {
+void CFX::PlaceAtAttachment(strFXInstance& fx) {
     if (fx.hAttach && fx.bMove) {
         fx.vVel = TurnedBy(fx.vVel, fx.hAttach->Rotation);
         if (fx.pSocket) AttachmentPoint(fx.hAttach, fx.pSocket, &fx.vPos, nullptr);

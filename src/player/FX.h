@@ -166,8 +166,8 @@ public:
 
 private:
     void UpdateInstance(strFXInstance& fx);
-    void StartInstance(strFXInstance& fx, strFXDesc& desc);
-    void PlaceAtAttachment(strFXInstance& fx, const strFXDesc& desc);
+    void StartInstance(strFXInstance& fx, const strFXDesc& desc);
+    void PlaceAtAttachment(strFXInstance& fx);
     void CreateEffectObject(strFXInstance& fx, const strFXDesc& desc);
     void Explode(const strFXInstance& fx);
     void Follow(strFXInstance& fx);
