@@ -259,7 +259,9 @@ TEST_F(FXManagerTest, AfterSpawnsOnceAndEverySpawnsAtItsInterval) {
     Updates(5); // 1.0 s: the second
     EXPECT_EQ(children(), 3);
     for (const strFXInstance& f : FX.m_Instances)
-        if (f.bUsed && !std::strcmp(f.szName, "child")) EXPECT_EQ(f.vPos, fx->vPos) << "at the parent";
+        if (f.bUsed && !std::strcmp(f.szName, "child")) {
+            EXPECT_EQ(f.vPos, fx->vPos) << "at the parent";
+        }
     EXPECT_TRUE(fx->bEvictable) << "no After entry left";
 }
 

@@ -133,7 +133,9 @@ TEST_F(FXProjectileTest, BloodDropsStainLevelFloorsOnly) {
         SCOPED_TRACE(c.where);
         const SegmentHit ground = Cast(c.above, c.above - D3DXVECTOR3(0, 400, 0));
         ASSERT_TRUE(ground.bHit);
-        if (!c.stains) ASSERT_LT(ground.vNormal.y, 0.75f) << "a steep slope under the drop";
+        if (!c.stains) {
+            ASSERT_LT(ground.vNormal.y, 0.75f) << "a steep slope under the drop";
+        }
         strFXDesc drop;
         drop.dwType = FX_TYPE_BLOOD_DROP;
         drop.bMove = 1;
