@@ -11,11 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/D3DMain.h"
 #include "bench_gfx_device.h"
-#include "engine/Camera.h"
-#include "engine/Engine.h"
-#include "platform/win/paths.h"
+#include "bench_setups.h"
 #include "player/FX.h"
 #include "render/Renderer.h"
 
@@ -30,16 +27,7 @@ public:
         std::filesystem::create_directories(root_ / "textures");
         for (int i = 0; i < kFxTextures; ++i)
             std::ofstream(root_ / "textures" / ("fx" + std::to_string(i) + ".tga"), std::ios::binary) << qvbench::WhiteTga();
-        qvplat::SetDataRoot(root_.string());
-        g_pD3DInterface = qvbench::BenchDevice();
-        if (!g_pD3DInterface) return;
-        Renderer.Init();
-        Engine.fFrameTime = 0.02f;
-        const D3DXVECTOR3 origin(0, 0, 0), ahead(0, 0, 1);
-        Camera.SetPosition(&origin);
-        const ERotation view(&ahead);
-        Camera.SetTransform(&view);
-        Camera.SetupCamera();
+        if (!bench::StartSpriteView(root_)) return;
         FX.CreateSparkVB();
         for (int i = 1; i < MAX_FX_INSTANCES; ++i) {
             strFXDesc d;

@@ -13,6 +13,7 @@
 
 #include "app/D3DMain.h"
 #include "bench_gfx_device.h"
+#include "bench_setups.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "platform/win/paths.h"
@@ -35,16 +36,7 @@ public:
         std::vector<std::string> names = {"spr_laser_bialy", "spr_pylek_lasera_bialy"};
         for (int i = 0; i < kSpriteTextures; ++i) names.push_back("bench" + std::to_string(i));
         for (const std::string& name : names) std::ofstream(root_ / "textures" / (name + ".tga"), std::ios::binary) << qvbench::WhiteTga();
-        qvplat::SetDataRoot(root_.string());
-        g_pD3DInterface = qvbench::BenchDevice();
-        if (!g_pD3DInterface) return;
-        Renderer.Init();
-        Engine.fFrameTime = 0.02f;
-        const D3DXVECTOR3 origin(0, 0, 0), ahead(0, 0, 1);
-        Camera.SetPosition(&origin);
-        const ERotation view(&ahead);
-        Camera.SetTransform(&view);
-        Camera.SetupCamera();
+        if (!bench::StartSpriteView(root_)) return;
         SpriteMgr.Init();
         records_ = std::make_unique<EObjectRecord[]>(MAX_SINGLE_SPRITES);
         for (int i = 0; i < MAX_SINGLE_SPRITES; ++i) {
