@@ -1,10 +1,23 @@
 // One window and windowed device shared by the graphics benchmarks (run under Xvfb).
 #pragma once
 
+#include <string>
+
 #include "platform/d3d9/d3d9.h"
 #include "platform/win/window.h"
 
 namespace qvbench {
+
+// A 4 x 4 white 32-bit TGA.
+inline std::string WhiteTga() {
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = bytes[14] = 4;
+    bytes[16] = 32;
+    bytes[17] = 0x28;
+    bytes.append(16 * 4, char(0xFF));
+    return bytes;
+}
 
 inline LRESULT BenchProc(HWND, UINT, WPARAM, LPARAM) {
     return 0;

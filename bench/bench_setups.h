@@ -12,16 +12,36 @@
 #include <system_error>
 #include <vector>
 
+#include "app/D3DMain.h"
 #include "app/Geometry.h"
+#include "bench_gfx_device.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinMesh.h"
 #include "mesh/SkinMeshMgr.h"
 #include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
+#include "render/Renderer.h"
 #include "platform/win/paths.h"
 
 namespace bench {
+
+// The shared device drawing a scratch data root: its textures registered, frames of
+// 0.02 s, the camera at the origin looking along +z. False without a display.
+inline bool StartSpriteView(const std::filesystem::path& root) {
+    qvplat::SetDataRoot(root.string());
+    g_pD3DInterface = qvbench::BenchDevice();
+    if (!g_pD3DInterface) return false;
+    Renderer.Init();
+    Engine.fFrameTime = 0.02f;
+    const D3DXVECTOR3 origin(0, 0, 0), ahead(0, 0, 1);
+    Camera.SetPosition(&origin);
+    const ERotation view(&ahead);
+    Camera.SetTransform(&view);
+    Camera.SetupCamera();
+    return true;
+}
 
 // A fixed sequence, so every run and every compared loop see the same values.
 class FixedRandom {

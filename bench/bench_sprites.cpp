@@ -13,6 +13,7 @@
 
 #include "app/D3DMain.h"
 #include "bench_gfx_device.h"
+#include "bench_setups.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "platform/win/paths.h"
@@ -25,17 +26,6 @@ namespace {
 constexpr int kSpriteTextures = 8;
 constexpr int kBeams = 256;
 
-// A 4 x 4 white 32-bit TGA.
-std::string WhiteTga() {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = bytes[14] = 4;
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    bytes.append(16 * 4, char(0xFF));
-    return bytes;
-}
-
 // A data tree of eight sprite textures and the two laser textures, the device, 128
 // sprites in view and 256 beams across it.
 class SpriteScene {
@@ -45,17 +35,8 @@ public:
         std::filesystem::create_directories(root_ / "textures");
         std::vector<std::string> names = {"spr_laser_bialy", "spr_pylek_lasera_bialy"};
         for (int i = 0; i < kSpriteTextures; ++i) names.push_back("bench" + std::to_string(i));
-        for (const std::string& name : names) std::ofstream(root_ / "textures" / (name + ".tga"), std::ios::binary) << WhiteTga();
-        qvplat::SetDataRoot(root_.string());
-        g_pD3DInterface = qvbench::BenchDevice();
-        if (!g_pD3DInterface) return;
-        Renderer.Init();
-        Engine.fFrameTime = 0.02f;
-        const D3DXVECTOR3 origin(0, 0, 0), ahead(0, 0, 1);
-        Camera.SetPosition(&origin);
-        const ERotation view(&ahead);
-        Camera.SetTransform(&view);
-        Camera.SetupCamera();
+        for (const std::string& name : names) std::ofstream(root_ / "textures" / (name + ".tga"), std::ios::binary) << qvbench::WhiteTga();
+        if (!bench::StartSpriteView(root_)) return;
         SpriteMgr.Init();
         records_ = std::make_unique<EObjectRecord[]>(MAX_SINGLE_SPRITES);
         for (int i = 0; i < MAX_SINGLE_SPRITES; ++i) {

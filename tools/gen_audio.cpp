@@ -115,6 +115,45 @@ Track Melody(int rate, int channels, const std::vector<double>& notes, double no
     return t;
 }
 
+// A burst of noise under a falling rumble, decaying; the seed and the rumble's pitch make
+// the five explosions differ.
+Track Explosion(std::uint32_t seed, double rumbleHz) {
+    Track t{22050, 1, {}};
+    const double length = 1.2;
+    const int n = int(length * t.rate);
+    std::uint32_t state = seed;
+    double low = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double time = double(i) / t.rate;
+        state = state * 214013u + 2531011u;
+        const double noise = double((state >> 16) & 0x7FFF) / 16384.0 - 1.0;
+        low += 0.08 * (noise - low); // smoothed: a dull roar
+        const double rumble = std::sin(2.0 * kPi * rumbleHz * time * (1.0 - 0.3 * time / length));
+        t.samples.push_back(Envelope(time, length) * std::exp(-3.0 * time) * (0.9 * low + 0.4 * rumble));
+    }
+    return t;
+}
+
+// A shell hitting the floor: two high partials dying within a fifth of a second.
+Track ShellClink() {
+    Track t{22050, 1, {}};
+    const double length = 0.2;
+    const int n = int(length * t.rate);
+    for (int i = 0; i < n; ++i) {
+        const double time = double(i) / t.rate;
+        const double v = 0.5 * std::sin(2.0 * kPi * 3100.0 * time) + 0.3 * std::sin(2.0 * kPi * 4700.0 * time);
+        t.samples.push_back(Envelope(time, length) * std::exp(-25.0 * time) * v);
+    }
+    return t;
+}
+
+bool WriteEffectSounds(const std::filesystem::path& root) {
+    bool ok = true;
+    for (int i = 1; i <= 5; ++i)
+        ok = WriteWav(root / ("sounds/weapons/exp" + std::to_string(i) + ".wav"), Explosion(std::uint32_t(i), 40.0 + 8.0 * i)) && ok;
+    return WriteWav(root / "sounds/weapons/luska1.wav", ShellClink()) && ok;
+}
+
 bool WriteSounds(const std::filesystem::path& root) {
     bool ok = WriteWav(root / "sounds/objects/door_open.wav", DoorSweep());
     ok = WriteWav(root / "sounds/ambient/hum.wav", Hum()) && ok;
@@ -140,7 +179,7 @@ bool WriteSounds(const std::filesystem::path& root) {
         {"sounds/mansion/laptop/strzal.wav", 1760},             {"sounds/mansion/laptop/wybuch.wav", 65},
     };
     for (const auto& [file, pitch] : puzzleSounds) ok = WriteWav(root / file, Tone(22050, 0.15, pitch, 0.4)) && ok;
-    return ok;
+    return WriteEffectSounds(root) && ok;
 }
 
 bool WriteMusic(const std::filesystem::path& dir) {

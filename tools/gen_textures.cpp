@@ -393,6 +393,45 @@ Color DustSpeck(int x, int y, int size) {
     return {k, k, k};
 }
 
+// Effect sprites. The muzzle flash and the light glow add: black is nothing.
+Color MuzzleFlash(int x, int y, int size) {
+    const float k = std::clamp(1.0f - Radial(x, y, size), 0.0f, 1.0f);
+    return {std::min(1.0f, k * 2.0f), k * k * 1.6f, k * k * k};
+}
+
+Color LightGlow(int x, int y, int size) {
+    const float k = std::clamp(1.0f - Radial(x, y, size), 0.0f, 1.0f);
+    return {k * k, k * k, k * k * 0.8f};
+}
+
+// The smoke atlas: 8 x 4 cells, a grey puff growing from cell to cell.
+Color SmokeAtlas(int x, int y, int size) {
+    const int cellW = size / 8, cellH = size / 4;
+    const int frame = (y / cellH) * 8 + x / cellW;
+    const float dx = (float(x % cellW) + 0.5f) / float(cellW) - 0.5f;
+    const float dy = (float(y % cellH) + 0.5f) / float(cellH) - 0.5f;
+    const float radius = 0.15f + 0.35f * float(frame) / 31.0f;
+    const float k = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy) / radius, 0.0f, 1.0f);
+    return {0.5f + 0.3f * k, 0.5f + 0.3f * k, 0.5f + 0.3f * k};
+}
+
+float SmokeAtlasAlpha(int x, int y, int size) {
+    const Color c = SmokeAtlas(x, y, size);
+    return std::clamp((c.r - 0.5f) / 0.3f, 0.0f, 1.0f);
+}
+
+// Blood multiplies the picture: white leaves it, dark red darkens it.
+Color BloodDrop(int x, int y, int size) {
+    const float k = std::clamp((1.0f - Radial(x, y, size)) * 2.0f, 0.0f, 1.0f);
+    return {1.0f - 0.45f * k, 1.0f - 0.95f * k, 1.0f - 0.95f * k};
+}
+
+Color BloodStain(int x, int y, int size) {
+    const float wobble = 0.1f * std::sin(float(x) * 0.7f) * std::cos(float(y) * 0.5f);
+    const float k = std::clamp((0.8f - Radial(x, y, size) + wobble) * 3.0f, 0.0f, 1.0f);
+    return {1.0f - 0.5f * k, 1.0f - 0.9f * k, 1.0f - 0.9f * k};
+}
+
 using AlphaPattern = float (*)(int x, int y, int size);
 
 struct DemoTexture {
@@ -437,6 +476,11 @@ const DemoTexture kDemoTextures[] = {
     {"textures/effects", "flare_ring", 64, FlareRing, false},
     {"textures/effects", "flare_disc", 64, FlareDisc, false},
     {"textures/common", "pp_noise", 64, PostNoise, false},
+    {"textures/effects", "spr_flash", 32, MuzzleFlash, false},
+    {"textures/effects", "spr_glow", 64, LightGlow, false},
+    {"textures/effects", "spr_dym_atlas", 128, SmokeAtlas, false, SmokeAtlasAlpha},
+    {"textures/effects", "krew_kropla", 16, BloodDrop, false},
+    {"textures/effects", "krew_plama", 64, BloodStain, false},
 };
 
 // Each texture and its normal map: flat (the normal (0, 0, 1) as 128, 128, 255) unless

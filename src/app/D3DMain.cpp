@@ -224,7 +224,7 @@ void D3DMain::Render() {
     Engine.Prerender();
     Renderer.PreRenderScene();
     SpriteMgr.Update();
-    CFX::UpdateSprites();
+    FX.UpdateSprites();
 
     D3DCOLOR clear = Engine.bWorldLoaded ? Camera.dwBackgroundColor : 0xFF000000;
     Traced(

@@ -1,6 +1,6 @@
 // Where the light page's figures come from: the object table's light and projector
 // slots, a segment query along the camera's view, and the object's own light list.
-// Live effects come from the effect system, which does not exist yet: none.
+// Live effects are the effects manager's count.
 #include <algorithm>
 #include <cstdio>
 
@@ -11,6 +11,7 @@
 #include "engine/LightParams.h"
 #include "physics/HitFilters.h"
 #include "physics/IntersectSegment.h"
+#include "player/FX.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ EDebugLightInfo DescribeLight(HOBJECT light) {
 } // namespace
 
 int EDebug::CountLiveEffects() const {
-    return 0;
+    return int(FX.m_dwLive);
 }
 
 int EDebug::CountRenderedLights() const {

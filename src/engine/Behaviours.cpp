@@ -228,7 +228,7 @@ void EEngineObject::UpdateTurret(HOBJECT h) {
         SoundMgr.PlaySound3D(weapon->Shoot_Sound_Enemy[qvplat::Rand() % weapon->iShootSounds], &muzzle,
                              6144.0f);
     if (weapon->iShootFX > 0)
-        FX.AddFXDesc(weapon->Enemy_Shoot_FX[qvplat::Rand() % weapon->iShootFX], &muzzle, nullptr);
+        FX.AddFXDesc(FX.FindFXDesc(weapon->Enemy_Shoot_FX[qvplat::Rand() % weapon->iShootFX]), &muzzle, nullptr);
     h->fTurretTimer = weapon->Shoot_Delay;
     if (++h->iShotsFired >= h->iShotsToFire) h->bTurretOn = 0;
 }

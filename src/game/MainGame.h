@@ -13,6 +13,7 @@
 #include "platform/win/wintypes.h"
 
 struct dsc;
+struct strFXDesc;
 struct SegmentHit;
 typedef struct EObjectRecord* HOBJECT;
 
@@ -93,7 +94,7 @@ public:
 
     // The impact effect for a hit on this texture: a random entry of the material's
     // list (bullet or melee), the concrete list when that one is empty; null for none.
-    static const char* PickImpactFX(const dsc* weapon, DWORD textureId, bool melee);
+    static const strFXDesc* PickImpactFX(const dsc* weapon, DWORD textureId, bool melee);
 
     char szCurrentMusic[256] = {}; // the music the controller started; empty when none
     // Frames since the current world was entered, counted while neither the menu nor a

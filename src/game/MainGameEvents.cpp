@@ -118,7 +118,7 @@ void EngineBulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter) 
     EEngine::HandleBulletHit(h, &hit->vPoint, &source, weapon->Hit, 0);
     const D3DXVECTOR3 effectPoint = ImpactPoint(hit);
     const float distance = DistanceToEye(hit->vPoint);
-    const char* effect = CMainGame::PickImpactFX(weapon, hit->dwMaterial, false);
+    const strFXDesc* effect = CMainGame::PickImpactFX(weapon, hit->dwMaterial, false);
     if (distance < Camera.GetFarZ()) {
         FX.AddFXDesc(effect, &effectPoint, nullptr);
         Bronie.OnBulletHit(weapon, hit);
@@ -134,15 +134,28 @@ void EngineBulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter) 
 
 // --- Hits and explosions ---
 
-const char* CMainGame::PickImpactFX(const dsc* weapon, DWORD textureId, bool melee) {
-    const DWORD material = MaterialOfTexture(textureId);
+namespace {
+
+// The weapon's impact list for a surface material (0 concrete, 1 metal, 2 wood, 3 sand,
+// 4 snow, 5 water, 6 coal, 7 glass, 8 plastic; melee lists stop at water).
+const strFXList* ImpactList(const dsc* weapon, DWORD material, bool melee) {
+    const strFXList* bullet[BULLET_LISTS] = {&weapon->Hit_Concrete_FX, &weapon->Hit_Metal_FX, &weapon->Hit_Wood_FX,
+                                             &weapon->Hit_Sand_FX,     &weapon->Hit_Snow_FX,  &weapon->Hit_Water_FX,
+                                             &weapon->Hit_Coal_FX,     &weapon->Hit_Glass_FX, &weapon->Hit_Plastic_FX};
+    const strFXList* cut[MELEE_LISTS] = {&weapon->Cut_Concrete_FX, &weapon->Cut_Metal_FX, &weapon->Cut_Wood_FX,
+                                         &weapon->Cut_Sand_FX,     &weapon->Cut_Snow_FX,  &weapon->Cut_Water_FX};
     const int lists = melee ? MELEE_LISTS : BULLET_LISTS;
-    const int* counts = melee ? weapon->iCutFX : weapon->iHitFX;
-    int list = material < DWORD(lists) && counts[material] > 0 ? int(material) : 0;
-    const int count = std::min(counts[list], 8);
+    const strFXList* const* table = melee ? cut : bullet;
+    return material < DWORD(lists) && table[material]->iCount > 0 ? table[material] : table[0];
+}
+
+} // namespace
+
+const strFXDesc* CMainGame::PickImpactFX(const dsc* weapon, DWORD textureId, bool melee) {
+    const strFXList* list = ImpactList(weapon, MaterialOfTexture(textureId), melee);
+    const int count = std::min(list->iCount, 8);
     if (count <= 0) return nullptr;
-    const int entry = qvplat::Rand() % count;
-    return melee ? weapon->Cut_FX[list][entry] : weapon->Hit_FX[list][entry];
+    return list->pFX[qvplat::Rand() % count];
 }
 
 void CMainGame::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter, DWORD shooterValue, BYTE flag,
@@ -175,7 +188,7 @@ void CMainGame::SpawnImpactFX(const dsc* weapon, const SegmentHit* hit, HOBJECT 
     if (!weapon || !hit) return;
     if (PostacMgr.BloodHit(weapon, hit, third)) return;
     const D3DXVECTOR3 effectPoint = ImpactPoint(hit);
-    const char* effect = PickImpactFX(weapon, hit->dwMaterial, true);
+    const strFXDesc* effect = PickImpactFX(weapon, hit->dwMaterial, true);
     if (DistanceToEye(hit->vPoint) < Camera.GetFarZ()) FX.AddFXDesc(effect, &effectPoint, nullptr);
 }
 

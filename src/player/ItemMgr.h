@@ -10,6 +10,14 @@
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 
+struct strFXDesc;
+
+// Effect descriptions of one list of an item, with their count.
+struct strFXList {
+    strFXDesc* pFX[8];
+    int iCount;
+};
+
 // A weapon description: the scripts\items.txt keys the engine's turrets read.
 struct dsc {
     char szName[64];
@@ -20,14 +28,12 @@ struct dsc {
     int iShootFX;
     char Enemy_Shoot_FX[8][64];
     unsigned char Snajper_Celownik; // a sniper scope: the weapon aim reaches farther
-    // What the hit chain reads: the damage an engine object takes, and the impact effects
-    // by surface material, bullet lists indexed by material 0..8 (concrete, metal, wood,
-    // sand, snow, water, coal, glass, plastic), melee lists by material 0..5.
-    float Hit;
-    char Hit_FX[9][8][64];
-    int iHitFX[9];
-    char Cut_FX[6][8][64];
-    int iCutFX[6];
+    float Hit; // the damage an engine object takes from a hit
+    // Impact effects by the surface hit, up to 8 each: bullets, rockets and grenades
+    // (Hit_*), melee blows (Cut_*).
+    strFXList Hit_Concrete_FX, Hit_Metal_FX, Hit_Wood_FX, Hit_Sand_FX, Hit_Snow_FX, Hit_Water_FX, Hit_Coal_FX,
+        Hit_Glass_FX, Hit_Plastic_FX, Hit_Body_FX;
+    strFXList Cut_Concrete_FX, Cut_Metal_FX, Cut_Wood_FX, Cut_Sand_FX, Cut_Snow_FX, Cut_Water_FX, Cut_Body_FX;
 };
 
 // An item a character or the hero holds: its engine object and description.

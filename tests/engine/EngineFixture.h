@@ -2,6 +2,8 @@
 // table emptied after every test, and the console's log and stand-in calls at hand.
 #pragma once
 
+#include <cstring>
+
 #include <algorithm>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "game/MainGame.h"
 #include "mesh/MeshSocketsMgr.h"
 #include "physics/PlayerSlide.h"
+#include "player/FX.h"
 #include "player/Player.h"
 #include "support/ProbeMesh.h"
 #include "support/BinaBytes.h"
@@ -51,6 +54,8 @@ protected:
 
     // The ambient sound's handle dies with the sound manager's records.
     void TearDown() override {
+        FX.RemoveAllFX();
+        for (strFXDesc& d : FX.m_Cache) d.Reset();
         EngineObject.StopAmbientSound();
         MovePlayerSlide.ResetFinder(1);
         Player.m_hHeroStanding = Player.m_hHeroCrouched = nullptr;
@@ -69,6 +74,24 @@ protected:
         default:
             return "";
         }
+    }
+
+    // A bare effect description (no type, endless life) in the effects cache.
+    static void AddEffectDescription(const char* name) {
+        for (strFXDesc& d : FX.m_Cache)
+            if (!d.szName[0]) {
+                std::snprintf(d.szName, sizeof d.szName, "%s", name);
+                d.fLifeTime = -1.0f;
+                return;
+            }
+    }
+
+    // Live effect instances started from the named description.
+    static int CountLiveEffects(const char* name) {
+        int count = 0;
+        for (DWORD slot = 1; slot < MAX_FX_INSTANCES; ++slot)
+            if (FX.m_Instances[slot].bUsed && std::strcmp(FX.m_Instances[slot].szName, name) == 0) ++count;
+        return count;
     }
 
     static HOBJECT Add(DWORD type, const char* file = nullptr) {

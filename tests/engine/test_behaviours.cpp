@@ -49,6 +49,8 @@ protected:
         GameAI.ClearZmienne();
         g_StandInCalls.clear();
         Player.hObject = Named("hero");
+        AddEffectDescription("flash"); // the turrets' muzzle flash and rocket
+        AddEffectDescription("rakieta");
     }
     void TearDown() override {
         MeshSocketsMgr.dwNumFiles = 0;
@@ -58,9 +60,20 @@ protected:
         g_Settings.Debug = 0;
         WorldTest::TearDown();
     }
-    static long Count(const std::string& call) {
-        return std::count(g_StandInCalls.begin(), g_StandInCalls.end(), call);
+    // Live effects of the type, or named so (the effects do not move: nothing updates them here).
+    static long Effects(DWORD type, const char* name = nullptr) {
+        long n = 0;
+        for (const strFXInstance& fx : FX.m_Instances)
+            n += fx.bUsed && (name ? std::strcmp(fx.szName, name) == 0 : fx.dwType == type);
+        return n;
     }
+    static const strFXInstance* NewestBullet() {
+        const strFXInstance* newest = nullptr;
+        for (const strFXInstance& fx : FX.m_Instances)
+            if (fx.bUsed && fx.dwType == FX_TYPE_BULLET) newest = &fx;
+        return newest;
+    }
+
     static dsc Rifle() {
         dsc rifle{};
         std::strcpy(rifle.szName, "rifle");
@@ -96,9 +109,9 @@ TEST_F(BehaviourTest, TurretFiresItsShotsSpacedByTheWeaponsDelayAndStops) {
     ASSERT_TRUE(gun->bTurretOn);
     std::vector<int> shotFrames;
     for (int frame = 0; frame < 16; ++frame) {
-        const long before = Count("CFX::AddFX");
+        const long before = Effects(FX_TYPE_BULLET);
         Frame(0.125f);
-        if (Count("CFX::AddFX") > before) shotFrames.push_back(frame);
+        if (Effects(FX_TYPE_BULLET) > before) shotFrames.push_back(frame);
     }
     EXPECT_EQ(shotFrames, (std::vector<int>{0, 4, 8}));
     EXPECT_FALSE(gun->bTurretOn);
@@ -106,7 +119,7 @@ TEST_F(BehaviourTest, TurretFiresItsShotsSpacedByTheWeaponsDelayAndStops) {
     for (const strSound* s = SoundMgr.m_pSounds; s; s = s->pNext)
         shotSounds += s->bAutoDelete && (!std::strcmp(s->szFileName, "s1.wav") || !std::strcmp(s->szFileName, "s2.wav"));
     EXPECT_EQ(shotSounds, 3);
-    EXPECT_EQ(Count("CFX::AddFXDesc flash"), 3);
+    EXPECT_EQ(Effects(0, "flash"), 3);
 }
 
 TEST_F(BehaviourTest, TurretBulletsFlyAtTheTargetWithTheirSpeedAndOwner) {
@@ -120,18 +133,18 @@ TEST_F(BehaviourTest, TurretBulletsFlyAtTheTargetWithTheirSpeedAndOwner) {
         HOBJECT gun = Named(c.name);
         EngineObject.RunAction(gun, false);
         Frame(0.125f);
-        const strFXDesc& bullet = FX.m_LastDesc;
-        EXPECT_EQ(bullet.dwType, 3u);
+        const strFXInstance* found = NewestBullet();
+        ASSERT_NE(found, nullptr);
+        const strFXInstance& bullet = *found;
         EXPECT_TRUE(bullet.bMove);
         EXPECT_NEAR(D3DXVec3Length(&bullet.vVel), c.speed, c.speed * 1e-5f);
         // Two random turns of at most 0.07 radians each.
         EXPECT_LT(Angle(bullet.vVel, Named("target")->vPos - gun->vPos), 0.1f);
         EXPECT_LT(Angle(bullet.vVel, bullet.Rotation.vForward), 1e-3f);
         ExpectVec(bullet.vPos, gun->vPos, kTolerance);
-        EXPECT_EQ(bullet.hShooter, gun);
+        EXPECT_EQ(bullet.hOwner, gun);
         EXPECT_EQ(bullet.pWeapon, ItemMgr.FindDsc("rifle"));
-        EXPECT_EQ(bullet.dwObjectFlags, 129u);
-        EXPECT_FLOAT_EQ(bullet.fLifeTime, 5.0f);
+        EXPECT_FLOAT_EQ(bullet.fLife, 5.0f);
         EXPECT_STREQ(gun->szName, c.name); // the name test does not lower-case the name
     }
 }
@@ -152,7 +165,7 @@ TEST_F(BehaviourTest, TurretRocketsFlyForTheirOwnerAndATurretWithoutTargetStops)
     EXPECT_EQ(rocket->pWeapon, ItemMgr.FindDsc("rifle"));
     ExpectVec(rocket->vPos, gun->vPos, kTolerance);
     EXPECT_LT(Angle(rocket->Rotation.vForward, Named("target")->vPos - gun->vPos), 0.1f);
-    EXPECT_EQ(Count("CFX::AddFX"), 0);
+    EXPECT_EQ(Effects(FX_TYPE_BULLET), 0);
 
     Engine.DeleteObject(Named("target"));
     for (int frame = 0; frame < 8; ++frame) Frame(0.125f);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
 TEST_F(EngineTest, ABoundEffectFollowsItsObject) {
     HOBJECT h = Add(OT_LIGHT);
     MainGame.dwLevelFrameCounter = 150;
+    AddEffectDescription("fire");
     EEngine::SetObjectFX(h, "fire");
     ASSERT_NE(h->pFX, nullptr);
     const D3DXVECTOR3 pos(7.0f, 8.0f, 9.0f);
@@ -397,6 +399,8 @@ TEST_F(EngineTest, AnEffectStartsOnlyOnceTheLevelHasRun150Frames) {
     const D3DXVECTOR3 pos(3.0f, 4.0f, 5.0f);
     EEngine::SetObjectPosition(h, &pos, false);
     char name[64] = "junk";
+    AddEffectDescription("steam");
+    AddEffectDescription("smoke");
 
     MainGame.dwLevelFrameCounter = 149;
     EEngine::SetObjectFX(h, "steam");
@@ -410,12 +414,16 @@ TEST_F(EngineTest, AnEffectStartsOnlyOnceTheLevelHasRun150Frames) {
     EXPECT_STREQ(h->pFX->szName, "steam");
     EXPECT_EQ(h->pFX->vPos, pos);
 
-    g_StandInCalls.clear();
     EEngine::SetObjectFX(h, "smoke");
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"CFX::RemoveFX", "CFX::AddFXByName"}));
+    EXPECT_EQ(std::count_if(std::begin(FX.m_Instances), std::end(FX.m_Instances),
+                            [](const strFXInstance& fx) { return fx.bUsed; }),
+              1)
+        << "the running effect is replaced";
     EXPECT_STREQ(h->pFX->szName, "smoke");
 
+    strFXInstance* smoke = h->pFX;
     EEngine::SetObjectFX(h, "");
+    EXPECT_FALSE(smoke->bUsed);
     EXPECT_EQ(h->pFX, nullptr);
     EXPECT_EQ(h->pFXName, nullptr);
     EEngine::GetObjectFX(h, name, sizeof name);

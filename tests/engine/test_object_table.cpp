@@ -346,8 +346,10 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     death.bActive = 1;
     EEngine::SetDeathParams(projector, &death);
     MainGame.dwLevelFrameCounter = 200;
+    AddEffectDescription("smoke");
     EEngine::SetObjectFX(projector, "smoke");
     ASSERT_NE(projector->pFX, nullptr);
+    strFXInstance* smoke = projector->pFX;
     projector->pPendingLinkParent = new char[64]();
     projector->pPendingLinkSocket = new char[64]();
     projector->bHasShadowSlot = 1;
@@ -362,10 +364,8 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     Engine.DeleteObject(projector);
     EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive) << "its dialogue stopped";
     Dialogue.FreeAll();
-    const std::vector<std::string> expected = {
-        "CFX::RemoveFX",
-    };
-    EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_TRUE(g_StandInCalls.empty());
+    EXPECT_FALSE(smoke->bUsed) << "its effect is removed";
     EXPECT_EQ(CollisionMgr.GetNumFinders(), finders - 1) << "its projector finder is released";
     EXPECT_TRUE(IsZero(projector));
     EXPECT_EQ(Engine.TotalObjects, 0u);

@@ -165,6 +165,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     dsc pistol{};
     std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
     ItemMgr.m_Descs.push_back(pistol);
+    AddEffectDescription("flash");
     CutScene.Start("events");
     ASSERT_TRUE(CutScene.IsRunning());
     DWORD shooterFlags = 0;
@@ -172,8 +173,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 0.5f);
     EXPECT_EQ(CutScene.bBlackWhite, 1);
     RunFor(0.3f);
-    const auto effects = std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CFX::AddFXByName");
-    EXPECT_EQ(effects, 1) << "the guide effect fired once";
+    EXPECT_EQ(CountLiveEffects("flash"), 1) << "the guide effect fired once";
     EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CCutScene::ShotEffects pistol"), 1);
     EXPECT_EQ(Named("aktor1")->dwFlags, shooterFlags) << "the shooter's flag word back after its bullet";
     auto* victim = static_cast<ESkinMesh*>(Named("aktor0")->Object);
@@ -196,6 +196,7 @@ TEST_F(CutScenePlayerTest, HitsOnActorsAreTakenWithBloodAndASound) {
     tree.Write("sounds/hero/wcialo1.wav", ToneWav(22050, 1, 16, 2205));
     tree.Write("sounds/hero/wcialo2.wav", ToneWav(22050, 1, 16, 2205));
     tree.Write("sounds/hero/wcialo3.wav", ToneWav(22050, 1, 16, 2205));
+    AddEffectDescription("krew0");
     CutScene.Start("intro");
     SegmentHit hit{};
     hit.hObject = Named("aktor1");
@@ -203,7 +204,7 @@ TEST_F(CutScenePlayerTest, HitsOnActorsAreTakenWithBloodAndASound) {
     dsc weapon{};
     g_StandInCalls.clear();
     EXPECT_TRUE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));
-    EXPECT_TRUE(Called("CFX::AddFXByName"));
+    EXPECT_EQ(CountLiveEffects("krew0"), 1) << "blood";
     EXPECT_EQ(SoundMgr.CountSounds(), 1);
     EXPECT_FALSE(CutScene.BulletHit(nullptr, &hit, nullptr, 0.0f));
     hit.hObject = Named("intro_floor");

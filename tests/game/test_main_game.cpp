@@ -172,7 +172,7 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
 
     const std::vector<std::string> calls = {
         "CSecurityRespawner::OnEnterWorld",
-        "COBE::OnEnterWorld", "CFX::OnEnterWorld",
+        "COBE::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
         "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
         "CObjective::OnEnterWorld"};
@@ -232,7 +232,7 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
                                             "CPlayer::OnExitWorld",
                                             "CBronie::OnExitWorld",        "CItemMgr::OnExitWorld",
-                                            "CPanel::OnExitWorld",         "CFX::OnExitWorld",
+                                            "CPanel::OnExitWorld",
                                             "COBE::OnExitWorld",           "CSecurityRespawner::OnExitWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     EXPECT_EQ(BezierCamera.bActive, 0);

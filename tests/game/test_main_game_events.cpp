@@ -3,10 +3,12 @@
 // switch, game over, the end-game screen with its credits, and the controller's section.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/CommandMgr.h"
+#include "app/Helpers.h"
 #include "app/SaveStream.h"
 #include "app/Settings.h"
 #include "app/TextMgr.h"
@@ -21,6 +23,7 @@
 #include "minigames/MiniGameMgr.h"
 #include "platform/win/random.h"
 #include "player/Bronie.h"
+#include "player/FX.h"
 #include "player/ItemMgr.h"
 #include "player/Player.h"
 #include "player/Stick.h"
@@ -34,18 +37,27 @@ namespace {
 constexpr int RICOCHET_TEST_SOUNDS = 5;
 const char* kEventsWorld = "mesh meshes\\box.x\nname wall\nposition 0 0 100\n";
 
+// Impact effect descriptions, named as the tests expect them.
+strFXDesc* TestEffect(const char* name) {
+    static std::map<std::string, strFXDesc> effects;
+    strFXDesc& desc = effects[name];
+    CopyStr(desc.szName, sizeof desc.szName, name);
+    desc.fLifeTime = 10.0f;
+    return &desc;
+}
+
 // Bullet lists: concrete c0 c1, metal m0, glass g0; melee: concrete k0, metal k1.
 dsc TestWeapon() {
     dsc weapon{};
     weapon.Hit = 10.0f;
-    auto put = [](char (&list)[8][64], int* count, std::vector<const char*> names) {
-        for (const char* name : names) std::strcpy(list[(*count)++], name);
+    auto put = [](strFXList& list, std::vector<const char*> names) {
+        for (const char* name : names) list.pFX[list.iCount++] = TestEffect(name);
     };
-    put(weapon.Hit_FX[0], &weapon.iHitFX[0], {"c0", "c1"});
-    put(weapon.Hit_FX[1], &weapon.iHitFX[1], {"m0"});
-    put(weapon.Hit_FX[7], &weapon.iHitFX[7], {"g0"});
-    put(weapon.Cut_FX[0], &weapon.iCutFX[0], {"k0"});
-    put(weapon.Cut_FX[1], &weapon.iCutFX[1], {"k1"});
+    put(weapon.Hit_Concrete_FX, {"c0", "c1"});
+    put(weapon.Hit_Metal_FX, {"m0"});
+    put(weapon.Hit_Glass_FX, {"g0"});
+    put(weapon.Cut_Concrete_FX, {"k0"});
+    put(weapon.Cut_Metal_FX, {"k1"});
     return weapon;
 }
 
@@ -68,6 +80,7 @@ protected:
         hit.dwMaterial = texture;
         At(100.0f);
         qvplat::SeedRand(7);
+        FX.RemoveAllFX();
         g_StandInCalls.clear();
     }
 
@@ -84,11 +97,11 @@ protected:
     void At(float distance) { hit.vPoint = D3DXVECTOR3(0.0f, 0.0f, distance); }
     void Material(DWORD material) { Renderer.GetTexture(texture)->SurfaceMaterial = material; }
 
-    // The effects the hits added, by name.
+    // The live effects the hits added, by name, in the order they were added.
     static std::vector<std::string> Effects() {
         std::vector<std::string> effects;
-        for (const std::string& call : g_StandInCalls)
-            if (call.rfind("CFX::AddFXDesc ", 0) == 0) effects.push_back(call.substr(15));
+        for (DWORD slot = 1; slot < MAX_FX_INSTANCES; ++slot)
+            if (FX.m_Instances[slot].bUsed) effects.push_back(FX.m_Instances[slot].szName);
         return effects;
     }
 
@@ -109,14 +122,13 @@ TEST_F(MainGameEventsTest, TheChainAsksTheCharactersAndTheHeroBeforeTheEngine) {
 
     MainGame.BulletHit(&weapon, &hit, shooter, 7, 1, 1.0f);
 
-    const std::vector<std::string> chain = {"CStick::ReactToBulletImpact",
-                                            "CPostacMgr::BulletHit", "CPlayer::BulletHit", "CFX::AddFXDesc c1",
-                                            "CBronie::OnBulletHit"};
+    const std::vector<std::string> chain = {"CStick::ReactToBulletImpact", "CPostacMgr::BulletHit",
+                                            "CPlayer::BulletHit", "CBronie::OnBulletHit"};
     std::vector<std::string> calls;
     for (const std::string& call : g_StandInCalls)
-        if (std::find(chain.begin(), chain.end(), call) != chain.end() || call.rfind("CFX::AddFXDesc", 0) == 0)
-            calls.push_back(call);
+        if (std::find(chain.begin(), chain.end(), call) != chain.end()) calls.push_back(call);
     EXPECT_EQ(calls, chain);
+    EXPECT_EQ(Effects(), std::vector<std::string>{"c1"}) << "the engine's impact effect";
     EXPECT_NE(TakeConsole().find("GameAI zarejestrowalo trafienie obiektu wall"), std::string::npos)
         << "the engine's hit handling ran";
 }
@@ -265,7 +277,7 @@ TEST_F(MainGameEventsTest, GameOverEndsAPuzzleAndKeepsTheReason) {
     MiniGame.m_bActive = 1;
     GameAI.SetZmienna("Ziz_captured", nullptr);
     MainGame.SetZizCaptured(1);
-    EXPECT_TRUE(Called("MiniGameMgr::ForceExit"));
+    EXPECT_EQ(MiniGame.m_bActive, 0) << "the puzzle ended";
     EXPECT_EQ(g_PlayerState.m_bGameOver, 1);
     EXPECT_EQ(g_PlayerState.m_dwGameOverReason, 1u);
     EXPECT_FALSE(GameAI.IsSet("Ziz_captured"));

@@ -196,9 +196,8 @@ TEST_F(SaveMgrTest, QuickSaveWritesTheHeaderTheSectionsInOrderAndTheTail) {
     EXPECT_FALSE(tree.Exists("save/_quick.sav.tmp"));
     EXPECT_EQ(Shown(), "Game saved");
 
-    const std::vector<std::string> sections = {"CItemMgr::Save", "CBronie::Save",     "CPlayer::Save",
-                                               "CPostacMgr::Save", "CFX::Save",       "MiniGameMgr::Save",
-                                               "CPanel::Save",   "CObjective::Save"};
+    const std::vector<std::string> sections = {"CItemMgr::Save",   "CBronie::Save", "CPlayer::Save",
+                                               "CPostacMgr::Save", "CPanel::Save",  "CObjective::Save"};
     EXPECT_EQ(CallsAmong(sections), sections);
     EXPECT_EQ(file.size(), SectionEnds(HeaderBytes("Quick save")).back() + SAVE_TAIL_BYTES);
     std::vector<std::string> befores;
@@ -261,9 +260,9 @@ TEST_F(SaveMgrTest, LoadResetsTheManagersInOrderThenReadsEverySection) {
 
     const std::vector<std::string> order = {
         "CStick::Off",           "CBronie::PutAwayWeapon", "CPostacMgr::ClearAlarmEvents",
-        "CPostacMgr::DeleteAllCharacters", "CFX::RemoveAllFX", "CBronie::ClearWeaponSlots",
+        "CPostacMgr::DeleteAllCharacters", "CBronie::ClearWeaponSlots",
         "CItemMgr::RemoveAllItems", "CItemMgr::Load", "CBronie::Load", "CPlayer::Load",
-        "CPostacMgr::Load", "CFX::Load", "MiniGameMgr::Load", "CPanel::Load",
+        "CPostacMgr::Load", "CPanel::Load",
         "CObjective::Load", "CPostacMgr::ClearAlarmEvents", "CBronie::SwitchCharacterTo", "CPlayer::SwitchCharacterTo",
         "CPanel::SwitchCharacterTo", "CStick::SwitchCharacterTo"};
     EXPECT_EQ(CallsAmong(order), order);
