@@ -26,7 +26,7 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
 
     const std::vector<std::string> expected = {
         // leaving
-        "CSaveMgr::OnExitWorld", // the game's first
+        "CStrzelanie::OnExitWorld", // the game's first that notes its call
         "EEffectMgr::OnExitWorld",
         // entering
         "EEffectMgr::OnEnterWorld",
