@@ -92,6 +92,7 @@ void BM_ReadSaveBytesPlainly(benchmark::State& state) {
     if (!EnterSavesBenchWorld(state)) return;
     std::vector<std::uint8_t> bytes;
     for (auto _ : state) {
+        bytes.clear(); // the reader appends
         qvplat::ReadWholeFile(kSavesBenchFile, bytes);
         benchmark::DoNotOptimize(bytes.data());
     }

@@ -442,7 +442,8 @@ void CSaveMgr::ReadGame(FILE* file) {
     g_PlayerState.m_bHero = hero ? 1 : 0;
     g_Settings.Difficulty = difficulty;
     if (StrCmpI(world, Engine.szCurrentWorld) != 0) {
-        if (!Engine.ProcessStartWorld(world)) {
+        // A world that is not there is not started: the current one stays.
+        if (!FileExists(world) || !Engine.ProcessStartWorld(world)) {
             g_bSaveReadError = true;
             return;
         }

@@ -40,9 +40,10 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Forty-eight world objects (ten of them the hero's obstacle course, three the laser
-    // gate, two the sun terrace, two the black-and-white corner, the pool, the lava strip,
-    // the relief wall, the guard's dialogue zone and the explosion timer), ten loose props,
+    // Fifty world objects (ten of them the hero's obstacle course, three the laser gate,
+    // two the sun terrace, two the black-and-white corner, the pool, the lava strip, the
+    // relief wall, the checkpoint and end-game zones, the guard's dialogue zone and the
+    // explosion timer), ten loose props,
     // the lawn, the window, the rain and the sky mesh; the blocker mesh became a blocker and
     // left. The puzzle corner adds 37: twelve owners, their 24 targets and the range counter.
     EXPECT_EQ(Engine.TotalObjects, 101u);

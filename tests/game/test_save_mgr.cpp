@@ -375,6 +375,22 @@ TEST_F(SaveMgrTest, ADamagedFileIsReportedAndTheGameRunsOn) {
     }
 }
 
+TEST_F(SaveMgrTest, ASaveOfAMissingWorldLeavesTheCurrentWorldAlone) {
+    SaveMgr.Save("elsewhere", 0, "x");
+    std::string file = SaveFile("elsewhere");
+    const std::string missing = "worlds\\gone.w";
+    file.replace(9, 4 + std::strlen(kSaveTestWorld), SavedString(missing));
+    tree.Write("save/elsewhere.sav", file);
+    TakeConsole();
+
+    SaveMgr.Load("elsewhere");
+
+    EXPECT_NE(TakeConsole().find("ERROR in SaveMgr.cpp: save file damaged: save\\elsewhere.sav"), std::string::npos);
+    EXPECT_STREQ(Engine.szCurrentWorld, kSaveTestWorld);
+    EXPECT_NE(Engine.FindObject("kept", false), nullptr);
+    EXPECT_EQ(SaveMgr.bContinuePrompt, 0);
+}
+
 // --- Checkpoints ---
 
 namespace {
