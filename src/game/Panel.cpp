@@ -77,6 +77,7 @@ void CPanel::OnEnterWorld() {
     m_dwIconShadowColor = 0xFF101010;
     m_dwPromptShadowColor = 0xD0101010;
 
+    ReleaseQuads();
     const float sx = Sx(), sy = Sy(), w = ScreenW(), h = ScreenH();
     const D3DCOLOR white = 0xFFFFFFFF;
     m_TimerFrame.Create("hud_timer_frame.tga", 0, 0, 64, 64, white);

@@ -71,6 +71,8 @@ public:
     void ClearLabels();
     void AddShotMarker(const D3DXVECTOR3* position);
     void RenderMap();
+    // Screen position of a world point on the minimap (held within 1000 units of the camera).
+    void MapPoint(const D3DXVECTOR3& world, float* x, float* y) const;
     // Alpha byte of a character on the hero-1 map at this distance from the camera.
     static DWORD MapAlphaAtDistance(float distance);
     // The hero-1 map colour from the hero's visibility and noise visibility, and the same
@@ -171,7 +173,6 @@ private:
     void DrawQuad(ERect& quad, float left, float top, float right, float bottom, D3DCOLOR color);
     // A square of half side `half` centred at (x, y), turned by angle in the screen plane.
     void DrawTurnedQuad(ERect& quad, float x, float y, float halfWidth, float halfHeight, float angle, D3DCOLOR color);
-    void MapPoint(const D3DXVECTOR3& world, float* x, float* y) const;
     float MapAngle() const;
     float ScreenAngleTowards(const D3DXVECTOR3& source) const;
 

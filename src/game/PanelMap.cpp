@@ -39,7 +39,7 @@ D3DCOLOR WithAlphaByte(D3DCOLOR rgb, DWORD alpha) {
 DWORD CPanel::MapAlphaAtDistance(float distance) {
     if (distance <= kFullAlphaDistance) return 255;
     if (distance > kNoAlphaDistance) return 0;
-    return DWORD((1.0f - (distance - kFullAlphaDistance) / (kNoAlphaDistance - kFullAlphaDistance)) * 255.0f);
+    return DWORD((kNoAlphaDistance - distance) / (kNoAlphaDistance - kFullAlphaDistance) * 255.0f);
 }
 
 D3DCOLOR CPanel::MapMarkerColour(float visibility, float noiseVisibility, D3DCOLOR* alphaVersion) {
