@@ -6,8 +6,17 @@
 #pragma once
 
 #include "app/Surface.h"
+#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
+
+// The credits the end-game screen and the menu's info screen scroll: 128 lines.
+constexpr int kCreditsLineCount = 128;
+struct CreditsTable {
+    char szLines[kCreditsLineCount][128];
+    DWORD dwCount;
+};
+inline CreditsTable CreditsLines{};
 
 class CMainGame {
 public:
@@ -58,6 +67,8 @@ public:
     void Explosion(const D3DXVECTOR3* centre, float power);
     // Game over because Ziz was captured (reason 2).
     void SetZizCaptured();
+    // Fills CreditsLines (stand-in: leaves the table as it is).
+    void FillCreditsText() { NoteStandInCall("CMainGame::FillCreditsText"); }
     void UpdateEndGame() {}
     void RenderEndGame() {}
 
