@@ -275,7 +275,6 @@ void CMenu::UpdateKeyCapture() {
         CmdMgr.BindPressedKey(kKeyTable[m_iKeyRow].command, m_iKeyColumn)) {
         m_bWaitingForKey = 0;
         m_bKeyButtonHeld = 1;
-        return;
     }
     if (!CmdMgr.GetMouseButton(0)) {
         m_bKeyButtonHeld = 0;

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         D3DAppTest::SetUp();
         const std::filesystem::path data = QV_DATA_DIR;
-        for (const char* folder : {"textures/hud", "textures/menu", "textures/common", "misc/fonts", "misc/menu"}) {
+        for (const char* folder : {"textures/hud", "textures/menu", "textures/common", "textures/effects", "misc/fonts", "misc/menu"}) {
             std::filesystem::create_directories(tree->Path() / folder);
             tree->CopyFrom(data / folder, folder);
         }
