@@ -17,6 +17,7 @@
 #include "audio/SoundMgr.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "game/HudDraw.h"
 #include "game/Objective.h"
 #include "game/SaveMgr.h"
 #include "platform/win/messages.h"
@@ -30,13 +31,6 @@ constexpr float kPi = 3.14159265f;
 constexpr float kFadeSpeed = 6.0f;      // large buttons fade in 1/6 s
 constexpr float kSmokeInterval = 0.4f;  // a new smoke sprite every 0.4 s
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
-
-float MenuSx() {
-    return g_Settings.fScaleX;
-}
-float MenuSy() {
-    return g_Settings.fScaleY;
-}
 
 D3DCOLOR ItemAlpha(D3DCOLOR rgb, const submenu& item) {
     return (rgb & 0x00FFFFFF) | (item.color & 0xFF000000);
@@ -71,7 +65,7 @@ int CMenu::AddItem(int kind, const char* text, float x, float y, float scale, bo
     else
         CopyStr(item->text, sizeof item->text, text);
     item->id = m_iNextId++;
-    item->width = float(FontMgr.GetTextWidth(item->text)) + 48.0f * MenuSx();
+    item->width = float(FontMgr.GetTextWidth(item->text)) + 48.0f * LayoutSx();
     item->kind = kind;
     item->disabled = disabled ? 1 : 0;
     item->fadeGroup = fadeGroup;
@@ -165,7 +159,7 @@ void CMenu::BuildScreen() {
 }
 
 void CMenu::BuildMainScreen() {
-    const float sx = MenuSx(), sy = MenuSy(), step = 46.0f * sy, x = 150.0f * sx;
+    const float sx = LayoutSx(), sy = LayoutSy(), step = 46.0f * sy, x = 150.0f * sx;
     AddItem(0, TextMgr.GetText(">MTMain"), 200.0f * sx, 140.0f * sy, 1.0f, false, -1, false, false, false);
     SaveMgr.RefreshFileList();
     const bool noSaves = SaveMgr.m_pFileList == nullptr;
@@ -184,7 +178,7 @@ void CMenu::BuildMainScreen() {
 }
 
 void CMenu::BuildNewGameScreen() {
-    const float sx = MenuSx(), sy = MenuSy(), x = 150.0f * sx;
+    const float sx = LayoutSx(), sy = LayoutSy(), x = 150.0f * sx;
     AddItem(0, TextMgr.GetText(">MS1"), 200.0f * sx, 140.0f * sy, 1.0f, false, -1, false, false, false);
     AddItem(1, TextMgr.GetText(">MS2"), x, 246.0f * sy, 2.0f, false, 0, false, false, false);
     AddItem(1, TextMgr.GetText(">MS3"), x, 292.0f * sy, 2.0f, false, 0, false, false, false);
@@ -193,7 +187,7 @@ void CMenu::BuildNewGameScreen() {
 }
 
 void CMenu::BuildQuitScreen() {
-    const float sx = MenuSx(), sy = MenuSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     AddItem(0, TextMgr.GetText(">MMQuitSure"), 400.0f * sx, 260.0f * sy, 1.0f, true, -1, false, false, false);
     AddItem(1, TextMgr.GetText(">MMQuitYes"), 260.0f * sx, 329.0f * sy, 1.0f, true, -1, false, false, false);
     AddItem(1, TextMgr.GetText(">MMQuitNo"), 540.0f * sx, 329.0f * sy, 1.0f, true, -1, false, false, false);
@@ -206,7 +200,7 @@ void CMenu::UpdateMouse() {
     mouse.dYaw = std::clamp(mouse.dYaw, 0.0, double(kPi));
     mouse.dPitch = std::clamp(mouse.dPitch, 0.0, double(kPi));
     const float w = float(g_Settings.screenwidth), h = float(g_Settings.screenheight);
-    const float sx = MenuSx(), sy = MenuSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     m_fCursorX = std::min(w * float(mouse.dYaw / kPi), w - 8.0f * sx);
     m_fCursorY = std::min(h * float(mouse.dPitch / kPi), h - 8.0f * sy);
     if (m_Cursor.IsCreated()) m_Cursor.SetPos(m_fCursorX, m_fCursorY, m_fCursorX + 32.0f * sx, m_fCursorY + 32.0f * sy);
@@ -378,7 +372,7 @@ void CMenu::Off() {
 void CMenu::LoadResources() {
     Console.Trace("CMenu::LoadResources()");
     const float w = float(g_Settings.screenwidth), h = float(g_Settings.screenheight);
-    const float sx = MenuSx(), sy = MenuSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     m_fPictureHeight = h;
     m_fPictureWidth = h * 1600.0f / 1024.0f;
     m_fPictureLeft = (w - m_fPictureWidth) * 0.5f;
@@ -479,7 +473,7 @@ void CMenu::MoveSmokeParticle(MenuSmokeParticle& p, float dt) {
     if (p.life <= 0.0f || !p.quad.IsCreated()) return;
     const DWORD grey = DWORD(p.life / p.maxLife * 127.0f + 48.0f);
     p.quad.SetColor(grey * 0x01010101u);
-    const float sx = MenuSx(), sy = MenuSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     const float ax = p.orientation.vRight.x * p.size, ay = p.orientation.vRight.y * p.size;
     const float bx = p.orientation.vUp.x * p.size, by = p.orientation.vUp.y * p.size;
     const float cx = p.position.x, cy = p.position.y;
@@ -507,13 +501,6 @@ void CMenu::RenderSmokeParticles() {
 
 // --- Drawing ---
 
-void CMenu::DrawQuad(ERect& quad, float left, float top, float right, float bottom, D3DCOLOR color) {
-    if (!quad.IsCreated()) return;
-    quad.SetPos(left, top, right, bottom);
-    quad.SetColor(color);
-    quad.Render(true);
-}
-
 void CMenu::DrawShadowed(const char* text, float x, float y, D3DCOLOR color, bool centred, bool rightAligned,
                          float offset) {
     FontMgr.DrawText(text, x + offset, y + offset, color & 0xFF000000, centred, rightAligned);
@@ -523,14 +510,14 @@ void CMenu::DrawShadowed(const char* text, float x, float y, D3DCOLOR color, boo
 void CMenu::Render() {
     if (!m_bOn) return;
     Console.Trace("CMenu::Render");
-    const float sx = MenuSx(), w = float(g_Settings.screenwidth), h = float(g_Settings.screenheight);
+    const float sx = LayoutSx(), w = float(g_Settings.screenwidth), h = float(g_Settings.screenheight);
     FontMgr.SelectFont(1);
     m_White.SaveRenderStates(false);
-    DrawQuad(m_White, 0.0f, 0.0f, w, h, 0xFF000000);
+    DrawQuadAt(m_White, 0.0f, 0.0f, w, h, 0xFF000000);
     RenderBackground();
     if (m_iScreen == KEYS) RenderKeysPage();
     if (m_iScreen != KEYS && m_iScreen != INFO)
-        DrawShadowed(TextMgr.GetText(">GameName"), 512.0f * sx, 64.0f * MenuSy(), m_dwCaptionColor, true, false,
+        DrawShadowed(TextMgr.GetText(">GameName"), 512.0f * sx, 64.0f * LayoutSy(), m_dwCaptionColor, true, false,
                      2.0f * sx);
     RenderItems();
     if (m_Cursor.IsCreated()) m_Cursor.Render(true);
@@ -543,12 +530,12 @@ void CMenu::Render() {
 void CMenu::RenderFadeIn() {
     m_fFadeIn -= m_fFrameTime;
     if (m_fFadeIn < 0.0f) return;
-    DrawQuad(m_FadeQuad, 0.0f, 0.0f, float(g_Settings.screenwidth), float(g_Settings.screenheight),
+    DrawQuadAt(m_FadeQuad, 0.0f, 0.0f, float(g_Settings.screenwidth), float(g_Settings.screenheight),
              (D3DCOLOR(std::min(m_fFadeIn, 1.0f) * 255.0f) << 24) | 0xFFFFFF);
 }
 
 void CMenu::RenderItem(const submenu& item) {
-    const float sx = MenuSx(), sy = MenuSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     if (item.disabled) {
         FontMgr.DrawText(item.text, item.x, item.y, ItemAlpha(m_dwDisabledColor, item), false, false);
         return;
@@ -592,10 +579,10 @@ void CMenu::RenderItems() {
 }
 
 void CMenu::RenderSliders() {
-    const float sx = MenuSx(), sy = MenuSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     for (int i = 0; i < m_iSliderCount; ++i) {
         const Slider& s = m_Sliders[i];
-        DrawQuad(m_SliderBar, s.x - 4.0f * sx, s.y - 4.0f * sy, s.x + s.width + 4.0f * sx, s.y + s.height + 4.0f * sy,
+        DrawQuadAt(m_SliderBar, s.x - 4.0f * sx, s.y - 4.0f * sy, s.x + s.width + 4.0f * sx, s.y + s.height + 4.0f * sy,
                  kWhite);
         if (!m_SliderFill.IsCreated()) continue;
         const float v = std::clamp(s.value ? *s.value : 0.0f, 0.0f, 1.0f);
@@ -608,11 +595,11 @@ void CMenu::RenderSliders() {
 }
 
 void CMenu::RenderCheckBoxes(const bool* const* switches, int count, const float* rows) {
-    const float sx = MenuSx(), sy = MenuSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     for (int i = 0; i < count; ++i) {
         ERect& box = *switches[i] ? m_SquareCheck : m_Square;
         const float x = 150.0f * sx, y = rows[i] * sy;
-        DrawQuad(box, x + 2.0f * sx, y + 2.0f * sx, x + 2.0f * sx + 26.0f * sx, y + 2.0f * sx + 26.0f * sy, 0xFF000000);
-        DrawQuad(box, x, y, x + 26.0f * sx, y + 26.0f * sy, m_dwCaptionColor);
+        DrawQuadAt(box, x + 2.0f * sx, y + 2.0f * sx, x + 2.0f * sx + 26.0f * sx, y + 2.0f * sx + 26.0f * sy, 0xFF000000);
+        DrawQuadAt(box, x, y, x + 26.0f * sx, y + 26.0f * sy, m_dwCaptionColor);
     }
 }

@@ -161,7 +161,6 @@ private:
     void RenderCheckBoxes(const bool* const* switches, int count, const float* rows);
     void RenderKeysPage();
     void RenderCredits();
-    void DrawQuad(ERect& quad, float left, float top, float right, float bottom, D3DCOLOR color);
     void DrawShadowed(const char* text, float x, float y, D3DCOLOR color, bool centred, bool rightAligned,
                       float offset);
     void UpdateSmokeParticles();

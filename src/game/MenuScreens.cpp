@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "app/TextMgr.h"
 #include "engine/Engine.h"
+#include "game/HudDraw.h"
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "game/SaveMgr.h"
@@ -33,13 +34,6 @@ constexpr KeyRow kKeyTable[kKeyRows] = {
     {">K18", 18}, {">K21", 70}, {">K17", 71}, {">K07", 34}, {">K06", 35},
 };
 
-float ScreenSx() {
-    return g_Settings.fScaleX;
-}
-float ScreenSy() {
-    return g_Settings.fScaleY;
-}
-
 // A listed save's name is one path component: it never names a folder or leaves "save\".
 bool IsPlainFileName(const char* name) {
     return name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
@@ -61,7 +55,7 @@ bool Inside(float x, float y, float left, float top, float right, float bottom) 
 // --- Screen 2, load ---
 
 void CMenu::BuildLoadScreen() {
-    const float sx = ScreenSx(), sy = ScreenSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     m_dwSaveCount = SaveMgr.RefreshFileList();
     m_pSelected = SaveMgr.m_pFileList;
     AddItem(0, TextMgr.GetText(">MMLoad"), 120.0f * sx, 100.0f * sy, 1.0f, false, -1, false, false, false);
@@ -81,7 +75,7 @@ void CMenu::ShowSelectedSave() {
     m_Thumbnail.Release();
     m_pSelected = EntryAt(m_dwFirstVisible + m_dwSelectedRow);
     if (!m_pSelected) return;
-    m_Thumbnail.LoadFromFileSized(m_pSelected->szThumbnail, int(400.0f * ScreenSx()), int(300.0f * ScreenSy()));
+    m_Thumbnail.LoadFromFileSized(m_pSelected->szThumbnail, int(400.0f * LayoutSx()), int(300.0f * LayoutSy()));
     char name[40];
     CopyStr(name, sizeof name, m_pSelected->szDescription);
     SetItemText(4, name, false, m_iScreen == LOAD);
@@ -89,7 +83,7 @@ void CMenu::ShowSelectedSave() {
 
 void CMenu::SelectSaveAtCursor() {
     if (m_bDeleteQuestion) return;
-    const float sx = ScreenSx(), sy = ScreenSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     for (DWORD row = 0; row < DWORD(kLoadRows); ++row) {
         const float top = 140.0f * sy + float(row) * 32.0f * sy;
         if (!Inside(m_fCursorX, m_fCursorY, 510.0f * sx, top, 830.0f * sx, top + 32.0f * sy)) continue;
@@ -101,7 +95,7 @@ void CMenu::SelectSaveAtCursor() {
 }
 
 void CMenu::LoadScreenAction(int id) {
-    const float sx = ScreenSx(), sy = ScreenSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     switch (id) {
     case 1:
         if (m_pSelected) {
@@ -152,10 +146,10 @@ void CMenu::LoadScreenAction(int id) {
 }
 
 void CMenu::RenderSaveList() {
-    const float sx = ScreenSx(), sy = ScreenSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     if (m_pSelected && m_Thumbnail.m_pSurface) m_Thumbnail.DrawAt(int(80.0f * sx), int(140.0f * sy));
-    DrawQuad(m_White, 496.0f * sx, 140.0f * sy, 912.0f * sx, 440.0f * sy, kPanelColour);
-    DrawQuad(m_White, 920.0f * sx, 140.0f * sy, 944.0f * sx, 440.0f * sy, kPanelColour);
+    DrawQuadAt(m_White, 496.0f * sx, 140.0f * sy, 912.0f * sx, 440.0f * sy, kPanelColour);
+    DrawQuadAt(m_White, 920.0f * sx, 140.0f * sy, 944.0f * sx, 440.0f * sy, kPanelColour);
     const float trackTop = 140.0f * sy + 24.0f * sx, trackBottom = 440.0f * sy - 24.0f * sx;
     const float trackLength = trackBottom - trackTop;
     const DWORD firstBefore = m_dwFirstVisible, rowBefore = m_dwSelectedRow;
@@ -170,13 +164,13 @@ void CMenu::RenderSaveList() {
         thumbTop = m_dwSaveCount ? float(m_dwFirstVisible) / float(m_dwSaveCount) * trackLength + trackTop : trackTop;
     }
     thumbTop = std::min(thumbTop, trackBottom - 24.0f * sx);
-    DrawQuad(m_LoadThumb, 920.0f * sx, thumbTop, 944.0f * sx, thumbTop + 24.0f * sx, 0xFFFFFFFF);
+    DrawQuadAt(m_LoadThumb, 920.0f * sx, thumbTop, 944.0f * sx, thumbTop + 24.0f * sx, 0xFFFFFFFF);
     // The arrows: a held arrow steps at once, then every 0.3 s.
     const bool overUp = Inside(m_fCursorX, m_fCursorY, 920.0f * sx, 140.0f * sy, 944.0f * sx, trackTop);
     const bool overDown = Inside(m_fCursorX, m_fCursorY, 920.0f * sx, trackBottom, 944.0f * sx, 440.0f * sy);
     const bool upHeld = m_bButtonDown && overUp, downHeld = m_bButtonDown && overDown;
-    DrawQuad(upHeld ? m_ArrowUpPressed : m_ArrowUp, 920.0f * sx, 140.0f * sy, 944.0f * sx, trackTop, 0xFFFFFFFF);
-    DrawQuad(downHeld ? m_ArrowDownPressed : m_ArrowDown, 920.0f * sx, trackBottom, 944.0f * sx, 440.0f * sy,
+    DrawQuadAt(upHeld ? m_ArrowUpPressed : m_ArrowUp, 920.0f * sx, 140.0f * sy, 944.0f * sx, trackTop, 0xFFFFFFFF);
+    DrawQuadAt(downHeld ? m_ArrowDownPressed : m_ArrowDown, 920.0f * sx, trackBottom, 944.0f * sx, 440.0f * sy,
              0xFFFFFFFF);
     if (upHeld || downHeld) {
         m_fArrowTimer -= m_fFrameTime;
@@ -201,7 +195,7 @@ void CMenu::RenderSaveList() {
 }
 
 void CMenu::RenderSaveInfo() {
-    const float sx = ScreenSx(), sy = ScreenSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     if (m_pSelected) {
         DrawShadowed(m_pSelected->szDate, 480.0f * sx, 460.0f * sy, m_dwDisabledColor, false, true, 2.0f * sx);
         DrawShadowed(m_pSelected->szDifficulty, 480.0f * sx, 494.0f * sy, m_dwDisabledColor, false, true, 2.0f * sx);
@@ -222,7 +216,7 @@ void CMenu::RenderSaveInfo() {
 // --- Screens 4 and 5, audio and game options ---
 
 void CMenu::BuildAudioScreen() {
-    const float sx = ScreenSx(), sy = ScreenSy(), x = 150.0f * sx;
+    const float sx = LayoutSx(), sy = LayoutSy(), x = 150.0f * sx;
     AddItem(0, TextMgr.GetText(">MOAudio"), 200.0f * sx, 120.0f * sy, 1.0f, false, -1, false, false, false);
     AddItem(1, TextMgr.GetText(">MAO1"), x, 200.0f * sy, 1.0f, false, -1, false, false, true);
     AddItem(0, TextMgr.GetText(">MAO2"), x, 257.0f * sy, 1.0f, false, -1, false, false, false);
@@ -242,7 +236,7 @@ void CMenu::OnAudioItem(int id) {
 }
 
 void CMenu::BuildGameOptionsScreen() {
-    const float sx = ScreenSx(), sy = ScreenSy(), x = 150.0f * sx;
+    const float sx = LayoutSx(), sy = LayoutSy(), x = 150.0f * sx;
     AddItem(0, TextMgr.GetText(">MOGOptions"), 200.0f * sx, 120.0f * sy, 1.0f, false, -1, false, false, false);
     AddItem(1, TextMgr.GetText(">MCO1"), x, 200.0f * sy, 1.0f, false, -1, false, false, true);
     AddItem(0, TextMgr.GetText(">MCO2"), x, 276.0f * sy, 1.0f, false, -1, false, false, false);
@@ -261,7 +255,7 @@ void CMenu::OnGameOptionsItem(int id) {
 // --- Screen 6, key bindings ---
 
 void CMenu::BuildKeysScreen() {
-    const float sx = ScreenSx(), sy = ScreenSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     AddItem(1, TextMgr.GetText(">MMOK"), 150.0f * sx, 706.0f * sy, 1.0f, false, 0, false, false, false);
     AddItem(1, TextMgr.GetText(">MMCancel"), 470.0f * sx, 706.0f * sy, 1.0f, false, 0, false, false, false);
     AddItem(0, TextMgr.GetText(">MOKeys"), 150.0f * sx, 40.0f * sy, 1.0f, false, -1, false, false, false);
@@ -281,7 +275,7 @@ void CMenu::UpdateKeyCapture() {
     } else if (!m_bKeyButtonHeld) {
         m_iKeyRow = -1;
         m_bWaitingForKey = m_bKeyButtonHeld = 1;
-        const float sx = ScreenSx(), sy = ScreenSy();
+        const float sx = LayoutSx(), sy = LayoutSy();
         for (int row = 0; row < kKeyRows && m_iKeyRow < 0; ++row)
             for (int column = 0; column < 2; ++column) {
                 const float x = (column ? 680.0f : 440.0f) * sx, y = 80.0f * sy + float(row) * 32.0f * sy;
@@ -298,7 +292,7 @@ void CMenu::UpdateKeyCapture() {
 }
 
 void CMenu::RenderKeysPage() {
-    const float sx = ScreenSx(), sy = ScreenSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     for (int row = 0; row < kKeyRows; ++row) {
         const float y = 80.0f * sy + float(row) * 32.0f * sy;
         DrawShadowed(TextMgr.GetText(kKeyTable[row].key), 120.0f * sx, y, m_dwNormalColor, false, false, 2.0f * sx);
@@ -329,7 +323,7 @@ void CMenu::BuildInfoScreen() {
     m_fCreditsScroll = 768.0f;
     m_bWaitForRelease = 1;
     MainGame.FillCreditsText();
-    AddItem(1, TextMgr.GetText(">MMBack"), 150.0f * ScreenSx(), 568.0f * ScreenSy(), 1.0f, false, 0, false, false,
+    AddItem(1, TextMgr.GetText(">MMBack"), 150.0f * LayoutSx(), 568.0f * LayoutSy(), 1.0f, false, 0, false, false,
             false);
 }
 
@@ -338,7 +332,7 @@ void CMenu::OnInfoItem(int id) {
 }
 
 void CMenu::RenderCredits() {
-    const float sx = ScreenSx(), sy = ScreenSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     for (int i = 0; i < kCreditsLineCount; ++i) {
         const float y = m_fCreditsScroll * sy + float(i) * 32.0f * sy;
         if (y < -64.0f || y > 768.0f * sy) continue;

@@ -12,6 +12,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/StandInCalls.h"
+#include "game/HudDraw.h"
 #include "game/HudStandIns.h"
 #include "game/MainGame.h"
 #include "game/Objective.h"
@@ -31,27 +32,11 @@ constexpr DWORD kLevelFramesHidden = 200;
 constexpr float kEffectResetPause = 2.0f;
 constexpr DWORD kWeaponStateThrow = 7;
 
-float Sx() {
-    return g_Settings.fScaleX;
-}
-float Sy() {
-    return g_Settings.fScaleY;
-}
 float ScreenW() {
     return float(g_Settings.screenwidth);
 }
 float ScreenH() {
     return float(g_Settings.screenheight);
-}
-
-D3DCOLOR WithAlpha(D3DCOLOR color, float alpha) {
-    alpha = std::clamp(alpha, 0.0f, 1.0f);
-    return (color & 0x00FFFFFF) | (D3DCOLOR(alpha * 255.0f) << 24);
-}
-
-D3DCOLOR GreyAll(float level) {
-    const DWORD g = DWORD(std::clamp(level, 0.0f, 255.0f));
-    return (g << 24) | (g << 16) | (g << 8) | g;
 }
 
 } // namespace
@@ -78,7 +63,7 @@ void CPanel::OnEnterWorld() {
     m_dwPromptShadowColor = 0xD0101010;
 
     ReleaseQuads();
-    const float sx = Sx(), sy = Sy(), w = ScreenW(), h = ScreenH();
+    const float sx = LayoutSx(), sy = LayoutSy(), w = ScreenW(), h = ScreenH();
     const D3DCOLOR white = 0xFFFFFFFF;
     m_TimerFrame.Create("hud_timer_frame.tga", 0, 0, 64, 64, white);
     m_StaminaFrame.Create("hud_stamina_frame.tga", 0, 0, 64, 64, white);
@@ -334,13 +319,6 @@ void CPanel::RenderStatus() {
 
 // --- Fades and bars ---
 
-void CPanel::DrawQuad(ERect& quad, float left, float top, float right, float bottom, D3DCOLOR color) {
-    if (!quad.IsCreated()) return;
-    quad.SetPos(left, top, right, bottom);
-    quad.SetColor(color);
-    quad.Render(true);
-}
-
 void CPanel::DrawTurnedQuad(ERect& quad, float x, float y, float halfWidth, float halfHeight, float angle,
                             D3DCOLOR color) {
     if (!quad.IsCreated()) return;
@@ -360,7 +338,7 @@ void CPanel::DrawTurnedQuad(ERect& quad, float x, float y, float halfWidth, floa
 }
 
 void CPanel::DrawFullScreenBlack(float alpha) {
-    DrawQuad(m_Black, 0.0f, 0.0f, ScreenW(), ScreenH(), WithAlpha(0xFF000000, alpha));
+    DrawQuadAt(m_Black, 0.0f, 0.0f, ScreenW(), ScreenH(), WithAlpha(0xFF000000, alpha));
 }
 
 void CPanel::RenderBlackFade() {
@@ -387,9 +365,9 @@ void CPanel::RenderScriptFade() {
 void CPanel::RenderLetterbox() {
     if (MiniGame.m_bActive) return;
     NoteDraw("letterbox");
-    const float bar = 128.0f * Sy();
-    DrawQuad(m_Black, 0.0f, 0.0f, ScreenW(), bar, 0xFF000000);
-    DrawQuad(m_Black, 0.0f, ScreenH() - bar, ScreenW(), ScreenH(), 0xFF000000);
+    const float bar = 128.0f * LayoutSy();
+    DrawQuadAt(m_Black, 0.0f, 0.0f, ScreenW(), bar, 0xFF000000);
+    DrawQuadAt(m_Black, 0.0f, ScreenH() - bar, ScreenW(), ScreenH(), 0xFF000000);
 }
 
 void CPanel::RenderCinemaBars() {
@@ -400,16 +378,16 @@ void CPanel::RenderCinemaBars() {
         m_fCinemaFactor = std::max(0.0f, m_fCinemaFactor - 8.0f * m_fFrameTime);
     if (m_fCinemaFactor <= 0.0f) return;
     NoteDraw("cinema bars");
-    const float bar = 96.0f * Sy() * m_fCinemaFactor;
-    DrawQuad(m_Black, 0.0f, 0.0f, ScreenW(), bar, 0xFF000000);
-    DrawQuad(m_Black, 0.0f, ScreenH() - bar, ScreenW(), ScreenH(), 0xFF000000);
+    const float bar = 96.0f * LayoutSy() * m_fCinemaFactor;
+    DrawQuadAt(m_Black, 0.0f, 0.0f, ScreenW(), bar, 0xFF000000);
+    DrawQuadAt(m_Black, 0.0f, ScreenH() - bar, ScreenW(), ScreenH(), 0xFF000000);
 }
 
 void CPanel::RenderDeathScreen() {
     NoteDraw("death screen");
     const float t = m_fDeathTime;
-    const float sx = Sx(), sy = Sy();
-    DrawQuad(m_DeathPicture, 0.0f, 0.0f, ScreenW(), ScreenH(), WithAlpha(0xFFFFFFFF, (t - 0.5f) * 0.6f));
+    const float sx = LayoutSx(), sy = LayoutSy();
+    DrawQuadAt(m_DeathPicture, 0.0f, 0.0f, ScreenW(), ScreenH(), WithAlpha(0xFFFFFFFF, (t - 0.5f) * 0.6f));
     const float a = std::clamp(t * 1.45f, 0.0f, 1.0f);
     DrawFullScreenBlack(a);
     FontMgr.SelectFont(2);

@@ -170,7 +170,6 @@ private:
     void ReleaseQuads();
     void CreateIconQuads();
     void DrawFullScreenBlack(float alpha);
-    void DrawQuad(ERect& quad, float left, float top, float right, float bottom, D3DCOLOR color);
     // A square of half side `half` centred at (x, y), turned by angle in the screen plane.
     void DrawTurnedQuad(ERect& quad, float x, float y, float halfWidth, float halfHeight, float angle, D3DCOLOR color);
     float MapAngle() const;

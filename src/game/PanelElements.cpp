@@ -9,6 +9,7 @@
 #include "app/TextMgr.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "game/HudDraw.h"
 #include "game/HudStandIns.h"
 #include "game/Menu.h"
 #include "game/Panel.h"
@@ -22,18 +23,6 @@
 namespace {
 
 constexpr int kCmdUse = 18;
-
-float PanelSx() {
-    return g_Settings.fScaleX;
-}
-float PanelSy() {
-    return g_Settings.fScaleY;
-}
-
-D3DCOLOR PanelAlpha(D3DCOLOR color, float alpha) {
-    alpha = std::clamp(alpha, 0.0f, 1.0f);
-    return (color & 0x00FFFFFF) | (D3DCOLOR(alpha * 255.0f) << 24);
-}
 
 void DrawShadowedText(const char* text, float x, float y, D3DCOLOR color, D3DCOLOR shadow, float offset) {
     FontMgr.DrawText(text, x + offset, y + offset, shadow, false, false);
@@ -66,8 +55,8 @@ void CPanel::RenderHitMarker() {
     NoteDraw("hit marker");
     const float level = m_fHitAlpha * 127.0f;
     const DWORD g = DWORD(std::clamp(level, 0.0f, 255.0f));
-    const float half = 96.0f * PanelSx();
-    DrawTurnedQuad(m_HitIndicator, 512.0f * PanelSx(), 384.0f * PanelSy(), half, half, ScreenAngleTowards(m_vHitSource),
+    const float half = 96.0f * LayoutSx();
+    DrawTurnedQuad(m_HitIndicator, 512.0f * LayoutSx(), 384.0f * LayoutSy(), half, half, ScreenAngleTowards(m_vHitSource),
                    (g << 24) | (g << 16) | (g << 8) | g);
 }
 
@@ -86,16 +75,16 @@ void CPanel::RenderBloodScreen() {
     for (int i = 0; i < kPanelBloodOverlays; ++i) {
         if (!(m_fBlood[i] > 0.0f)) continue;
         NoteDraw("blood");
-        DrawQuad(m_Blood[i], 0.0f, 0.0f, float(g_Settings.screenwidth), float(g_Settings.screenheight),
-                 PanelAlpha(0xFFFFFFFF, m_fBlood[i]));
+        DrawQuadAt(m_Blood[i], 0.0f, 0.0f, float(g_Settings.screenwidth), float(g_Settings.screenheight),
+                 WithAlpha(0xFFFFFFFF, m_fBlood[i]));
         m_fBlood[i] -= 0.5f * m_fFrameTime;
     }
 }
 
 void CPanel::RenderGrenadePointer() {
     NoteDraw("grenade warning");
-    const float half = 128.0f * PanelSx();
-    DrawTurnedQuad(m_GrenadePointer, 512.0f * PanelSx(), 384.0f * PanelSy(), half, half,
+    const float half = 128.0f * LayoutSx();
+    DrawTurnedQuad(m_GrenadePointer, 512.0f * LayoutSx(), 384.0f * LayoutSy(), half, half,
                    ScreenAngleTowards(vGrenadePos), 0xFFFFFFFF);
 }
 
@@ -103,7 +92,7 @@ void CPanel::RenderGrenadePointer() {
 // here and drawn with the pulse.
 void CPanel::RenderWeaponSlotIcons() {
     if (g_PlayerState.m_bHero == 0 || !g_PlayerState.m_bCombatMode) return;
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     for (int i = 0; i < 3; ++i) {
         if (!g_HudHeroStandIn.bSlotHoldsWeapon[i]) continue;
         NoteDraw("weapon slot");
@@ -120,12 +109,12 @@ void CPanel::RenderStickPointers() {
     const DWORD open = g_HudHeroStandIn.dwStickOpenDirections;
     if (!open) return;
     NoteDraw("stick pointers");
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     const float l = 512.0f * sx - 45.0f * sx, t = 470.0f * sy, r = l + 90.0f * sx, b = t + 90.0f * sx;
-    DrawQuad(m_Icons[ICON_POINTER], l, t, r, b, 0xFFFFFFFF);
-    if (open & 1) DrawQuad(m_Icons[ICON_POINTER_UP], l, t, r, b, 0xFFFFFFFF);
-    if (open & 2) DrawQuad(m_Icons[ICON_POINTER_LEFT], l, t, r, b, 0xFFFFFFFF);
-    if (open & 4) DrawQuad(m_Icons[ICON_POINTER_RIGHT], l, t, r, b, 0xFFFFFFFF);
+    DrawQuadAt(m_Icons[ICON_POINTER], l, t, r, b, 0xFFFFFFFF);
+    if (open & 1) DrawQuadAt(m_Icons[ICON_POINTER_UP], l, t, r, b, 0xFFFFFFFF);
+    if (open & 2) DrawQuadAt(m_Icons[ICON_POINTER_LEFT], l, t, r, b, 0xFFFFFFFF);
+    if (open & 4) DrawQuadAt(m_Icons[ICON_POINTER_RIGHT], l, t, r, b, 0xFFFFFFFF);
 }
 
 void CPanel::RenderStamina() {
@@ -136,10 +125,10 @@ void CPanel::RenderStamina() {
         m_fStaminaAlpha = std::max(0.0f, m_fStaminaAlpha - 0.5f * m_fFrameTime);
     if (!(stamina < 1.0f || m_fStaminaAlpha > 0.0f)) return;
     NoteDraw("stamina");
-    const float sy = PanelSy();
-    const D3DCOLOR colour = PanelAlpha(0xFFFFFFFF, m_fStaminaAlpha);
-    DrawQuad(m_StaminaFrame, 22.0f * sy, 744.0f * sy, 202.0f * sy, 760.0f * sy, colour);
-    DrawQuad(m_StaminaBar, 46.0f * sy, 744.0f * sy, 46.0f * sy + 150.0f * sy * stamina, 760.0f * sy, colour);
+    const float sy = LayoutSy();
+    const D3DCOLOR colour = WithAlpha(0xFFFFFFFF, m_fStaminaAlpha);
+    DrawQuadAt(m_StaminaFrame, 22.0f * sy, 744.0f * sy, 202.0f * sy, 760.0f * sy, colour);
+    DrawQuadAt(m_StaminaBar, 46.0f * sy, 744.0f * sy, 46.0f * sy + 150.0f * sy * stamina, 760.0f * sy, colour);
 }
 
 void CPanel::RenderAmmo() {
@@ -148,7 +137,7 @@ void CPanel::RenderAmmo() {
     if (!weapon && g_HudHeroStandIn.iGrenades < 1) return;
     if (!m_AmmoCounter.IsCreated()) return;
     NoteDraw("ammo frame");
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     constexpr float kUpper = 0.6328125f;
     const float top = 662.0f * sy, bottom = 752.0f * sy, split = top + (bottom - top) * kUpper;
     const float l = 820.0f * sx, r = 1000.0f * sx;
@@ -187,20 +176,20 @@ void CPanel::RenderAimEnergyBar() {
     const float energy = g_PlayerState.m_fAimEnergy;
     if (!(energy < 1.0f)) return;
     NoteDraw("aim energy");
-    const float sx = PanelSx(), sy = PanelSy();
-    DrawQuad(m_Black, 1008.0f * sx - 2.0f, 688.0f * sy - 2.0f, 1014.0f * sx + 2.0f, 752.0f * sy + 2.0f, 0xC0000000);
+    const float sx = LayoutSx(), sy = LayoutSy();
+    DrawQuadAt(m_Black, 1008.0f * sx - 2.0f, 688.0f * sy - 2.0f, 1014.0f * sx + 2.0f, 752.0f * sy + 2.0f, 0xC0000000);
     const D3DCOLOR colour = WeaponAim.m_bTargetMode ? 0xC0A0A060 : 0xC060C060;
-    DrawQuad(m_Black, 1008.0f * sx, 752.0f * sy - 64.0f * sy * std::max(energy, 0.0f), 1014.0f * sx, 752.0f * sy,
+    DrawQuadAt(m_Black, 1008.0f * sx, 752.0f * sy - 64.0f * sy * std::max(energy, 0.0f), 1014.0f * sx, 752.0f * sy,
              colour);
 }
 
 void CPanel::RenderTimer() {
     NoteDraw("countdown");
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     const int seconds = TruncateToInt(g_HudHeroStandIn.fCountdownSeconds);
     char text[32];
     FormatCountdown(seconds, text, sizeof text);
-    DrawQuad(m_TimerFrame, 466.0f * sx, 28.0f * sy, 558.0f * sx, 72.0f * sy, 0xFFFFFFFF);
+    DrawQuadAt(m_TimerFrame, 466.0f * sx, 28.0f * sy, 558.0f * sx, 72.0f * sy, 0xFFFFFFFF);
     FontMgr.SelectFont(3);
     FontMgr.DrawText(text, 512.0f * sx, 40.0f * sy, seconds <= 15 ? 0xFFFF0000 : m_dwIconColor, true, false);
     FontMgr.SelectFont(0);
@@ -208,14 +197,14 @@ void CPanel::RenderTimer() {
 
 void CPanel::RenderActionIcons() {
     if (OBE.bActive || Stick.bOn) return;
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     float y = 482.0f * sy;
     const float x = 520.0f * sx, size = 64.0f * sx, shadow = 2.0f * sx;
     auto icon = [&](Icon which) {
         NoteDraw("action icon");
-        DrawQuad(m_IconShadows[which], x + shadow, y + shadow, x + shadow + size, y + shadow + size,
+        DrawQuadAt(m_IconShadows[which], x + shadow, y + shadow, x + shadow + size, y + shadow + size,
                  m_dwIconShadowColor);
-        DrawQuad(m_Icons[which], x, y, x + size, y + size, 0xFFFFFFFF);
+        DrawQuadAt(m_Icons[which], x, y, x + size, y + size, 0xFFFFFFFF);
     };
     if (g_HudHeroStandIn.bPickupInReach) icon(ICON_PICKUP);
     if (g_HudHeroStandIn.bUsableInReach && (dwUseIconState == 1 || dwUseIconState == 2)) {
@@ -227,16 +216,16 @@ void CPanel::RenderActionIcons() {
 
 void CPanel::RenderThrowPowerBar() {
     NoteDraw("throw power");
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     const float power = std::clamp(g_HudHeroStandIn.fThrowPower, 0.01f, 1.0f);
-    DrawQuad(m_ThrowBar, 534.0f * sx - 1.0f, 398.0f * sy - 1.0f, 540.0f * sx + 1.0f, 462.0f * sy + 1.0f, 0xFF000000);
-    DrawQuad(m_ThrowBar, 534.0f * sx, 462.0f * sy - 64.0f * sy * power, 540.0f * sx, 462.0f * sy, 0xFF008000);
+    DrawQuadAt(m_ThrowBar, 534.0f * sx - 1.0f, 398.0f * sy - 1.0f, 540.0f * sx + 1.0f, 462.0f * sy + 1.0f, 0xFF000000);
+    DrawQuadAt(m_ThrowBar, 534.0f * sx, 462.0f * sy - 64.0f * sy * power, 540.0f * sx, 462.0f * sy, 0xFF008000);
 }
 
 void CPanel::RenderMessages() {
     if (MiniGame.m_bActive || OBE.bActive || Stick.bOn) return;
     NoteDraw("key prompts");
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     const char* key = BoundKeyName(kCmdUse);
     char line[256];
     float y = 482.0f * sy + 50.0f * sx;
@@ -307,7 +296,7 @@ void CPanel::RenderCrosshair() {
         m_fDisplayedSpread = std::min(t, m_fDisplayedSpread + step);
     else
         m_fDisplayedSpread = std::max(t, m_fDisplayedSpread - step);
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     const float cx = 512.0f * sx, cy = 384.0f * sy, d = m_fDisplayedSpread * 8.0f;
     const D3DCOLOR colour = CrosshairColour();
     constexpr float kPi = 3.14159265f;
@@ -321,12 +310,12 @@ void CPanel::RenderCrosshair() {
 void CPanel::RenderCrosshairPart() {
     if (MiniGame.m_bActive) return;
     NoteDraw("small cross");
-    const float sx = PanelSx(), sy = PanelSy();
+    const float sx = LayoutSx(), sy = LayoutSy();
     const float cx = 512.0f * sx, cy = 384.0f * sy;
-    DrawQuad(m_Crosshair, cx - 2.0f * sx, cy - 4.0f * sy, cx + 2.0f * sx, cy, m_dwIconColor);
-    DrawQuad(m_Crosshair, cx - 2.0f * sx, cy, cx + 2.0f * sx, cy + 4.0f * sy, m_dwIconColor);
-    DrawQuad(m_Crosshair, cx - 4.0f * sx, cy - 2.0f * sy, cx, cy + 2.0f * sy, m_dwIconColor);
-    DrawQuad(m_Crosshair, cx, cy - 2.0f * sy, cx + 4.0f * sx, cy + 2.0f * sy, m_dwIconColor);
+    DrawQuadAt(m_Crosshair, cx - 2.0f * sx, cy - 4.0f * sy, cx + 2.0f * sx, cy, m_dwIconColor);
+    DrawQuadAt(m_Crosshair, cx - 2.0f * sx, cy, cx + 2.0f * sx, cy + 4.0f * sy, m_dwIconColor);
+    DrawQuadAt(m_Crosshair, cx - 4.0f * sx, cy - 2.0f * sy, cx, cy + 2.0f * sy, m_dwIconColor);
+    DrawQuadAt(m_Crosshair, cx, cy - 2.0f * sy, cx + 4.0f * sx, cy + 2.0f * sy, m_dwIconColor);
 }
 
 void CPanel::RenderSniperScope() {

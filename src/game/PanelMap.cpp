@@ -9,6 +9,7 @@
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "game/HudStandIns.h"
+#include "game/HudDraw.h"
 #include "game/Panel.h"
 #include "player/Player.h"
 #include "render/AutoMap.h"
@@ -85,7 +86,7 @@ void CPanel::RenderMap() {
             g_pD3DInterface->SetTexture(0, AutoMap.pTex);
             m_MapFrame.Render(false);
         }
-        DrawQuad(m_MapFrame, 22.0f * sy, 564.0f * sy, 202.0f * sy, 746.0f * sy, 0xFFFFFFFF);
+        DrawQuadAt(m_MapFrame, 22.0f * sy, 564.0f * sy, 202.0f * sy, 746.0f * sy, 0xFFFFFFFF);
     }
     if (g_PlayerState.m_bHero != 0)
         RenderMapHero0();
@@ -124,7 +125,7 @@ void CPanel::RenderMapHero0() {
 void CPanel::RenderMapHero1() {
     const float sx = g_Settings.fScaleX, sy = g_Settings.fScaleY, angle = MapAngle();
     if (g_HudHeroStandIn.fNoiseVisibility > 0.0f)
-        DrawQuad(m_MapEar, 192.0f * sy, 576.0f * sy - 24.0f * sy, 216.0f * sy, 576.0f * sy, m_dwMapAlphaColor);
+        DrawQuadAt(m_MapEar, 192.0f * sy, 576.0f * sy - 24.0f * sy, 216.0f * sy, 576.0f * sy, m_dwMapAlphaColor);
     DrawTurnedQuad(m_MapPoint, MapCentreX(), MapCentreY(), 7.0f * sy, 7.0f * sy, 0.0f, m_dwMapColor);
     for (const strPostac& slot : PostacMgr.m_Postacie) {
         const MapCharacter c = MapCharacterOf(slot);

@@ -11,6 +11,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/CutScene.h"
+#include "game/HudDraw.h"
 #include "game/Panel.h"
 #include "minigames/MiniGameMgr.h"
 #include "player/FX.h"
@@ -89,7 +90,7 @@ void CPanel::RenderSubtitleBackground() {
         device->SetTexture(0, nullptr);
         device->DrawPrimitive(D3DPT_LINELIST, 0, 4);
     }
-    DrawQuad(m_SubtitleBand, m_fBandLeft, m_fBandTop, m_fBandRight, m_fBandBottom, 0xA0000000);
+    DrawQuadAt(m_SubtitleBand, m_fBandLeft, m_fBandTop, m_fBandRight, m_fBandBottom, 0xA0000000);
 }
 
 void CPanel::RenderSubtitles() {
