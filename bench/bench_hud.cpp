@@ -3,7 +3,11 @@
 // cost of the layout and state logic on top of the drawing).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "app/D3DMain.h"
 #include "app/FontMgr.h"
@@ -34,21 +38,43 @@ constexpr int kPanelLines = 14;
 constexpr int kMenuQuads = 9;
 constexpr int kMenuLines = 26;
 
-// The game's device on the demo data, the fonts and text keys loaded; false without a display.
-bool HudReady() {
-    static const bool ready = [] {
-        qvplat::SetDataRoot(QV_BENCH_DATA_DIR);
+// The game's device on a scratch copy of the demo's scripts, textures and pictures (the
+// menu writes save\\keys.cfg when it closes), with the fonts and text keys loaded.
+class HudData {
+public:
+    HudData() {
+        const std::filesystem::path data = QV_BENCH_DATA_DIR;
+        root_ = std::filesystem::temp_directory_path() / ("qvbench-hud-" + std::to_string(::getpid()));
+        for (const char* folder : {"scripts", "textures", "misc"}) {
+            std::filesystem::create_directories(root_ / folder);
+            std::filesystem::copy(data / folder, root_ / folder,
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
+        }
+        std::filesystem::create_directories(root_ / "save");
+        qvplat::SetDataRoot(root_.string());
         if (!g_pD3DInterface) g_pD3DInterface = qvbench::BenchDevice();
-        if (!g_pD3DInterface) return false;
+        if (!g_pD3DInterface) return;
         g_Settings.screenwidth = 640;
         g_Settings.screenheight = 480;
         g_Settings.fScaleX = g_Settings.fScaleY = 0.625f;
         TextMgr.Init();
         FontMgr.Init();
         FontMgr.CreateFonts();
-        return true;
-    }();
-    return ready;
+        ready_ = true;
+    }
+    ~HudData() { std::filesystem::remove_all(root_); }
+    bool Ready() const { return ready_; }
+
+private:
+    std::filesystem::path root_;
+    bool ready_ = false;
+};
+
+// False without a display.
+bool HudReady() {
+    static HudData data;
+    return data.Ready();
 }
 
 void EveryPanelElementOn() {
