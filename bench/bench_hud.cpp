@@ -39,7 +39,7 @@ constexpr int kMenuQuads = 9;
 constexpr int kMenuLines = 26;
 
 // The game's device on a scratch copy of the demo's scripts, textures and pictures (the
-// menu writes save\\keys.cfg when it closes), with the fonts and text keys loaded.
+// menu writes save\keys.cfg when it closes), with the fonts and text keys loaded.
 class HudData {
 public:
     HudData() {
