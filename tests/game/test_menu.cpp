@@ -329,3 +329,29 @@ TEST_F(MenuTest, SlidersFollowTheHeldButtonAndTheirFillIsCutNotSqueezed) {
 }
 
 } // namespace
+
+namespace {
+
+// 640 x 480 is narrower than the 750-pixel picture: it is cut by 55 columns on each side.
+// Smoke rises from below the screen, a sprite every 0.4 s.
+TEST_F(MenuTest, AWidePictureIsCutSymmetricallyAndSmokeSpawnsEveryFourTenths) {
+    Open(true);
+    EXPECT_FLOAT_EQ(Menu.m_fPictureLeft, 0.0f);
+    EXPECT_FLOAT_EQ(Menu.m_fPictureWidth, 750.0f);
+    EXPECT_EQ(Menu.m_Picture.m_SourceRect.left, 55);
+    EXPECT_EQ(Menu.m_Picture.m_SourceRect.right, 695);
+    ASSERT_NE(Menu.m_Picture.m_pSurface, nullptr);
+    int sprites = 0;
+    for (const MenuSmokeParticle* p = Menu.m_pSmoke; p; p = p->next) {
+        ++sprites;
+        EXPECT_GT(p->position.y, 700.0f);
+        EXPECT_LT(p->velocity.y, -30.0f);
+    }
+    EXPECT_EQ(sprites, 1); // ten frames of 0.05 s
+    Frames(17);
+    sprites = 0;
+    for (const MenuSmokeParticle* p = Menu.m_pSmoke; p; p = p->next) ++sprites;
+    EXPECT_EQ(sprites, 3);
+}
+
+} // namespace
