@@ -434,6 +434,69 @@ Color BloodStain(int x, int y, int size) {
 
 using AlphaPattern = float (*)(int x, int y, int size);
 
+// The on-screen display and the menu: light frames and marks over transparent texels.
+Color HudTint(int, int, int) {
+    return {0.78f, 0.85f, 0.90f};
+}
+Color BloodRed(int, int, int) {
+    return {0.55f, 0.02f, 0.02f};
+}
+Color AlarmRed(int, int, int) {
+    return {0.9f, 0.15f, 0.1f};
+}
+float Opaque(int, int, int) {
+    return 1.0f;
+}
+// A border two texels wide, faintly filled inside.
+float FrameAlpha(int x, int y, int size) {
+    const int edge = std::min(std::min(x, y), std::min(size - 1 - x, size - 1 - y));
+    return edge < 2 ? 1.0f : 0.35f;
+}
+// A border only.
+float OutlineAlpha(int x, int y, int size) {
+    const int edge = std::min(std::min(x, y), std::min(size - 1 - x, size - 1 - y));
+    return edge < 2 ? 1.0f : 0.0f;
+}
+// A border with a cross inside: the ticked check box.
+float CheckAlpha(int x, int y, int size) {
+    const bool cross = std::abs(x - y) < 2 || std::abs(x + y - (size - 1)) < 2;
+    return OutlineAlpha(x, y, size) > 0.0f || (cross && x > 3 && x < size - 4) ? 1.0f : 0.0f;
+}
+// A triangle pointing up, its tip at the top centre.
+float UpArrowAlpha(int x, int y, int size) {
+    const float half = float(y + 1) / float(size) * 0.5f * float(size);
+    return std::fabs(float(x) + 0.5f - float(size) * 0.5f) <= half ? 1.0f : 0.0f;
+}
+float DownArrowAlpha(int x, int y, int size) {
+    return UpArrowAlpha(x, size - 1 - y, size);
+}
+// The mouse cursor: a triangle in the top left corner.
+float CursorAlpha(int x, int y, int size) {
+    return x <= y && y < size * 3 / 4 && x < size / 2 ? 1.0f : 0.0f;
+}
+float DiscAlpha(int x, int y, int size) {
+    return std::clamp((1.0f - Radial(x, y, size)) * 4.0f, 0.0f, 1.0f);
+}
+// Transparent in the middle, denser toward the edges (blood on the screen, the death picture).
+float EdgeAlpha(int x, int y, int size) {
+    return std::clamp(Radial(x, y, size) - 0.3f, 0.0f, 0.8f);
+}
+// A scope mask: black outside a circle.
+float ScopeAlpha(int x, int y, int size) {
+    const float r = Radial(x, y, size);
+    return r > 0.95f ? 1.0f : (std::fabs(float(x) + 0.5f - float(size) / 2.0f) < 1.0f ||
+                                std::fabs(float(y) + 0.5f - float(size) / 2.0f) < 1.0f) ? 1.0f : 0.0f;
+}
+float RingAlpha(int x, int y, int size) {
+    const float r = Radial(x, y, size);
+    return r > 0.8f && r < 0.95f ? 0.6f : 0.0f;
+}
+// A wedge opening upward from the centre: the view cone on the map.
+float ConeAlpha(int x, int y, int size) {
+    const float dx = std::fabs(float(x) + 0.5f - float(size) * 0.5f), dy = float(size) * 0.5f - float(y) - 0.5f;
+    return dy > 0.0f && dx < dy ? 0.5f : 0.0f;
+}
+
 struct DemoTexture {
     const char* folder;
     const char* name;
@@ -468,7 +531,6 @@ const DemoTexture kDemoTextures[] = {
     {"textures/common", "bialy", 32, WhiteTexel, false},
     {"textures/common", "projector_grid", 64, ProjectorGrid, false},
     {"textures/common", "czarne", 8, BlackTexel, false},
-    {"textures/common", "menu_black", 32, BlackTexel, false}, // cut-scene fades
     {"textures/common", "hud_progress_bar", 8, WhiteTexel, false},
     {"textures/effects", "spr_laser_bialy", 16, LaserBeam, false},
     {"textures/effects", "spr_pylek_lasera_bialy", 16, DustSpeck, false},
@@ -481,6 +543,56 @@ const DemoTexture kDemoTextures[] = {
     {"textures/effects", "spr_dym_atlas", 128, SmokeAtlas, false, SmokeAtlasAlpha},
     {"textures/effects", "krew_kropla", 16, BloodDrop, false},
     {"textures/effects", "krew_plama", 64, BloodStain, false},
+    {"textures/hud", "hud_timer_frame", 32, HudTint, false, FrameAlpha},
+    {"textures/hud", "hud_stamina_frame", 32, HudTint, false, OutlineAlpha},
+    {"textures/hud", "hud_stamina_progressbar", 8, HudTint, false, Opaque},
+    {"textures/hud", "hud_indicator_hit", 64, AlarmRed, false, RingAlpha},
+    {"textures/hud", "hud_map_bckg", 32, HudTint, false, OutlineAlpha},
+    {"textures/hud", "hud_ammo_counter", 32, HudTint, false, FrameAlpha},
+    {"textures/hud", "hud_grenade_pointer", 32, AlarmRed, false, UpArrowAlpha},
+    {"textures/hud", "waypoint_rovu_partnerpointer", 16, WhiteTexel, false, UpArrowAlpha},
+    {"textures/hud", "waypoint_rovu_pointer", 16, WhiteTexel, false, UpArrowAlpha},
+    {"textures/hud", "hud_sniper_celownik", 64, BlackTexel, false, ScopeAlpha},
+    {"textures/hud", "hud_sniper_celownik_m24", 64, BlackTexel, false, ScopeAlpha},
+    {"textures/hud", "hud_celownik_xm8", 64, BlackTexel, false, ScopeAlpha},
+    {"textures/hud", "hud_sniper_celownik_kolor", 16, HudTint, false, DiscAlpha},
+    {"textures/hud", "menu_black", 8, BlackTexel, false, Opaque},
+    {"textures/hud", "minimap_point", 16, WhiteTexel, false, DiscAlpha},
+    {"textures/hud", "minimap_fov", 32, WhiteTexel, false, ConeAlpha},
+    {"textures/hud", "minimap_ear", 16, WhiteTexel, false, RingAlpha},
+    {"textures/hud", "hud_crosshair", 8, WhiteTexel, false, Opaque},
+    {"textures/hud", "hud_ekran_krwi0", 32, BloodRed, false, EdgeAlpha},
+    {"textures/hud", "hud_ekran_krwi1", 32, BloodRed, false, EdgeAlpha},
+    {"textures/hud", "hud_ekran_krwi2", 32, BloodRed, false, EdgeAlpha},
+    {"textures/hud", "hud_ekran_krwi3", 32, BloodRed, false, EdgeAlpha},
+    {"textures/hud", "hud_ekran_krwi4", 32, BloodRed, false, EdgeAlpha},
+    {"textures/hud", "hud_ekran_death", 32, BloodRed, false, EdgeAlpha},
+    {"textures/hud", "hud_pl0_ico_use", 32, HudTint, false, FrameAlpha},
+    {"textures/hud", "hud_pl0_ico_use_denied", 32, AlarmRed, false, CheckAlpha},
+    {"textures/hud", "hud_pl0_ico_pickup", 32, HudTint, false, DownArrowAlpha},
+    {"textures/hud", "hud_pl0_ico_stick", 32, HudTint, false, OutlineAlpha},
+    {"textures/hud", "hud_pl1_ico_use", 32, HudTint, false, FrameAlpha},
+    {"textures/hud", "hud_pl1_ico_use_denied", 32, AlarmRed, false, CheckAlpha},
+    {"textures/hud", "hud_pl1_ico_pickup", 32, HudTint, false, DownArrowAlpha},
+    {"textures/hud", "hud_pl1_ico_stick", 32, HudTint, false, OutlineAlpha},
+    {"textures/hud", "hud_pl0_ico_stick_pointer", 32, HudTint, false, DiscAlpha},
+    {"textures/hud", "hud_pl0_ico_stick_pointer_left", 32, HudTint, false, UpArrowAlpha},
+    {"textures/hud", "hud_pl0_ico_stick_pointer_right", 32, HudTint, false, UpArrowAlpha},
+    {"textures/hud", "hud_pl0_ico_stick_pointer_up", 32, HudTint, false, UpArrowAlpha},
+    {"textures/hud", "hud_textframe_top", 32, HudTint, false, FrameAlpha},
+    {"textures/hud", "hud_textframe_bottom", 32, HudTint, false, FrameAlpha},
+    {"textures/menu", "menu_mask_additive", 64, WhiteTexel, false, DiscAlpha},
+    {"textures/menu", "hud_kursor", 32, WhiteTexel, false, CursorAlpha},
+    {"textures/menu", "hud_menu_square", 32, WhiteTexel, false, OutlineAlpha},
+    {"textures/menu", "hud_menu_square_check", 32, WhiteTexel, false, CheckAlpha},
+    {"textures/menu", "menu_slider_bar", 32, WhiteTexel, false, OutlineAlpha},
+    {"textures/menu", "menu_slider", 32, HudTint, false, Opaque},
+    {"textures/menu", "menu_load_slider", 16, HudTint, false, Opaque},
+    {"textures/menu", "menu_arrow_up_normal", 32, HudTint, false, UpArrowAlpha},
+    {"textures/menu", "menu_arrow_up_pressed", 32, WhiteTexel, false, UpArrowAlpha},
+    {"textures/menu", "menu_arrow_down_normal", 32, HudTint, false, DownArrowAlpha},
+    {"textures/menu", "menu_arrow_down_pressed", 32, WhiteTexel, false, DownArrowAlpha},
+    {"textures/effects", "spr_dymek_postacie", 32, WhiteTexel, false, DiscAlpha},
 };
 
 // Each texture and its normal map: flat (the normal (0, 0, 1) as 128, 128, 255) unless
@@ -558,12 +670,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::filesystem::path data = argv[1];
-    Picture launcher(350, 369), video(733, 82), icon(32, 32);
+    Picture launcher(350, 369), video(733, 82), icon(32, 32), menu(400, 256);
     PaintLandscape(launcher, 0.62f, 0.38f);
+    PaintLandscape(menu, 0.7f, 0.7f);
     PaintLandscape(video, 0.55f, 0.8f);
     PaintIcon(icon);
     bool ok = launcher.SaveBmp(data / "misc/launcher/launcher.bmp") &&
               video.SaveBmp(data / "misc/launcher/video.bmp") && icon.SaveBmp(data / "misc/icon.bmp") &&
+              menu.SaveBmp(data / "misc/menu/menu.bmp") &&
               WriteDemoTextures(data) && WriteEnvironmentCube(data);
     // The end-of-game picture, 1600 : 1024.
     Picture endGame(800, 512);

@@ -40,11 +40,13 @@ void EMouseState::Init() {
 }
 
 EMouseGameState EMouse::ReadGameState() {
-    EMouseGameState game = g_MouseGameStandIn; // weapons, Stick mode, scope overlays, fade
+    EMouseGameState game = g_MouseGameStandIn; // weapons, Stick mode
     game.bMenuActive = Menu.m_bOn != 0;
     game.iLevelFrame = static_cast<int>(std::min<DWORD>(MainGame.dwLevelFrameCounter, INT32_MAX));
     game.iFramesSinceCinematic = static_cast<int>(std::min<DWORD>(MainGame.dwMouseSettleCounter, INT32_MAX));
     game.bLetterbox = Panel.bPanoramicScreen != 0;
+    game.bScopeOverlay = Panel.bSniperScope || Panel.bSuperSniperScope;
+    game.fFade = Panel.m_fBlackFade;
     game.bCameraLookingAtObject = Camera.bLookAt != 0;
     return game;
 }

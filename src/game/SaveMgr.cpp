@@ -492,7 +492,7 @@ void CSaveMgr::FinishLoad(bool damaged, const char* path) {
     for (int key = KEY_MOUSE_BUTTON0; key < NUM_KEYS; ++key) CmdMgr.m_KeyTable[key] = 0;
     bLoading = 0;
     bLoadingSections = 0;
-    Panel.fFade = 1.0f;
+    Panel.m_fBlackFade = 1.0f;
     Panel.WideScreen = 0;
     Panel.bMissionFailed = 0;
     MainGame.SwitchCharacterTo(g_PlayerState.m_bHero);

@@ -131,8 +131,8 @@ void MiniGamePuzzle::AimCamera(const D3DXVECTOR3& point) {
 void MiniGamePuzzle::DrawHintLine(int line, const char* text) {
     const float sx = g_Settings.fScaleX, sy = g_Settings.fScaleY;
     const float x = 512.0f * sx, y = (650.0f + 36.0f * line) * sy;
-    FontMgr.DrawText(text, x, y + 2.0f * sx, Panel.dwPromptShadowColor, true, false);
-    FontMgr.DrawText(text, x, y, Panel.dwPromptColor, true, false);
+    FontMgr.DrawText(text, x, y + 2.0f * sx, Panel.m_dwPromptShadowColor, true, false);
+    FontMgr.DrawText(text, x, y, Panel.m_dwPromptColor, true, false);
 }
 
 const char* MiniGamePuzzle::KeyName(int command) {

@@ -214,12 +214,13 @@ TEST_F(MouseTest, ZoomScopeAndStickSlowTheLook) {
     for (const Case& c : cases) {
         g_MouseGameStandIn.fZoom = c.zoom;
         g_MouseGameStandIn.bWeaponHasScope = c.scope;
-        g_MouseGameStandIn.bScopeOverlay = c.overlay;
+        Panel.bSniperScope = c.overlay;
         g_MouseGameStandIn.bStickOn = g_MouseGameStandIn.bStickAltShot = c.stickAltShot;
         PushMotion(window, 60, 0);
         Mouse.Update();
         EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaX, 60.0 / c.divisor) << c.divisor;
     }
+    Panel.bSniperScope = 0;
 }
 
 // An overflowing buffer drops the whole poll; the next poll reads again.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/MainGame.h"
+#include "game/Objective.h"
 
 #include "WorldFixture.h"
 #include "app/Settings.h"
@@ -54,8 +55,9 @@ TEST_F(ActionTest, RunOnceAndMinimumIntervalGuardTheRun) {
 TEST_F(ActionTest, EffectsRunInTheirOrder) {
     tree.Write("music/a.ogg", "ogg");
     EngineObject.RunAction(Named("once"), false);
-    const std::vector<std::string> expected = {"CObjective::SetText HINT1", "CObjective::SetObjective OBJ1"};
-    EXPECT_EQ(g_StandInCalls, expected);
+    EXPECT_STREQ(Objective.m_szTitle, "OBJ1");
+    EXPECT_EQ(Objective.m_bHintOpen, 1); // the hint (a key without text) opens the frame
+    Objective.Clear();
     EXPECT_STREQ(MainGame.szCurrentMusic, "music\\a.ogg");
     MainGame.PlayMusic(nullptr);
     EXPECT_TRUE(GameAI.IsSet("once_ran"));

@@ -12,6 +12,8 @@
 #include "engine/SegmentQuery.h"
 #include "engine/WorldFixture.h"
 #include "game/CutScene.h"
+#include "game/Panel.h"
+#include "game/SubtitleLog.h"
 #include "mesh/SkinMesh.h"
 #include "platform/dsound/dsound.h"
 #include "player/FX.h"
@@ -30,6 +32,8 @@ class CutScenePlayerTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
+        Panel.m_DrawLog.clear();
+        Panel.m_bRecordDraws = true;
         tree.CopyFrom(QV_DATA_DIR);
         tree.Write("scripts/cutscenes/borrow.txt",
                    "scene borrow\nmodel models\\guide\\guide.x\nactor0 crate_prop\nfirst_phase only\n"
@@ -55,6 +59,7 @@ protected:
         TextMgr.Free();
         Engine.m_WorldToStart[0] = '\0';
         Engine.bStartWorldPending = 0;
+        Panel.m_bRecordDraws = false;
         WorldTest::TearDown();
     }
 
@@ -92,10 +97,10 @@ TEST_F(CutScenePlayerTest, TheIntroRunsOnItsGuideAndStartsTheDemoWorld) {
     EXPECT_TRUE(Near(Camera.vPos, socket, 0.01f));
     ASSERT_TRUE(EEngine::GetSocketVector(guide, "a1", &socket, nullptr));
     EXPECT_TRUE(Near(actor->vPos, socket, 0.01f));
-    EXPECT_FALSE(Called("CPanel::ShowSubtitle The yard has a new guard."));
+    EXPECT_FALSE(SubtitleShown("The yard has a new guard."));
 
     RunFor(0.2f);
-    EXPECT_TRUE(Called("CPanel::ShowSubtitle The yard has a new guard.")) << "the subtitle at 0.5 s";
+    EXPECT_TRUE(SubtitleShown("The yard has a new guard.")) << "the subtitle at 0.5 s";
     EXPECT_EQ(SoundMgr.CountSounds(), 1) << "the voice at 0.5 s";
     EXPECT_STREQ(CutScene.m_pPhase->szName, "p1");
 

@@ -1,6 +1,7 @@
 // Dialogues and hero dialogues from real script folders, spoken through the real sound
 // manager (OpenAL Soft's loopback device, which plays only as far as a test renders),
 // and the hero remark timers.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "engine/WorldFixture.h"
 #include "engine/WorldMgr.h"
 #include "game/Dialogue.h"
+#include "game/Panel.h"
+#include "game/SubtitleLog.h"
 #include "game/HeroShouts.h"
 #include "platform/dsound/dsound.h"
 #include "platform/win/paths.h"
@@ -31,6 +34,8 @@ class DialogueTest : public AITest {
 protected:
     void SetUp() override {
         AITest::SetUp();
+        Panel.m_DrawLog.clear();
+        Panel.m_bRecordDraws = true;
         tree.Write("scripts/dialogues/demo.txt",
                    "dialogue demo_talk\nactor0 D01\nactor1 D02\nactor0 D03\non_end_action door2\n"
                    "dialogue one_random\nrandom\nactor0 R01\n"
@@ -59,6 +64,7 @@ protected:
         Dialogue.OnExitWorld();
         TextMgr.Free();
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
+        Panel.m_bRecordDraws = false;
         AITest::TearDown();
     }
 
@@ -109,9 +115,7 @@ TEST_F(DialogueTest, TheGuardSpeaksItsLinesInOrderAndTheEndActionRunsOnlyWhenThe
     EXPECT_EQ(spoken, (std::vector<std::string>{"D01", "D02", "D03"}));
     EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive);
     EXPECT_TRUE(door->bHasRun) << "on_end_action";
-    for (const char* text : {"CPanel::ShowSubtitle Stop there.", "CPanel::ShowSubtitle Who goes?",
-                             "CPanel::ShowSubtitle Move on."})
-        EXPECT_TRUE(Called(text)) << text;
+    for (const char* text : {"Stop there.", "Who goes?", "Move on."}) EXPECT_TRUE(SubtitleShown(text)) << text;
     EXPECT_EQ(SoundMgr.CountSounds(), 0) << "every voice deleted";
 }
 
@@ -169,7 +173,7 @@ TEST_F(DialogueTest, VoicesOutOfRangePlayAtTheirFloorWithoutText) {
     Dialogue.StartDialogueWithActors("far_talk", a0, nullptr, nullptr);
     ASSERT_NE(Dialogue.m_ActiveDialogues[1].pVoice, nullptr);
     EXPECT_FLOAT_EQ(Dialogue.m_ActiveDialogues[1].pVoice->fVolumeFactor, 0.001f);
-    EXPECT_FALSE(Called("CPanel::ShowSubtitle Stop there."));
+    EXPECT_FALSE(SubtitleShown("Stop there."));
 
     a0->bDead = 1;
     Dialogue.StartDialogueWithActors("far_talk", a0, nullptr, nullptr);
@@ -224,7 +228,7 @@ TEST_F(DialogueTest, HeroLinesAre2DVoicesWithSubtitlesAndRunTheEndAction) {
     const strSound* voice = Dialogue.m_ActiveHeroDialogue.pVoice;
     ASSERT_NE(voice, nullptr);
     EXPECT_FALSE(voice->b3D);
-    EXPECT_TRUE(Called("CPanel::ShowSubtitle Here."));
+    EXPECT_TRUE(SubtitleShown("Here."));
     FinishVoicesAndUpdate();
     EXPECT_STREQ(Dialogue.m_ActiveHeroDialogue.pLine->szId, "HD02") << "trailing blanks removed";
     FinishVoicesAndUpdate();
@@ -236,6 +240,8 @@ class DemoDialogueTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
+        Panel.m_DrawLog.clear();
+        Panel.m_bRecordDraws = true;
         tree.CopyFrom(QV_DATA_DIR);
         TextMgr.Init();
     }
@@ -243,6 +249,7 @@ protected:
         Dialogue.OnExitWorld();
         TextMgr.Free();
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
+        Panel.m_bRecordDraws = false;
         WorldTest::TearDown();
     }
     LoopbackSound sound;
@@ -269,7 +276,7 @@ TEST_F(DemoDialogueTest, TheGuardsTriggerPlaysD01ToD03AndThenOpensTheDoor) {
     EXPECT_EQ(spoken, (std::vector<std::string>{"D01", "D02", "D03"}));
     EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive);
     EXPECT_TRUE(door->bInProgress) << "on_end_action door1";
-    EXPECT_TRUE(Called("CPanel::ShowSubtitle Halt! Who goes there?"));
+    EXPECT_TRUE(SubtitleShown("Halt! Who goes there?"));
 }
 
 TEST(HeroShouts, TimersCountFromWorldEntryAndNoRemarkIsGiven) {

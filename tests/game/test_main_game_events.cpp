@@ -260,7 +260,6 @@ TEST_F(MainGameEventsTest, SwitchingTheHeroPutsAwayTheWeaponAndTellsEachPart) {
                                             "CBronie::PutAwayWeapon",
                                             "CBronie::SwitchCharacterTo",
                                             "CPlayer::SwitchCharacterTo",
-                                            "CPanel::SwitchCharacterTo",
                                             "CStick::SwitchCharacterTo"};
     std::vector<std::string> calls;
     for (const std::string& call : g_StandInCalls)

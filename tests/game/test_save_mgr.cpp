@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "app/TextMgr.h"
 #include "characters/PathMgr.h"
+#include "characters/PostacMgr.h"
 #include "engine/GameAI.h"
 #include "engine/WorldFixture.h"
 #include "game/Dialogue.h"
@@ -23,6 +24,10 @@
 #include "game/Panel.h"
 #include "game/SaveMgr.h"
 #include "platform/win/timer.h"
+#include "minigames/MiniGameMgr.h"
+#include "player/Bronie.h"
+#include "player/FX.h"
+#include "player/ItemMgr.h"
 #include "player/Player.h"
 #include "player/Stick.h"
 #include "render/PostProcess.h"
@@ -264,7 +269,7 @@ TEST_F(SaveMgrTest, LoadResetsTheManagersInOrderThenReadsEverySection) {
         "CItemMgr::RemoveAllItems", "CItemMgr::Load", "CBronie::Load", "CPlayer::Load",
         "CPostacMgr::Load", "CPanel::Load",
         "CObjective::Load", "CPostacMgr::ClearAlarmEvents", "CBronie::SwitchCharacterTo", "CPlayer::SwitchCharacterTo",
-        "CPanel::SwitchCharacterTo", "CStick::SwitchCharacterTo"};
+        "CStick::SwitchCharacterTo"};
     EXPECT_EQ(CallsAmong(order), order);
     EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);
     EXPECT_EQ(SaveMgr.bJustLoaded, 1);
@@ -272,7 +277,7 @@ TEST_F(SaveMgrTest, LoadResetsTheManagersInOrderThenReadsEverySection) {
     EXPECT_EQ(SaveMgr.bLoading, 0);
     EXPECT_EQ(SaveMgr.bLoadingSections, 0);
     EXPECT_EQ(Shown(), "Game loaded");
-    EXPECT_EQ(Panel.fFade, 1.0f);
+    EXPECT_EQ(Panel.m_fBlackFade, 1.0f);
 }
 
 TEST_F(SaveMgrTest, TheContinuePromptTakesTheFrameUntilFireAndThatPressFiresNoShot) {

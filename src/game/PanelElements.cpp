@@ -1,0 +1,335 @@
+// The status elements and aim aids of the on-screen display.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/FontMgr.h"
+#include "app/Helpers.h"
+#include "app/Settings.h"
+#include "app/TextMgr.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "game/HudDraw.h"
+#include "game/HudStandIns.h"
+#include "game/Menu.h"
+#include "game/Panel.h"
+#include "minigames/MiniGameMgr.h"
+#include "player/Bronie.h"
+#include "player/OBE.h"
+#include "player/Player.h"
+#include "player/Stick.h"
+#include "render/WeaponAim.h"
+
+namespace {
+
+constexpr int kCmdUse = 18;
+
+void DrawShadowedText(const char* text, float x, float y, D3DCOLOR color, D3DCOLOR shadow, float offset) {
+    FontMgr.DrawText(text, x + offset, y + offset, shadow, false, false);
+    FontMgr.DrawText(text, x, y, color, false, false);
+}
+
+} // namespace
+
+// Screen angle that turns an element pointing up toward a world point, seen from the
+// camera in the horizontal plane; the sign from the camera's right vector.
+float CPanel::ScreenAngleTowards(const D3DXVECTOR3& source) const {
+    D3DXVECTOR3 forward(Camera.vDir.x, 0.0f, Camera.vDir.z);
+    D3DXVECTOR3 toCamera(Camera.vPos.x - source.x, 0.0f, Camera.vPos.z - source.z);
+    const float lf = D3DXVec3Length(&forward), lt = D3DXVec3Length(&toCamera);
+    if (lf < 1e-6f || lt < 1e-6f) return 0.0f;
+    const float cosine = std::clamp(D3DXVec3Dot(&forward, &toCamera) / (lf * lt), -1.0f, 1.0f);
+    float angle = std::acos(cosine);
+    const float side = Camera.vRight.x * toCamera.x + Camera.vRight.z * toCamera.z;
+    if (side > 0.0f) angle = -angle;
+    return angle;
+}
+
+void CPanel::RenderHitMarker() {
+    if (Menu.m_bOn) return;
+    m_fHitAlpha -= m_fFrameTime;
+    if (m_fHitAlpha < 0.0f) {
+        m_fHitAlpha = 0.0f;
+        m_bHitActive = 0;
+    }
+    NoteDraw("hit marker");
+    const float level = m_fHitAlpha * 127.0f;
+    const DWORD g = DWORD(std::clamp(level, 0.0f, 255.0f));
+    const float half = 96.0f * LayoutSx();
+    DrawTurnedQuad(m_HitIndicator, 512.0f * LayoutSx(), 384.0f * LayoutSy(), half, half, ScreenAngleTowards(m_vHitSource),
+                   (g << 24) | (g << 16) | (g << 8) | g);
+}
+
+void CPanel::StartBloodOverlay() {
+    int lowest = 0;
+    float lowestAlpha = 999.0f;
+    for (int i = 0; i < kPanelBloodOverlays; ++i)
+        if (m_fBlood[i] < lowestAlpha) {
+            lowestAlpha = m_fBlood[i];
+            lowest = i;
+        }
+    m_fBlood[lowest] = 1.0f;
+}
+
+void CPanel::RenderBloodScreen() {
+    for (int i = 0; i < kPanelBloodOverlays; ++i) {
+        if (!(m_fBlood[i] > 0.0f)) continue;
+        NoteDraw("blood");
+        DrawQuadAt(m_Blood[i], 0.0f, 0.0f, float(g_Settings.screenwidth), float(g_Settings.screenheight),
+                 WithAlpha(0xFFFFFFFF, m_fBlood[i]));
+        m_fBlood[i] -= 0.5f * m_fFrameTime;
+    }
+}
+
+void CPanel::RenderGrenadePointer() {
+    NoteDraw("grenade warning");
+    const float half = 128.0f * LayoutSx();
+    DrawTurnedQuad(m_GrenadePointer, 512.0f * LayoutSx(), 384.0f * LayoutSy(), half, half,
+                   ScreenAngleTowards(vGrenadePos), 0xFFFFFFFF);
+}
+
+// The weapon items' icon quads belong to the weapons; the slot rectangles are laid out
+// here and drawn with the pulse.
+void CPanel::RenderWeaponSlotIcons() {
+    if (g_PlayerState.m_bHero == 0 || !g_PlayerState.m_bCombatMode) return;
+    const float sx = LayoutSx(), sy = LayoutSy();
+    for (int i = 0; i < 3; ++i) {
+        if (!g_HudHeroStandIn.bSlotHoldsWeapon[i]) continue;
+        NoteDraw("weapon slot");
+        const float e = i == m_iPickupSlot && m_fPickupPulse > 0.0f ? 8.0f * sx * m_fPickupPulse : 0.0f;
+        m_fSlotRects[i][0] = 820.0f * sx - 4.0f * e;
+        m_fSlotRects[i][1] = 500.0f * sy + float(i) * 45.0f * sy - e;
+        m_fSlotRects[i][2] = 1000.0f * sx + 4.0f * e;
+        m_fSlotRects[i][3] = 545.0f * sy + float(i) * 45.0f * sy + e;
+    }
+}
+
+void CPanel::RenderStickPointers() {
+    if (g_PlayerState.m_bHero == 0 || !Bronie.m_pActBron || Stick.dwState != 1) return;
+    const DWORD open = g_HudHeroStandIn.dwStickOpenDirections;
+    if (!open) return;
+    NoteDraw("stick pointers");
+    const float sx = LayoutSx(), sy = LayoutSy();
+    const float l = 512.0f * sx - 45.0f * sx, t = 470.0f * sy, r = l + 90.0f * sx, b = t + 90.0f * sx;
+    DrawQuadAt(m_Icons[ICON_POINTER], l, t, r, b, 0xFFFFFFFF);
+    if (open & 1) DrawQuadAt(m_Icons[ICON_POINTER_UP], l, t, r, b, 0xFFFFFFFF);
+    if (open & 2) DrawQuadAt(m_Icons[ICON_POINTER_LEFT], l, t, r, b, 0xFFFFFFFF);
+    if (open & 4) DrawQuadAt(m_Icons[ICON_POINTER_RIGHT], l, t, r, b, 0xFFFFFFFF);
+}
+
+void CPanel::RenderStamina() {
+    const float stamina = g_HudHeroStandIn.fStamina;
+    if (stamina < 1.0f)
+        m_fStaminaAlpha = 1.0f;
+    else
+        m_fStaminaAlpha = std::max(0.0f, m_fStaminaAlpha - 0.5f * m_fFrameTime);
+    if (!(stamina < 1.0f || m_fStaminaAlpha > 0.0f)) return;
+    NoteDraw("stamina");
+    const float sy = LayoutSy();
+    const D3DCOLOR colour = WithAlpha(0xFFFFFFFF, m_fStaminaAlpha);
+    DrawQuadAt(m_StaminaFrame, 22.0f * sy, 744.0f * sy, 202.0f * sy, 760.0f * sy, colour);
+    DrawQuadAt(m_StaminaBar, 46.0f * sy, 744.0f * sy, 46.0f * sy + 150.0f * sy * stamina, 760.0f * sy, colour);
+}
+
+void CPanel::RenderAmmo() {
+    if (g_PlayerState.m_bHero == 0 || !g_PlayerState.m_bCombatMode) return;
+    const bool weapon = Bronie.m_pActBron != nullptr;
+    if (!weapon && g_HudHeroStandIn.iGrenades < 1) return;
+    if (!m_AmmoCounter.IsCreated()) return;
+    NoteDraw("ammo frame");
+    const float sx = LayoutSx(), sy = LayoutSy();
+    constexpr float kUpper = 0.6328125f;
+    const float top = 662.0f * sy, bottom = 752.0f * sy, split = top + (bottom - top) * kUpper;
+    const float l = 820.0f * sx, r = 1000.0f * sx;
+    m_AmmoCounter.SetColor(0xFFFFFFFF);
+    if (weapon) {
+        m_AmmoCounter.SetCorners(l, top, r, top, r, split, l, split, 0.0f, 1.0f, 0.0f, kUpper, 0.0f);
+        m_AmmoCounter.Render(true);
+    }
+    m_AmmoCounter.SetCorners(l, split, r, split, r, bottom, l, bottom, 0.0f, 1.0f, kUpper, 1.0f, 0.0f);
+    m_AmmoCounter.Render(true);
+}
+
+void CPanel::RenderAmmoNumbers() {
+    if (g_PlayerState.m_bHero == 0 || !g_PlayerState.m_bCombatMode) return;
+    const bool weapon = Bronie.m_pActBron != nullptr;
+    if (!weapon && g_HudHeroStandIn.iGrenades < 1) return;
+    NoteDraw("ammo numbers");
+    char text[16];
+    if (weapon) {
+        FontMgr.SelectFont(3);
+        std::snprintf(text, sizeof text, "%i", g_HudHeroStandIn.iMagazine);
+        const float x = g_HudHeroStandIn.iReserve > 99 ? 916.0f : 926.0f;
+        m_fMagazineX = x;
+        FontMgr.DrawTextScaled(text, x, 690.0f, m_dwIconColor, false, true);
+        FontMgr.SelectFont(2);
+        std::snprintf(text, sizeof text, "%i", g_HudHeroStandIn.iReserve);
+        FontMgr.DrawTextScaled(text, 950.0f, 690.0f, LerpColor(0xFF000000, m_dwIconColor, 0.7f), false, true);
+    }
+    FontMgr.SelectFont(3);
+    std::snprintf(text, sizeof text, "%i", g_HudHeroStandIn.iGrenades);
+    FontMgr.DrawTextScaled(text, 926.0f, 722.0f, m_dwIconColor, false, true);
+    FontMgr.SelectFont(0);
+}
+
+void CPanel::RenderAimEnergyBar() {
+    const float energy = g_PlayerState.m_fAimEnergy;
+    if (!(energy < 1.0f)) return;
+    NoteDraw("aim energy");
+    const float sx = LayoutSx(), sy = LayoutSy();
+    DrawQuadAt(m_Black, 1008.0f * sx - 2.0f, 688.0f * sy - 2.0f, 1014.0f * sx + 2.0f, 752.0f * sy + 2.0f, 0xC0000000);
+    const D3DCOLOR colour = WeaponAim.m_bTargetMode ? 0xC0A0A060 : 0xC060C060;
+    DrawQuadAt(m_Black, 1008.0f * sx, 752.0f * sy - 64.0f * sy * std::max(energy, 0.0f), 1014.0f * sx, 752.0f * sy,
+             colour);
+}
+
+void CPanel::RenderTimer() {
+    NoteDraw("countdown");
+    const float sx = LayoutSx(), sy = LayoutSy();
+    const int seconds = TruncateToInt(g_HudHeroStandIn.fCountdownSeconds);
+    char text[32];
+    FormatCountdown(seconds, text, sizeof text);
+    DrawQuadAt(m_TimerFrame, 466.0f * sx, 28.0f * sy, 558.0f * sx, 72.0f * sy, 0xFFFFFFFF);
+    FontMgr.SelectFont(3);
+    FontMgr.DrawText(text, 512.0f * sx, 40.0f * sy, seconds <= 15 ? 0xFFFF0000 : m_dwIconColor, true, false);
+    FontMgr.SelectFont(0);
+}
+
+void CPanel::RenderActionIcons() {
+    if (OBE.bActive || Stick.bOn) return;
+    const float sx = LayoutSx(), sy = LayoutSy();
+    float y = 482.0f * sy;
+    const float x = 520.0f * sx, size = 64.0f * sx, shadow = 2.0f * sx;
+    auto icon = [&](Icon which) {
+        NoteDraw("action icon");
+        DrawQuadAt(m_IconShadows[which], x + shadow, y + shadow, x + shadow + size, y + shadow + size,
+                 m_dwIconShadowColor);
+        DrawQuadAt(m_Icons[which], x, y, x + size, y + size, 0xFFFFFFFF);
+    };
+    if (g_HudHeroStandIn.bPickupInReach) icon(ICON_PICKUP);
+    if (g_HudHeroStandIn.bUsableInReach && (dwUseIconState == 1 || dwUseIconState == 2)) {
+        icon(dwUseIconState == 1 ? ICON_USE : ICON_USE_DENIED);
+        y += 66.0f * sy;
+    }
+    if (g_HudHeroStandIn.bStickPointInReach) icon(ICON_STICK);
+}
+
+void CPanel::RenderThrowPowerBar() {
+    NoteDraw("throw power");
+    const float sx = LayoutSx(), sy = LayoutSy();
+    const float power = std::clamp(g_HudHeroStandIn.fThrowPower, 0.01f, 1.0f);
+    DrawQuadAt(m_ThrowBar, 534.0f * sx - 1.0f, 398.0f * sy - 1.0f, 540.0f * sx + 1.0f, 462.0f * sy + 1.0f, 0xFF000000);
+    DrawQuadAt(m_ThrowBar, 534.0f * sx, 462.0f * sy - 64.0f * sy * power, 540.0f * sx, 462.0f * sy, 0xFF008000);
+}
+
+void CPanel::RenderMessages() {
+    if (MiniGame.m_bActive || OBE.bActive || Stick.bOn) return;
+    NoteDraw("key prompts");
+    const float sx = LayoutSx(), sy = LayoutSy();
+    const char* key = BoundKeyName(kCmdUse);
+    char line[256];
+    float y = 482.0f * sy + 50.0f * sx;
+    FontMgr.SelectFont(2);
+    if (g_HudHeroStandIn.bPickupInReach) {
+        std::snprintf(line, sizeof line, "'%s' %s %s.", key, TextMgr.GetText(">G02"), g_HudHeroStandIn.szPickupName);
+        DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
+        y += 36.0f * sy;
+    }
+    if (g_HudHeroStandIn.bUsableInReach) {
+        std::snprintf(line, sizeof line, "'%s' %s", key, TextMgr.GetText(">G03"));
+        DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
+        y += 36.0f * sy;
+    }
+    if (g_HudHeroStandIn.bStickPointInReach) {
+        std::snprintf(line, sizeof line, "'%s' %s", key, TextMgr.GetText(">G06"));
+        DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
+    }
+    FontMgr.SelectFont(0);
+}
+
+// --- Aim aids ---
+
+D3DCOLOR CPanel::CrosshairColour() const {
+    if (g_Settings.Difficulty >= 2) return m_dwIconColor;
+    if (bTargetSpecial || bTargetFriendly) return 0x6000FF00;
+    if (bTargetHostile) return 0x60FF0000;
+    return m_dwIconColor;
+}
+
+float CPanel::TargetSpread() const {
+    const HudHeroStandIn& h = g_HudHeroStandIn;
+    float t = h.fDispersion;
+    if (h.bZoomed) t *= 0.54f;
+    if (h.bOnGround || Stick.bOn) {
+        const bool crouching = Stick.bOn ? h.bStickCrouching : h.bCrouching;
+        if (crouching)
+            t *= h.bMoving ? 1.2f : 0.7f;
+        else if (h.bSprinting && h.bMoving)
+            t *= 2.0f;
+        else if (h.bMoving)
+            t *= 1.5f;
+        if (Stick.bOn && (Stick.dwState == 6 || Stick.dwState == 7)) t *= 4.0f;
+    } else {
+        t *= 2.0f;
+    }
+    return t;
+}
+
+void CPanel::RenderCrosshair() {
+    if (MiniGame.m_bActive) return;
+    if (Stick.bOn && g_PlayerState.m_bHero == 0) return;
+    const HudHeroStandIn& h = g_HudHeroStandIn;
+    if (h.bMelee) {
+        RenderCrosshairPart();
+        return;
+    }
+    if (Bronie.m_pActBron && Bronie.m_pActBron->pDsc && Bronie.m_pActBron->pDsc->Snajper_Celownik &&
+        h.bSuperSniperScope)
+        return;
+    if (Engine.bScriptedCamera || OBE.bActive) return;
+    if (h.bZoomed && h.fZoomLevel >= 1.0f) return;
+    if (h.bLaser && h.bLaserOn) return;
+    NoteDraw("crosshair");
+    const float t = TargetSpread();
+    const float step = 18.0f * m_fFrameTime;
+    if (m_fDisplayedSpread < t)
+        m_fDisplayedSpread = std::min(t, m_fDisplayedSpread + step);
+    else
+        m_fDisplayedSpread = std::max(t, m_fDisplayedSpread - step);
+    const float sx = LayoutSx(), sy = LayoutSy();
+    const float cx = 512.0f * sx, cy = 384.0f * sy, d = m_fDisplayedSpread * 8.0f;
+    const D3DCOLOR colour = CrosshairColour();
+    constexpr float kPi = 3.14159265f;
+    // Each bar's texture points at the centre: up bar unturned, the others turned.
+    DrawTurnedQuad(m_Crosshair, cx, cy - d * sy - 6.0f * sy, 2.4f * sx, 6.0f * sy, 0.0f, colour);
+    DrawTurnedQuad(m_Crosshair, cx, cy + d * sy + 6.0f * sy, 2.4f * sx, 6.0f * sy, kPi, colour);
+    DrawTurnedQuad(m_Crosshair, cx - d * sx - 6.0f * sx, cy, 2.4f * sy, 6.0f * sx, -kPi / 2.0f, colour);
+    DrawTurnedQuad(m_Crosshair, cx + d * sx + 6.0f * sx, cy, 2.4f * sy, 6.0f * sx, kPi / 2.0f, colour);
+}
+
+void CPanel::RenderCrosshairPart() {
+    if (MiniGame.m_bActive) return;
+    NoteDraw("small cross");
+    const float sx = LayoutSx(), sy = LayoutSy();
+    const float cx = 512.0f * sx, cy = 384.0f * sy;
+    DrawQuadAt(m_Crosshair, cx - 2.0f * sx, cy - 4.0f * sy, cx + 2.0f * sx, cy, m_dwIconColor);
+    DrawQuadAt(m_Crosshair, cx - 2.0f * sx, cy, cx + 2.0f * sx, cy + 4.0f * sy, m_dwIconColor);
+    DrawQuadAt(m_Crosshair, cx - 4.0f * sx, cy - 2.0f * sy, cx, cy + 2.0f * sy, m_dwIconColor);
+    DrawQuadAt(m_Crosshair, cx, cy - 2.0f * sy, cx + 4.0f * sx, cy + 2.0f * sy, m_dwIconColor);
+}
+
+void CPanel::RenderSniperScope() {
+    if (!Bronie.m_pActBron || MiniGame.m_bActive) return;
+    NoteDraw("sniper scope");
+    auto draw = [](ERect& quad) {
+        if (quad.IsCreated()) quad.Render(true);
+    };
+    draw(m_ScopeColour);
+    if (g_HudHeroStandIn.bSuperSniperScope)
+        draw(m_ScopeM24);
+    else if (g_HudHeroStandIn.bXM8Scope)
+        draw(m_ScopeXM8);
+    else
+        draw(m_Scope);
+    for (ERect& bar : m_ScopeBars) draw(bar);
+}

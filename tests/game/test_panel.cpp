@@ -1,0 +1,346 @@
+// The on-screen display on real quads: what is drawn in which order per state (the
+// draws recorded by the panel's hook), the fades, the crosshair colour, the ammunition
+// layout, labels, the minimap and the saved section.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/SaveStream.h"
+#include "characters/PostacMgr.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "game/HudFixture.h"
+#include "game/HudStandIns.h"
+#include "game/Panel.h"
+#include "player/Bronie.h"
+#include "player/ItemMgr.h"
+#include "player/Stick.h"
+
+namespace {
+
+using Draws = std::vector<std::string>;
+
+class PanelTest : public qvtest::HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        Engine.fFrameTime = 0.1f;
+        Panel.OnEnterWorld();
+        Panel.m_bRecordDraws = true;
+        MainGame.dwLevelFrameCounter = 250;
+        Panel.m_fEffectTimer = 10.0f;
+    }
+
+    void TearDown() override {
+        Panel.m_bRecordDraws = false;
+        Panel.OnExitWorld();
+        Panel.WideScreen = Panel.bPanoramicScreen = Panel.bBlackout = Panel.bMissionFailed = 0;
+        Panel.m_fBlackFade = Panel.m_fCinemaFactor = 0.0f;
+        g_HudHeroStandIn = HudHeroStandIn{};
+        Bronie.m_pActBron = nullptr;
+        Bronie.m_dwState = 0;
+        Engine.bScriptedCamera = Engine.bStopCutsceneRequest = 0;
+        for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
+        HudTest::TearDown();
+    }
+
+    // One rendered frame: the panel's update and render; the elements it drew.
+    Draws Frame() {
+        Panel.m_DrawLog.clear();
+        DrawFrame([] {
+            Panel.Update();
+            Panel.Render();
+        });
+        return Panel.m_DrawLog;
+    }
+
+    static bool Has(const Draws& draws, const std::string& element) {
+        return std::find(draws.begin(), draws.end(), element) != draws.end();
+    }
+
+    dsc pistolDsc{};
+    strItem pistol{nullptr, &pistolDsc};
+};
+
+TEST_F(PanelTest, WorldEntryCreatesTheQuadsOfEveryTexture) {
+    // The black layer draws: a full fade over white reads black in the middle.
+    Panel.m_fBlackFade = 1.0f;
+    Panel.bBlackout = 1;
+    Panel.m_DrawLog.clear();
+    const std::vector<std::uint32_t> pixels = DrawFrame([] { Panel.Render(); });
+    EXPECT_EQ(Pixel(pixels, 320, 240), 0x000000u);
+    EXPECT_TRUE(Has(Panel.m_DrawLog, "black fade"));
+}
+
+TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
+    struct Case {
+        const char* name;
+        void (*set)();
+        Draws expected;
+    };
+    const Case cases[] = {
+        {"calm, no weapon", [] {}, {"small cross", "glare", "minimap", "objective frame", "objective text"}},
+        {"combat without a weapon, with a grenade",
+         [] {
+             g_PlayerState.m_bCombatMode = 1;
+             g_HudHeroStandIn.iGrenades = 1;
+         },
+         {"small cross", "glare", "minimap", "ammo frame", "objective frame", "ammo numbers", "objective text"}},
+        {"combat in Stick mode without a weapon", [] {
+             g_PlayerState.m_bCombatMode = 1;
+             Stick.bOn = 1;
+         },
+         {"glare", "minimap", "objective frame", "objective text"}},
+        {"letterbox", [] { Panel.WideScreen = 1; }, {"glare", "letterbox", "objective text"}},
+        {"cinema bars", [] { Panel.bPanoramicScreen = 1; }, {"glare", "cinema bars"}},
+        {"hit, blood and a subtitle",
+         [] {
+             const D3DXVECTOR3 from(0.0f, 0.0f, 500.0f);
+             Panel.ShowHitFrom(&from);
+             Panel.SetSubtitles("a line", nullptr, nullptr);
+         },
+         {"small cross", "glare", "hit marker", "blood", "minimap", "subtitle band", "objective frame", "subtitles",
+          "objective text"}},
+        {"dead", [] { g_PlayerState.m_bDead = 1; },
+         {"small cross", "glare", "minimap", "objective frame", "death screen", "objective text"}},
+        {"a scripted camera", [] { Engine.bScriptedCamera = 1; }, {"glare", "letterbox", "objective text"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        EXPECT_EQ(Frame(), c.expected);
+        g_PlayerState = PlayerState{};
+        g_HudHeroStandIn = HudHeroStandIn{};
+        Stick.bOn = 0;
+        Engine.bScriptedCamera = 0;
+        Panel.OnExitWorld();
+        Panel.OnEnterWorld();
+        Panel.WideScreen = 0;
+        Panel.m_bHitActive = 0;
+    }
+}
+
+TEST_F(PanelTest, AfterALoadTheScreenIsBlackUntilFrameTwoHundredThenFadesInOverOneSecond) {
+    SaveMgr.bJustLoaded = 1;
+    MainGame.dwLevelFrameCounter = 20;
+    Panel.m_fEffectTimer = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+        const std::vector<std::uint32_t> pixels = DrawFrame([] {
+            Panel.Update();
+            Panel.Render();
+        });
+        EXPECT_EQ(Pixel(pixels, 320, 240), 0x000000u);
+    }
+    SaveMgr.bJustLoaded = 0;
+    MainGame.dwLevelFrameCounter = 120;
+    EXPECT_EQ(Frame(), Draws{}); // before frame 200 nothing is drawn
+    MainGame.dwLevelFrameCounter = 200;
+    Panel.m_fEffectTimer = 2.0f;
+    Panel.ResetEffects();
+    EXPECT_FLOAT_EQ(Panel.m_fBlackFade, 1.0f);
+    Panel.m_fBlackFade = 0.5f;
+    Panel.ResetEffects(); // within two seconds: changes nothing
+    EXPECT_FLOAT_EQ(Panel.m_fBlackFade, 0.5f);
+    Panel.m_fBlackFade = 1.0f;
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(Has(Frame(), "black fade")) << i;
+    EXPECT_FALSE(Has(Frame(), "black fade"));
+}
+
+TEST_F(PanelTest, BlackoutDarkensWithinFourTenthsAndAPartnerDeathAddsTheLetterbox) {
+    Panel.bBlackout = 1;
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_FLOAT_EQ(Panel.m_fBlackFade, 1.0f);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_FLOAT_EQ(Panel.m_fBlackFade, 1.0f);
+    Panel.bBlackout = 0;
+    for (int i = 0; i < 11; ++i) Frame();
+    EXPECT_LE(Panel.m_fBlackFade, 0.0f);
+
+    Panel.bMissionFailed = 1;
+    Frame();
+    EXPECT_EQ(Panel.WideScreen, 1);
+    Panel.OnEnterWorld(); // world entry clears the partner-dead flag
+    EXPECT_EQ(Panel.bMissionFailed, 0);
+}
+
+TEST_F(PanelTest, ScriptFadesRunTheirTimeAndAFinishedFadeOutStaysBlack) {
+    Panel.FadeOut(0.5f);
+    for (int i = 0; i < 8; ++i) Frame();
+    EXPECT_FLOAT_EQ(Panel.m_fScriptFade, 1.0f);
+    EXPECT_EQ(Panel.m_bFadingOut, 1);
+    Panel.FadeIn(0.0f); // refused
+    EXPECT_EQ(Panel.m_bFadingOut, 1);
+    Panel.FadeIn(1.0f);
+    for (int i = 0; i < 11; ++i) Frame();
+    EXPECT_EQ(Panel.m_bFadingIn, 0);
+    EXPECT_FLOAT_EQ(Panel.m_fScriptFade, 0.0f);
+}
+
+TEST_F(PanelTest, CrosshairColourFollowsTheTargetExceptOnHard) {
+    const struct {
+        int difficulty;
+        BYTE special, hostile, friendly;
+        D3DCOLOR colour;
+    } cases[] = {
+        {1, 0, 1, 0, 0x60FF0000}, {1, 1, 0, 0, 0x6000FF00}, {0, 0, 1, 1, 0x6000FF00},
+        {1, 0, 0, 0, 0xFF9ABED6}, {2, 0, 1, 0, 0xFF9ABED6}, {2, 1, 0, 1, 0xFF9ABED6},
+    };
+    for (const auto& c : cases) {
+        g_Settings.Difficulty = c.difficulty;
+        Panel.bTargetSpecial = c.special;
+        Panel.bTargetHostile = c.hostile;
+        Panel.bTargetFriendly = c.friendly;
+        EXPECT_EQ(Panel.CrosshairColour(), c.colour) << c.difficulty << int(c.hostile);
+    }
+    Panel.bTargetSpecial = Panel.bTargetHostile = Panel.bTargetFriendly = 0;
+}
+
+TEST_F(PanelTest, AReserveAboveNinetyNineMovesTheMagazineNumberLeft) {
+    g_PlayerState.m_bCombatMode = 1;
+    Bronie.m_pActBron = &pistol;
+    for (const auto& [reserve, x] : {std::pair{99, 926.0f}, std::pair{100, 916.0f}}) {
+        g_HudHeroStandIn.iReserve = reserve;
+        const Draws draws = Frame();
+        EXPECT_TRUE(Has(draws, "crosshair"));
+        EXPECT_TRUE(Has(draws, "ammo numbers"));
+        EXPECT_FLOAT_EQ(Panel.m_fMagazineX, x) << reserve;
+    }
+}
+
+TEST_F(PanelTest, SixHitsRestartTheFaintestOverlay) {
+    const D3DXVECTOR3 from(0.0f, 0.0f, 100.0f);
+    for (int i = 0; i < 5; ++i) {
+        Panel.ShowHitFrom(&from);
+        Panel.m_fBlood[i] = 0.9f - 0.1f * float(i);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_GT(Panel.m_fBlood[i], 0.0f);
+    Panel.ShowHitFrom(&from);
+    EXPECT_FLOAT_EQ(Panel.m_fBlood[4], 1.0f);
+    Panel.m_DrawLog.clear();
+    const Draws draws = Frame();
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), "blood"), 5);
+}
+
+TEST_F(PanelTest, LabelsTakeTenSlotsAndASecondLabelReplacesTheFirst) {
+    for (int i = 0; i < 11; ++i) {
+        PostacMgr.m_Postacie[i].bUsed = 1;
+        Panel.AddLabel(&PostacMgr.m_Postacie[i], "Halt*who goes there");
+    }
+    int owners = 0;
+    for (const CPanel::Label& label : Panel.m_Labels) owners += label.pOwner != nullptr;
+    EXPECT_EQ(owners, 10);
+    EXPECT_STREQ(Panel.m_Labels[0].szLines[0], "Halt who goes there");
+    for (const CPanel::Label& label : Panel.m_Labels) EXPECT_NE(label.pOwner, &PostacMgr.m_Postacie[10]);
+    Panel.AddLabel(&PostacMgr.m_Postacie[3], "again");
+    EXPECT_EQ(Panel.m_Labels[3].pOwner, &PostacMgr.m_Postacie[3]);
+    EXPECT_STREQ(Panel.m_Labels[3].szLines[0], "again");
+    Panel.RemoveLabel(&PostacMgr.m_Postacie[3]);
+    EXPECT_EQ(Panel.m_Labels[3].pOwner, nullptr);
+    for (int i = 0; i < 51; ++i) Panel.Update(); // 5.1 s: the rest expire
+    for (const CPanel::Label& label : Panel.m_Labels) EXPECT_EQ(label.pOwner, nullptr);
+}
+
+TEST_F(PanelTest, SubtitlesTurnStarsIntoBlanksInACopyAndExpireAfterEightSeconds) {
+    char text[] = "Keep*your*head*down";
+    Panel.ShowSubtitle(text, nullptr);
+    EXPECT_STREQ(Panel.m_szSubtitles[0], "Keep your head down");
+    EXPECT_STREQ(text, "Keep*your*head*down");
+    EXPECT_FLOAT_EQ(Panel.m_fSubtitleY[0], 680.0f * 0.625f);
+    EXPECT_GT(Panel.m_fBandRight, Panel.m_fBandLeft);
+    for (int i = 0; i < 80; ++i) EXPECT_TRUE(Has(Frame(), "subtitles")) << i;
+    Frame();
+    EXPECT_FALSE(Panel.HasSubtitle());
+
+    g_Settings.bSubtitles = false;
+    Panel.ShowSubtitle("unseen", nullptr);
+    EXPECT_FALSE(Panel.HasSubtitle());
+    g_Settings.bSubtitles = true;
+    const std::string long1(60, 'a'), text3 = long1 + " " + long1 + " " + long1;
+    Panel.ShowSubtitle(text3.c_str(), nullptr);
+    EXPECT_FLOAT_EQ(Panel.m_fSubtitleY[0], 660.0f * 0.625f); // three lines sit 20 higher
+    EXPECT_FLOAT_EQ(Panel.m_fSubtitleY[2], (660.0f + 52.0f) * 0.625f);
+}
+
+TEST_F(PanelTest, TheMapFadesFarCharactersAndPinsFarShotsToItsRim) {
+    const struct {
+        float distance;
+        DWORD alpha;
+    } cases[] = {{0.0f, 255}, {900.0f, 255}, {1200.0f, 102}, {1400.0f, 0}, {1401.0f, 0}};
+    for (const auto& c : cases) EXPECT_EQ(CPanel::MapAlphaAtDistance(c.distance), c.alpha) << c.distance;
+
+    Camera.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    Camera.vDir = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+    const float sy = 0.625f, cx = 112.0f * sy, cy = 656.0f * sy, rim = 1000.0f * sy / 12.0f;
+    float x, y;
+    Panel.MapPoint(D3DXVECTOR3(0.0f, 0.0f, 3000.0f), &x, &y); // straight ahead: up on the rim
+    EXPECT_NEAR(x, cx, 1e-3f);
+    EXPECT_NEAR(y, cy - rim, 1e-3f);
+    Panel.MapPoint(D3DXVECTOR3(3000.0f, 0.0f, 0.0f), &x, &y); // to the right
+    EXPECT_NEAR(x, cx + rim, 1e-3f);
+    Camera.vDir = D3DXVECTOR3(1.0f, 0.0f, 0.0f); // looking along +x: that shot is now ahead
+    Panel.MapPoint(D3DXVECTOR3(3000.0f, 0.0f, 0.0f), &x, &y);
+    EXPECT_NEAR(x, cx, 1e-3f);
+    EXPECT_NEAR(y, cy - rim, 1e-3f);
+    Camera.vDir = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+
+    D3DCOLOR alpha = 0;
+    EXPECT_EQ(CPanel::MapMarkerColour(0.1f, 0.1f, &alpha), 0xFF21561Au);
+    EXPECT_EQ(alpha, 0x3321561Au);
+    EXPECT_EQ(CPanel::MapMarkerColour(0.5f, 0.6f, &alpha), 0xFFE90600u);
+    EXPECT_EQ(alpha >> 24, 255u);
+}
+
+TEST_F(PanelTest, HeardShotsLastAThirdOfASecond) {
+    const D3DXVECTOR3 shot(100.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 65; ++i) Panel.AddShotMarker(&shot);
+    int used = 0;
+    for (const auto& marker : Panel.m_ShotMarkers) used += marker.bUsed;
+    EXPECT_EQ(used, 64);
+    const Draws draws = Frame();
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), "map shot"), 64);
+    for (int i = 0; i < 3; ++i) Panel.Update();
+    used = 0;
+    for (const auto& marker : Panel.m_ShotMarkers) used += marker.bUsed;
+    EXPECT_EQ(used, 0);
+}
+
+TEST_F(PanelTest, TheSavedSectionIsThirtyEightBytesAndReadsBack) {
+    Panel.bPanoramicScreen = 1;
+    Panel.bBlackout = 1;
+    Panel.bMissionFailed = 1;
+    Panel.WideScreen = 1;
+    Panel.m_fCinemaFactor = 0.25f;
+    Panel.m_fBlackFade = 0.75f;
+    Panel.m_fFadeOutTime = 3.0f;
+    Panel.m_fHitAlpha = 0.5f;
+    const std::string file = (tree->Path() / "panel.sav").string();
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(Panel.Save(out));
+    std::fclose(out);
+    EXPECT_EQ(tree->Read("panel.sav").size(), size_t(kPanelSaveBytes));
+
+    Panel.OnEnterWorld();
+    Panel.WideScreen = 0;
+    FILE* in = std::fopen(file.c_str(), "rb");
+    g_bSaveReadError = false;
+    ASSERT_TRUE(Panel.Load(in));
+    std::fclose(in);
+    EXPECT_EQ(Panel.bPanoramicScreen, 1);
+    EXPECT_EQ(Panel.bBlackout, 1);
+    EXPECT_EQ(Panel.bMissionFailed, 1);
+    EXPECT_EQ(Panel.WideScreen, 1);
+    EXPECT_FLOAT_EQ(Panel.m_fCinemaFactor, 0.25f);
+    EXPECT_FLOAT_EQ(Panel.m_fBlackFade, 0.75f);
+    EXPECT_FLOAT_EQ(Panel.m_fFadeOutTime, 3.0f);
+    EXPECT_FLOAT_EQ(Panel.m_fHitAlpha, 0.5f);
+
+    tree->Write("short.sav", tree->Read("panel.sav").substr(0, 20));
+    in = std::fopen((tree->Path() / "short.sav").string().c_str(), "rb");
+    EXPECT_FALSE(Panel.Load(in)); // a cut section is reported, not taken as read
+    std::fclose(in);
+    g_bSaveReadError = false;
+}
+
+} // namespace
