@@ -195,7 +195,7 @@ BENCHMARK(BM_DemoWorldPassShares)
     ->Args({2, 1})
     ->Args({0, 0})
     ->Args({0, 1})
-    ->Iterations(60)
+    ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
