@@ -8,6 +8,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "support/AudioFiles.h"
+#include "support/CameraView.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -22,13 +23,6 @@ protected:
     void TearDown() override {
         g_Settings = saved;
         Camera.fListenerTimer = 0.0f;
-    }
-
-    static void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& ahead) {
-        Camera.SetPosition(&eye);
-        const ERotation view(&ahead);
-        Camera.SetTransform(&view);
-        Camera.SetupCamera();
     }
 
     // The frame's listener update after `seconds`.
@@ -50,7 +44,7 @@ protected:
 
 TEST_F(CameraListenerTest, TheCameraMovesAndTurnsTheListener) {
     const D3DXVECTOR3 eye(0.0f, 0.0f, 0.0f);
-    Look(eye, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    qvtest::LookFrom(eye, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
     Camera.fListenerTimer = 0.0f;
     Frame(0.02f);
     EXPECT_EQ(SoundMgr.m_vListenerPos, eye);
@@ -62,7 +56,7 @@ TEST_F(CameraListenerTest, TheCameraMovesAndTurnsTheListener) {
 
     // Turned round and moved: the listener follows only when its quarter second is up.
     const D3DXVECTOR3 moved(0.0f, 0.0f, 50.0f);
-    Look(moved, D3DXVECTOR3(0.0f, 0.0f, -1.0f));
+    qvtest::LookFrom(moved, D3DXVECTOR3(0.0f, 0.0f, -1.0f));
     Frame(0.1f);
     EXPECT_EQ(SoundMgr.m_vListenerPos, eye) << "within the quarter second";
     Frame(0.2f);
