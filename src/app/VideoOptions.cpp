@@ -11,11 +11,14 @@
 #include "app/SaveStream.h"
 #include "app/Settings.h"
 #include "app/TextMgr.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/messages.h"
 #include "platform/win/paths.h"
 
 #define VIDEO_CONFIG_TEMP_FILE "save\\video.cfg.tmp"
+
+BYTE g_bSoftwareRenderer = 0;
 
 namespace {
 
@@ -214,6 +217,7 @@ void SetVideoConfigDefaults(int tier) {
 
 bool D3DMain::LoadVideoConfig() {
     QueryVideoMemory();
+    g_bSoftwareRenderer = qvplat::SoftwareRenderer();
     if (!ReadVideoConfigFile()) {
         SetDefaultVideoConfig();
         return false;
@@ -225,6 +229,7 @@ bool D3DMain::LoadVideoConfig() {
 
 void D3DMain::SetDefaultVideoConfig() {
     QueryVideoMemory();
+    g_bSoftwareRenderer = qvplat::SoftwareRenderer();
     SetVideoConfigDefaults(g_Settings.iVideoMemoryTier);
     SaveVideoConfig();
 }
@@ -290,6 +295,7 @@ void Description(char* out, size_t size) {
     AppendPart(out, size, TextMgr.GetText(">LVD03"), false);
     AppendPart(out, size, memory, false);
     AppendPart(out, size, TextMgr.GetText(">LVD04"), false);
+    if (g_bSoftwareRenderer) AppendPart(out, size, TextMgr.GetText(">LVD18"), true);
     AppendPart(out, size, TextureTierText(), true);
     AppendPart(out, size, ShadowTierText(), true);
     AppendPart(out, size, SoftShadowText(), true);

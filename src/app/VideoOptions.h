@@ -44,6 +44,9 @@ bool ReadVideoConfigFile();
 bool WriteVideoConfigFile(std::int32_t version);
 // The default switches and qualities of a video-memory tier (0 high, 1 middle, 2 low).
 void SetVideoConfigDefaults(int tier);
+// The adapter draws in software, as the last video-memory query found: it has no video
+// memory of its own, and the description says so.
+extern BYTE g_bSoftwareRenderer;
 
 namespace VideoOptionsDlg {
 

@@ -189,6 +189,7 @@ void EEngine::Render() {
     const bool postProcess = g_Settings.bPostProcess && !g_Settings.SimpleShading;
     if (postProcess) PostProcess.BeginScene();
     Console.Trace("Environment.Render();");
+    MarkPass("sky");
     Environment.Render();
     Console.Trace("Renderer.RenderScene();");
     Renderer.RenderScene();
@@ -196,16 +197,19 @@ void EEngine::Render() {
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
     device->SetVertexDeclaration(nullptr);
+    MarkPass("grass, effects, sprites, lasers, rain");
     PlantMgr.Render();
     FX.Render();
     Console.Trace("SpriteMgr.Render()");
     SpriteMgr.Render();
     LaserMgr.Render();
     Opady.Render();
+    MarkPass("post-processing chain");
     if (postProcess) {
         PostProcess.EndScene();
         PostProcess.Render();
     }
+    MarkPass("HUD, console and present");
     RenderOccluder.Render();
     Console.Trace("Exiting EEngine::Render");
 }

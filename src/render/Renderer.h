@@ -187,3 +187,11 @@ private:
 };
 
 extern ERenderer Renderer;
+
+// Names the frame's passes as the frame reaches each (a benchmark times them on the
+// device); nothing is called while the hook is null.
+using PassMarkHook = void (*)(const char* pass);
+extern PassMarkHook g_pPassMark;
+inline void MarkPass(const char* pass) {
+    if (g_pPassMark) g_pPassMark(pass);
+}

@@ -87,13 +87,17 @@ void ERenderer::Update() {
     Trace("ERenderer::Update exit");
 }
 
+PassMarkHook g_pPassMark = nullptr;
+
 void ERenderer::PreRenderScene() {
     if (SkippingFrameAfterSave()) return;
     Trace("ERenderer::PreRenderScene");
     SetState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    MarkPass("automap");
     AutoMap.Render();
     if (!g_Settings.SimpleShading) {
         if (g_Settings.DrawShadows) {
+            MarkPass("sun shadow maps");
             const BYTE* skyLightOn = Environment.bSkyLightUse;
             if (skyLightOn[0]) RenderSkyDepth(0);
             if (!g_Settings.SingleSkyLight) {
@@ -101,11 +105,14 @@ void ERenderer::PreRenderScene() {
                 if (skyLightOn[2]) RenderSkyDepth(2);
             }
             if (skyLightOn[0] && g_Settings.DrawAnimatedShadows) RenderSkyDepth(kDetailedSkySlot);
+            MarkPass("light shadow maps");
             DepthMgr.RenderShadowMaps();
         }
+        MarkPass("water reflection");
         if (m_bNeedWaterReflection && g_Settings.DrawWater && g_Settings.bWaterReflection)
             DepthMgr.RenderWaterReflection();
     }
+    MarkPass("occlusion");
     RenderOccluder.RenderOcclusion();
     FilterDrawLists();
     Trace("ERenderer::PreRenderScene exit");
@@ -138,6 +145,7 @@ void ERenderer::RenderSceneFull() {
     if (g_Settings.PrintPolygonCount) ZeroPolygonStats();
 
     Trace("RenderSceneBase");
+    MarkPass("base passes");
     PaneCrashMgr.Render();
     if (RenderSceneBase()) {
         Trace("RenderSceneBaseT");
@@ -149,6 +157,7 @@ void ERenderer::RenderSceneFull() {
     else
         RenderLightingPath();
 
+    MarkPass("additive, stain, strobe");
     if (m_bNeedAdditive) {
         RenderStates.SetSamplerFilters(2, false);
         RenderAdditiveAppear();
@@ -161,6 +170,7 @@ void ERenderer::RenderSceneFull() {
         RenderStroboSkinmeshes();
     }
 
+    MarkPass("translucent");
     if (m_bSkylightTranslucentMeshes && g_Settings.DrawSkylightLitObjects) {
         SetDepthStates(TRUE, FALSE);
         Trace("RenderMeshesSkylight translucent");
@@ -182,6 +192,7 @@ void ERenderer::RenderSceneFull() {
         RenderSkinmeshesShadowcaster(true);
     }
 
+    MarkPass("post-processing targets");
     if (g_Settings.bPostProcess) {
         if (g_Settings.bDepthOfField) {
             PostProcess.BeginDepthTarget();
@@ -206,19 +217,23 @@ void ERenderer::RenderSceneFull() {
         }
     }
     if (g_Settings.PrintPolygonCount) ZeroPolygonsCounted();
+    MarkPass("weapon");
     PathMgr.RenderDebug();
     Bronie.Render();
 }
 
 void ERenderer::RenderSimplePath() {
+    MarkPass("simple meshes");
     SetDepthStates(TRUE, FALSE);
     Trace("Before RenderSimpleMeshes");
     RenderSimpleMeshes();
     if (m_bShadowcasterSkinMeshes || m_bSkylightSkinMeshes) {
         SetDepthStates(TRUE, TRUE);
         Trace("RenderSimpleSkinmeshes");
+        MarkPass("simple skinned meshes");
         RenderSimpleSkinmeshes();
     }
+    MarkPass("water and lava");
     if (m_bNeedWater) RenderSceneAmbientWaterReflection();
     if (m_bNeedLava) RenderSceneAmbientLava();
 }
@@ -228,6 +243,7 @@ void ERenderer::RenderLightingPath() {
     if (m_bSkylightMeshes && g_Settings.DrawSkylightLitObjects) {
         SetDepthStates(TRUE, FALSE);
         Trace("RenderMeshesSkylight");
+        MarkPass("sky-light meshes");
         RenderMeshesSkylight(false);
     }
     if (m_bSkylightDisplace) {
@@ -239,17 +255,20 @@ void ERenderer::RenderLightingPath() {
     if (m_bShadowcasterMeshes && g_Settings.DrawShadowcasterLitObjects) {
         SetDepthStates(TRUE, FALSE);
         Trace("RenderMeshesShadowcaster");
+        MarkPass("shadow-caster meshes");
         RenderMeshesShadowcaster(false);
     }
     if (m_bShadowcasterDisplace) {
         SetDepthStates(TRUE, FALSE);
         Trace("RenderMeshesShadowcasterDisplace");
+        MarkPass("displacement");
         RenderMeshesShadowcasterDisplace();
     }
     RenderStates.SetSamplerFilters(16, true);
     if (m_bShadowcasterSkinMeshes && g_Settings.DrawShadowcasterLitObjects) {
         SetDepthStates(TRUE, TRUE);
         Trace("RenderSkinmeshesShadowcaster");
+        MarkPass("shadow-caster skinned meshes");
         RenderSkinmeshesShadowcaster(false);
     }
     RenderStates.SetSamplerFilters(16, true);
@@ -257,10 +276,13 @@ void ERenderer::RenderLightingPath() {
         SetDepthStates(TRUE, TRUE);
         SetState(D3DRS_ALPHABLENDENABLE, FALSE);
         Trace("RenderSkinmeshesSkylight");
+        MarkPass("sky-light skinned meshes");
         RenderSkinmeshesSkylight(false);
     }
+    MarkPass("projectors");
     if (m_bProjectorMeshes && g_Settings.DrawProjectors) RenderMeshesProjector();
     if (m_bProjectorSkinMeshes && g_Settings.DrawProjectors) RenderSkinmeshesProjector();
+    MarkPass("water and lava");
     if (m_bNeedWater && g_Settings.DrawWater) RenderSceneAmbientWaterReflection();
     if (m_bNeedLava) RenderSceneAmbientLava();
 }

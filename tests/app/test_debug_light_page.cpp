@@ -4,8 +4,11 @@
 
 #include "app/Debug.h"
 #include "engine/EngineFixture.h"
+#include "support/CameraView.h"
 
 namespace {
+
+using qvtest::LookFrom;
 
 class DebugLightPageTest : public qvtest::EngineTest {
 protected:
@@ -18,13 +21,6 @@ protected:
         EEngine::SetObjectFlags(h, flags, 0xFFFFFFFF);
         EEngine::SetLightRange(h, range);
         return h;
-    }
-
-    static void LookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& direction) {
-        Camera.SetPosition(&eye);
-        const ERotation view(&direction);
-        Camera.SetTransform(&view);
-        Camera.SetupCamera();
     }
 };
 

@@ -11,6 +11,7 @@
 #include "app/TextFixture.h"
 #include "app/TextMgr.h"
 #include "app/VideoOptions.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/win/dialogs.h"
 #include "support/TempTree.h"
 
@@ -191,6 +192,32 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{1, false, false, false, true, true, 0, 0, "Your card has 256 MB. T1high S1low  DoF"},
         DescriptionCase{2, false, false, false, false, false, 0, 0, "Your card has 256 MB. T2   NoPP"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// A software renderer has no video memory of its own, and the description says so after
+// the memory found.
+TEST_F(LauncherModelTest, DescriptionTellsOfASoftwareRenderer) {
+    g_Settings.iVideoMemoryMB = 0;
+    g_Settings.iVideoMemoryTier = 2;
+    SetVideoConfigDefaults(2);
+    g_Settings.bPostProcess = false;
+    g_bSoftwareRenderer = 1;
+    char text[256];
+    VideoOptionsDlg::Description(text, sizeof text);
+    g_bSoftwareRenderer = 0;
+    EXPECT_STREQ(text, "Your card has 0 MB. Software. T2   NoPP");
+}
+
+TEST(SoftwareRasteriser, NamedByTheRendererString) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                 {"softpipe", true},
+                 {"Software Rasterizer (swrast)", true},
+                 {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+                 {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false}};
+    for (const auto& c : cases) EXPECT_EQ(qvplat::NamesSoftwareRasteriser(c.renderer), c.software) << c.renderer;
+}
 
 TEST_F(LauncherModelTest, DescriptionIsCutToItsBuffer) {
     char text[12];

@@ -1,7 +1,9 @@
-// The whole program's picture: the demo world's sky once the level runs, and the
-// post-processing chain, which runs only while the simple lighting path is off.
+// The whole program's picture: the demo world's sky once the level runs, the
+// post-processing chain, which runs only while the simple lighting path is off, and the
+// lowest tier chosen on a software rasteriser.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -62,6 +64,18 @@ TEST_F(ProgramRenderTest, SimpleShadingLeavesThePostProcessingChainIdle) {
     ExpectCleanEnd(qv.Wait());
     EXPECT_NE(tree.Read("!techs.txt").find("Before RenderSimpleMeshes"), std::string::npos) << "frames were drawn";
     EXPECT_EQ(ChainRuns(), 0);
+}
+
+// Under Xvfb the GL renderer is llvmpipe: with no video memory stated, a first run finds
+// none and writes the lowest tier's options.
+TEST_F(ProgramRenderTest, AFirstRunOnASoftwareRasteriserChoosesTheLowestTier) {
+    UseSmallWindow();
+    auto env = Environment("15 close\n");
+    env.erase("QV_VIDEO_MEMORY_MB");
+    ::unsetenv("QV_VIDEO_MEMORY_MB");
+    Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+    EXPECT_EQ(tree.Read("save/video.cfg"), kVideoFile);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,18 @@ protected:
         MainGame.dwLevelFrameCounter = 0;
         savedSky.Restore();
         D3DAppTest::TearDown();
+    }
+
+    static constexpr std::uint32_t kSkyColour = 0xFF3070B0;
+
+    // The demo world's sky box with a plain texture of kSkyColour, as the world's sky.
+    void UseDemoSky() {
+        std::ifstream sky(std::string(QV_DATA_DIR) + "/models/sky/sky.x", std::ios::binary);
+        tree->Write("models/sky/sky.x", std::string(std::istreambuf_iterator<char>(sky), {}));
+        tree->Write("textures/sky.tga", SolidTga(kSkyColour));
+        Renderer.FreeTextureDefinitions();
+        Renderer.Init();
+        Environment.CreateSkyMesh("models\\sky\\sky.x");
     }
 
     // A mesh object at the point, shown and drawable, lit by the sky light.

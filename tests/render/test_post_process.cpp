@@ -9,6 +9,7 @@
 #include "FrameFixture.h"
 #include "engine/GameAI.h"
 #include "game/Panel.h"
+#include "player/OBE.h"
 #include "player/Player.h"
 #include "render/AutoMap.h"
 #include "render/PostProcess.h"
@@ -187,6 +188,69 @@ TEST_F(PostProcessTest, DepthOfFieldBlursAFarEdgeAndKeepsTheFocusedOneSharp) {
     EXPECT_GT(farOutside.r, 25) << "and outwards";
 }
 
+// Each call of the creation sequence that fails prints its own line and ends the
+// sequence: what was made stays, nothing after it is made.
+TEST_F(PostProcessTest, EveryFailedCreationStepIsNamedAndEndsTheSequence) {
+    CreatePostProcess(); // the noise texture is loaded once
+    PostProcess.Release();
+    const struct {
+        const char* call;
+        int skip;
+        const char* message;
+    } cases[] = {
+        {"CreateTexture", 0, "PostProcess: Failed creating MainTex"},
+        {"GetSurfaceLevel", 0, "PostProcess: Failed creating MainSurf"},
+        {"CreateTexture", 1, "PostProcess: Failed creating BWTex"},
+        {"GetSurfaceLevel", 1, "PostProcess: Failed creating BWSurf"},
+        {"CreateDepthStencilSurface", 0, "Failed to create BW Depth Stencil"},
+        {"CreateTexture", 2, "PostProcess: Failed creating DepthTex"},
+        {"GetSurfaceLevel", 2, "PostProcess: Failed creating DepthSurf"},
+        {"CreateTexture", 3, "PostProcess: Failed creating AODepthTex"},
+        {"GetSurfaceLevel", 3, "PostProcess: Failed creating AODepthSurf"},
+        {"CreateDepthStencilSurface", 1, "Failed to create AO Depth Stencil"},
+        {"CreateTexture", 4, "PostProcess: Failed creating TargetTex"},
+        {"GetSurfaceLevel", 4, "PostProcess: Failed creating TargetSurf"},
+        {"CreateTexture", 5, "PostProcess: Failed creating BloomTex0"},
+        {"GetSurfaceLevel", 5, "PostProcess: Failed creating BloomSurf"},
+        {"CreateTexture", 6, "PostProcess: Failed creating BloomTex1"},
+        {"CreateTexture", 7, "PostProcess: Failed creating BloomTex2"},
+        {"GetSurfaceLevel", 7, "PostProcess: Failed creating BloomSurf2"},
+        {"CreateTexture", 8, "PostProcess: Failed creating MotionBlurTex"},
+        {"GetSurfaceLevel", 8, "PostProcess: Failed creating MotionBlurSurf"},
+    };
+    for (const auto& c : cases) {
+        qvtest::ConsoleTail console(*tree);
+        qvplat::test::FailNext(c.call, 1, E_FAIL, c.skip);
+        PostProcess.CreateResources();
+        qvplat::test::ResetFaults();
+        EXPECT_EQ(console.Take(), std::string(c.message) + "\n") << c.call << " " << c.skip;
+        EXPECT_NE(PostProcess.MainTex != nullptr, std::string(c.message).find("MainTex") != std::string::npos)
+            << c.message;
+        EXPECT_EQ(PostProcess.MotionBlurSurf, nullptr) << c.message;
+        PostProcess.Release();
+    }
+}
+
+// With DepthOfField off and no motion blur the history is left alone; depth of field
+// without motion blur marks it stale; a motion-blur frame makes it valid again.
+TEST_F(PostProcessTest, TheMotionBlurHistoryIsValidOnlyAfterAMotionBlurStep) {
+    CreatePostProcess();
+    const struct {
+        bool depthOfField;
+        float blurTime;
+        BYTE historyBefore, historyAfter;
+    } frames[] = {
+        {false, 0.5f, 0, 1}, {false, 0.0f, 1, 1}, {true, 0.0f, 1, 0}, {true, 0.5f, 0, 1}, {false, 0.0f, 1, 1}};
+    for (const auto& f : frames) {
+        g_Settings.bDepthOfField = f.depthOfField;
+        PostProcess.m_fBlurTime = f.blurTime;
+        PostProcess.Update();
+        ASSERT_EQ(PostProcess.m_bHistoryValid, f.historyBefore);
+        PostFrame();
+        EXPECT_EQ(PostProcess.m_bHistoryValid, f.historyAfter) << f.depthOfField << " " << f.blurTime;
+    }
+}
+
 // Kernels given in pixels land in the annotated parameter divided by the screen over
 // the divisor.
 TEST_F(PostProcessTest, PixelKernelsBecomeTextureUnits) {
@@ -313,6 +377,72 @@ TEST_F(AutoMapTest, AFailedTextureIsReportedAndNothingIsDrawn) {
     EXPECT_EQ(AutoMap.pTex, nullptr);
     EXPECT_EQ(AutoMap.m_pDepthStencil, nullptr);
     DrawMap(); // no target: the frame goes on
+}
+
+} // namespace
+
+namespace {
+
+// Which frames blur: below a mouse sensitivity of 0.15 only the heartbeat timer; above
+// it also a bullet hit within 0.15 s, an explosion within 4 s, a script, death, the end
+// of the game, a blurring camera view and the kill camera.
+TEST(PostProcessUpdate, MotionBlurRules) {
+    const GameSettings savedSettings = g_Settings;
+    const EPostProcess savedPost = PostProcess;
+    const float savedHit = Player.fTimeSinceBulletHit, savedExplosion = Player.fTimeSinceExplosion;
+    struct Case {
+        const char* name;
+        float sensitivity;
+        void (*set)();
+        bool blur;
+    };
+    const Case cases[] = {
+        {"nothing", 0.5f, [] {}, false},
+        {"heartbeat below the cut", 0.1f, [] { PostProcess.m_fBlurTime = 0.2f; }, true},
+        {"bullet below the cut", 0.149f, [] { Player.fTimeSinceBulletHit = 0.0f; }, false},
+        {"bullet at the cut", 0.15f, [] { Player.fTimeSinceBulletHit = 0.149f; }, true},
+        {"old bullet", 0.5f, [] { Player.fTimeSinceBulletHit = 0.15f; }, false},
+        {"explosion", 0.5f, [] { Player.fTimeSinceExplosion = 3.99f; }, true},
+        {"old explosion", 0.5f, [] { Player.fTimeSinceExplosion = 4.0f; }, false},
+        {"script", 0.5f, [] { PostProcess.m_bScriptedMotionBlur = 1; }, true},
+        {"dead", 0.5f, [] { g_PlayerState.m_bDead = 1; }, true},
+        {"game over", 0.5f, [] { g_PlayerState.m_bGameOver = 1; }, true},
+        {"kill camera", 0.5f, [] { OBE.bActive = 1; }, true},
+        {"camera view", 0.5f,
+         [] {
+             EngineObject.bCameraPositioningOn = 1;
+             EngineObject.CameraPositioning.bMotionBlur = 1;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        PostProcess = EPostProcess();
+        PostProcess.m_bCreated = 1;
+        g_Settings.fMouseSensitivity = c.sensitivity;
+        Player.fTimeSinceBulletHit = 1.0f;
+        Player.fTimeSinceExplosion = 5.0f;
+        g_PlayerState = PlayerState{};
+        OBE.bActive = 0;
+        EngineObject.bCameraPositioningOn = 0;
+        EngineObject.CameraPositioning.bMotionBlur = 0;
+        c.set();
+        PostProcess.Update();
+        EXPECT_EQ(PostProcess.m_bMotionBlur, c.blur ? 1 : 0) << c.name;
+    }
+    PostProcess.m_bCreated = 0;
+    PostProcess.m_bScriptedMotionBlur = 1;
+    PostProcess.m_bMotionBlur = 7;
+    PostProcess.Update();
+    EXPECT_EQ(PostProcess.m_bMotionBlur, 7) << "nothing before creation";
+
+    PostProcess = savedPost;
+    g_Settings = savedSettings;
+    Player.fTimeSinceBulletHit = savedHit;
+    Player.fTimeSinceExplosion = savedExplosion;
+    g_PlayerState = PlayerState{};
+    OBE.bActive = 0;
+    EngineObject.bCameraPositioningOn = 0;
+    EngineObject.CameraPositioning.bMotionBlur = 0;
 }
 
 } // namespace

@@ -145,8 +145,31 @@ TEST_F(RenderStatesTest, SamplerFiltersByQuality) {
             EXPECT_EQ(bias, c.bias);
         }
     }
-    RenderStates.SetTexture(16, nullptr); // beyond the stages: nothing happens
-    RenderStates.SetTexture(30, nullptr);
+}
+
+// Stage 15 is the last one bound; stages 16 and 30 leave every stage and the texture as
+// they were (no reference is taken).
+TEST_F(RenderStatesTest, TexturesBeyondTheSixteenStagesAreIgnored) {
+    IDirect3DTexture9* last = nullptr;
+    IDirect3DTexture9* beyond = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &last, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &beyond, nullptr), D3D_OK);
+    RenderStates.SetTexture(15, last);
+    beyond->AddRef();
+    const ULONG references = beyond->Release();
+    RenderStates.SetTexture(16, beyond);
+    RenderStates.SetTexture(30, beyond);
+    for (DWORD stage = 0; stage < 16; ++stage) {
+        IDirect3DBaseTexture9* bound = nullptr;
+        device->GetTexture(stage, &bound);
+        EXPECT_EQ(bound, stage == 15 ? static_cast<IDirect3DBaseTexture9*>(last) : nullptr) << stage;
+        if (bound) bound->Release();
+    }
+    beyond->AddRef();
+    EXPECT_EQ(beyond->Release(), references);
+    device->SetTexture(15, nullptr);
+    last->Release();
+    beyond->Release();
 }
 
 } // namespace

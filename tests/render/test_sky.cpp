@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "FrameFixture.h"
 #include "mesh/Mesh.h"
+#include "support/CameraView.h"
 
 namespace {
 
@@ -17,16 +16,9 @@ using qvtest::FrameTest;
 
 class SkyTest : public FrameTest {
 protected:
-    static constexpr std::uint32_t kSkyColour = 0xFF3070B0;
-
     void SetUp() override {
         FrameTest::SetUp();
-        std::ifstream sky(std::string(QV_DATA_DIR) + "/models/sky/sky.x", std::ios::binary);
-        tree->Write("models/sky/sky.x", std::string(std::istreambuf_iterator<char>(sky), {}));
-        tree->Write("textures/sky.tga", qvtest::SolidTga(kSkyColour));
-        Renderer.FreeTextureDefinitions();
-        Renderer.Init();
-        Environment.CreateSkyMesh("models\\sky\\sky.x");
+        UseDemoSky();
         ASSERT_NE(Environment.hSkyMesh, nullptr);
         Engine.bLevelStarted = 1;
     }
@@ -56,11 +48,7 @@ protected:
 TEST_F(SkyTest, TheSkyFillsTheOpenViewAroundTheEyeBehindTheScene) {
     HOBJECT wall = Place("meshes\\wall.x", 9000, 0, 200);
     ASSERT_NE(wall, nullptr);
-    const D3DXVECTOR3 eye(9000, 0, 0), ahead(0.3f, 0.1f, 1.0f);
-    Camera.SetPosition(&eye);
-    const ERotation view(&ahead);
-    Camera.SetTransform(&view);
-    Camera.SetupCamera();
+    qvtest::LookFrom(D3DXVECTOR3(9000, 0, 0), D3DXVECTOR3(0.3f, 0.1f, 1.0f));
     SkyFrame();
     EXPECT_EQ(Corner(), kSkyColour & 0xFFFFFFu);
     const std::uint32_t seen = PixelAt(wall->vPos);

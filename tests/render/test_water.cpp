@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "FloorMesh.h"
 #include "FrameFixture.h"
 #include "render/DepthMgr.h"
+#include "support/CameraView.h"
 #include "support/ProbeSkin.h"
 
 namespace {
@@ -101,12 +100,7 @@ protected:
         return h;
     }
 
-    static void LookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& direction) {
-        Camera.SetPosition(&eye);
-        const ERotation view(&direction);
-        Camera.SetTransform(&view);
-        Camera.SetupCamera();
-    }
+    static void LookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& direction) { qvtest::LookFrom(eye, direction); }
 
     // The water target's level 0, read back (0xXXRRGGBB, top row first).
     std::vector<std::uint32_t> WaterTexels(UINT* size) {
@@ -347,13 +341,7 @@ TEST_F(WaterTest, ASunLitWallReadsTheSameInTheMirrorAsInTheScene) {
 // The sky is drawn into the mirror too, with the camera's own view: where nothing is
 // mirrored the target shows the sky's texture instead of its clear colour.
 TEST_F(WaterTest, TheMirrorShowsTheSky) {
-    constexpr std::uint32_t kSkyColour = 0xFF3070B0;
-    std::ifstream sky(std::string(QV_DATA_DIR) + "/models/sky/sky.x", std::ios::binary);
-    tree->Write("models/sky/sky.x", std::string(std::istreambuf_iterator<char>(sky), {}));
-    tree->Write("textures/sky.tga", qvtest::SolidTga(kSkyColour));
-    Renderer.FreeTextureDefinitions();
-    Renderer.Init();
-    Environment.CreateSkyMesh("models\\sky\\sky.x");
+    UseDemoSky();
     Engine.bLevelStarted = 1;
     HOBJECT water = Named(Place("meshes\\pool.x", 0, 50, 300), "water");
     ASSERT_TRUE(water && Environment.hSkyMesh);

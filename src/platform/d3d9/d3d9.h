@@ -278,7 +278,12 @@ namespace qvplat {
 // GL_NVX_gpu_memory_info, GL_ATI_meminfo or GLX_MESA_query_renderer, else 0) and the
 // total less the bytes of the layer's live textures, targets and buffers. Usable before
 // the device or the window exists (a hidden context is made for the first call).
+// A software rasteriser (a GL renderer string naming llvmpipe, softpipe or swrast)
+// counts as no video memory.
 void QueryVideoMemory(std::uint64_t* total, std::uint64_t* free);
+// The GL renderer draws in software; false while QV_VIDEO_MEMORY_MB states the card.
+bool SoftwareRenderer();
+bool NamesSoftwareRasteriser(const char* renderer);
 
 // Window focus as the message pump sees it. A device is lost when the window is
 // minimised, or loses focus while full screen; it can be reset once the window is
@@ -289,9 +294,9 @@ namespace test {
 enum class DeviceState { Ok, Lost, NotReset };
 void SetDeviceState(DeviceState state);
 DeviceState GetDeviceState();
-// The next `count` calls of `call` ("CreateDevice", "Reset", "CreateTexture") fail with
-// `code`.
-void FailNext(const char* call, int count, HRESULT code);
+// After `skip` calls that pass, the next `count` calls of `call` ("CreateDevice", "Reset",
+// "CreateTexture", "GetSurfaceLevel", "CreateDepthStencilSurface") fail with `code`.
+void FailNext(const char* call, int count, HRESULT code, int skip = 0);
 // Forgets injected faults and re-reads QV_FAULTS.
 void ResetFaults();
 // Frames presented since the device was made.

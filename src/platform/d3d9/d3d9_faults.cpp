@@ -1,4 +1,5 @@
-// Injected faults: QV_FAULTS ("CreateDevice:3,Reset:1,DeviceLost@120+5") and test hooks.
+// Injected faults: QV_FAULTS ("CreateDevice:3,Reset:1,CreateTexture:1+4,DeviceLost@120+5")
+// and test hooks. "Call:n+k" lets k calls pass, then fails n.
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -8,6 +9,7 @@
 namespace {
 
 struct Fault {
+    int skip = 0; // calls that pass before the failing ones
     int count = 0;
     HRESULT code = E_FAIL;
 };
@@ -42,7 +44,9 @@ void ParseEntry(const std::string& entry, Faults& faults) {
     size_t colon = entry.find(':');
     if (colon == std::string::npos) return;
     std::string call = entry.substr(0, colon);
-    faults.calls[call] = Fault{std::atoi(entry.c_str() + colon + 1), DefaultCode(call)};
+    size_t plus = entry.find('+', colon);
+    const int skip = plus == std::string::npos ? 0 : std::atoi(entry.c_str() + plus + 1);
+    faults.calls[call] = Fault{skip, std::atoi(entry.c_str() + colon + 1), DefaultCode(call)};
 }
 
 Faults& Loaded() {
@@ -64,6 +68,10 @@ namespace qvd3d {
 bool TakeFault(const char* call, HRESULT& code) {
     auto found = Loaded().calls.find(call);
     if (found == Loaded().calls.end() || found->second.count <= 0) return false;
+    if (found->second.skip > 0) {
+        --found->second.skip;
+        return false;
+    }
     --found->second.count;
     code = found->second.code;
     return true;
@@ -80,8 +88,8 @@ bool DeviceLostAt(int presentCount, int& notResetAfter) {
 
 namespace qvplat::test {
 
-void FailNext(const char* call, int count, HRESULT code) {
-    Loaded().calls[call] = Fault{count, code};
+void FailNext(const char* call, int count, HRESULT code, int skip) {
+    Loaded().calls[call] = Fault{skip, count, code};
 }
 
 void ResetFaults() {

@@ -59,11 +59,37 @@ std::uint64_t GLVideoMemory() {
     return MesaRendererVideoMemory();
 }
 
-// The machine's answer does not change: asked once, before or after the device exists.
+// What the GL adapter tells of itself; the machine's answer does not change, so it is
+// asked once, before or after the device exists.
+struct AdapterFacts {
+    std::uint64_t videoMemory = 0;
+    bool software = false;
+};
+AdapterFacts g_adapter;
+
+// Run with a context current. A software rasteriser draws in the host's memory: it has
+// no video memory of its own, whatever the renderer query answers.
+std::uint64_t ReadAdapterFacts() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    g_adapter.software = renderer && qvplat::NamesSoftwareRasteriser(renderer);
+    g_adapter.videoMemory = g_adapter.software ? 0 : GLVideoMemory();
+    return 1;
+}
+
+const AdapterFacts& Adapter() {
+    static const bool asked = qvplat::QueryWithGLContext(ReadAdapterFacts) != 0;
+    (void)asked;
+    return g_adapter;
+}
+
+// QV_VIDEO_MEMORY_MB describes the card in its place (tests).
+const char* StatedVideoMemory() {
+    return std::getenv("QV_VIDEO_MEMORY_MB");
+}
+
 std::uint64_t TotalVideoMemory() {
-    if (const char* mb = std::getenv("QV_VIDEO_MEMORY_MB")) return std::uint64_t(std::atoll(mb)) << 20;
-    static const std::uint64_t found = qvplat::QueryWithGLContext(GLVideoMemory);
-    return found;
+    if (const char* mb = StatedVideoMemory()) return std::uint64_t(std::atoll(mb)) << 20;
+    return Adapter().videoMemory;
 }
 
 } // namespace
@@ -83,6 +109,16 @@ void CountVideoBytes(std::int64_t delta) {
 } // namespace qvd3d
 
 namespace qvplat {
+
+bool NamesSoftwareRasteriser(const char* renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (std::strstr(renderer, name)) return true;
+    return false;
+}
+
+bool SoftwareRenderer() {
+    return !StatedVideoMemory() && Adapter().software;
+}
 
 void QueryVideoMemory(std::uint64_t* total, std::uint64_t* free) {
     std::uint64_t all = TotalVideoMemory();

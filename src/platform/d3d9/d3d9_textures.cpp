@@ -214,6 +214,8 @@ HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     auto* self = static_cast<qvd3d::Texture*>(this);
     if (!surface || level >= self->levels.size()) return D3DERR_INVALIDCALL;
+    HRESULT fault = D3D_OK;
+    if (qvd3d::TakeFault("GetSurfaceLevel", fault)) return fault;
     *surface = self->levels[level].get();
     (*surface)->AddRef();
     return D3D_OK;
@@ -312,6 +314,8 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
                                                     D3DMULTISAMPLE_TYPE multiSample, DWORD, BOOL,
                                                     IDirect3DSurface9** surface, HANDLE*) {
     if (multiSample != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
+    HRESULT fault = D3D_OK;
+    if (qvd3d::TakeFault("CreateDepthStencilSurface", fault)) return fault;
     return CreateSurface(this, qvd3d::SurfaceKind::DepthStencil, width, height, format, D3DUSAGE_DEPTHSTENCIL,
                          D3DPOOL_DEFAULT, surface);
 }

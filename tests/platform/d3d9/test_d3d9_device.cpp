@@ -9,18 +9,22 @@ using qvplat::test::DeviceState;
 
 class Device : public qvtest::GlTest {};
 
-// The launcher asks before any window or device exists; Mesa's renderer query answers
-// (llvmpipe with the host's memory), so the answer is not 0 without the variable.
+// The launcher asks before any window or device exists; without the variable the
+// renderer itself answers.
 TEST(VideoMemory, IsFoundBeforeAnyWindowWithoutTheVariable) {
     ::unsetenv("QV_VIDEO_MEMORY_MB");
     ASSERT_EQ(qvplat::MainWindow(), nullptr);
-    std::uint64_t total = 0, free = 0;
+    // The tests' GL is Mesa's llvmpipe (LIBGL_ALWAYS_SOFTWARE): a software rasteriser has
+    // no video memory of its own.
+    std::uint64_t total = 1, free = 1;
     qvplat::QueryVideoMemory(&total, &free);
-    EXPECT_GT(total, 0u);
+    EXPECT_TRUE(qvplat::SoftwareRenderer());
+    EXPECT_EQ(total, 0u);
     EXPECT_EQ(free, total);
     ::setenv("QV_VIDEO_MEMORY_MB", "96", 1);
     qvplat::QueryVideoMemory(&total, nullptr);
     EXPECT_EQ(total, std::uint64_t(96) << 20);
+    EXPECT_FALSE(qvplat::SoftwareRenderer()) << "the stated card";
     ::unsetenv("QV_VIDEO_MEMORY_MB");
 }
 
