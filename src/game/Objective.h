@@ -12,6 +12,8 @@ public:
     void Update() {}
     void SetText(const char* key);
     void SetObjective(const char* key);
+    void OnHintKey() {}      // the hint key is held (stand-in)
+    void OnObjectiveKey() {} // the objective key is held (stand-in)
 };
 
 extern CObjective Objective;

@@ -25,6 +25,16 @@ public:
     BYTE bPanoramicScreen = 0; // panoramic bars switched by object actions
     BYTE bBlackout = 0;
     ERect m_StateQuad; // keeps the device states round the HUD's 2D drawing
+
+    // What the hero tells the HUD (stand-ins until the HUD comes).
+    void ShowHitFrom(const void*) { NoteStandInCall("CPanel::ShowHitFrom"); }
+    float fFlashWhite = 0.0f;     // flash-to-white amount; the hero reads no keys above 0.5
+    BYTE bMissionFailed = 0;      // a character whose death ends the mission died
+    DWORD dwActionState = 0;      // aimed object: 0 none, 1 usable, 2 refused
+    BYTE bPartnerAimed = 0, bEnemyAimed = 0, bFriendlyAimed = 0;
+    float fAimedHealth = -1.0f;   // the aimed partner's health, -1 for none
+    float fAimedMaxHealth = 0.0f;
+    void* hPickupObject = nullptr; // the item shown for picking up
 };
 
 extern CPanel Panel;

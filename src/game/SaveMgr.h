@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/StandInCalls.h"
+#include "platform/win/wintypes.h"
 
 class CSaveMgr {
 public:
@@ -13,6 +14,10 @@ public:
     // While the continue prompt after a load is up: waits for the key that ends it.
     void WaitForContinueKey() {}
     void Render() {}
+    // The hero's calls (stand-ins until the save manager comes).
+    void LoadLastCheckpoint() { NoteStandInCall("CSaveMgr::LoadLastCheckpoint"); }
+    void QuickSave() { NoteStandInCall("CSaveMgr::QuickSave"); }
+    BYTE m_bLoading = 0; // a saved game is being loaded
 };
 
 inline CSaveMgr SaveMgr;

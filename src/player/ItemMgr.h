@@ -18,6 +18,8 @@ struct dsc {
     int iShootFX;
     char Enemy_Shoot_FX[8][64];
     unsigned char Snajper_Celownik; // a sniper scope: the weapon aim reaches farther
+    float Enemy_Hit;                // damage of a character's shot with it on the hero
+    char Light_Socket[64];          // socket of the weapon light and the laser sight
 };
 
 // An item a character or the hero holds: its engine object and description.

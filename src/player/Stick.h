@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ObjectRecord.h"
+#include "engine/StandInCalls.h"
 
 class CStick {
 public:
@@ -10,6 +11,13 @@ public:
     void Off();
     void ReadGunSocket() {}
     void RenderHint() {}
+    // The hero's calls (stand-ins until cover mode comes).
+    void OnEnterWorld() { NoteStandInCall("CStick::OnEnterWorld"); }
+    void Unload() { NoteStandInCall("CStick::Unload"); }
+    void Update() {}
+    void DeathCamera() {}
+    void StartDeathPhysics() { NoteStandInCall("CStick::StartDeathPhysics"); }
+    void OnHit() { NoteStandInCall("CStick::OnHit"); }
 
     BYTE bOn = 0;
     HOBJECT hBody = nullptr; // the stick body's model

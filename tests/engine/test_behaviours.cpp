@@ -48,12 +48,12 @@ protected:
         ASSERT_TRUE(LoadText(Fixture("behaviour/objects.w")));
         GameAI.ClearZmienne();
         g_StandInCalls.clear();
-        Player.hObject = Named("hero");
+        Player.m_hHero = Named("hero");
     }
     void TearDown() override {
         MeshSocketsMgr.dwNumFiles = 0;
         ItemMgr.m_Descs.clear();
-        Player.hObject = nullptr;
+        Player.m_hHero = nullptr;
         g_PlayerState = PlayerState{};
         g_Settings.Debug = 0;
         WorldTest::TearDown();
@@ -181,16 +181,16 @@ TEST_F(BehaviourTest, MineBeamIsCutAtTheWallAndOnlyWhatCrossesItSetsTheMineOff) 
     ExpectVec(IntersectSegment.m_vEnd, cut, kTolerance);
     EXPECT_FALSE(mine->bMineTriggered);
 
-    PlaceAt(Player.hObject, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f)); // into the beam
+    PlaceAt(Player.m_hHero, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f)); // into the beam
     Frame(0.05f);
     EXPECT_TRUE(mine->bMineTriggered);
     EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);
     EXPECT_FALSE(mine->bDead);
-    PlaceAt(Player.hObject, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    PlaceAt(Player.m_hHero, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     Frame(0.05f);
     EXPECT_TRUE(mine->bDead); // 0.1 s after it was set off
     EXPECT_FALSE(LaserMgr.Laser(mine->dwLaserBeam).bUsed);
-    PlaceAt(Player.hObject, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f));
+    PlaceAt(Player.m_hHero, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f));
     Frame(0.05f); // the beam went with the mine
     EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);
 }

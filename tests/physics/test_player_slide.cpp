@@ -379,10 +379,10 @@ TEST_F(PlayerSlideTest, TheHeroStandInFallsOntoTheFloorAndPushesLooseBodies) {
     EXPECT_EQ(std::string(body->szName), "hero");
     EXPECT_EQ(std::string(Player.m_hHeroCrouched->szName), "___zz");
     Place({0, 200, -700});
-    Player.hObject = body;
+    Player.m_hHero = body;
     for (int i = 0; i < 60; ++i) Player.Update();
     EXPECT_NEAR(At().y, 59.0f, 1.0f);
-    EXPECT_EQ(Player.vPos, At());
+    EXPECT_EQ(Player.m_vPos, At());
     EXPECT_EQ(MovePlayerSlide.IsOnGround(), 1);
 
     // Walking into a loose crate pushes it, unless the settings switch is off.

@@ -232,7 +232,7 @@ protected:
         Engine.szCurrentWorld[0] = '\0';
         GameAI.ClearScripts();
         GameAI.SelectLevelScript();
-        Player.fFloorHeight = 0.0f;
+        Player.m_fFloorLevel = 0.0f;
         PostProcessTest::TearDown();
     }
 
@@ -294,7 +294,7 @@ TEST_F(AutoMapTest, TheHeightBandFollowsTheFloorInWholeStoreys) {
         float floor, level;
     } cases[] = {{-100, 0}, {-200, -128}, {300, 256}};
     for (const auto& c : cases) {
-        Player.fFloorHeight = c.floor;
+        Player.m_fFloorLevel = c.floor;
         DrawMap();
         float level = 1.0f, lower = 1.0f;
         record->pEffect->GetFloat("fPoziom0", &level);
