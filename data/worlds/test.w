@@ -566,7 +566,6 @@ name ladder2
 xpos -540
 ypos 200
 zpos -700
-rotation_angles 0 180 0
 action_general_opt 1 1
 action_ladder 1
 
@@ -575,14 +574,14 @@ pesel 1 0 70006
 name landing
 xpos -540
 ypos 360
-zpos -741
+zpos -656
 
 mesh prefabs\special\marker.x
 pesel 1 0 70007
 name hero_landing
 xpos -540
 ypos 419
-zpos -745
+zpos -670
 scaling_axis 24 15 10
 flags 128
 action_general_opt 1 1

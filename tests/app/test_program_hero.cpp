@@ -13,36 +13,36 @@ using namespace std::chrono_literals;
 
 class HeroProgramTest : public qvtest::ProgramTest {
 protected:
-    // The hero starts north of the 18 step, facing south (towards the course).
+    // The hero starts north of the 18 step, facing north (away from the course).
     void StartAtTheCourse() {
         std::string world = tree.Read("worlds/test.w");
         const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
         const size_t at = world.find(start);
         ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
         world.replace(at, start.size(),
-                      "name game_start_point\nxpos -900\nypos 60\nzpos -830\nrotation_angles 0 180 0\n");
+                      "name game_start_point\nxpos -900\nypos 60\nzpos -830\n");
         tree.Write("worlds/test.w", world);
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
     }
 };
 
-// Facing south the whole way (A steps east, D west): W over the 18 step (its zone, which
-// starts a 5 s countdown) to the wall; back, east and W against the 24 step, which he
-// cannot climb (its zone stays unset); back, east to the low ceiling, in under it
-// crouching and on after Ctrl is let go (the zone low under it is reached); back out,
-// west to the tall ladder, E on it, W up at 32 units a second to the landing's zone and
-// on off the landing's far edge: the fall kills him.
+// Facing north the whole way (S walks back south, D steps east, A west): back over the 18
+// step (its zone, which starts a 5 s countdown) to the wall; forward, east and back
+// against the 24 step, which he cannot climb (its zone stays unset); forward, east to the
+// low ceiling, back in under it crouching and on after Ctrl is let go (the zone low under
+// it is reached); forward out, west to the tall ladder, E on it, W up at 32 units a
+// second (11 s) to the landing's zone and on off the landing's far edge: the fall kills him.
 TEST_F(HeroProgramTest, TheHeroClimbsTheStepsCrouchesUnderTheCeilingClimbsTheLadderAndDiesFalling) {
     StartAtTheCourse();
     UseSmallWindow();
-    auto env = Environment("40 key W down\n100 key W up\n"
-                           "105 key S down\n165 key S up\n170 key A down\n208 key A up\n"
-                           "213 key W down\n263 key W up\n"
-                           "268 key S down\n290 key S up\n295 key A down\n408 key A up\n"
-                           "413 key LCONTROL down\n413 key W down\n460 key LCONTROL up\n520 key W up\n"
-                           "525 key S down\n650 key S up\n655 key D down\n693 key D up\n"
-                           "698 key W down\n725 key W up\n730 key E down\n735 key E up\n"
-                           "740 key W down\n1400 key W up\n1420 close\n");
+    auto env = Environment("40 key S down\n100 key S up\n"
+                           "105 key W down\n165 key W up\n170 key D down\n208 key D up\n"
+                           "213 key S down\n263 key S up\n"
+                           "268 key W down\n290 key W up\n295 key D down\n408 key D up\n"
+                           "413 key LCONTROL down\n413 key S down\n460 key LCONTROL up\n520 key S up\n"
+                           "525 key W down\n625 key W up\n630 key A down\n668 key A up\n"
+                           "673 key W down\n700 key W up\n705 key E down\n710 key E up\n"
+                           "715 key W down\n1315 key W up\n1370 close\n");
     env["QV_FRAME_MS"] = "20";
     qvtest::Program qv(tree, env);
     ExpectCleanEnd(qv.Wait(540s));

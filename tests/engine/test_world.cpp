@@ -40,11 +40,12 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Forty-six world objects (ten of them the hero's obstacle course, three the laser
-    // gate, two the sun terrace, two the black-and-white corner, the pool, the lava strip
-    // and the relief wall), ten loose props, the lawn, the window, the rain and the sky
-    // mesh; the blocker mesh became a blocker and left.
-    EXPECT_EQ(Engine.TotalObjects, 60u);
+    // Fifty-two world objects (ten of them the hero's obstacle course, seven the hero's
+    // stations beside it, three the laser gate, two the sun terrace, two the
+    // black-and-white corner, the pool, the lava strip and the relief wall), ten loose
+    // props, the lawn, the window, the rain and the sky mesh; the blocker mesh became a
+    // blocker and left.
+    EXPECT_EQ(Engine.TotalObjects, 66u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);

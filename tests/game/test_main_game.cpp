@@ -174,7 +174,7 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
         "CSecurityRespawner::OnEnterWorld", "CDialogue::OnEnterWorld", "MiniGameMgr::OnEnterWorld",
         "COBE::OnEnterWorld", "CFX::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
-        "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
+        "CBronie::OnEnterWorld", "CStick::OnEnterWorld" /* the hero's */, "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
         "CObjective::OnEnterWorld", "CSaveMgr::OnEnterWorld",
         "CHeroShouts::OnEnterWorld", "CCutScene::OnEnterWorld", "CStrzelanie::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
@@ -232,7 +232,7 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
                                             "CHeroShouts::OnExitWorld",    "CPathMgr::OnExitWorld",
                                             "CMenu::OnExitWorld",
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
-                                            "CPlayer::OnExitWorld",
+                                            "CStick::Unload" /* the hero's */,
                                             "CBronie::OnExitWorld",        "CItemMgr::OnExitWorld",
                                             "CPanel::OnExitWorld",         "CFX::OnExitWorld",
                                             "COBE::OnExitWorld",           "CSecurityRespawner::OnExitWorld",

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../engine/WorldFixture.h"
+#include "app/CommandMgr.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
 #include "engine/ActionParams.h"
@@ -20,6 +21,7 @@
 #include "engine/SegmentQuery.h"
 #include "game/MainGame.h"
 #include "physics/PlayerSlide.h"
+#include "platform/dinput/dinput.h"
 #include "player/ItemMgr.h"
 #include "player/Player.h"
 
@@ -178,13 +180,13 @@ TEST_F(HeroTest, AFiveSecondCountdownFiresItsActionAfterFour) {
 TEST_F(HeroTest, AnObjectIsUsableAt128UnitsButNotAt128Point1) {
     HOBJECT ladder = Named("ladder2");
     ASSERT_NE(ladder, nullptr);
-    const D3DXVECTOR3 south(0.0f, 0.0f, -1.0f);
-    const float board = -702.0f; // the ladder's board faces the climber at this z
-    LookFrom(D3DXVECTOR3(-540.0f, 100.0f, board + 128.0f), south);
+    const D3DXVECTOR3 north(0.0f, 0.0f, 1.0f);
+    const float board = -698.0f; // between the rungs the view meets the ladder's board here
+    LookFrom(D3DXVECTOR3(-540.0f, 100.0f, board - 128.0f), north);
     Player.UpdateActionDetection();
     EXPECT_EQ(Player.m_hActionObject, ladder);
     EXPECT_NEAR(Player.m_fAimDistance, 128.0f, 1e-3f);
-    LookFrom(D3DXVECTOR3(-540.0f, 100.0f, board + 128.1f), south);
+    LookFrom(D3DXVECTOR3(-540.0f, 100.0f, board - 128.1f), north);
     Player.UpdateActionDetection();
     EXPECT_EQ(Player.m_hActionObject, nullptr);
     EXPECT_NEAR(Player.m_fAimDistance, 128.1f, 1e-3f);
@@ -248,7 +250,7 @@ TEST_F(HeroTest, FootstepFilesFollowTheFloorMaterial) {
 TEST_F(HeroTest, TheLadderDrawsTheHeroOnClimbsAt32AndLetsHimOffOntoTheLanding) {
     HOBJECT ladder = Named("ladder2");
     ASSERT_NE(ladder, nullptr);
-    Player.m_vPos = D3DXVECTOR3(-540.0f, 60.0f, -650.0f);
+    Player.m_vPos = D3DXVECTOR3(-540.0f, 60.0f, -760.0f);
     Player.DrabinaStart(ladder);
     ASSERT_EQ(Player.m_bOnLadder, 1);
     EXPECT_FLOAT_EQ(Player.m_fLadderBottom, 64.0f) << "64 over the floor the query finds";
@@ -257,18 +259,28 @@ TEST_F(HeroTest, TheLadderDrawsTheHeroOnClimbsAt32AndLetsHimOffOntoTheLanding) {
     Player.DrabinaStart(ladder);
     EXPECT_EQ(Player.m_iLadderPhase, -1) << "a second start does nothing";
     while (Player.m_iLadderPhase == -1) Player.DrabinaUpdate();
-    EXPECT_FLOAT_EQ(Player.m_vPos.z, -668.0f) << "32 in front of the ladder";
+    EXPECT_FLOAT_EQ(Player.m_vPos.z, -732.0f) << "32 in front of the ladder";
+    CmdMgr.SetDefaultConfig();
     const float y = Player.m_vPos.y;
-    Player.m_vPos.y += CPlayer::LADDER_CLIMB_SPEED; // one second of climbing
-    EXPECT_FLOAT_EQ(Player.m_vPos.y - y, 32.0f);
-    Player.m_vPos.y = Player.m_fLadderTop + 1.0f;
-    Player.DrabinaBeginGetOff();
-    EXPECT_EQ(Player.m_iLadderPhase, 1);
-    EXPECT_NEAR(Player.m_vLadderExit.z, -716.0f, 1e-3f) << "48 past the line, onto the landing";
+    CmdMgr.m_KeyTable[DIK_W] = 1; // one second of climbing up
+    for (int frame = 0; frame < 50; ++frame) Player.DrabinaHandleInput();
+    EXPECT_NEAR(Player.m_vPos.y - y, 32.0f, 1e-3f);
+    CmdMgr.m_KeyTable[DIK_W] = 0;
+    CmdMgr.m_KeyTable[DIK_S] = 1; // a tenth of a second sliding down
+    for (int frame = 0; frame < 5; ++frame) Player.DrabinaHandleInput();
+    EXPECT_NEAR(Player.m_vPos.y - y, 32.0f - 25.6f, 1e-3f);
+    CmdMgr.m_KeyTable[DIK_S] = 0;
+    Player.DrabinaHandleInput(); // the slide sound stops with the key
+    EXPECT_EQ(Player.m_pLadderSlideSound, nullptr);
+    CmdMgr.m_KeyTable[DIK_W] = 1;
+    while (Player.m_iLadderPhase == 0) Player.DrabinaHandleInput();
+    CmdMgr.m_KeyTable[DIK_W] = 0;
+    EXPECT_FLOAT_EQ(Player.m_vPos.y, Player.m_fLadderTop + 1.0f);
+    EXPECT_NEAR(Player.m_vLadderExit.z, -684.0f, 1e-3f) << "48 past the line, onto the landing";
     EXPECT_FLOAT_EQ(Player.m_vLadderExit.y, 426.0f);
     for (int frame = 0; frame < 100 && Player.m_bOnLadder; ++frame) Player.DrabinaUpdate();
     EXPECT_EQ(Player.m_bOnLadder, 0);
-    EXPECT_NEAR(Player.m_vVelocity.z, 16.0f, 1e-3f) << "against the ladder's forward axis";
+    EXPECT_NEAR(Player.m_vVelocity.z, -16.0f, 1e-3f) << "against the ladder's forward axis";
 }
 
 // --- The saved block ---
