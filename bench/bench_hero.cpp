@@ -54,14 +54,8 @@ void StartStep() {
 }
 
 bool Query(const D3DXVECTOR3& from, const D3DXVECTOR3& to, HitFilter filter, bool markers = false) {
-    SegmentQuery query;
-    query.pStart = &from;
-    query.pEnd = &to;
-    query.pFilter = filter;
-    query.hIgnore = Player.m_hHero;
-    query.bThirdTable = markers;
     SegmentHit hit;
-    return IntersectSegment.Intersect(&query, &hit);
+    return HeroSegmentHit(from, to, filter, Player.m_hHero, &hit, markers);
 }
 
 // The slide and the queries of one walking frame, without the hero around them.

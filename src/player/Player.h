@@ -9,11 +9,11 @@
 
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
+#include "engine/SegmentQuery.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
 struct dsc;
-struct SegmentHit;
 struct strSound;
 
 // The active hero, health, permissions and statistics. Saved games carry it as its 80
@@ -303,3 +303,7 @@ extern CPlayer Player;
 bool ScriptedCameraDrives();
 // True while the cinematic bars are on.
 bool CinematicBarsOn();
+// The first hit of the segment through the segment-query manager; with stickMarkers
+// only the cover markers' table is searched.
+bool HeroSegmentHit(const D3DXVECTOR3& from, const D3DXVECTOR3& to, HitFilter filter, HOBJECT argument,
+                    SegmentHit* hit, bool stickMarkers = false);

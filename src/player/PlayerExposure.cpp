@@ -32,16 +32,6 @@ constexpr DWORD kFlagCastsShadows = 0x10;
 constexpr DWORD kFlag2NoSkyLight = 0x8;
 constexpr DWORD kFlag2NoLightList = 0x20000000;
 
-bool Blocked(const D3DXVECTOR3& from, const D3DXVECTOR3& to, HitFilter filter, HOBJECT argument,
-             SegmentHit* hit) {
-    SegmentQuery query;
-    query.pStart = &from;
-    query.pEnd = &to;
-    query.pFilter = filter;
-    query.hIgnore = argument;
-    return IntersectSegment.Intersect(&query, hit);
-}
-
 float ColourSum(DWORD argb) {
     return float((argb >> 16) & 0xFF) / 255.0f + float((argb >> 8) & 0xFF) / 255.0f + float(argb & 0xFF) / 255.0f;
 }
@@ -99,7 +89,7 @@ float CPlayer::ComputeLightLevel(const D3DXVECTOR3* point) {
 void CPlayer::ComputeAmbient(const D3DXVECTOR3* point) {
     if (MainGame.dwLevelFrameCounter <= 149) return;
     SegmentHit hit;
-    if (!Blocked(*point, *point - D3DXVECTOR3(0.0f, kAmbientReach, 0.0f), HitFilterNotIgnored, m_hHero, &hit) ||
+    if (!HeroSegmentHit(*point, *point - D3DXVECTOR3(0.0f, kAmbientReach, 0.0f), HitFilterNotIgnored, m_hHero, &hit) ||
         !hit.hObject || hit.hObject->dwType != OT_MESH)
         return;
     const HOBJECT mesh = hit.hObject;
@@ -118,7 +108,7 @@ float CPlayer::ComputeSkyLight(const D3DXVECTOR3* point, DWORD index) {
     if (D3DXVec3Length(&d) <= 0.0f) return 0.0f;
     D3DXVec3Normalize(&d, &d);
     SegmentHit hit;
-    if (Blocked(*point, *point - d * kSkyReach, HitFilterSightBit28, m_hHero, &hit)) return 0.0f;
+    if (HeroSegmentHit(*point, *point - d * kSkyReach, HitFilterSightBit28, m_hHero, &hit)) return 0.0f;
     return ColourSum(Environment.dwSkyLightColor[index]) * Environment.fSkyLightPower[index] * 0.3333333f * 0.67f;
 }
 
@@ -131,7 +121,7 @@ float CPlayer::ComputePointLight(const D3DXVECTOR3* point, HOBJECT light) {
     const float term = light->fPower < 0.0f ? f * light->fPower * 0.3f
                                             : f * f * light->fPower * D3DXVec3Length(&light->vScale) * 0.5f;
     SegmentHit hit;
-    if ((light->dwFlags & kFlagCastsShadows) && Blocked(*point, light->vPos, HitFilterSightBit27, m_hHero, &hit))
+    if ((light->dwFlags & kFlagCastsShadows) && HeroSegmentHit(*point, light->vPos, HitFilterSightBit27, m_hHero, &hit))
         return 0.0f;
     return term;
 }
@@ -146,7 +136,7 @@ float CPlayer::ComputeProjectorLight(const D3DXVECTOR3* point, HOBJECT projector
     const D3DXVECTOR3 end = *point - projector->Rotation.vForward * projector->fRange;
     SegmentHit hit;
     const HitFilter filter = (projector->dwFlags & kFlagCastsShadows) ? HitFilterLitTarget : HitFilterOnlyTarget;
-    const bool lit = Blocked(*point, end, filter, marker, &hit) && hit.hObject == marker;
+    const bool lit = HeroSegmentHit(*point, end, filter, marker, &hit) && hit.hObject == marker;
     EEngine::SetObjectFlags(marker, OBJECT_FLAG_DEAD, ~0u);
     return lit ? projector->fPower * 0.5f : 0.0f;
 }
@@ -181,7 +171,7 @@ void CPlayer::UpdateLaserSight() {
     }
     const D3DXVECTOR3 end = socket + socketRotation.vForward * kLaserReach;
     SegmentHit hit;
-    const bool hitSomething = Blocked(socket, end, HitFilterMeshOrSkin, m_hHero, &hit);
+    const bool hitSomething = HeroSegmentHit(socket, end, HitFilterMeshOrSkin, m_hHero, &hit);
     if (!hitSomething) {
         m_vAimPoint = end;
         if (m_hLaserDot) EEngine::SetObjectFlags(m_hLaserDot, 0, 1);

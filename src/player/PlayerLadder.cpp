@@ -53,13 +53,9 @@ void CPlayer::DrabinaStart(HOBJECT ladder) {
     m_vLadderLine = ladder->vPos - ladder->Rotation.vForward * kLineOffset;
     const float h = std::fabs(mesh->vMax.y - mesh->vMin.y) * 0.5f * ladder->vScale.y;
     const D3DXVECTOR3 down(m_vLadderLine.x, ladder->vPos.y - h - 64.0f, m_vLadderLine.z);
-    SegmentQuery query;
-    query.pStart = &m_vLadderLine;
-    query.pEnd = &down;
-    query.pFilter = HitFilterNoSkinMesh;
-    query.hIgnore = m_hHero;
     SegmentHit hit;
-    m_fLadderBottom = IntersectSegment.Intersect(&query, &hit) ? hit.vPoint.y + 64.0f : ladder->vPos.y - h;
+    m_fLadderBottom = HeroSegmentHit(m_vLadderLine, down, HitFilterNoSkinMesh, m_hHero, &hit) ? hit.vPoint.y + 64.0f
+                                                                                              : ladder->vPos.y - h;
     m_fLadderTop = ladder->vPos.y + h;
     m_fLadderTargetY = std::clamp(m_vPos.y, m_fLadderBottom, std::max(m_fLadderBottom, m_fLadderTop));
     m_iLadderPhase = -1;

@@ -343,14 +343,9 @@ void CPlayer::DetectFloorMaterial() {
         return;
     }
     m_fFloorLevel = m_vPos.y - (m_bCrouching ? EYE_CROUCHED : EYE_STANDING);
-    const D3DXVECTOR3 from = m_vPos, to = m_vPos - D3DXVECTOR3(0.0f, 72.0f, 0.0f);
-    SegmentQuery query;
-    query.pStart = &from;
-    query.pEnd = &to;
-    query.pFilter = HitFilterNotIgnored;
-    query.hIgnore = m_hHero;
     SegmentHit hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.hObject) {
+    if (!HeroSegmentHit(m_vPos, m_vPos - D3DXVECTOR3(0.0f, 72.0f, 0.0f), HitFilterNotIgnored, m_hHero, &hit) ||
+        !hit.hObject) {
         m_hFloorObject = nullptr;
         return;
     }

@@ -27,17 +27,6 @@ constexpr DWORD kPartnerCategory = 0x20;
 constexpr DWORD kCharacterCategory = 2;
 constexpr float kMarkerFacing = 0.6f;
 
-bool ViewRay(const D3DXVECTOR3& from, const D3DXVECTOR3& to, HitFilter filter, HOBJECT ignore, SegmentHit* hit,
-             bool stickMarkers = false) {
-    SegmentQuery query;
-    query.bThirdTable = stickMarkers;
-    query.pStart = &from;
-    query.pEnd = &to;
-    query.pFilter = filter;
-    query.hIgnore = ignore;
-    return IntersectSegment.Intersect(&query, hit);
-}
-
 bool IsLightObject(HOBJECT h) {
     return h->dwType == OT_LIGHT || h->dwType == OT_PROJECTOR;
 }
@@ -63,6 +52,17 @@ void MarkAimedCharacter(HOBJECT h) {
 
 } // namespace
 
+bool HeroSegmentHit(const D3DXVECTOR3& from, const D3DXVECTOR3& to, HitFilter filter, HOBJECT argument,
+                    SegmentHit* hit, bool stickMarkers) {
+    SegmentQuery query;
+    query.pStart = &from;
+    query.pEnd = &to;
+    query.pFilter = filter;
+    query.hIgnore = argument;
+    query.bThirdTable = stickMarkers;
+    return IntersectSegment.Intersect(&query, hit);
+}
+
 void CPlayer::UpdateActionDetection() {
     Panel.bPartnerAimed = Panel.bEnemyAimed = Panel.bFriendlyAimed = 0;
     if ((MainGame.bJustLoaded && MainGame.dwFramesSinceLoad < kFramesAfterLoad) || m_hPickupObject) return;
@@ -77,7 +77,7 @@ void CPlayer::UpdateActionDetection() {
     Camera.GetDirection(&direction);
     const D3DXVECTOR3 end = eye + direction * Camera.GetFarZ();
     SegmentHit hit;
-    const bool hitSomething = ViewRay(eye, end, HitFilterAnyOther, m_hHero, &hit);
+    const bool hitSomething = HeroSegmentHit(eye, end, HitFilterAnyOther, m_hHero, &hit);
     Panel.dwActionState = 0;
     m_hActionObject = nullptr;
     if (!hitSomething) {
@@ -121,7 +121,7 @@ void CPlayer::UpdateStickDetection() {
     Camera.GetPosition(&eye);
     Camera.GetDirection(&direction);
     SegmentHit hit;
-    if (!ViewRay(eye, eye + direction * USE_DISTANCE, HitFilterAnyOtherFlag30, m_hHero, &hit, true) || !hit.hObject ||
+    if (!HeroSegmentHit(eye, eye + direction * USE_DISTANCE, HitFilterAnyOtherFlag30, m_hHero, &hit, true) || !hit.hObject ||
         IsLightObject(hit.hObject))
         return;
     D3DXVECTOR3 from = eye, to = hit.vPoint; // the cast overwrites its ends
