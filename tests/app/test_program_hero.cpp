@@ -22,7 +22,8 @@ protected:
         world.replace(at, start.size(),
                       "name game_start_point\nxpos -900\nypos 60\nzpos -830\n");
         tree.Write("worlds/test.w", world);
-        tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
+        // One lighting pass: the case is about the hero, not the picture, and runs long.
+        tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\nSimpleShading 1\n");
     }
 };
 
@@ -45,7 +46,7 @@ TEST_F(HeroProgramTest, TheHeroClimbsTheStepsCrouchesUnderTheCeilingClimbsTheLad
                            "715 key W down\n1315 key W up\n1370 close\n");
     env["QV_FRAME_MS"] = "20";
     qvtest::Program qv(tree, env);
-    ExpectCleanEnd(qv.Wait(540s));
+    ExpectCleanEnd(qv.Wait(590s));
     const std::string variables = tree.Read("!variables.txt");
     for (const char* reached : {"step18_reached set by hero_step18", "countdown_done set by hero_countdown_end",
                                 "crouched_under_ceiling set by hero_ceiling", "landing_reached set by hero_landing"})

@@ -283,6 +283,24 @@ TEST_F(HeroTest, TheLadderDrawsTheHeroOnClimbsAt32AndLetsHimOffOntoTheLanding) {
     EXPECT_NEAR(Player.m_vVelocity.z, -16.0f, 1e-3f) << "against the ladder's forward axis";
 }
 
+class HeroWorldTest : public WorldTest {};
+
+TEST_F(HeroWorldTest, AWorldWithoutAStartPointSaysSoOnceAndLeavesTheHeroWhereHeWasMade) {
+    ASSERT_TRUE(LoadText("mesh prefabs\\special\\hero.x\nname made_first\nflags 128\n"
+                         "mesh prefabs\\special\\hero_kuca.x\nname made_second\nflags 128\n"));
+    CopyStr(Engine.szCurrentWorld, sizeof Engine.szCurrentWorld, "worlds\\w.w");
+    TakeConsole();
+    Player.OnEnterWorld();
+    const std::string log = TakeConsole();
+    const std::string line = "No game_start_point in this world";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+    ASSERT_NE(Player.m_hHero, nullptr);
+    EXPECT_FLOAT_EQ(Player.m_hHero->vPos.y, -9999.0f);
+    Player.OnExitWorld();
+    Engine.szCurrentWorld[0] = '\0';
+}
+
 // --- The saved block ---
 
 class HeroSaveTest : public HeroTest {
