@@ -336,6 +336,7 @@ TEST_F(HeroSaveTest, ARoundTripRestoresCrouchCountdownAndBezierWalk) {
     Player.m_bBezierWalk = 1;
     Player.m_dwBezierPhase = 1;
     Player.m_dBezierDistance = 40.0;
+    Player.m_bOnLadder = 1;
     g_PlayerState.m_dwKillsTotal = 7;
     const D3DXVECTOR3 pos = Player.m_vPos;
     ASSERT_TRUE(Player.Save(file));
@@ -359,6 +360,7 @@ TEST_F(HeroSaveTest, ARoundTripRestoresCrouchCountdownAndBezierWalk) {
     EXPECT_DOUBLE_EQ(Player.m_dBezierDistance, 40.0);
     EXPECT_EQ(g_PlayerState.m_dwKillsTotal, 7u);
     EXPECT_EQ(Player.m_vPos, pos);
+    EXPECT_EQ(Player.m_bOnLadder, 0) << "a load ends a climb";
 }
 
 TEST_F(HeroSaveTest, ATruncatedBlockStopsAtItsEndSaysSoAndChangesNothing) {
