@@ -1,4 +1,4 @@
-// One walking frame of the hero (CPlayer::Update holding forward on the demo world's
+// One walking frame of the stealth hero (CPlayer::Update holding forward on the demo world's
 // yard) beside the bare work it hands on: the collide-and-slide of the same move and the
 // segment queries the frame issues (the floor, the view ray, the cover-marker ray and
 // the ambient ray). The two are timed in turns in one run; "own" is the hero's own share
@@ -78,7 +78,7 @@ void BM_HeroWalkingFrameVsBareWork(benchmark::State& state) {
         return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
     using Clock = std::chrono::steady_clock;
     Engine.fFrameTime = kHeroFrame;
-    g_PlayerState.m_bHero = 1;
+    g_PlayerState.m_bHero = 0; // the stealth hero: his exposure casts the ambient ray too
     CmdMgr.m_KeyTable[DIK_W] = 1;
     double heroSeconds = 0.0, bareSeconds = 0.0;
     for (auto _ : state) {
