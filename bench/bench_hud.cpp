@@ -95,7 +95,7 @@ void EveryPanelElementOn() {
     h.bSlotHoldsWeapon[0] = h.bSlotHoldsWeapon[1] = true;
     Panel.dwUseIconState = 1;
     Panel.bGrenadeWarning = 1;
-    Player.bCountdownOn = 1;
+    Player.m_bCountdown = 1;
     h.fCountdownSeconds = 75.0f;
     Panel.SetSubtitles("A subtitle line of the demo", "and its second line", nullptr);
     Objective.SetObjective("OBJ01");
@@ -125,7 +125,7 @@ void BM_PanelRenderEveryElement(benchmark::State& state) {
     g_HudHeroStandIn = HudHeroStandIn{};
     Bronie.m_pActBron = nullptr;
     Bronie.m_dwState = 0;
-    Player.bCountdownOn = 0;
+    Player.m_bCountdown = 0;
     g_PlayerState = PlayerState{};
 }
 BENCHMARK(BM_PanelRenderEveryElement);

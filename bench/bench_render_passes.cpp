@@ -26,6 +26,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "platform/win/paths.h"
 #include "platform/win/window.h"
 #include "render/Renderer.h"
@@ -77,7 +78,7 @@ public:
         if (tier == tier_) return true;
         UseTier(tier);
         tier_ = Engine.ProcessStartWorld("worlds\\test.w") ? tier : -1;
-        MainGame.dwFramesSinceLoad = 10;
+        SaveMgr.dwFramesSinceLoad = 10;
         MainGame.dwLevelFrameCounter = 300;
         Engine.bLevelStarted = 1;
         return tier_ == tier;

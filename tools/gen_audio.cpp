@@ -1,7 +1,7 @@
 // Writes the demo sounds: mono tones and sweeps for positional use, and (with
 // --music) the music and test tracks as WAV files for oggenc. Deterministic.
 //
-//   gen_audio <data dir>          sounds\objects, sounds\ambient, sounds\radio, voices\Other
+//   gen_audio <data dir>          sounds\objects, ambient, radio, hero, steps, weapons; voices
 //   gen_audio --music <dir>       demo.wav, maintheme.wav, mexico.wav (then oggenc into music\)
 //   gen_audio --fixtures <dir>    short.wav, twin44.wav, twin22.wav, stereo.wav
 #include <algorithm>
@@ -134,6 +134,23 @@ Track Explosion(std::uint32_t seed, double rumbleHz) {
     return t;
 }
 
+// A short knock: noise from a fixed generator under a fast decay, coloured by a tone;
+// every seed gives its own variant of the same sound.
+Track Knock(double seconds, double hz, double noise, unsigned seed) {
+    Track t{22050, 1, {}};
+    const int n = int(seconds * t.rate);
+    std::uint32_t state = seed * 2654435761u + 1u;
+    for (int i = 0; i < n; ++i) {
+        state = state * 214013u + 2531011u;
+        const double white = double((state >> 16) & 0x7FFF) / 16383.5 - 1.0;
+        const double time = double(i) / t.rate;
+        const double body = std::sin(2.0 * kPi * hz * time);
+        t.samples.push_back(0.6 * Envelope(time, seconds) * std::exp(-12.0 * time / seconds) *
+                            (noise * white + (1.0 - noise) * body));
+    }
+    return t;
+}
+
 // A shell hitting the floor: two high partials dying within a fifth of a second.
 Track ShellClink() {
     Track t{22050, 1, {}};
@@ -147,6 +164,19 @@ Track ShellClink() {
     return t;
 }
 
+// A voice-like call: a gliding tone with a vowel-ish overtone.
+Track Call(double seconds, double from, double to) {
+    Track t{22050, 1, {}};
+    const int n = int(seconds * t.rate);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double time = double(i) / t.rate;
+        phase += 2.0 * kPi * (from + (to - from) * time / seconds) / t.rate;
+        t.samples.push_back(0.5 * Envelope(time, seconds) * (std::sin(phase) + 0.3 * std::sin(3.0 * phase)));
+    }
+    return t;
+}
+
 bool WriteEffectSounds(const std::filesystem::path& root) {
     bool ok = true;
     for (int i = 1; i <= 5; ++i)
@@ -154,8 +184,53 @@ bool WriteEffectSounds(const std::filesystem::path& root) {
     return WriteWav(root / "sounds/weapons/luska1.wav", ShellClink()) && ok;
 }
 
+// The hero's sounds: footsteps by floor (left and right feet, five each), ladder steps
+// and slide, jump, landing, heartbeat, bullet hits, and the voices of both heroes.
+bool WriteHeroSounds(const std::filesystem::path& root) {
+    bool ok = true;
+    const struct {
+        const char* folder;
+        double hz, noise;
+    } floors[] = {{"concrete", 90.0, 0.8}, {"metal", 640.0, 0.4}, {"wood", 220.0, 0.6}};
+    unsigned seed = 1;
+    for (const auto& f : floors)
+        for (const char* foot : {"L", "R"})
+            for (int i = 1; i <= 5; ++i)
+                ok = WriteWav(root / "sounds/steps" / (std::string(f.folder) + foot + std::to_string(i) + ".wav"),
+                              Knock(0.12, f.hz * (1.0 + 0.03 * i), f.noise, seed++)) && ok;
+    const std::filesystem::path hero = root / "sounds/hero";
+    for (const char* foot : {"L", "R"})
+        for (int i = 1; i <= 3; ++i)
+            ok = WriteWav(hero / (std::string("drabina") + foot + std::to_string(i) + ".wav"),
+                          Knock(0.1, 480.0 + 40.0 * i, 0.3, seed++)) && ok;
+    ok = WriteWav(hero / "drabina_zjazd.wav", Knock(1.0, 300.0, 0.9, seed++)) && ok;
+    ok = WriteWav(hero / "skok.wav", Knock(0.15, 150.0, 0.7, seed++)) && ok;
+    ok = WriteWav(hero / "spad.wav", Knock(0.3, 70.0, 0.6, seed++)) && ok;
+    ok = WriteWav(hero / "serducho.wav", Knock(0.25, 55.0, 0.1, seed++)) && ok;
+    for (int i = 1; i <= 3; ++i)
+        ok = WriteWav(hero / ("wcialo" + std::to_string(i) + ".wav"), Knock(0.15, 120.0, 0.9, seed++)) && ok;
+    const struct {
+        const char* folder;
+        const char* prefix;
+        double pitch;
+    } voices[] = {{"Dazar", "hero1", 1.0}, {"Rovu", "hero0", 0.8}};
+    for (const auto& v : voices) {
+        const std::filesystem::path dir = root / "voices" / v.folder;
+        auto call = [&](const char* kind, int i, double seconds, double from, double to) {
+            return WriteWav(dir / (std::string(v.prefix) + kind + std::to_string(i) + ".wav"),
+                            Call(seconds, from * v.pitch, to * v.pitch));
+        };
+        for (int i = 0; i < 3; ++i) ok = call("jump", i, 0.2, 220.0 + 10.0 * i, 300.0) && ok;
+        for (int i = 0; i < 4; ++i) ok = call("fall", i, 0.3, 260.0 + 10.0 * i, 160.0) && ok;
+        for (int i = 1; i <= 2; ++i) ok = call("breath", i, 0.6, 180.0, 170.0 - 10.0 * i) && ok;
+        for (int i = 0; i < 5; ++i) ok = call("ouch", i, 0.25, 320.0 + 15.0 * i, 200.0) && ok;
+    }
+    return ok;
+}
+
 bool WriteSounds(const std::filesystem::path& root) {
-    bool ok = WriteWav(root / "sounds/objects/door_open.wav", DoorSweep());
+    bool ok = WriteHeroSounds(root);
+    ok = WriteWav(root / "sounds/objects/door_open.wav", DoorSweep()) && ok;
     ok = WriteWav(root / "sounds/ambient/hum.wav", Hum()) && ok;
     ok = WriteWav(root / "sounds/radio/tune1.wav", Melody(22050, 1, {262, 330, 392, 523, 392, 330}, 0.3, 0.6)) && ok;
     ok = WriteWav(root / "sounds/radio/tune2.wav", Melody(22050, 1, {440, 392, 349, 330, 294, 262}, 0.3, 0.6)) && ok;

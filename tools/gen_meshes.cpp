@@ -245,6 +245,28 @@ MeshBuilder Ladder() {
     return mesh;
 }
 
+// The hero's tall ladder, 48 wide and 420 high, centred on its origin: two rails, a rung
+// every 30 units and a board behind the rungs (on +z, the side away from the climber),
+// which the view ray meets.
+MeshBuilder LadderTall() {
+    MeshBuilder mesh("LadderTall", "lift.tga");
+    mesh.AddBox({{-24, -210, -2}, {-20, 210, 2}}, 64.0f);
+    mesh.AddBox({{20, -210, -2}, {24, 210, 2}}, 64.0f);
+    for (int rung = 0; rung < 13; ++rung) {
+        const float y = -195.0f + 30.0f * float(rung);
+        mesh.AddBox({{-20, y, -2}, {20, y + 4, 2}}, 64.0f);
+    }
+    mesh.AddBox({{-20, -210, 2}, {20, 210, 4}}, 64.0f);
+    return mesh;
+}
+
+// A metal landing 128 wide and 80 deep, 8 thick, its top on the origin.
+MeshBuilder Landing() {
+    MeshBuilder mesh("Landing", "lift.tga");
+    mesh.AddBox({{-64, -8, -40}, {64, 0, 40}}, 64.0f);
+    return mesh;
+}
+
 // A notice board: a post of one texture and a board of another, standing on y = 0.
 MeshBuilder NoticeBoard() {
     MeshBuilder mesh("NoticeBoard", "crate.tga");
@@ -510,6 +532,8 @@ int main(int argc, char** argv) {
         {"models/demo/magma_strip.x", FloorDecal("MagmaStrip", "magma.tga", 240, 60)},
         {"models/demo/pane.x", Pane()},
         {"models/demo/ladder.x", Ladder()},
+        {"models/demo/ladder_tall.x", LadderTall()},
+        {"models/demo/landing.x", Landing()},
         {"models/demo/notice_board.x", NoticeBoard()},
         {"models/demo/step10.x", CourseBlock("Step10", "crate.tga", 10)},
         {"models/demo/step18.x", CourseBlock("Step18", "crate.tga", 18)},

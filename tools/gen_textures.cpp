@@ -432,6 +432,12 @@ Color BloodStain(int x, int y, int size) {
     return {1.0f - 0.5f * k, 1.0f - 0.9f * k, 1.0f - 0.9f * k};
 }
 
+// The laser sight's dot: a red speck fading to black at its rim.
+Color LaserDot(int x, int y, int size) {
+    const float k = std::clamp(1.0f - Radial(x, y, size), 0.0f, 1.0f);
+    return {k, 0.1f * k, 0.1f * k};
+}
+
 using AlphaPattern = float (*)(int x, int y, int size);
 
 // The on-screen display and the menu: light frames and marks over transparent texels.
@@ -534,6 +540,7 @@ const DemoTexture kDemoTextures[] = {
     {"textures/common", "hud_progress_bar", 8, WhiteTexel, false},
     {"textures/effects", "spr_laser_bialy", 16, LaserBeam, false},
     {"textures/effects", "spr_pylek_lasera_bialy", 16, DustSpeck, false},
+    {"textures/effects", "spr_pylek_lasera", 16, LaserDot, false},
     {"textures/effects", "flare_glow", 64, FlareGlow, false},
     {"textures/effects", "flare_ring", 64, FlareRing, false},
     {"textures/effects", "flare_disc", 64, FlareDisc, false},

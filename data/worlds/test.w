@@ -40,8 +40,6 @@ action_general_opt 1 0
 action_general_2 0 1
 action_add_new_objective OBJ01
 action_give_action_to___mesh door_switch
-action_move_camera_to_object_name kamera1
-action_move_camera_to_object_time 0.5
 action_push_object crate_kicked
 action_push_obj_force 300
 
@@ -137,14 +135,6 @@ xpos -400
 ypos 48
 sector_idx 2
 link_by_socket 1 platform1 top
-
-mesh prefabs\special\kamera.x
-pesel 1 0 23001
-name kamera1
-ypos 170
-zpos -700
-rotation_angles 10 0 0
-flags 128
 
 mesh models\demo\wall.x
 pesel 1 0 23002
@@ -960,3 +950,82 @@ flags 128
 action_general_opt 1 1
 action_general_2 1 1
 action_add_new_hint IH20
+; The hero's stations beside the obstacle course: zones on the 18 step, behind the 24
+; step and under the low ceiling (only a crouching hero passes through it); the 18 step
+; starts a countdown of 5 s; a tall ladder to a metal landing 360 up, with a zone on it.
+mesh prefabs\special\marker.x
+pesel 1 0 70001
+name hero_step18
+xpos -900
+ypos 78
+zpos -940
+scaling_axis 24 10 10
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_default_set step18_reached
+action_countdown_turn_on 1
+action_countdown_time_in_seconds 5
+action_countdown_action_on_finish hero_countdown_end
+
+mesh prefabs\special\marker.x
+pesel 1 0 70002
+name hero_countdown_end
+xpos -900
+ypos 40
+zpos -860
+flags 128
+action_general_opt 1 0
+action_default_set countdown_done
+
+mesh prefabs\special\marker.x
+pesel 1 0 70003
+name hero_step24
+xpos -780
+ypos 84
+zpos -960
+scaling_axis 24 10 10
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_default_set step24_passed
+
+mesh prefabs\special\marker.x
+pesel 1 0 70004
+name hero_ceiling
+xpos -420
+ypos 25
+zpos -960
+scaling_axis 24 7.5 10
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_default_set crouched_under_ceiling
+
+mesh models\demo\ladder_tall.x
+pesel 1 0 70005
+name ladder2
+xpos -540
+ypos 200
+zpos -700
+action_general_opt 1 1
+action_ladder 1
+
+mesh models\demo\landing.x
+pesel 1 0 70006
+name landing
+xpos -540
+ypos 360
+zpos -656
+
+mesh prefabs\special\marker.x
+pesel 1 0 70007
+name hero_landing
+xpos -540
+ypos 419
+zpos -670
+scaling_axis 24 15 10
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_default_set landing_reached

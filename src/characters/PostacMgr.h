@@ -90,6 +90,10 @@ public:
     void SayByNearestCharacter(int hero, const char* file, const char* key);
     // Deletes every dead character.
     void RemoveDeadCharacters();
+    // A stimulus the characters may hear or see (stand-in: noted).
+    void AddAlarmEvent(const D3DXVECTOR3*, float hearRadius, float, DWORD, float, float, BYTE, BYTE) {
+        NoteStandInCall("CPostacMgr::AddAlarmEvent", std::to_string(int(hearRadius)).c_str());
+    }
 
     strPostac m_Postacie[MAX_POSTACIE];
 };

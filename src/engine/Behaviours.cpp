@@ -103,7 +103,7 @@ void EEngineObject::UpdateMovingObject(HOBJECT h) {
         h->bAtDestination = !h->bAtDestination;
         if (h->bCameraForced && Engine.hForceLookFrom == h) Engine.ForceCameraToLook(nullptr, nullptr);
     }
-    if (h->fHeroDistance < 512.0f && moving) Player.bRefreshFloor = 1;
+    if (h->fHeroDistance < 512.0f && moving) Player.m_bSpare1 = 1;
     const D3DXVECTOR3 pos = h->vInitialPos + h->vMotionOffset;
     EEngine::SetObjectPosition(h, &pos, true);
 }
@@ -272,7 +272,7 @@ void EEngineObject::UpdateLaserMine(HOBJECT h) {
     if (h->bBlocked || !(h->fHeroDistance < 4096.0f)) return;
     SegmentHit hit;
     if (!Cast(&h->vLaserStart, &h->vLaserEnd, HitFilterBlockers, h, &hit)) return;
-    if (hit.hObject && hit.hObject == Player.hObject) Player.HandleHealth(-50.0f, 0, 0);
+    if (hit.hObject && hit.hObject == Player.m_hHero) Player.HandleHealth(-50.0f, 0, 0);
     h->bMineTriggered = 1;
     if (h->fDeathCountdown <= 0.0f) h->fDeathCountdown = 0.1f;
 }

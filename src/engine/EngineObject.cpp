@@ -56,7 +56,7 @@ EEngineObject::EEngineObject() {
 
 D3DXVECTOR3 EEngineObject::HeroReferencePoint() {
     if (Stick.bOn && Stick.hBody) return Stick.hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
-    return Player.vPos;
+    return Player.m_vPos;
 }
 
 void EEngineObject::Update() {
@@ -379,8 +379,8 @@ void EEngineObject::StartDoor(HOBJECT h) {
     const EActionParams& a = *h->pActionParams;
     h->fDoorTargetAngle = a.fDoorThird;
     if (a.bDoorSecond) {
-        const float toDoor = Distance(h->vPos, Player.vPos);
-        const float toFront = Distance(h->vPos + h->Rotation.vForward, Player.vPos);
+        const float toDoor = Distance(h->vPos, Player.m_vPos);
+        const float toFront = Distance(h->vPos + h->Rotation.vForward, Player.m_vPos);
         h->fDoorTargetAngle = toDoor >= toFront ? -std::fabs(a.fDoorThird) : std::fabs(a.fDoorThird);
     }
     if (a.bKnob) h->bKnobPhase = 1;

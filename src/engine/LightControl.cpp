@@ -100,7 +100,7 @@ void EEngineObject::UpdateLightBlink(HOBJECT h) {
 void EEngineObject::OnObjectMoved(HOBJECT h) {
     if (!TakesLightList(h)) return;
     h->bLightsSet = 0;
-    if (h == Player.hFloorObject) Player.bRefreshFloor = 1;
+    if (h == Player.m_hFloorObject) Player.m_bSpare1 = 1;
     if (h->pSound && h->pSound->hSound) SoundMgr.SetPosition3D(h->pSound->hSound, &h->vPos);
     if (!(h->dwFlags & OBJECT_FLAG_SHOWN) || (h->dwFlags & FLAG_NO_SHADOWS)) return;
     const bool casts = h->dwType == OT_MESH || (h->dwType == OT_SKINMESH && g_Settings.DrawAnimatedShadows);

@@ -263,7 +263,7 @@ void EEngineObject::UpdateLightVisibility(HOBJECT h) {
     if (!h) return;
     const float d = Distance(Camera.vPos, h->vPos);
     h->fCameraDistance = d;
-    h->fHeroDistance = Distance(Player.vPos, h->vPos);
+    h->fHeroDistance = Distance(Player.m_vPos, h->vPos);
     if (!g_Settings.DrawShadows && (h->dwFlag2 & FLAG2_ONLY_WITH_SHADOWS)) {
         h->bShown = 0;
         return;
@@ -293,7 +293,7 @@ void EEngineObject::UpdateObjectVisibility(HOBJECT h) {
     const D3DXVECTOR3 testPos = ModelTestPosition(h);
     const float d = Distance(Camera.vPos, testPos);
     h->fCameraDistance = d;
-    h->fHeroDistance = Distance(testPos, Player.vPos);
+    h->fHeroDistance = Distance(testPos, Player.m_vPos);
     const D3DXVECTOR3 toCamera = (Camera.vPos - testPos) / (d == 0.0f ? 1.0f : d);
     h->bInFront = D3DXVec3Dot(&Camera.vDir, &toCamera) <= 0.0f;
     if (h->dwFlags & FLAG_STICK_MARKER) {

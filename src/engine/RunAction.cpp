@@ -373,14 +373,14 @@ void TeleportPlayerStep(HOBJECT h, const EActionParams& a) {
         Console.Print(Format("%f", h->vPos.x).c_str());
     }
     EngineObject.dwUpdateCount = 0;
-    Player.vPos = Player.vPrevPos = h->vPos;
-    EEngine::SetObjectPosition(Player.hObject, &h->vPos, false);
-    Player.bTeleported = 1;
+    Player.m_vPos = Player.m_vPrevPos = h->vPos;
+    EEngine::SetObjectPosition(Player.m_hHero, &h->vPos, false);
+    Player.m_bSnap = 1;
     if (a.bCrouchingTeleportPlayerHere) {
         Player.SetCrouch(true);
-        Player.iStance = 3;
+        Player.m_dwForcedCrouch = 3;
     }
-    Player.fFallStartHeight = -100000000.0f;
+    Player.m_fFallStartY = -100000000.0f;
     const D3DXVECTOR3& f = h->Rotation.vForward;
     const D3DXVECTOR3 flat(f.x, 0.0f, f.z);
     float length = D3DXVec3Length(&flat);

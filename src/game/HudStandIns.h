@@ -22,7 +22,7 @@ struct HudHeroStandIn {
     bool bCrouching = false;
     bool bMoving = false;
     bool bSprinting = false;
-    float fCountdownSeconds = 0.0f; // seconds left while Player.bCountdownOn
+    float fCountdownSeconds = 0.0f; // seconds left while Player.m_bCountdown
     HOBJECT hDirectionPointer = nullptr;
     // The weapons.
     bool bMelee = false;           // "Melee" in the description of the weapon in hand

@@ -322,7 +322,7 @@ void CMainGame::TrackCinematicState() {
 
 // A puzzle has the frame to itself; the camera still follows it.
 void CMainGame::UpdateMiniGameFrame() {
-    if (Player.bCountdownOn) Player.UpdateCountdown();
+    if (Player.m_bCountdown) Player.UpdateCountdown();
     MiniGame.Update();
     SoundMgr.Update();
     Camera.Update();

@@ -176,7 +176,7 @@ void CMainGame::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shoo
         TraceLine("exiting MainGame.BulletHit bo PostacMgr.BulletHit");
         return;
     }
-    if (Player.BulletHit(weapon, hit, shooter, shooterValue, damageFactor)) {
+    if (Player.BulletHit(weapon, hit, shooter)) {
         TraceLine("exiting MainGame.BulletHit bo Player.BulletHit");
         return;
     }

@@ -309,7 +309,7 @@ void CPanel::RenderStatus() {
     RenderStamina();
     RenderAmmo();
     RenderAimEnergyBar();
-    if (Player.bCountdownOn) RenderTimer();
+    if (Player.m_bCountdown) RenderTimer();
     if (g_PlayerState.m_bHero == 0) UpdateMapMarkerColor();
     if (!g_HudHeroStandIn.bOnLadder && !MiniGame.m_bActive) RenderActionIcons();
     if (Bronie.m_dwState == kWeaponStateThrow) RenderThrowPowerBar();

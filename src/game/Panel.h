@@ -93,6 +93,10 @@ public:
     DWORD dwUseIconState = 0;  // 1 use possible, 2 refused
     BYTE bGrenadeWarning = 0;
     D3DXVECTOR3 vGrenadePos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    float fFlashWhite = 0.0f;      // flash-to-white amount; the hero reads no keys above 0.5
+    float fAimedHealth = -1.0f;    // the aimed partner's health, -1 for none
+    float fAimedMaxHealth = 0.0f;
+    void* hPickupObject = nullptr; // the item shown for picking up
 
     // State.
     float m_fFrameTime = 0.0f;

@@ -180,7 +180,7 @@ void CPanel::RenderLabels() {
         D3DXVECTOR3 toHead = label.vHead - Camera.vPos;
         if (D3DXVec3Length(&toHead) > kLabelRange) continue;
         D3DXVECTOR3 from = Camera.vPos, to = label.vHead;
-        if (IntersectSegmentFiltered(&from, &to, label.hModel, 0, Player.hObject)) continue;
+        if (IntersectSegmentFiltered(&from, &to, label.hModel, 0, Player.m_hHero)) continue;
         NoteDraw("label");
         for (DWORD i = 0; i < label.dwLines; ++i) {
             const float y = label.fScreenY + float(i) * 16.0f * sy;

@@ -63,7 +63,7 @@ bool ECharacterRagDoll::IsLargeTriangle(const strCollisionTrojkat* t) {
 void ECharacterRagDoll::GatherWorldTriangles() {
     if (!m_pSkinMesh || !m_pCharacterCollisionTrojkaty) return;
     // The hero's own body is not part of the world a corpse lands on.
-    const HOBJECT hero = Player.hObject;
+    const HOBJECT hero = Player.m_hHero;
     DWORD heroFlags = 0;
     if (hero) {
         EEngine::GetObjectFlags(hero, &heroFlags);

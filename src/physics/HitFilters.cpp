@@ -16,7 +16,7 @@ BYTE g_bFilterSkipDead = 0;
 namespace {
 
 bool IsHero(HOBJECT h) {
-    return h == Player.hObject;
+    return h == Player.m_hHero;
 }
 
 bool IsCoverBody(HOBJECT h) {

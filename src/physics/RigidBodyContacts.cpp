@@ -595,7 +595,7 @@ bool HasBody(HOBJECT h) {
 class OwnerRules {
 public:
     explicit OwnerRules(const ERigidBodyPhysics& body)
-        : disabled_(body.m_hDisabled), numDisabled_(body.m_iNumDisabled), hero_(Player.hObject),
+        : disabled_(body.m_hDisabled), numDisabled_(body.m_iNumDisabled), hero_(Player.m_hHero),
           heroRefused_(!body.m_Params.bCollideWithHero || body.m_Params.bGrenade || body.m_Params.bDroppedItem),
           bodiesRefused_(body.m_Params.bDroppedItem || body.m_Params.bDisableCollisionsWithOtherPhysics) {}
     bool Accepts(HOBJECT owner) const {

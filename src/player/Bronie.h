@@ -5,7 +5,11 @@
 
 #include <cstdio>
 
+#include <string>
+
+#include "app/Rotation.h"
 #include "engine/StandInCalls.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
 struct dsc;
@@ -39,6 +43,25 @@ public:
 
     strItem* m_pActBron = nullptr; // the weapon in hand or null
     DWORD m_dwState = 0;           // the weapon's state (1: aiming through the sights)
+
+    // The hero's calls (stand-ins until the weapons come).
+    void SelectWeaponSlot(int slot) { NoteStandInCall("CBronie::SelectWeaponSlot", std::to_string(slot).c_str()); }
+    void SelectNextWeapon() {}
+    void SelectPrevWeapon() {}
+    void ToggleZoom() {}
+    void UpdateFire() {}
+    void StartKnife() {}
+    void HoldGrenade() {}
+    void Reload() {}
+    void ToggleWeaponLight() {}
+    void PlaceWeaponInHands(const D3DXVECTOR3*, const ERotation*, float, float) {}
+    BYTE m_bZoom = 0;            // looking through the sights or scope
+    BYTE m_bTriggerReleased = 1; // the fire command was up
+    BYTE m_bLightOn = 0;         // the weapon light is on
+    DWORD m_dwKnifeState = 0;    // a knife action runs when non-zero
+    DWORD m_dwActionTimer = 0;   // the weapon change in progress
+    float m_fHitBack = 0.0f;     // recoil kick
+    float m_fZoomBlend = 0.0f;   // 0..1 zoom
 };
 
 extern CBronie Bronie;

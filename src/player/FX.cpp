@@ -374,8 +374,8 @@ void CFX::UpdateInstance(strFXInstance& fx) {
         if (!fx.bUsed) return;
     }
     if (fx.fHurtPlayer != 0.0f) {
-        const bool crouched = Player.hObject && Player.hObject == Player.m_hHeroCrouched;
-        const D3DXVECTOR3 d = Player.vPos - fx.vPos;
+        const bool crouched = Player.m_hHero && Player.m_hHero == Player.m_hHeroCrouched;
+        const D3DXVECTOR3 d = Player.m_vPos - fx.vPos;
         if (D3DXVec3Length(&d) < (crouched ? HURT_REACH_CROUCHED : HURT_REACH))
             Player.HandleHealth(-m_fFrameTime * fx.fHurtPlayer, 0, 0);
     }

@@ -137,7 +137,7 @@ bool CFX::UpdateRocket(strFXInstance& fx) {
         fx.fStrobeCountdown = 0.1f;
         Renderer.AddStroboLight(&fx.vPos);
     }
-    const float amplitude = fx.hOwner && fx.hOwner == Player.hObject ? 60.0f : 30.0f;
+    const float amplitude = fx.hOwner && fx.hOwner == Player.m_hHero ? 60.0f : 30.0f;
     fx.fWobble1 = std::fmod(fx.fWobble1 + m_fFrameTime * 13.0f, 2.0f * PI);
     fx.fWobble2 = std::fmod(fx.fWobble2 + m_fFrameTime * 11.0f, 2.0f * PI);
     const D3DXVECTOR3 from = fx.vPos;

@@ -240,7 +240,7 @@ void CFX::UpdateSparks() {
         if (fx.fCameraDistance > fx.fVisibleDistance) continue;
         const bool spark = fx.dwType == FX_TYPE_SPARK;
         const D3DXVECTOR3& h = fx.vPos;
-        const D3DXVECTOR3& e = spark || (fx.hOwner && fx.hOwner == Player.hObject) ? fx.vHistory[2] : fx.vTail;
+        const D3DXVECTOR3& e = spark || (fx.hOwner && fx.hOwner == Player.m_hHero) ? fx.vHistory[2] : fx.vTail;
         const DWORD base = fx.bBlueTracer ? 0xFF0042BAu : 0xFFBA4200u;
         DWORD head = 0x6FB0B0A0u, tail = 0x6F807060u;
         if (spark || fx.bBrightTracer) {
@@ -304,7 +304,7 @@ void CFX::TestSpriteVisible(strFXInstance& fx) {
     query.pStart = &from;
     query.pEnd = &fx.vRenderPos;
     query.pFilter = HitFilterMeshOrSkin;
-    query.hIgnore = Player.hObject;
+    query.hIgnore = Player.m_hHero;
     query.bSeeThroughTable = 1;
     query.fCoarseRange = 1.0f;
     SegmentHit hit;

@@ -34,6 +34,8 @@ struct dsc {
     strFXList Hit_Concrete_FX, Hit_Metal_FX, Hit_Wood_FX, Hit_Sand_FX, Hit_Snow_FX, Hit_Water_FX, Hit_Coal_FX,
         Hit_Glass_FX, Hit_Plastic_FX, Hit_Body_FX;
     strFXList Cut_Concrete_FX, Cut_Metal_FX, Cut_Wood_FX, Cut_Sand_FX, Cut_Snow_FX, Cut_Water_FX, Cut_Body_FX;
+    float Enemy_Hit;                // damage of a character's shot with it on the hero
+    char Light_Socket[64];          // socket of the weapon light and the laser sight
 };
 
 // An item a character or the hero holds: its engine object and description.

@@ -10,6 +10,8 @@ public:
     void OnEnterWorld() { NoteStandInCall("COBE::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("COBE::OnExitWorld"); }
 
+    void Update() {} // the kill camera's step of the hero update
+
     BYTE bActive = 0; // the kill camera runs
 };
 

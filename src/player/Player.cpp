@@ -1,13 +1,24 @@
 #include "player/Player.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/CommandMgr.h"
+#include "app/Console.h"
+#include "app/Mouse.h"
+#include "app/Settings.h"
+#include "engine/ActionParams.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
+#include "game/CutScene.h"
+#include "game/MainGame.h"
 #include "game/Menu.h"
+#include "game/Panel.h"
 #include "game/SaveMgr.h"
 #include "physics/PlayerSlide.h"
+#include "player/Bronie.h"
+#include "player/OBE.h"
+#include "player/Stick.h"
 
 constinit PlayerState g_PlayerState;
 CPlayer Player;
@@ -17,130 +28,341 @@ namespace {
 constexpr DWORD kBodyFlags = 0x800;
 constexpr DWORD kBodyFlag2 = 0x18000040;
 constexpr DWORD kHeroCategory = 128;
-constexpr DWORD kInactiveBodyFlag2 = 0x38001040;
-constexpr float kGravity = 640.0f;       // units per second squared
-constexpr float kMaxFallSpeed = 6400.0f; // units per second
-constexpr float kSlipSpeed = 64.0f;      // off walkable ground that still holds the body
-constexpr int CMD_QUICK_SAVE = 66;
-constexpr int CMD_LOAD_CHECKPOINT = 67;
+const D3DXVECTOR3 kAway(-9999.0f, -9999.0f, -9999.0f);
 
 HOBJECT CreateBody(const char* file) {
-    const D3DXVECTOR3 away(-9999.0f, -9999.0f, -9999.0f);
-    HOBJECT body = Engine.AddMeshObject(OT_MESH, file, kBodyFlags, kBodyFlag2, &away, nullptr);
+    HOBJECT body = Engine.AddMeshObject(OT_MESH, file, kBodyFlags, kBodyFlag2, &kAway, nullptr);
     if (body) EEngine::SetObjectFlag3(body, kHeroCategory, ~0u);
     return body;
 }
 
+void Trace(const char* line) {
+    Console.Trace(line);
+}
+
 } // namespace
 
+bool ScriptedCameraDrives() {
+    return Engine.bScriptedCamera || Engine.hForceLookFrom || Camera.bMoveTo || Camera.bLookFrom;
+}
+
+bool CinematicBarsOn() {
+    return Panel.WideScreen || Panel.bPanoramicScreen;
+}
+
+CPlayer::CPlayer() = default;
+
+// --- Lifecycle ---
+
 void CPlayer::OnEnterWorld() {
-    NoteStandInCall("CPlayer::OnEnterWorld");
     if (!Engine.szCurrentWorld[0]) return; // left the world for none
+    m_fSpare = 0.0f;
+    m_fDeadTime = 0.0f;
+    m_vVelocity = D3DXVECTOR3(0, 0, 0);
+    m_bBezierWalk = m_bBezierRun = 0;
+    m_bJumping = m_bMoveKey = 0;
+    m_fJumpSoundTime = 0.0f;
+    m_bCrouching = 0;
+    m_fEyeHeight = 0.0f;
+    m_dwForcedCrouch = 0;
+    m_fHeartbeatTime = 0.0f;
+    m_bCrouchToggle = 0;
+    m_fLadderStepTime = 0.0f;
+    m_bCrouchKey = 0;
+    m_pLadderSlideSound = nullptr;
+    m_fFootstepTime = 0.0f;
+    g_PlayerState.m_fAimEnergy = 1.0f;
+    m_fTimeSinceHit = 1.0f;
+    m_fTimeSinceExplosion = 5.0f;
+
+    LoadHeroMeshes();
+    PlaceAtStart();
+    m_fClimbPhase = 0.0f;
+    m_bOnLadder = 0;
+    m_bFirstUpdateDone = 0;
+
+    g_PlayerState.m_fLevelTime = 0.0f;
+    g_PlayerState.m_dwShotsLevel = g_PlayerState.m_dwHitsLevel = 0;
+    g_PlayerState.m_dwGunKillsLevel = g_PlayerState.m_dwKillsLevel = g_PlayerState.m_dwHeadHitsLevel = 0;
+    m_fStamina = 1.0f;
+    Stick.OnEnterWorld();
+    m_bMovementRadius = 0;
+    CreateMarkerAndLaserDot();
+    if (!SaveMgr.bLoading) SetCombatMode(false);
+    m_hCountdownTarget = nullptr;
+    m_fMouseInertia = 0.0f;
+    m_bCrouchToggle = 0;
+    m_bCountdown = 0;
+}
+
+void CPlayer::LoadHeroMeshes() {
     m_hHeroStanding = CreateBody("prefabs\\special\\hero.x");
     m_hHeroCrouched = CreateBody("prefabs\\special\\hero_kuca.x");
-    hObject = m_hHeroStanding;
+    m_bCrouching = 0;
+    m_hHero = m_hHeroStanding;
     if (m_hHeroStanding) {
         EEngine::SetObjectName(m_hHeroStanding, "hero");
-        EEngine::SetObjectFlags(m_hHeroStanding, EMovePlayerSlide::FLAG_COLLIDES,
-                                EMovePlayerSlide::FLAG_COLLIDES);
+        EEngine::SetObjectFlags(m_hHeroStanding, EMovePlayerSlide::FLAG_COLLIDES, EMovePlayerSlide::FLAG_COLLIDES);
     }
     if (m_hHeroCrouched) {
         EEngine::SetObjectName(m_hHeroCrouched, "___zz");
-        EEngine::SetObjectFlags(m_hHeroCrouched, 0x80, ~0u);
-        EEngine::SetObjectFlag2(m_hHeroCrouched, kInactiveBodyFlag2, ~0u);
+        EEngine::SetObjectFlags(m_hHeroCrouched, OBJECT_FLAG_DEAD, ~0u);
+        EEngine::SetObjectFlag2(m_hHeroCrouched, 0x38001040, ~0u);
     }
-    m_fFallSpeed = 0.0f;
+}
+
+void CPlayer::CreateMarkerAndLaserDot() {
+    const D3DXVECTOR3 below(0.0f, 0.0f, -100000000.0f);
+    m_hVisibilityTestMarker =
+        Engine.AddMeshObject(OT_MESH, "prefabs\\special\\marker.x", 0, 0x18000000, &below, nullptr);
+    if (m_hVisibilityTestMarker) EEngine::SetObjectName(m_hVisibilityTestMarker, "m_hVisibilityTestMarker");
+    m_hLaserDot = Engine.AddMeshObject(OT_SPRITE, "spr_pylek_lasera.tga", 1, 1, &kAway, nullptr);
+}
+
+void CPlayer::PlaceAtStart() {
     HOBJECT start = Engine.FindObject("game_start_point", false);
-    if (start && hObject) {
-        vPos = vPrevPos = start->vPos;
-        EEngine::SetObjectPosition(hObject, &vPos, false);
+    if (!start) {
+        Console.Print("No game_start_point in this world: the hero stays where he was made");
+        return;
     }
+    if (Stick.bOn) Stick.Off();
+    m_vPos = start->vPos;
+    PlaceBody(m_vPos);
+    m_vVelocity = D3DXVECTOR3(0, 0, 0);
+    m_hFloorObject = nullptr;
+    m_fFallStartY = NO_FALL;
+    PhysicsUpdate();
+    D3DXVECTOR3 facing = start->Rotation.vForward;
+    facing.y = 0.0f;
+    float yaw = 0.0f;
+    if (D3DXVec3Length(&facing) > 0.0f) {
+        D3DXVec3Normalize(&facing, &facing);
+        yaw = std::acos(std::clamp(facing.z, -1.0f, 1.0f));
+        if (facing.x < 0.0f) yaw = -yaw;
+    }
+    Mouse.m_State.dYaw = Mouse.m_SavedState.dYaw = yaw;
+    Mouse.m_State.dPitch = Mouse.m_SavedState.dPitch = 0.0;
+    g_PlayerState.m_fHealth = g_PlayerState.m_fMaxHealth;
+    m_bOnLadder = 0;
+    AdjustCamera();
 }
 
 void CPlayer::OnExitWorld() {
-    NoteStandInCall("CPlayer::OnExitWorld");
-    for (HOBJECT* body : {&m_hHeroStanding, &m_hHeroCrouched}) {
-        if (*body) Engine.DeleteObject(*body);
-        *body = nullptr;
-    }
-    hObject = nullptr;
+    Stick.Unload();
+    PlayLadderSlide(false);
+    g_Settings.fCurrentFOV = g_Settings.FOV;
+    Trace("CPlayer::OnExitWorld");
+    DeleteWorldObjects();
     MovePlayerSlide.ResetFinder(1);
+    Trace("exiting CPlayer::OnExitWorld");
 }
 
-void CPlayer::Update() {
-    if (!Menu.m_bOn) HandleInput();
-    if (SaveMgr.bContinuePrompt) return; // a game was loaded
-    if (!hObject || hObject != m_hHeroStanding) return;
-    const float dt = Engine.fFrameTime;
-    m_fFallSpeed = std::min(m_fFallSpeed + kGravity * dt, kMaxFallSpeed);
-    if (m_bGroundContact[0] || m_bGroundContact[1] || m_bGroundContact[2])
-        m_fFallSpeed = MovePlayerSlide.IsOnGround() ? 0.0f : kSlipSpeed;
-    D3DXVECTOR3 target = hObject->vPos - D3DXVECTOR3(0.0f, m_fFallSpeed * dt, 0.0f);
-    BYTE& ground = m_bGroundContact[m_dwContactIndex];
-    m_dwContactIndex = (m_dwContactIndex + 1) % 3;
-    MovePlayerSlide.MovePlayerSlide(hObject, &target, &ground, 1);
-    EEngine::SetObjectPosition(hObject, &target, false);
-    vPrevPos = vPos;
-    vPos = target;
+void CPlayer::DeleteWorldObjects() {
+    for (HOBJECT* h : {&m_hHeroStanding, &m_hHeroCrouched, &m_hVisibilityTestMarker, &m_hLaserDot}) {
+        if (*h && (*h)->bUsed) Engine.DeleteObject(*h);
+        *h = nullptr;
+    }
+    m_hHero = m_hActionObject = m_hPickupObject = m_hFloorObject = nullptr;
+    m_hStickMarker = m_hCountdownTarget = nullptr;
+    m_bCountdown = 0;
 }
 
-// The saving keys act once per press.
-void CPlayer::HandleInput() {
-    const bool quickSave = CmdMgr.IsCommandActive(CMD_QUICK_SAVE);
-    if (quickSave && !m_bQuickSaveKey) SaveMgr.QuickSave();
-    m_bQuickSaveKey = quickSave ? 1 : 0;
-    const bool checkpoint = CmdMgr.IsCommandActive(CMD_LOAD_CHECKPOINT);
-    if (checkpoint && !m_bCheckpointKey) SaveMgr.LoadLastCheckpoint();
-    m_bCheckpointKey = checkpoint ? 1 : 0;
+void CPlayer::SwitchCharacterTo() {
+    m_fStamina = 1.0f;
+    m_bCrouchToggle = 0;
 }
 
-void CPlayer::StartCountdown(HOBJECT) {
-    NoteStandInCall("CPlayer::StartCountdown");
+void CPlayer::TeleportTo(const D3DXVECTOR3* position) {
+    if (!position) return;
+    if (g_Settings.Debug)
+        Console.Printf("CPlayer::TeleportTo %f %f %f", double(position->x), double(position->y),
+                       double(position->z));
+    m_vPos = *position;
+    PlaceBody(m_vPos);
+    m_vVelocity = D3DXVECTOR3(0, 0, 0);
+    m_bSnap = 1;
+    m_fFallStartY = NO_FALL;
 }
 
-void CPlayer::ClearCountdown() {
-    NoteStandInCall("CPlayer::ClearCountdown");
-}
-
-void CPlayer::SetMouseInertia(float) {
-    NoteStandInCall("CPlayer::SetMouseInertia");
-}
-
-void CPlayer::SetMovementRadius(float) {
-    NoteStandInCall("CPlayer::SetMovementRadius");
-}
-
-void CPlayer::ClearMovementRadius() {
-    NoteStandInCall("CPlayer::ClearMovementRadius");
-}
-
-void CPlayer::StartBezierWalk(const char* bezier, bool) {
-    NoteStandInCall("CPlayer::StartBezierWalk", bezier);
-}
-
-void CPlayer::StopBezierWalk() {
-    NoteStandInCall("CPlayer::StopBezierWalk");
+void CPlayer::RestartWorld() {
+    g_PlayerState.m_bDead = g_PlayerState.m_bGameOver = 0;
+    g_PlayerState.m_fHealth = g_PlayerState.m_fMaxHealth;
+    Engine.StartWorld(Engine.szCurrentWorld);
 }
 
 void CPlayer::SetCombatMode(bool on) {
+    if (!on && Bronie.m_pActBron) Bronie.PutAwayWeapon();
     g_PlayerState.m_bCombatMode = on;
+    if (!on) return;
+    Bronie.SelectWeaponSlot(2);
+    for (int slot : {1, 0}) {
+        if (Bronie.m_pActBron || Bronie.m_dwActionTimer) return;
+        Bronie.m_dwActionTimer = 0;
+        Bronie.m_dwState = 0;
+        Bronie.SelectWeaponSlot(slot);
+    }
 }
 
-void CPlayer::TeleportTo(const D3DXVECTOR3*) {}
-
-void CPlayer::DrabinaStart(HOBJECT) {
-    NoteStandInCall("CPlayer::DrabinaStart");
+bool CPlayer::IsHeroObject(HOBJECT h) const {
+    if (!h || !h->bUsed) return false;
+    if (h == m_hHero || h == m_hHeroCrouched || h == m_hHeroStanding) return true;
+    return Stick.bOn && h == Stick.hBody;
 }
 
-void CPlayer::HandleHealth(float amount, int, int) {
-    g_PlayerState.m_fHealth += amount;
+void CPlayer::PlaceBody(const D3DXVECTOR3& position) {
+    if (m_hHero) EEngine::SetObjectPosition(m_hHero, &position, false);
 }
 
-void CPlayer::HandleDeath(int, int) {
-    NoteStandInCall("CPlayer::HandleDeath");
-    g_PlayerState.m_bDead = 1;
+// --- Countdown ---
+
+void CPlayer::StartCountdown(HOBJECT action) {
+    if (!action || !action->pActionParams) return;
+    const EActionParams& a = *action->pActionParams;
+    HOBJECT target = Engine.FindObject(a.szCountdownActionOnFinish, false);
+    if (!target) {
+        Console.Print3("Can't find Countdown target action object \"", a.szCountdownActionOnFinish, "\"");
+        ClearCountdown();
+        return;
+    }
+    m_hCountdownTarget = target;
+    m_bCountdown = 1;
+    m_fCountdown = a.fCountdownTime;
 }
 
-void CPlayer::SetCrouch(bool) {
-    NoteStandInCall("CPlayer::SetCrouch");
+void CPlayer::ClearCountdown() {
+    m_hCountdownTarget = nullptr;
+    m_fCountdown = 0.0f;
+    m_bCountdown = 0;
+}
+
+void CPlayer::UpdateCountdown() {
+    if (!m_bCountdown) return;
+    if (!m_hCountdownTarget || !m_hCountdownTarget->bUsed) {
+        ClearCountdown();
+        return;
+    }
+    m_fCountdown -= Engine.fFrameTime;
+    if (m_fCountdown >= 1.0f) return;
+    HOBJECT target = m_hCountdownTarget;
+    ClearCountdown();
+    EEngine::RunObjectAction(target, false);
+}
+
+// --- The frame ---
+
+void CPlayer::Update() {
+    m_dFrameTime = Engine.fFrameTime;
+    m_fFrameTime = Engine.fFrameTime;
+    m_dTotalTime += m_dFrameTime;
+    for (float* t : {&m_fTimeSinceExplosion, &m_fTimeSinceHit, &m_fOuchTime, &m_fBreathTime, &m_fJumpSoundTime})
+        *t += m_fFrameTime;
+    if (ScriptedCameraDrives()) return;
+    if (CmdMgr.IsCommandActive(11) && !Menu.m_bOn && !Engine.bStartWorldPending && !CutScene.IsRunning() &&
+        !Engine.bStopCutsceneRequest) {
+        Menu.On(0);
+        return;
+    }
+    if (MainGame.dwLevelFrameCounter < FRAME_HERO || CutScene.IsRunning()) return;
+    Trace("CPlayer::Update");
+    m_vPrevPos = m_vPos;
+    if (!m_bFirstUpdateDone) FirstUpdate();
+    if (!m_bOnLadder) m_fClimbPhase = std::max(0.0f, m_fClimbPhase - m_fFrameTime);
+    if (!g_PlayerState.m_bDead && !g_PlayerState.m_bGameOver && !Panel.bMissionFailed)
+        UpdateAlive();
+    else
+        UpdateDead();
+}
+
+void CPlayer::FirstUpdate() {
+    Trace("CPlayer::FirstUpdate");
+    m_bFirstUpdateDone = 1;
+    Trace("exiting FirstUpdate");
+}
+
+void CPlayer::UpdateAlive() {
+    UpdateStamina();
+    UpdateAimEnergy();
+    UpdateExposure();
+    if (m_bOnLadder) {
+        UpdateOnLadder();
+    } else {
+        PlayLadderSlide(false);
+        if (g_Settings.mucha) {
+            FlyModeUpdate();
+            FlyModeCamera();
+            if (Stick.bOn) Stick.ReadGunSocket();
+        } else if (OBE.bActive) {
+            OBE.Update();
+        } else if (Stick.bOn) {
+            Stick.Update();
+        } else {
+            UpdateNormalPlay();
+        }
+    }
+    Trace("Przed HandleHealth");
+    HandleHealth(0.0f);
+    m_vBoxHalfSize = m_bCrouching ? D3DXVECTOR3(16, 24, 16) : D3DXVECTOR3(16, 59, 16);
+    m_fExposure = std::clamp(m_fExposure, 0.0f, 1.0f);
+    Trace("exiting CPlayer::Update()");
+}
+
+void CPlayer::UpdateOnLadder() {
+    Trace("Przed DrabinaHandleInput");
+    if (m_iLadderPhase == 0)
+        DrabinaHandleInput();
+    else
+        PlayLadderSlide(false);
+    Trace("Przed DrabinaUpdate");
+    DrabinaUpdate();
+    Trace("Przed DrabinaAdjustCamera");
+    DrabinaAdjustCamera();
+}
+
+void CPlayer::UpdateNormalPlay() {
+    m_fLadderLowered = std::max(0.0f, m_fLadderLowered - 4.0f * m_fFrameTime);
+    Trace("Przed UpdateActionDetection");
+    UpdateActionDetection();
+    Trace("Przed UpdatePickupDetection");
+    UpdatePickupDetection();
+    Trace("Przed UpdateStickDetection");
+    UpdateStickDetection();
+    if (m_bBezierWalk) {
+        Trace("Przed BezierWalk");
+        BezierWalk();
+    } else {
+        Trace("Przed HandleInput");
+        if (!Menu.m_bOn) HandleInput();
+        Trace("Przed UpdateMovement");
+        UpdateMovement();
+    }
+    Trace("Przed PhysicsUpdate");
+    PhysicsUpdate();
+    if (m_bCountdown) UpdateCountdown();
+    if (m_bMovementRadius && m_fMovementRadius < 10.0f) {
+        m_bRunning = m_bMoving = 0;
+        m_bOnGround = 1;
+    }
+    Trace("Przed AdjustCamera");
+    if (!Menu.m_bOn) AdjustCamera();
+}
+
+void CPlayer::UpdateDead() {
+    if (m_fDeadTime > 2.0f && CmdMgr.IsCommandActive(19)) {
+        SaveMgr.LoadLastCheckpoint();
+        return;
+    }
+    const bool checkpoint = CmdMgr.IsCommandActive(67);
+    const bool fresh = checkpoint && !m_bCheckpointKey;
+    m_bCheckpointKey = checkpoint;
+    if (fresh) {
+        SaveMgr.LoadLastCheckpoint();
+        return;
+    }
+    Trace("Przed UpdateDeath");
+    if (!g_PlayerState.m_bDead) {
+        m_fDeadTime += m_fFrameTime;
+        return;
+    }
+    if (Stick.bOn) Stick.DeathCamera();
+    UpdateDeath();
 }

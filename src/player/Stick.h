@@ -14,6 +14,13 @@ public:
     // The outside body may grimace at a bullet landing near it.
     void ReactToBulletImpact(const D3DXVECTOR3*) { NoteStandInCall("CStick::ReactToBulletImpact"); }
     void SwitchCharacterTo() { NoteStandInCall("CStick::SwitchCharacterTo"); }
+    // The hero's calls (stand-ins until cover mode comes).
+    void OnEnterWorld() { NoteStandInCall("CStick::OnEnterWorld"); }
+    void Unload() { NoteStandInCall("CStick::Unload"); }
+    void Update() {}
+    void DeathCamera() {}
+    void StartDeathPhysics() { NoteStandInCall("CStick::StartDeathPhysics"); }
+    void OnHit() { NoteStandInCall("CStick::OnHit"); }
 
     BYTE bOn = 0;
     HOBJECT hBody = nullptr; // the stick body's model

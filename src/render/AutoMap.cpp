@@ -47,7 +47,7 @@ D3DXVECTOR3 Flat(const D3DXVECTOR3& v, float scale) {
 // Whether anything but the hero blocks the segment; the arguments are copies because a
 // hit overwrites them.
 bool Blocked(D3DXVECTOR3 from, D3DXVECTOR3 to, D3DXVECTOR3* hitPoint = nullptr) {
-    if (!IntersectSegmentFiltered(&from, &to, Player.hObject, 1, nullptr, 1, 1, 0)) return false;
+    if (!IntersectSegmentFiltered(&from, &to, Player.m_hHero, 1, nullptr, 1, 1, 0)) return false;
     if (hitPoint) *hitPoint = from;
     return true;
 }
@@ -76,7 +76,7 @@ void SetSkyLights(strefekt* record) {
 // zero to a whole storey, down to the band's depth.
 void SetHeightBand(ID3DXEffect* effect) {
     if (!GameAI.GetActiveScript()) return;
-    const int level = int(Player.fFloorHeight) / kLevelStep * kLevelStep;
+    const int level = int(Player.m_fFloorLevel) / kLevelStep * kLevelStep;
     effect->SetFloat("fPoziom0", float(level));
     effect->SetFloat("fPoziom1", float(level) - (HighAutoMap() ? kHighBandDepth : kBandDepth));
     effect->SetFloat("fWorldSize", CPAutoMap::kWorldSize);

@@ -197,7 +197,7 @@ void EPostProcess::Update() {
     m_bMotionBlur = m_fBlurTime > 0.0f;
     if (g_Settings.fMouseSensitivity < kMinMouseSensitivityForBlur) return;
     const bool cameraBlur = EngineObject.bCameraPositioningOn && EngineObject.CameraPositioning.bMotionBlur;
-    if (Player.fTimeSinceBulletHit < kRecentBulletHit || Player.fTimeSinceExplosion < kRecentExplosion ||
+    if (Player.m_fTimeSinceHit < kRecentBulletHit || Player.m_fTimeSinceExplosion < kRecentExplosion ||
         m_bScriptedMotionBlur || g_PlayerState.m_bDead || g_PlayerState.m_bGameOver || cameraBlur || OBE.bActive)
         m_bMotionBlur = 1;
 }

@@ -129,16 +129,16 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
                                            "zmienna Ziz_captured unset\n");
 }
 
-// The demo level's view after its start: the brick wall in its red (right of the glass
-// pane) and the floor tiles in their grey, lit by the world's ambient light, on the F8
-// screenshot.
+// The demo level's view after its start, from the hero's eye at the start point looking
+// north: the brick wall in its red (right of the glass pane, below the neon sign) and the
+// floor tiles in their grey, lit by the world's ambient light, on the F8 screenshot.
 TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
     Program qv(tree, Environment("60 key F8 down\n65 key F8 up\n75 close\n"));
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();
     const std::string shot = tree.Read("qv_screen0000.bmp");
-    const MeanColour wall = BmpMean(shot, 420, 250, 480, 285), floor = BmpMean(shot, 380, 500, 420, 540);
+    const MeanColour wall = BmpMean(shot, 460, 330, 520, 390), floor = BmpMean(shot, 480, 520, 560, 580);
     EXPECT_GT(wall.r, 1.4 * wall.g) << wall.r << " " << wall.g << " " << wall.b << ": brick red";
     EXPECT_GT(wall.r, 12) << wall.r;
     EXPECT_GT(floor.g, 8) << floor.g << ": tiles, not black";
@@ -146,20 +146,20 @@ TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
 }
 
 // The demo crate that level_start kicks awake, placed 134 units above the floor in the
-// camera's view, has fallen onto the floor by the F8 screenshot: its brown fills the patch
+// hero's view, has fallen onto the floor by the F8 screenshot: its brown fills the patch
 // of floor under it, which without the kick shows the grey tiles.
 TEST_F(ProgramTest, TheKickedDemoCrateFallsOntoTheFloor) {
     std::string world = tree.Read("worlds/test.w");
     const std::string placed = "name crate_kicked\nxpos 300\nypos 200\nzpos -100\n";
     const size_t at = world.find(placed);
     ASSERT_NE(at, std::string::npos) << "the demo world's kicked crate moved";
-    world.replace(at, placed.size(), "name crate_kicked\nxpos -60\nypos 150\nzpos -450\n");
+    world.replace(at, placed.size(), "name crate_kicked\nxpos 60\nypos 150\nzpos -100\n");
     tree.Write("worlds/test.w", world);
     Program qv(tree, Environment("150 key F8 down\n152 key F8 up\n170 close\n"));
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();
-    const MeanColour floor = BmpMean(tree.Read("qv_screen0000.bmp"), 255, 470, 300, 525);
+    const MeanColour floor = BmpMean(tree.Read("qv_screen0000.bmp"), 490, 450, 540, 495);
     EXPECT_GT(floor.r, 1.8 * floor.b) << floor.r << " " << floor.g << " " << floor.b << ": the crate's brown";
 }
 

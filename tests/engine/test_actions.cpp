@@ -211,8 +211,11 @@ protected:
 
 // The translation runs along the normalised direction at its speed, stops exactly at its
 // distance, comes back the same way on the next run, and drains the hero's health on
-// every frame it runs and on no other.
+// every frame it runs and on no other (the hero counts damage double and meanwhile
+// regains 4 a second).
 TEST_F(MotionTest, TranslationGoesAndComesBackDrainingHealthWhileItMoves) {
+    MainGame.dwLevelFrameCounter = 300; // the hero's health changes from frame 60
+    const float drained = 100.0f - (2 * 10.0f - 4.0f) * 0.7f;
     HOBJECT slider = Named("slider");
     EngineObject.RunAction(slider, false);
     Frame(0.1f);
@@ -224,9 +227,9 @@ TEST_F(MotionTest, TranslationGoesAndComesBackDrainingHealthWhileItMoves) {
     EXPECT_FLOAT_EQ(slider->fMotionDistance, 50.0f);
     EXPECT_FALSE(slider->bInProgress);
     EXPECT_TRUE(slider->bAtDestination);
-    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10.0f * 0.7f, 1e-4f);
+    EXPECT_NEAR(g_PlayerState.m_fHealth, drained, 1e-4f);
     Frame(0.1f);
-    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10.0f * 0.7f, 1e-4f) << "no drain once it stopped";
+    EXPECT_NEAR(g_PlayerState.m_fHealth, drained, 1e-4f) << "no drain once it stopped";
 
     EngineObject.RunAction(slider, false);
     Frame(0.2f);
@@ -244,6 +247,7 @@ TEST_F(MotionTest, TranslationGoesAndComesBackDrainingHealthWhileItMoves) {
     EXPECT_FALSE(idle->bInProgress);
     EXPECT_TRUE(idle->bAtDestination);
     qvtest::ExpectVec(idle->vPos, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    MainGame.dwLevelFrameCounter = 0;
 }
 
 // The knob turns to 45 degrees at 45 a second before the door swings, sits on the door's

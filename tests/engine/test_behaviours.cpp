@@ -18,6 +18,7 @@
 #include "engine/Camera.h"
 #include "engine/DeathParams.h"
 #include "engine/GameAI.h"
+#include "game/MainGame.h"
 #include "engine/LightParams.h"
 #include "mesh/MeshSocketsMgr.h"
 #include "physics/IntersectSegment.h"
@@ -48,14 +49,14 @@ protected:
         ASSERT_TRUE(LoadText(Fixture("behaviour/objects.w")));
         GameAI.ClearZmienne();
         g_StandInCalls.clear();
-        Player.hObject = Named("hero");
+        Player.m_hHero = Named("hero");
         AddEffectDescription("flash"); // the turrets' muzzle flash and rocket
         AddEffectDescription("rakieta");
     }
     void TearDown() override {
         MeshSocketsMgr.dwNumFiles = 0;
         ItemMgr.m_Descs.clear();
-        Player.hObject = nullptr;
+        Player.m_hHero = nullptr;
         g_PlayerState = PlayerState{};
         g_Settings.Debug = 0;
         WorldTest::TearDown();
@@ -194,18 +195,24 @@ TEST_F(BehaviourTest, MineBeamIsCutAtTheWallAndOnlyWhatCrossesItSetsTheMineOff) 
     ExpectVec(IntersectSegment.m_vEnd, cut, kTolerance);
     EXPECT_FALSE(mine->bMineTriggered);
 
-    PlaceAt(Player.hObject, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f)); // into the beam
+    PlaceAt(Player.m_hHero, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f)); // into the beam
+    MainGame.dwLevelFrameCounter = 300; // the hero's health changes from frame 60
+    g_PlayerState.m_fHealth = 200.0f;
+    g_PlayerState.m_fMaxHealth = 200.0f;
     Frame(0.05f);
     EXPECT_TRUE(mine->bMineTriggered);
-    EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);
+    const float hurt = 200.0f - 2 * 50.0f + 4 * 0.05f; // damage counts double; 4 a second regained
+    EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, hurt);
     EXPECT_FALSE(mine->bDead);
-    PlaceAt(Player.hObject, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    PlaceAt(Player.m_hHero, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     Frame(0.05f);
     EXPECT_TRUE(mine->bDead); // 0.1 s after it was set off
     EXPECT_FALSE(LaserMgr.Laser(mine->dwLaserBeam).bUsed);
-    PlaceAt(Player.hObject, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f));
+    PlaceAt(Player.m_hHero, mine->vPos + D3DXVECTOR3(0.0f, 0.0f, 150.0f));
     Frame(0.05f); // the beam went with the mine
-    EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 50.0f);
+    EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, hurt);
+    MainGame.dwLevelFrameCounter = 0;
+    g_PlayerState.m_fHealth = g_PlayerState.m_fMaxHealth = 100.0f;
 }
 
 TEST_F(BehaviourTest, MineWithoutLaserSocketSaysSoOnceAndStaysInert) {

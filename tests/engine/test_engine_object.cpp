@@ -33,7 +33,7 @@ protected:
         SaveMgr.bJustLoaded = 0;
         SaveMgr.dwFramesSinceLoad = 0;
         OBE.bActive = 0;
-        Player.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         PostacMgr = CPostacMgr{};
         WorldTest::TearDown();
     }
@@ -41,10 +41,10 @@ protected:
     // moves from one to the other within a frame of a running level.
     static void MoveHero(const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
         g_Settings.bGameInProgress = false;
-        Player.vPos = from;
+        Player.m_vPos = from;
         Frame(0.01f);
         g_Settings.bGameInProgress = true;
-        Player.vPos = to;
+        Player.m_vPos = to;
         Frame(0.01f);
     }
     static void ResetRun(HOBJECT h) { h->bHasRun = h->bInProgress = h->bAtDestination = 0; }
@@ -192,7 +192,7 @@ TEST_F(EngineObjectTest, PartnerZoneFiresForLivingPartnersWithinItsRange) {
         character.bGhost = c.ghost;
         character.vPos = D3DXVECTOR3(c.x, 0.0f, 0.0f);
         character.vForward = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
-        Player.vPos = D3DXVECTOR3(0.0f, 0.0f, 2000.0f);
+        Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 2000.0f);
         Frame(0.01f);
         EXPECT_EQ(plate->bHasRun != 0, c.fires);
     }

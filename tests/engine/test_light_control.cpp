@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(LoadText(Fixture("behaviour/lights.w")));
         floor = Named("floor");
         crate = Named("crate"); // takes its floor's lights, as does other_crate
-        Player.hObject = Named("hero");
+        Player.m_hHero = Named("hero");
         // The first frame's set-up names the floor's lights and has the floor takers
         // look again; on the second both stand on the floor, and stay still after.
         Frame(0.01f);
@@ -35,7 +35,7 @@ protected:
         g_StandInCalls.clear();
     }
     void TearDown() override {
-        Player.hObject = nullptr;
+        Player.m_hHero = nullptr;
         WorldTest::TearDown();
     }
     // Puts an object right under the crate; a skinned model's pose follows at its
@@ -82,7 +82,7 @@ TEST_F(LightControlTest, FloorIsNoHeroNoOtherFloorTakerAndNoObjectOutsideTheWorl
     const struct {
         const char* what;
         HOBJECT below;
-    } cases[] = {{"the hero", Player.hObject},
+    } cases[] = {{"the hero", Player.m_hHero},
                  {"another floor taker", Named("other_crate")},
                  {"an object outside the world", outsider},
                  {"nothing", nullptr}};

@@ -40,13 +40,14 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Fifty-one world objects (ten of them the hero's obstacle course, three the laser
-    // gate, two the sun terrace, two the black-and-white corner, the pool, the lava strip,
-    // the relief wall, the checkpoint and end-game zones, the hint trigger, the guard's
-    // dialogue zone and the explosion timer), ten loose props, the lawn, the window, the
-    // rain and the sky mesh; the blocker mesh became a blocker and left. The puzzle corner
-    // adds 37: twelve owners, their 24 targets and the range counter.
-    EXPECT_EQ(Engine.TotalObjects, 102u);
+    // Fifty-seven world objects (ten of them the hero's obstacle course, seven the hero's
+    // stations beside it, three the laser gate, two the sun terrace, two the
+    // black-and-white corner, the pool, the lava strip, the relief wall, the checkpoint
+    // and end-game zones, the hint trigger, the guard's dialogue zone and the explosion
+    // timer), ten loose props, the lawn, the window, the rain and the sky mesh; the
+    // blocker mesh became a blocker and left. The puzzle corner adds 37: twelve owners,
+    // their 24 targets and the range counter.
+    EXPECT_EQ(Engine.TotalObjects, 108u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);

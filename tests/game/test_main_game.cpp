@@ -174,7 +174,7 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
         "CSecurityRespawner::OnEnterWorld",
         "COBE::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
-        "CBronie::OnEnterWorld", "CPlayer::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
+        "CBronie::OnEnterWorld", "CStick::OnEnterWorld" /* the hero's */, "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
         "CObjective::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     // The level script's sound (the AI's world entry), the weapon sounds by name (no
@@ -230,7 +230,7 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
                                             "CPathMgr::OnExitWorld",
                                             "CMenu::OnExitWorld",
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
-                                            "CPlayer::OnExitWorld",
+                                            "CStick::Unload" /* the hero's */,
                                             "CBronie::OnExitWorld",        "CItemMgr::OnExitWorld",
                                             "CPanel::OnExitWorld",
                                             "COBE::OnExitWorld",           "CSecurityRespawner::OnExitWorld"};

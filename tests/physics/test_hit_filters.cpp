@@ -17,7 +17,7 @@ class HitFilterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (EObjectRecord& r : records) ZeroRecord(&r);
-        Player.hObject = &records[HERO];
+        Player.m_hHero = &records[HERO];
         Stick.hBody = &records[COVER_BODY];
         records[SKIN].dwType = OT_SKINMESH;
         records[LIGHT].dwType = OT_LIGHT;
@@ -50,7 +50,7 @@ protected:
         g_hFilterLight = &records[LIGHT];
     }
     void TearDown() override {
-        Player.hObject = nullptr;
+        Player.m_hHero = nullptr;
         Stick.hBody = nullptr;
         g_hFilterLight = g_hFilterExclude1 = g_hFilterExclude2 = nullptr;
         g_bFilterSkipEffects = g_bFilterSkipCharacters = g_bFilterSkipDead = 0;

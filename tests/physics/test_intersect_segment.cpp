@@ -28,7 +28,7 @@ protected:
         tree.Write("prefabs/special/hero_stick.x", qvtest::kProbeMeshX);
     }
     void TearDown() override {
-        Player.hObject = nullptr;
+        Player.m_hHero = nullptr;
         PhysicsTest::TearDown();
     }
     // The query keeps pointers to the points: they must outlive it.
@@ -225,12 +225,12 @@ TEST_F(IntersectTest, FiltersDecideAndTheDefaultIsNeverCalled) {
     action.bLadder = 1;
     EEngine::SetActionParams(ladder, &action);
     HOBJECT wall = Mesh(qvtest::kQuadFile, {0, 0, 200});
-    Player.hObject = Character({0, 0, 30});
+    Player.m_hHero = Character({0, 0, 30});
     SegmentHit hit;
     ASSERT_TRUE(Cast({5, 5, -200}, {5, 5, 500}, &hit, HitFilterNoHeroNoLook));
     EXPECT_EQ(hit.hObject, wall) << "shots pass through ladders and the hero";
     ASSERT_TRUE(Cast({5, 5, -200}, {5, 5, 500}, &hit));
-    EXPECT_EQ(hit.hObject, Player.hObject);
+    EXPECT_EQ(hit.hObject, Player.m_hHero);
     EXPECT_FALSE(Cast({5, 5, -200}, {5, 5, 500}, &hit, HitFilterMeshOnly, wall)) << "nothing else to hit";
     EXPECT_EQ(hit.hObject, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "PhysicsFixture.h"
 #include "app/Console.h"
 #include "app/Settings.h"
+#include "game/MainGame.h"
 #include "physics/PlayerSlide.h"
 #include "physics/RigidBodySimulation.h"
 #include "player/Player.h"
@@ -235,22 +236,28 @@ TEST_F(PlayerSlideTest, UnstickingLiftsThenSidestepsThenPushesAndNeverCrossesAWa
     EXPECT_EQ(MovePlayerSlide.IsOnGround(), 0);
 }
 
+// The hero counts damage double and, standing, regains 4 health a second meanwhile.
 TEST_F(PlayerSlideTest, HurtingAndKillingSlabsActOncePerMove) {
+    MainGame.dwLevelFrameCounter = 300; // the hero's health changes from frame 60
+    const float perMove = 2 * 50 * kSlideFrame - 4 * kSlideFrame;
     Place({CellX("spikes"), 4 + kStand, kCourseZ});
     Walk({0, 0, 30}, 10);
     EXPECT_EQ(CountLines(TakeConsole(), "HURT Player... spikes"), 10);
-    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10 * 50 * kSlideFrame, 1e-3f);
+    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10 * perMove, 1e-3f);
 
     // A move that wants nothing hurts nobody.
     Move({0, 0, 0});
     EXPECT_EQ(TakeConsole().find("HURT"), std::string::npos);
-    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10 * 50 * kSlideFrame, 1e-3f);
+    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 10 * perMove, 1e-3f);
 
     g_PlayerState.m_fHealth = 100.0f;
     Place({CellX("lava"), 2 + kStand, kCourseZ});
     Move({0, -0.5f, 1});
     EXPECT_EQ(CountLines(TakeConsole(), "KILL Player... lava"), 1);
-    EXPECT_NEAR(g_PlayerState.m_fHealth, -50.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, 0.0f);
+    EXPECT_EQ(g_PlayerState.m_bDead, 1);
+    MainGame.dwLevelFrameCounter = 0;
+    g_PlayerState.m_bDead = 0;
 }
 
 TEST_F(PlayerSlideTest, SweepsClipsAndBoxTests) {
@@ -375,14 +382,17 @@ TEST_F(PlayerSlideTest, TheHerosOwnBodiesNeverBlockHimAndKeepTheirFlags) {
     EXPECT_TRUE(MovePlayerSlide.IsPositionFree(body, &ahead));
 }
 
-TEST_F(PlayerSlideTest, TheHeroStandInFallsOntoTheFloorAndPushesLooseBodies) {
+TEST_F(PlayerSlideTest, TheHeroFallsOntoTheFloorAndPushesLooseBodies) {
     EXPECT_EQ(std::string(body->szName), "hero");
     EXPECT_EQ(std::string(Player.m_hHeroCrouched->szName), "___zz");
-    Place({0, 200, -700});
-    Player.hObject = body;
+    MainGame.dwLevelFrameCounter = 300; // the hero moves from frame 150
+    Engine.bWorldLoaded = 1;
+    Player.m_vPos = D3DXVECTOR3(0, 200, -700);
+    Place(Player.m_vPos);
     for (int i = 0; i < 60; ++i) Player.Update();
+    MainGame.dwLevelFrameCounter = 0;
     EXPECT_NEAR(At().y, 59.0f, 1.0f);
-    EXPECT_EQ(Player.vPos, At());
+    EXPECT_EQ(Player.m_vPos, At());
     EXPECT_EQ(MovePlayerSlide.IsOnGround(), 1);
 
     // Walking into a loose crate pushes it, unless the settings switch is off.

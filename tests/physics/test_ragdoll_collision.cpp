@@ -157,7 +157,7 @@ TEST_F(RagDollGatherTest, TakesLargeWorldTrianglesAroundItsOwnerButNotTheHero) {
     const HOBJECT body = Character({5, 0, -20});
     const DWORD heroFlags = hero->dwFlags;
     ASSERT_TRUE(heroFlags & OBJECT_FLAG_COLLIDABLE);
-    Player.hObject = hero;
+    Player.m_hHero = hero;
 
     ECharacterRagDoll ragDoll;
     std::vector<strCollisionTrojkat> buffer(RAGDOLL_MAX_TRIANGLES);
@@ -165,7 +165,7 @@ TEST_F(RagDollGatherTest, TakesLargeWorldTrianglesAroundItsOwnerButNotTheHero) {
     ragDoll.m_pCharacterCollisionTrojkaty = buffer.data();
     ragDoll.m_iCollisionStamp = 7;
     ragDoll.GatherWorldTriangles();
-    Player.hObject = nullptr;
+    Player.m_hHero = nullptr;
 
     EXPECT_EQ(hero->dwFlags, heroFlags);
     ASSERT_GT(ragDoll.m_iNumTrojkaty, 0u);

@@ -198,8 +198,8 @@ TEST_F(GatherCacheTest, TheBodyTakesTheOwnersItsSettingsAccept) {
     const HOBJECT other = Crate(D3DXVECTOR3(-40, 17, 0), "other")->m_hConstructionObj;
     const HOBJECT hero = Place(kCrateFile, D3DXVECTOR3(0, 17, 40), "hero");
     const HOBJECT passed = Place(kCrateFile, D3DXVECTOR3(0, 17, -40), "passed");
-    const HOBJECT heroBefore = Player.hObject;
-    Player.hObject = hero;
+    const HOBJECT heroBefore = Player.m_hHero;
+    Player.m_hHero = hero;
     using Params = strRigidBodyPhysicsParams;
     const struct {
         const char* name;
@@ -238,7 +238,7 @@ TEST_F(GatherCacheTest, TheBodyTakesTheOwnersItsSettingsAccept) {
         EXPECT_EQ(takes(fresh, passed), c.passed);
     }
     settle([](Params&) {});
-    Player.hObject = heroBefore;
+    Player.m_hHero = heroBefore;
 }
 
 // Edge marks are the only scratch words set on cached triangles: a gather that takes again

@@ -30,7 +30,7 @@ protected:
         MainGame.dwLevelFrameCounter = 0;
         g_Settings.raporttechs = false;
         g_PlayerState = PlayerState{};
-        Player.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         EngineTest::TearDown();
     }
     // A bare description (type none) in the next free cache slot.
@@ -275,7 +275,7 @@ TEST_F(FXManagerTest, TheHeroIsHurtWithinReachEachSecond) {
     } cases[] = {{71.0f, 98.0f}, {72.0f, 100.0f}};
     for (const auto& c : cases) {
         g_PlayerState.m_fHealth = 100.0f;
-        Player.vPos = D3DXVECTOR3(c.distance, 0.0f, 0.0f);
+        Player.m_vPos = D3DXVECTOR3(c.distance, 0.0f, 0.0f);
         FX.Update();
         EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, c.health) << c.distance;
     }

@@ -296,7 +296,7 @@ protected:
         Engine.szCurrentWorld[0] = '\0';
         GameAI.ClearScripts();
         GameAI.SelectLevelScript();
-        Player.fFloorHeight = 0.0f;
+        Player.m_fFloorLevel = 0.0f;
         PostProcessTest::TearDown();
     }
 
@@ -358,7 +358,7 @@ TEST_F(AutoMapTest, TheHeightBandFollowsTheFloorInWholeStoreys) {
         float floor, level;
     } cases[] = {{-100, 0}, {-200, -128}, {300, 256}};
     for (const auto& c : cases) {
-        Player.fFloorHeight = c.floor;
+        Player.m_fFloorLevel = c.floor;
         DrawMap();
         float level = 1.0f, lower = 1.0f;
         record->pEffect->GetFloat("fPoziom0", &level);
@@ -389,7 +389,7 @@ namespace {
 TEST(PostProcessUpdate, MotionBlurRules) {
     const GameSettings savedSettings = g_Settings;
     const EPostProcess savedPost = PostProcess;
-    const float savedHit = Player.fTimeSinceBulletHit, savedExplosion = Player.fTimeSinceExplosion;
+    const float savedHit = Player.m_fTimeSinceHit, savedExplosion = Player.m_fTimeSinceExplosion;
     struct Case {
         const char* name;
         float sensitivity;
@@ -399,11 +399,11 @@ TEST(PostProcessUpdate, MotionBlurRules) {
     const Case cases[] = {
         {"nothing", 0.5f, [] {}, false},
         {"heartbeat below the cut", 0.1f, [] { PostProcess.m_fBlurTime = 0.2f; }, true},
-        {"bullet below the cut", 0.149f, [] { Player.fTimeSinceBulletHit = 0.0f; }, false},
-        {"bullet at the cut", 0.15f, [] { Player.fTimeSinceBulletHit = 0.149f; }, true},
-        {"old bullet", 0.5f, [] { Player.fTimeSinceBulletHit = 0.15f; }, false},
-        {"explosion", 0.5f, [] { Player.fTimeSinceExplosion = 3.99f; }, true},
-        {"old explosion", 0.5f, [] { Player.fTimeSinceExplosion = 4.0f; }, false},
+        {"bullet below the cut", 0.149f, [] { Player.m_fTimeSinceHit = 0.0f; }, false},
+        {"bullet at the cut", 0.15f, [] { Player.m_fTimeSinceHit = 0.149f; }, true},
+        {"old bullet", 0.5f, [] { Player.m_fTimeSinceHit = 0.15f; }, false},
+        {"explosion", 0.5f, [] { Player.m_fTimeSinceExplosion = 3.99f; }, true},
+        {"old explosion", 0.5f, [] { Player.m_fTimeSinceExplosion = 4.0f; }, false},
         {"script", 0.5f, [] { PostProcess.m_bScriptedMotionBlur = 1; }, true},
         {"dead", 0.5f, [] { g_PlayerState.m_bDead = 1; }, true},
         {"game over", 0.5f, [] { g_PlayerState.m_bGameOver = 1; }, true},
@@ -419,8 +419,8 @@ TEST(PostProcessUpdate, MotionBlurRules) {
         PostProcess = EPostProcess();
         PostProcess.m_bCreated = 1;
         g_Settings.fMouseSensitivity = c.sensitivity;
-        Player.fTimeSinceBulletHit = 1.0f;
-        Player.fTimeSinceExplosion = 5.0f;
+        Player.m_fTimeSinceHit = 1.0f;
+        Player.m_fTimeSinceExplosion = 5.0f;
         g_PlayerState = PlayerState{};
         OBE.bActive = 0;
         EngineObject.bCameraPositioningOn = 0;
@@ -437,8 +437,8 @@ TEST(PostProcessUpdate, MotionBlurRules) {
 
     PostProcess = savedPost;
     g_Settings = savedSettings;
-    Player.fTimeSinceBulletHit = savedHit;
-    Player.fTimeSinceExplosion = savedExplosion;
+    Player.m_fTimeSinceHit = savedHit;
+    Player.m_fTimeSinceExplosion = savedExplosion;
     g_PlayerState = PlayerState{};
     OBE.bActive = 0;
     EngineObject.bCameraPositioningOn = 0;

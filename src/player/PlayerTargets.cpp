@@ -1,0 +1,133 @@
+// What the hero looks at each frame: a usable object, an item to pick up, a cover
+// marker; the aim point and the HUD's crosshair flags.
+#include <cmath>
+
+#include "app/CommandMgr.h"
+#include "characters/PostacMgr.h"
+#include "engine/ActionParams.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/EngineObject.h"
+#include "engine/SegmentQuery.h"
+#include "game/MainGame.h"
+#include "game/Panel.h"
+#include "physics/HitFilters.h"
+#include "physics/IntersectSegment.h"
+#include "player/Bronie.h"
+#include "player/FX.h"
+#include "player/ItemMgr.h"
+#include "player/OBE.h"
+#include "game/SaveMgr.h"
+#include "player/Player.h"
+#include "player/Stick.h"
+
+namespace {
+
+constexpr DWORD kFramesAfterLoad = 5;
+constexpr DWORD kPartnerCategory = 0x20;
+constexpr DWORD kCharacterCategory = 2;
+constexpr float kMarkerFacing = 0.6f;
+
+bool IsLightObject(HOBJECT h) {
+    return h->dwType == OT_LIGHT || h->dwType == OT_PROJECTOR;
+}
+
+D3DXVECTOR3 Flat(D3DXVECTOR3 v) {
+    v.y = 0.0f;
+    if (D3DXVec3Length(&v) > 0.0f) D3DXVec3Normalize(&v, &v);
+    return v;
+}
+
+void MarkAimedCharacter(HOBJECT h) {
+    if (h->dwFlag3 == kPartnerCategory) {
+        Panel.bTargetSpecial = Panel.bTargetFriendly = 1;
+        return;
+    }
+    if (h->dwFlag3 != kCharacterCategory || !PostacMgr.FindCharacterByObject(h)) return;
+    const strPostac* c = PostacMgr.FindCharacterByObject(h);
+    if (!c->pWeapon || c->bPartner)
+        Panel.bTargetFriendly = 1;
+    else
+        Panel.bTargetHostile = 1;
+}
+
+} // namespace
+
+bool HeroSegmentHit(const D3DXVECTOR3& from, const D3DXVECTOR3& to, HitFilter filter, HOBJECT argument,
+                    SegmentHit* hit, bool stickMarkers) {
+    SegmentQuery query;
+    query.pStart = &from;
+    query.pEnd = &to;
+    query.pFilter = filter;
+    query.hIgnore = argument;
+    query.bThirdTable = stickMarkers;
+    return IntersectSegment.Intersect(&query, hit);
+}
+
+void CPlayer::UpdateActionDetection() {
+    Panel.bTargetSpecial = Panel.bTargetHostile = Panel.bTargetFriendly = 0;
+    if ((SaveMgr.bJustLoaded && SaveMgr.dwFramesSinceLoad < kFramesAfterLoad) || m_hPickupObject) return;
+    if (m_bOnLadder) {
+        m_hActionObject = nullptr;
+        Panel.dwUseIconState = 0;
+        return;
+    }
+    Panel.fAimedHealth = -1.0f;
+    D3DXVECTOR3 eye, direction;
+    Camera.GetPosition(&eye);
+    Camera.GetDirection(&direction);
+    const D3DXVECTOR3 end = eye + direction * Camera.GetFarZ();
+    SegmentHit hit;
+    const bool hitSomething = HeroSegmentHit(eye, end, HitFilterAnyOther, m_hHero, &hit);
+    Panel.dwUseIconState = 0;
+    m_hActionObject = nullptr;
+    if (!hitSomething) {
+        m_fAimDistance = Camera.GetFarZ();
+        m_vAimPoint = end;
+        return;
+    }
+    m_vAimPoint = hit.vPoint;
+    const D3DXVECTOR3 toHit = hit.vPoint - eye;
+    m_fAimDistance = D3DXVec3Length(&toHit);
+    if (Bronie.m_pActBron && Bronie.m_bLightOn)
+        PostacMgr.AddAlarmEvent(&hit.vPoint, 0.0f, 120.0f, 0, 240.0f, 1.0f, 0, 0);
+    HOBJECT h = hit.hObject;
+    if (!h) return;
+    MarkAimedCharacter(h);
+    if (IsLightObject(h)) return;
+    const DWORD state = EngineObject.GetActionState(h);
+    if (state == 1 && h->pActionParams && h->pActionParams->bActionOnLook) {
+        EngineObject.RunActionIfValid(h, true);
+        Panel.dwUseIconState = 0;
+        return;
+    }
+    if (m_fAimDistance > USE_DISTANCE) return;
+    Panel.dwUseIconState = state;
+    if (state == 1) m_hActionObject = h;
+}
+
+// Items in the world come with the item manager; until then none is ever in view.
+void CPlayer::UpdatePickupDetection() {
+    m_hPickupObject = nullptr;
+    Panel.hPickupObject = nullptr;
+}
+
+void CPlayer::UpdateStickDetection() {
+    m_hStickMarker = nullptr;
+    if (!g_PlayerState.m_bStickAllowed || m_hPickupObject || m_hActionObject) return;
+    const bool scoped = Bronie.m_pActBron && Bronie.m_pActBron->pDsc &&
+                        Bronie.m_pActBron->pDsc->Snajper_Celownik && Bronie.m_bZoom;
+    if (scoped || Bronie.m_dwKnifeState) return;
+    D3DXVECTOR3 eye, direction;
+    Camera.GetPosition(&eye);
+    Camera.GetDirection(&direction);
+    SegmentHit hit;
+    if (!HeroSegmentHit(eye, eye + direction * USE_DISTANCE, HitFilterAnyOtherFlag30, m_hHero, &hit, true) || !hit.hObject ||
+        IsLightObject(hit.hObject))
+        return;
+    D3DXVECTOR3 from = eye, to = hit.vPoint; // the cast overwrites its ends
+    if (IntersectSegmentFiltered(&from, &to, m_hHero) != 0 || CmdMgr.IsCommandActive(16) || OBE.bActive) return;
+    const D3DXVECTOR3 view = Flat(direction), front = Flat(hit.hObject->Rotation.vForward);
+    if (D3DXVec3Dot(&view, &front) <= kMarkerFacing) return;
+    m_hStickMarker = hit.hObject;
+}
