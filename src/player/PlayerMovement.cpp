@@ -76,6 +76,11 @@ void CPlayer::HandleInput() {
         SaveMgr.LoadLastCheckpoint();
         return;
     }
+    // F5 saves wherever the hero stands, not only on a ladder.
+    if (FreshPress(Active(66), &m_bQuickSaveKey)) {
+        SaveMgr.QuickSave();
+        return;
+    }
     HandleInputKeys();
 }
 

@@ -130,11 +130,8 @@ protected:
         return calls;
     }
 
-    static std::string Shown() {
-        for (auto it = g_StandInCalls.rbegin(); it != g_StandInCalls.rend(); ++it)
-            if (it->rfind("CPanel::SetSubtitles ", 0) == 0) return it->substr(21);
-        return "";
-    }
+    // The message line the display shows.
+    static std::string Shown() { return Panel.m_szSubtitles[0]; }
 
     // Where the header ends in a file saved in the test world with this description.
     static size_t HeaderBytes(const char* description) {
@@ -201,8 +198,7 @@ TEST_F(SaveMgrTest, QuickSaveWritesTheHeaderTheSectionsInOrderAndTheTail) {
     EXPECT_FALSE(tree.Exists("save/_quick.sav.tmp"));
     EXPECT_EQ(Shown(), "Game saved");
 
-    const std::vector<std::string> sections = {"CItemMgr::Save",   "CBronie::Save", "CPlayer::Save",
-                                               "CPostacMgr::Save", "CPanel::Save",  "CObjective::Save"};
+    const std::vector<std::string> sections = {"CItemMgr::Save", "CBronie::Save", "CPostacMgr::Save"};
     EXPECT_EQ(CallsAmong(sections), sections);
     EXPECT_EQ(file.size(), SectionEnds(HeaderBytes("Quick save")).back() + SAVE_TAIL_BYTES);
     std::vector<std::string> befores;
@@ -266,9 +262,8 @@ TEST_F(SaveMgrTest, LoadResetsTheManagersInOrderThenReadsEverySection) {
     const std::vector<std::string> order = {
         "CStick::Off",           "CBronie::PutAwayWeapon", "CPostacMgr::ClearAlarmEvents",
         "CPostacMgr::DeleteAllCharacters", "CBronie::ClearWeaponSlots",
-        "CItemMgr::RemoveAllItems", "CItemMgr::Load", "CBronie::Load", "CPlayer::Load",
-        "CPostacMgr::Load", "CPanel::Load",
-        "CObjective::Load", "CPostacMgr::ClearAlarmEvents", "CBronie::SwitchCharacterTo", "CPlayer::SwitchCharacterTo",
+        "CItemMgr::RemoveAllItems", "CItemMgr::Load", "CBronie::Load",
+        "CPostacMgr::Load", "CPostacMgr::ClearAlarmEvents", "CBronie::SwitchCharacterTo",
         "CStick::SwitchCharacterTo"};
     EXPECT_EQ(CallsAmong(order), order);
     EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);

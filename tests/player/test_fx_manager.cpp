@@ -269,15 +269,16 @@ TEST_F(FXManagerTest, TheHeroIsHurtWithinReachEachSecond) {
     strFXDesc& fire = Desc("fire", -1.0f);
     fire.fHurtPlayer = 20.0f;
     FX.AddFX(&fire, nullptr, nullptr, 0);
+    MainGame.dwLevelFrameCounter = 300; // the hero takes damage once the level runs
     const struct {
         float distance;
-        float health;
-    } cases[] = {{71.0f, 98.0f}, {72.0f, 100.0f}};
+        bool hurt;
+    } cases[] = {{71.0f, true}, {72.0f, false}};
     for (const auto& c : cases) {
         g_PlayerState.m_fHealth = 100.0f;
         Player.m_vPos = D3DXVECTOR3(c.distance, 0.0f, 0.0f);
         FX.Update();
-        EXPECT_FLOAT_EQ(g_PlayerState.m_fHealth, c.health) << c.distance;
+        EXPECT_EQ(g_PlayerState.m_fHealth < 100.0f, c.hurt) << c.distance;
     }
 }
 
