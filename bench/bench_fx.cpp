@@ -1,11 +1,7 @@
 // The effects manager's frame with its table full: 1023 live sprite effects over nine
 // textures (at most 127 a batch), Update and UpdateSprites, beside a plain copy of the
 // same vertex bytes into the same batch buffers (the limit). Run by hand under Xvfb.
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,12 +18,8 @@ constexpr int kFxTextures = 9;
 
 class FxScene {
 public:
-    FxScene() {
-        root_ = std::filesystem::temp_directory_path() / ("qvbench-fx-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_ / "textures");
-        for (int i = 0; i < kFxTextures; ++i)
-            std::ofstream(root_ / "textures" / ("fx" + std::to_string(i) + ".tga"), std::ios::binary) << qvbench::WhiteTga();
-        if (!bench::StartSpriteView(root_)) return;
+    FxScene() : textures_("qvbench-fx-", TextureNames()) {
+        if (!bench::StartSpriteView(textures_.Root())) return;
         FX.CreateSparkVB();
         for (int i = 1; i < MAX_FX_INSTANCES; ++i) {
             strFXDesc d;
@@ -49,13 +41,17 @@ public:
             FX.OnExitWorld();
             Renderer.Release();
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
     bool Ready() const { return ready_; }
 
 private:
-    std::filesystem::path root_;
+    static std::vector<std::string> TextureNames() {
+        std::vector<std::string> names;
+        for (int i = 0; i < kFxTextures; ++i) names.push_back("fx" + std::to_string(i));
+        return names;
+    }
+
+    bench::ScratchTextures textures_;
     bool ready_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -42,6 +43,28 @@ inline bool StartSpriteView(const std::filesystem::path& root) {
     Camera.SetupCamera();
     return true;
 }
+
+// A scratch data root in the temporary folder holding white textures of the given names
+// (without ".tga"), removed with everything in it when the object goes.
+class ScratchTextures {
+public:
+    ScratchTextures(const std::string& prefix, const std::vector<std::string>& names)
+        : root_(std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(root_ / "textures");
+        for (const std::string& name : names)
+            std::ofstream(root_ / "textures" / (name + ".tga"), std::ios::binary) << qvbench::WhiteTga();
+    }
+    ~ScratchTextures() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    ScratchTextures(const ScratchTextures&) = delete;
+    ScratchTextures& operator=(const ScratchTextures&) = delete;
+    const std::filesystem::path& Root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
 
 // A fixed sequence, so every run and every compared loop see the same values.
 class FixedRandom {

@@ -1,12 +1,9 @@
 // The per-frame fills of the sprite and laser buffers beside a plain copy of the same
 // vertex bytes into the same buffers (the limit): 128 sprites of 8 textures, and 256
 // beams of 60 units with their dust (9 specks each). Run by hand under Xvfb.
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -30,13 +27,8 @@ constexpr int kBeams = 256;
 // sprites in view and 256 beams across it.
 class SpriteScene {
 public:
-    SpriteScene() {
-        root_ = std::filesystem::temp_directory_path() / ("qvbench-sprites-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_ / "textures");
-        std::vector<std::string> names = {"spr_laser_bialy", "spr_pylek_lasera_bialy"};
-        for (int i = 0; i < kSpriteTextures; ++i) names.push_back("bench" + std::to_string(i));
-        for (const std::string& name : names) std::ofstream(root_ / "textures" / (name + ".tga"), std::ios::binary) << qvbench::WhiteTga();
-        if (!bench::StartSpriteView(root_)) return;
+    SpriteScene() : textures_("qvbench-sprites-", TextureNames()) {
+        if (!bench::StartSpriteView(textures_.Root())) return;
         SpriteMgr.Init();
         records_ = std::make_unique<EObjectRecord[]>(MAX_SINGLE_SPRITES);
         for (int i = 0; i < MAX_SINGLE_SPRITES; ++i) {
@@ -64,13 +56,17 @@ public:
             LaserMgr.Release();
             Renderer.Release();
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
     bool Ready() const { return ready_; }
 
 private:
-    std::filesystem::path root_;
+    static std::vector<std::string> TextureNames() {
+        std::vector<std::string> names = {"spr_laser_bialy", "spr_pylek_lasera_bialy"};
+        for (int i = 0; i < kSpriteTextures; ++i) names.push_back("bench" + std::to_string(i));
+        return names;
+    }
+
+    bench::ScratchTextures textures_;
     std::unique_ptr<EObjectRecord[]> records_;
     bool ready_ = false;
 };

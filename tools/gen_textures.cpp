@@ -2,10 +2,10 @@
 // banner and the window icon (misc\launcher\launcher.bmp, misc\launcher\video.bmp,
 // misc\icon.bmp), the demo textures with their flat normal maps (textures\demo\*.tga),
 // the relief wall's height map, the rain's streak and sheet, the environment cube
-// textures\demo\env_cube.dds, and the engine's own white, the projector's grid,
-// post-processing's noise, the console's black and the progress bar
-// (textures\common\*.tga), and the glows of laser beams and lens flares
-// (textures\effects\*.tga). Deterministic: the same bytes every run.
+// textures\demo\env_cube.dds, the puzzles' digit plates (textures\demo\plates\*.tga),
+// and the engine's own white, the projector's grid, post-processing's noise, the
+// console's black and the progress bar (textures\common\*.tga), and the glows of laser
+// beams and lens flares (textures\effects\*.tga). Deterministic: the same bytes every run.
 //
 //   gen_textures <data folder>
 #include <stb_image_write.h>
@@ -625,6 +625,58 @@ bool WriteDemoTextures(const std::filesystem::path& data) {
 }
 
 
+// The built-in 8 x 8 font: digits and the keypad's "M", each a 5 x 7 glyph in its cell.
+struct Glyph {
+    char name;
+    const char* rows[7];
+};
+const Glyph kFont[] = {
+    {'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
+    {'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+    {'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
+    {'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
+    {'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
+    {'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
+    {'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
+    {'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
+    {'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
+    {'m', {"#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"}},
+};
+
+// The puzzles' digit plates, textures\demo\plates\plate_<style>_<glyph>.tga: a glyph of
+// the font, twice its size, in the style's ink on a dark plate; lit like the other
+// surfaces, each with a flat normal map.
+bool WriteDigitPlates(const std::filesystem::path& data) {
+    constexpr int kEdge = 16, kScale = 2, kLeft = 3, kTop = 1;
+    const struct {
+        const char* name;
+        Color ink;
+    } styles[] = {{"plain", {0.95f, 0.95f, 0.9f}}, {"lit", {1.0f, 0.85f, 0.2f}}, {"ok", {0.3f, 0.95f, 0.35f}},
+                  {"red", {0.95f, 0.2f, 0.15f}}};
+    const Color plate{0.12f, 0.12f, 0.14f};
+    Picture flat(kEdge, kEdge);
+    for (int y = 0; y < kEdge; ++y)
+        for (int x = 0; x < kEdge; ++x) flat.Set(x, y, Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
+    for (const auto& style : styles)
+        for (const Glyph& glyph : kFont) {
+            Picture picture(kEdge, kEdge);
+            for (int y = 0; y < kEdge; ++y)
+                for (int x = 0; x < kEdge; ++x) {
+                    // Upside down: the faces of gen_meshes' boxes run v up the y axis.
+                    const int row = kEdge - 1 - y;
+                    const int gx = (x - kLeft) / kScale, gy = (row - kTop) / kScale;
+                    const bool ink = x >= kLeft && row >= kTop && gx < 5 && gy < 7 && glyph.rows[gy][gx] == '#';
+                    picture.Set(x, y, ink ? style.ink : plate);
+                }
+            const std::string name = std::string("plate_") + style.name + "_" + glyph.name;
+            if (!picture.SaveTga(data / "textures/demo/plates" / (name + ".tga")) ||
+                !flat.SaveTga(data / "textures/demo/plates" / (name + "_normal.tga")))
+                return false;
+        }
+    return true;
+}
+
 void PutU32(std::vector<std::uint8_t>& bytes, size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = std::uint8_t(value >> (8 * i));
 }
@@ -685,7 +737,7 @@ int main(int argc, char** argv) {
     bool ok = launcher.SaveBmp(data / "misc/launcher/launcher.bmp") &&
               video.SaveBmp(data / "misc/launcher/video.bmp") && icon.SaveBmp(data / "misc/icon.bmp") &&
               menu.SaveBmp(data / "misc/menu/menu.bmp") &&
-              WriteDemoTextures(data) && WriteEnvironmentCube(data);
+              WriteDemoTextures(data) && WriteEnvironmentCube(data) && WriteDigitPlates(data);
     // The end-of-game picture, 1600 : 1024.
     Picture endGame(800, 512);
     PaintLandscape(endGame, 0.7f, 0.3f);

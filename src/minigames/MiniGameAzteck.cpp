@@ -23,12 +23,8 @@ void PlayTempleSound(const char* file) {
 
 void MiniGameAzteck::Init(HOBJECT owner, int) {
     if (g_Settings.bEditor) return;
-    bSolved = 0;
-    iSelectedRing = 0;
-    bCameraBack = 0;
+    BeginInit(owner);
     for (int i = 0; i < puzzle::RING_COUNT; ++i) abSliding[i] = abSlideOut[i] = 0;
-    hOwner = owner;
-    rotOwner = OwnerRotation();
     char file[80];
     const int set = iType - 3; // tem_mini01 .. tem_mini03
     for (int i = 0; i < puzzle::RING_COUNT; ++i) {
@@ -42,10 +38,8 @@ void MiniGameAzteck::Init(HOBJECT owner, int) {
         SetRing(i, 0.0f, 0.0f);
         DressLikeOwner(ahRing[i]);
     }
-    aiCode = puzzle::ReadRingCode(OwnerParam2());
-    fLastMoveTime = 0.0f;
-    bCreated = 1;
-    bSlideStarted = bTurnStarted = 0;
+    EndInit();
+    bSlideStarted = 0;
 }
 
 void MiniGameAzteck::SetRing(int ring, float height, float angle) {
@@ -62,12 +56,6 @@ void MiniGameAzteck::PlaceRing(int ring) {
 
 void MiniGameAzteck::PlaceFrame() {
     Place(hFrame, Socket(kTempleFrameSockets[iSelectedRing]) - rotOwner.vForward * 0.07f, rotOwner);
-}
-
-void MiniGameAzteck::Release() {
-    if (!bCreated) return;
-    for (HOBJECT& ring : ahRing) DeletePart(ring);
-    DeletePart(hFrame);
 }
 
 void MiniGameAzteck::Start() {
@@ -112,13 +100,6 @@ bool MiniGameAzteck::RingsBusy() const {
 
 void MiniGameAzteck::CheckSolved() {
     if (puzzle::TempleSolved(iType, aiStep, aiCode)) bSolved = 1;
-}
-
-void MiniGameAzteck::Update() {
-    if (!bCreated) return;
-    TakeTimes();
-    HandleInput();
-    StepCamera();
 }
 
 void MiniGameAzteck::HandleInput() {

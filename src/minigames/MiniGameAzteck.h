@@ -2,20 +2,17 @@
 // rises out of the mechanism; turning it drags the other rings by the type's coupling.
 #pragma once
 
-#include "minigames/MiniGamePuzzle.h"
-#include "minigames/PuzzleRules.h"
+#include "minigames/MiniGameRings.h"
 
-class MiniGameAzteck : public MiniGamePuzzle {
+class MiniGameAzteck : public MiniGameRingPuzzle {
 public:
-    explicit MiniGameAzteck(int type = 4) : iType(type) {}
+    explicit MiniGameAzteck(int type = 4) : MiniGameRingPuzzle(type) {}
     void Init(HOBJECT owner, int parameter) override;
-    void Release() override;
     void Start() override;
     void Exit() override;
     void SetSolved() override;
     void SetUnsolved() override;
     void Render() override;
-    void Update() override;
     bool RingsBusy() const override;
 
     // A ring dragged along by the selected one.
@@ -27,17 +24,6 @@ public:
         float fTurned = 0.0f;
     };
 
-    const int iType;
-    HOBJECT ahRing[puzzle::RING_COUNT] = {};
-    HOBJECT hFrame = nullptr;
-    puzzle::Rings aiStep{};
-    puzzle::Rings aiCode{};
-    int iSelectedRing = 0;
-    BYTE bTurning = 0;
-    BYTE bTurnStarted = 0;
-    float fTurnDirection = 0.0f;
-    float fTurnTarget = 0.0f;
-    float fTurnDone = 0.0f;
     CoupledTurn aCoupled[2];
     int iCoupled = 0;
     BYTE abSliding[puzzle::RING_COUNT] = {};
@@ -50,19 +36,17 @@ public:
     float fSlideStartTime = 0.0f;
     BYTE bRingSunk = 0;
     float afHeight[puzzle::RING_COUNT] = {}; // each ring's rise above its socket
-    float afAngle[puzzle::RING_COUNT] = {};
-    ERotation rotOwner;
 
 private:
     void PlaceRing(int ring);
     void SetRing(int ring, float height, float angle);
     void PlaceFrame();
-    void HandleInput();
+    void HandleInput() override;
     void StartSlide(int from, int to);
     void SlideStep();
     void StartTurn(bool forward);
     void TurnStep();
     bool CoupledStep(CoupledTurn& c, float s);
     void CheckSolved();
-    void StepCamera();
+    void StepCamera() override;
 };

@@ -200,7 +200,7 @@ void MiniGameCable::Start() {
 }
 
 void MiniGameCable::Exit() {
-    bActive = 0;
+    MiniGamePuzzle::Exit();
     EEngine::SetObjectFlags(hFrame, 0, 1);
     EEngine::SetObjectFlags(hFramePicked, 0, 1);
 }
@@ -227,9 +227,7 @@ void MiniGameCable::Update() {
     RefreshDisplay();
     TakeTimes();
     HandleInput();
-    bActive = 1;
-    StepFlight(1.0f);
-    AimCamera(OwnerPosition());
+    FlyAtOwner(1.0f);
 }
 
 // A live route's exit diode blinks: route 1 of type 2 lit first, the others dark first.

@@ -25,7 +25,6 @@ public:
     static constexpr int DIODES = 4;
 
     const bool bSecond;
-    BYTE bActive = 0;
     puzzle::CableBoard board;
     HOBJECT ahLit[puzzle::MAX_CELLS] = {};
     HOBJECT ahUnlit[puzzle::MAX_CELLS] = {};

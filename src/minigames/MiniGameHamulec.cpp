@@ -138,7 +138,7 @@ void MiniGameHamulec::ResetReels() {
 }
 
 void MiniGameHamulec::Exit() {
-    bActive = 0;
+    MiniGamePuzzle::Exit();
     ButtonsNormal();
     Park(hFrame);
 }
@@ -269,9 +269,7 @@ void MiniGameHamulec::LeverStep() {
 }
 
 void MiniGameHamulec::StepCamera() {
-    bActive = 1;
-    const bool holding = StepFlight(0.7f);
-    AimCamera(OwnerPosition());
+    const bool holding = FlyAtOwner(0.7f);
     if (holding) {
         const ERotation owner = OwnerRotation();
         rotCamera.RotateAxisAngle(&owner.vUp, -kPi / 2);

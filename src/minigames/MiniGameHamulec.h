@@ -25,7 +25,6 @@ public:
     int FailCount() const override { return iErrors; }
     bool LeaveLocked() const override { return bMechanism; }
 
-    BYTE bActive = 0;
     float fCycleStart = 0.0f;
     HOBJECT ahButton[BUTTONS][2] = {}; // normal, lit
     HOBJECT hFrame = nullptr, hLever1 = nullptr, hLever2 = nullptr;

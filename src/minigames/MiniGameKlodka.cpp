@@ -16,11 +16,7 @@ constexpr float kLockTurnSpeed = 4.0f; // radians a second
 
 void MiniGameKlodka::Init(HOBJECT owner, int) {
     if (g_Settings.bEditor) return;
-    bSolved = 0;
-    iSelectedRing = 0;
-    bCameraBack = 0;
-    hOwner = owner;
-    rotOwner = OwnerRotation();
+    BeginInit(owner);
     const char* ringFile = Handcuffs() ? "prefabs\\drapacz\\minigame\\kajdanki_kolo.x" : "prefabs\\stocznia\\drake\\klodka_kolko.x";
     for (HOBJECT& ring : ahRing) ring = AddPart(ringFile, "Brak obiektu - MiniGame2");
     hFrame = AddPart(Handcuffs() ? "prefabs\\drapacz\\minigame\\kajdanki_obramowka.x" : "prefabs\\stocznia\\drake\\klodka_obramowka.x",
@@ -30,10 +26,7 @@ void MiniGameKlodka::Init(HOBJECT owner, int) {
         aiStep[i] = 4;
         PlaceRing(i, 4 * PUZZLE_QUARTER_PI);
     }
-    aiCode = puzzle::ReadRingCode(OwnerParam2());
-    fLastMoveTime = 0.0f;
-    bCreated = 1;
-    bTurnStarted = 0;
+    EndInit();
 }
 
 void MiniGameKlodka::PlaceRing(int ring, float angle) {
@@ -58,12 +51,6 @@ void MiniGameKlodka::PlaceFrame() {
     Place(hFrame, pos, r);
 }
 
-void MiniGameKlodka::Release() {
-    if (!bCreated) return;
-    for (HOBJECT& ring : ahRing) DeletePart(ring);
-    DeletePart(hFrame);
-}
-
 void MiniGameKlodka::Start() {
     if (!bCreated || bSolved) return;
     fLastMoveTime = 0.0f;
@@ -86,10 +73,6 @@ void MiniGameKlodka::Start() {
     PlaceFrame();
 }
 
-void MiniGameKlodka::Exit() {
-    bActive = 0;
-}
-
 void MiniGameKlodka::SetSolved() {
     for (int i = 0; i < puzzle::RING_COUNT; ++i)
         PlaceRing(i, float(aiCode[i] + (Handcuffs() ? 6 : 4)) * PUZZLE_QUARTER_PI);
@@ -104,13 +87,6 @@ void MiniGameKlodka::SetUnsolved() {
 
 void MiniGameKlodka::CheckSolved() {
     if (puzzle::LockSolved(iType, aiStep, aiCode)) bSolved = 1;
-}
-
-void MiniGameKlodka::Update() {
-    if (!bCreated) return;
-    TakeTimes();
-    HandleInput();
-    StepCamera();
 }
 
 void MiniGameKlodka::StartTurn(int delta) {

@@ -80,10 +80,6 @@ void MiniGameMetroBreak::Start() {
     fLastMouse = Mouse.m_State.dAccumY;
 }
 
-void MiniGameMetroBreak::Exit() {
-    bActive = 0;
-}
-
 void MiniGameMetroBreak::SetSolved() {
     const ERotation r = OwnerRotation();
     for (int i = 0; i < STICKS; ++i) {
@@ -122,9 +118,7 @@ void MiniGameMetroBreak::Update() {
             Move(hLever, vLeverPos);
         }
     }
-    bActive = 1;
-    StepFlight(1.0f);
-    AimCamera(OwnerPosition());
+    FlyAtOwner(1.0f);
 }
 
 // The current stick trembles and follows the mouse's vertical movement.

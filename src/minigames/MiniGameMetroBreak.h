@@ -12,13 +12,11 @@ public:
     void Init(HOBJECT owner, int parameter) override;
     void Release() override;
     void Start() override;
-    void Exit() override;
     void SetSolved() override;
     void SetUnsolved() override;
     void Render() override;
     void Update() override;
 
-    BYTE bActive = 0;
     HOBJECT ahStick[STICKS] = {};
     HOBJECT hLever = nullptr;
     D3DXVECTOR3 avStickRest[STICKS] = {};

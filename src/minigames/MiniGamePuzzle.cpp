@@ -128,6 +128,13 @@ void MiniGamePuzzle::AimCamera(const D3DXVECTOR3& point) {
     Camera.SetTransform(&rotCamera);
 }
 
+bool MiniGamePuzzle::FlyAtOwner(float backSpeed) {
+    bActive = 1;
+    const bool holding = StepFlight(backSpeed);
+    AimCamera(OwnerPosition());
+    return holding;
+}
+
 void MiniGamePuzzle::DrawHintLine(int line, const char* text) {
     const float sx = g_Settings.fScaleX, sy = g_Settings.fScaleY;
     const float x = 512.0f * sx, y = (650.0f + 36.0f * line) * sy;

@@ -22,7 +22,8 @@ public:
     virtual void Init(HOBJECT owner, int parameter) = 0;
     virtual void Release() = 0;
     virtual void Start() = 0;
-    virtual void Exit() = 0;
+    // Ends the visit; puzzles that leave parts lit or placed for play put them back.
+    virtual void Exit() { bActive = 0; }
     virtual void SetSolved() {}
     virtual void SetUnsolved() {}
     virtual void Render() {}
@@ -38,6 +39,7 @@ public:
 
     HOBJECT hOwner = nullptr;
     BYTE bSolved = 0;
+    BYTE bActive = 0; // between Start and Exit
     BYTE bLeaving = 0;
     BYTE bCameraBack = 0;
     BYTE bCreated = 0;
@@ -79,6 +81,8 @@ protected:
     bool StepFlight(float backSpeed);
     // Aims the camera at a point from vCamPos and places it there.
     void AimCamera(const D3DXVECTOR3& point);
+    // A frame of play's camera looking at the owner: one StepFlight, then AimCamera.
+    bool FlyAtOwner(float backSpeed);
 
     // Hint line i (0, 1, 2) at x 512, y 650 + 36 i, shadow first.
     static void DrawHintLine(int line, const char* text);

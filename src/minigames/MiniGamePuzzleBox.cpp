@@ -69,9 +69,7 @@ void MiniGamePuzzleBox::Update() {
     if (!bCreated) return;
     TakeTimes();
     HandleInput();
-    bActive = 1;
-    StepFlight(1.0f);
-    AimCamera(OwnerPosition());
+    FlyAtOwner(1.0f);
 }
 
 void MiniGamePuzzleBox::HandleInput() {
@@ -125,10 +123,6 @@ void MiniGamePuzzleBox::AnimateSlide() {
         PlaceCell(iSlideTile);
         PlaceCell(from);
     }
-}
-
-void MiniGamePuzzleBox::Exit() {
-    bActive = 0;
 }
 
 void MiniGamePuzzleBox::Release() {

@@ -10,10 +10,8 @@ public:
     void Init(HOBJECT owner, int parameter) override;
     void Release() override;
     void Start() override;
-    void Exit() override;
     void Update() override;
 
-    BYTE bActive = 0;
     puzzle::TileBoard board;
     HOBJECT ahModel[puzzle::MAX_CELLS] = {}; // the model standing in each cell
     BYTE bSliding = 0;

@@ -153,7 +153,7 @@ void MiniGameSamolot::Start() {
 }
 
 void MiniGameSamolot::Exit() {
-    bActive = 0;
+    MiniGamePuzzle::Exit();
     ParkAll();
     Put(hGameOver, avMarker[4] + OwnerRotation().vForward * 0.2f);
 }
@@ -163,9 +163,7 @@ void MiniGameSamolot::Update() {
     TakeTimes();
     Dialogue.Update();
     InputStep();
-    bActive = 1;
-    StepFlight(1.0f);
-    AimCamera(OwnerPosition());
+    FlyAtOwner(1.0f);
     ScoreStep();
     EnemyStep();
     PowerUpStep();

@@ -25,7 +25,6 @@ public:
         D3DXVECTOR3 vPos{0, 0, 0};
     };
 
-    BYTE bActive = 0;
     HOBJECT ahEnemy[ENEMIES] = {};
     HOBJECT hCraft = nullptr, hShield = nullptr, hShot = nullptr, hPowerShotModel = nullptr;
     HOBJECT hGameOver = nullptr, hPowerUpShot = nullptr, hPowerUpShield = nullptr;

@@ -104,7 +104,7 @@ void MiniGamec4::Start() {
 }
 
 void MiniGamec4::Exit() {
-    bActive = 0;
+    MiniGamePuzzle::Exit();
     for (int k = 0; k < KEYS; ++k) {
         Hide(ahKey[k][KEY_LIT]);
         Hide(ahKey[k][KEY_PRESSED]);
@@ -137,10 +137,8 @@ void MiniGamec4::CheckSolved() {
 void MiniGamec4::Update() {
     if (!bCreated) return;
     TakeTimes();
-    bActive = 1;
     if (!bLeaving) HandleInput();
-    StepFlight(0.7f);
-    AimCamera(OwnerPosition());
+    FlyAtOwner(0.7f);
 }
 
 // Keys "1".."5" in the upper row, "6".."9" and "m" below.

@@ -24,7 +24,6 @@ public:
     enum KeyModel { KEY_NORMAL, KEY_LIT, KEY_PRESSED };
     enum UpperModel { UPPER_PLAIN, UPPER_ELSEWHERE, UPPER_RIGHT };
 
-    BYTE bActive = 0;
     int iCodeLength = 3;
     puzzle::Code aiCode{};
     puzzle::KeypadEntry entry;

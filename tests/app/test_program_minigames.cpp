@@ -1,7 +1,10 @@
-// The demo world's puzzles played by scripted keys: each is started from the console
-// ("Action <owner>", as the use key would), solved or left, and its target's variable
-// reaches "!variables.txt".
+// The demo world's puzzles played by scripted keys in one run: the hero walks up to the
+// padlock and starts it with the use key; the others are started from the console
+// ("Action <owner>", the script's way in). Each is solved or left, its target's variable
+// reaches "!variables.txt", and the camera comes back to the hero's view.
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "support/ProgramFixture.h"
 
@@ -9,68 +12,115 @@ namespace {
 
 class MiniGameProgramTest : public qvtest::ProgramTest {
 protected:
+    // The hero stands 70 units south of the padlock, facing it.
+    void StartBeforeThePadlock() {
+        std::string world = tree.Read("worlds/test.w");
+        const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
+        const size_t at = world.find(start);
+        ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
+        world.replace(at, start.size(), "name game_start_point\nxpos 150\nypos 60\nzpos 580\n");
+        tree.Write("worlds/test.w", world);
+        tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
+    }
+
     // Input lines of one key press at a frame, released two frames later.
     static std::string Tap(int frame, const std::string& key) {
         return std::to_string(frame) + " key " + key + " down\n" + std::to_string(frame + 2) + " key " + key + " up\n";
     }
 
-    // Opens the console, types the command, runs it and closes the console, a key every
-    // other frame; *frame moves past it all.
+    // Taps each key in turn, *frame moving on by `spacing` frames a key.
+    static std::string Keys(int* frame, const std::vector<std::string>& keys, int spacing) {
+        std::string lines;
+        for (const std::string& key : keys) {
+            lines += Tap(*frame, key);
+            *frame += spacing;
+        }
+        return lines;
+    }
+
+    // Opens the console, types the command and runs it in one frame, closes the console;
+    // *frame moves past it all.
     static std::string Console(int* frame, const std::string& command) {
         std::string lines = Tap(*frame, "GRAVE");
-        *frame += 4;
         for (char c : command + "\r") {
             const std::string key = c == ' '    ? "SPACE"
                                     : c == '\r' ? "RETURN"
                                                 : std::string(1, char(std::toupper(static_cast<unsigned char>(c))));
-            lines += std::to_string(*frame) + " key " + key + " down\n" + std::to_string(*frame + 1) + " key " + key +
-                     " up\n";
-            *frame += 2;
+            lines += std::to_string(*frame + 3) + " key " + key + " down\n" + std::to_string(*frame + 3) + " key " +
+                     key + " up\n";
         }
-        lines += Tap(*frame + 2, "GRAVE");
-        *frame += 6;
+        lines += Tap(*frame + 5, "GRAVE");
+        *frame += 8;
         return lines;
     }
 };
 
-} // namespace
-
-// Frames of 50 ms: a camera flight takes twenty, the key delay six.
-TEST_F(MiniGameProgramTest, PuzzlesAreSolvedAndLeftByKeysAndFireTheirTargets) {
-    tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
+// Frames of 50 ms: a camera flight takes twenty, the key delay six. The hero acts from
+// the world's 150th frame and the mouse counts from its 200th.
+TEST_F(MiniGameProgramTest, EachPuzzleTypeIsPlayedByKeysToAnEndThatFiresItsTarget) {
+    StartBeforeThePadlock();
     UseSmallWindow();
-    int f = 10;
-    std::string input = Console(&f, "action padlock1"); // code 527: the rings to steps 1, 6 and 3
-    f += 22;
-    for (const char* key : {"D", "D", "D", "S", "A", "A", "S", "D"}) {
-        input += Tap(f, key);
-        f += 7;
-    }
-    f += 26; // solved: the camera flies back
-    input += Console(&f, "action temple1");
-    f += 26; // the first ring rises
-    input += Tap(f, "E");
-    f += 28;
-    input += Console(&f, "action tilebox1");
+    int f = 220;
+    std::string input = std::to_string(f) + " mouse 0 92\n"; // the view down onto the padlock
+    input += Tap(f + 3, "F8");
     f += 6;
-    input += Tap(f, "E");
+    input += Tap(f, "E"); // still held as play starts: leaving is not armed yet
+    f += 22;
+    // Code 527: the rings to steps 1, 6 and 3.
+    input += Keys(&f, {"D", "D", "D", "S", "A", "A", "S", "D"}, 7);
+    f += 26; // solved: the camera flies back
+    input += Tap(f, "F8");
     f += 4;
-    input += Console(&f, "action padlock1"); // solved: nothing starts
+    input += Console(&f, "action handcuffs1"); // code 123: the rings to steps 7, 0 and 1
+    input += Keys(&f, {"S", "S", "S", "D", "S", "S", "S", "S", "D", "W", "W", "W"}, 7);
+    f += 26;
+    input += Console(&f, "action keypad1"); // code 1234, key "1" selected
+    input += Keys(&f, {"SPACE", "D", "SPACE", "D", "SPACE", "D", "SPACE"}, 7);
+    f += 34; // the keypad's camera returns at 0.7 of its speed
+    for (const char* owner : {"cables1", "cables2", "lever1", "laptop1", "panel1"}) {
+        input += Console(&f, std::string("action ") + owner);
+        input += Tap(f, "E"); // left as the camera sets out: it is soon back
+        f += 14;
+    }
+    for (const char* owner : {"temple1", "temple2", "temple3"}) {
+        input += Console(&f, std::string("action ") + owner);
+        f += 26; // the first ring rises: no leaving before it stands
+        input += Tap(f, "E");
+        f += 28;
+    }
+    input += Console(&f, "action tilebox1");
+    input += Tap(f, "E"); // the puzzle box ends at once
     input += std::to_string(f + 4) + " close\n";
     auto env = Environment(input);
     env["QV_FRAME_MS"] = "50";
-    Program qv(tree, env);
-    ExpectCleanEnd(qv.Wait());
+    qvtest::Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait(590s));
 
     const std::string log = Log();
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     const std::string variables = tree.Read("!variables.txt");
     size_t at = 0;
-    for (const char* line : {"zmienna padlock1_won set", "zmienna temple1_lost set", "zmienna tilebox1_lost set"}) {
+    for (const char* line :
+         {"zmienna padlock1_won set", "zmienna handcuffs1_won set", "zmienna keypad1_won set", "zmienna cables1_lost set",
+          "zmienna cables2_lost set", "zmienna lever1_lost set", "zmienna laptop1_lost set", "zmienna panel1_lost set",
+          "zmienna temple1_lost set", "zmienna temple2_lost set", "zmienna temple3_lost set",
+          "zmienna tilebox1_lost set"}) {
         const size_t found = variables.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << variables;
         if (found != std::string::npos) at = found;
     }
-    EXPECT_EQ(variables.find("padlock1_lost"), std::string::npos) << variables;
-    EXPECT_EQ(variables.find("temple1_won"), std::string::npos) << variables;
+    for (const char* never : {"padlock1_lost", "handcuffs1_lost", "keypad1_lost"})
+        EXPECT_EQ(variables.find(never), std::string::npos) << never << "\n" << variables;
+
+    // The hero's view before the padlock and after it: the camera is back where it was.
+    const std::string before = tree.Read("qv_screen0000.bmp"), after = tree.Read("qv_screen0001.bmp");
+    // Below the console's lines and above the map.
+    const qvtest::MeanColour view0 = qvtest::BmpMean(before, 0, 100, 640, 340);
+    const qvtest::MeanColour view1 = qvtest::BmpMean(after, 0, 100, 640, 340);
+    ASSERT_GE(view0.r, 0.0);
+    EXPECT_NEAR(view0.r, view1.r, 4.0);
+    EXPECT_NEAR(view0.g, view1.g, 4.0);
+    EXPECT_NEAR(view0.b, view1.b, 4.0);
 }
+
+} // namespace

@@ -1,16 +1,19 @@
-// The mini-game manager: starting and leaving play, the actions it fires, its limits and
-// messages, deleted owners, and its section of saved games.
+// The mini-game manager: starting and leaving play, the music it pauses, the actions it
+// fires, its limits and messages, deleted owners, and its section of saved games.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "MiniGameFixture.h"
 #include "app/SaveStream.h"
+#include "audio/SoundMgr.h"
 #include "engine/Camera.h"
 #include "minigames/MiniGameAzteck.h"
 #include "minigames/MiniGameHamulec.h"
 #include "minigames/MiniGameKlodka.h"
 #include "minigames/MiniGamec4.h"
 #include "minigames/MiniGamePuzzleBox.h"
+#include "support/AudioFiles.h"
 #include "support/ConsoleTail.h"
 #include "support/MathExpect.h"
 
@@ -36,6 +39,23 @@ TEST_F(MiniGameTest, SolvedAtStartFiresSuccessInTheFirstFrameAndTheCameraComesBa
     EXPECT_EQ(EngineObject.GetActionState(Named("padlock")), 0u) << "a solved puzzle offers no use";
     MiniGame.Activate(Named("padlock"));
     EXPECT_FALSE(MiniGame.m_bActive) << "a solved puzzle is not started again";
+}
+
+TEST_F(MiniGameTest, TheMusicPausesForPlayAndResumesAfterItButNotForASolvedPuzzle) {
+    qvtest::LoopbackSound sound;
+    std::filesystem::copy_file(std::filesystem::path(QV_FIXTURES_DIR) / "audio" / "stereo.ogg", tree.Path() / "tune.ogg");
+    SoundMgr.Music_Play("tune.ogg", 1);
+    ASSERT_TRUE(SoundMgr.IsMusicActive());
+    MiniGame.Activate(Named("padlock")); // solved as it starts
+    EXPECT_TRUE(MiniGame.m_bMusicPaused);
+    EXPECT_FALSE(SoundMgr.IsMusicActive());
+    Frames(60);
+    ASSERT_FALSE(MiniGame.m_bActive);
+    EXPECT_FALSE(MiniGame.m_bMusicPaused);
+    EXPECT_TRUE(SoundMgr.IsMusicActive()) << "resumed when play ends";
+    MiniGame.Activate(Named("padlock"));
+    EXPECT_FALSE(MiniGame.m_bMusicPaused);
+    EXPECT_TRUE(SoundMgr.IsMusicActive()) << "a solved puzzle leaves the music alone";
 }
 
 TEST_F(MiniGameTest, LeaveArmsOnReleaseIsRequestedOnPressAndActsOnRelease) {
