@@ -231,12 +231,16 @@ void CCutScene::EndPhase() {
                 EEngine::SetObjectPositionRotation(h, &m_vAttachedStartPos[i], &m_AttachedStartRot[i], false);
         }
     }
+    RemoveEndlessEffects();
+    m_PictureQuad.Release();
+}
+
+void CCutScene::RemoveEndlessEffects() {
     for (strFXInstance*& effect : m_EndlessEffects) {
         if (effect) FX.RemoveFX(effect->dwSlot);
         effect = nullptr;
     }
     m_iNumEndlessEffects = 0;
-    m_PictureQuad.Release();
 }
 
 void CCutScene::End(bool stopMusic) {
@@ -244,10 +248,12 @@ void CCutScene::End(bool stopMusic) {
 }
 
 // Without a current scene nothing happens, so a scene ends once. World exit and a new
-// start end the running scene without its end chain.
+// start end the running scene without its end chain. A scene cut short (skipped, left)
+// also takes its endless effects away, which would otherwise follow deleted actors.
 void CCutScene::EndScene(bool stopMusic, bool runEndChain) {
     if (!m_pScene) return;
     Bronie.ShowAfterCutscene();
+    RemoveEndlessEffects();
     Panel.SetSubtitles(nullptr, nullptr, 0);
     if (stopMusic) MainGame.PlayMusic(nullptr);
     Engine.DeleteObject(m_hGuide);

@@ -99,6 +99,7 @@ private:
     void CreateVoice(const char* file, const char* socket);
     void UpdateVoices();
     void StopVoices();
+    void RemoveEndlessEffects();
     void EndScene(bool stopMusic, bool runEndChain);
     bool SkipRequested() const;
 

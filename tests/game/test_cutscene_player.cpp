@@ -218,6 +218,12 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     for (size_t at = log.find(missing); at != std::string::npos; at = log.find(missing, at + 1)) ++tries;
     EXPECT_GT(tries, 40u) << "tried again every frame of the phase";
     EXPECT_EQ(log.size(), tries * missing.size()) << log;
+
+    CutScene.Start("events");
+    RunFor(0.2f);
+    EXPECT_EQ(CountLiveEffects("smoke"), 1);
+    CutScene.Stop();
+    EXPECT_EQ(CountLiveEffects("smoke"), 0) << "a scene cut short takes its endless effects along";
     g_Settings.GlobalTimeSpeed = 1.0f;
     ItemMgr.m_Descs.clear();
 }
