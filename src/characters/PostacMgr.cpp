@@ -77,9 +77,10 @@ void CPostacMgr::RemoveDeadCharacters() {}
 namespace {
 
 // Lines every character speaks in the one take.
-constexpr const char* kSingleTakeLabels[] = {
-    "S101T01a", "S101T02a", "S101T03a", "S101T04a", "S201T01a", "S301T01a", "S301T02a", "S301T03a", "S401T01a", "S401T02a",
-    "S101T01",  "S101T02",  "S101T03",  "S101T04",  "S201T01",  "S301T01",  "S301T02",  "S301T03",  "S401T01",  "S401T02"};
+constexpr const char* kSingleTakeLabels[] = {"S101T01a", "S101T02a", "S101T03a", "S101T04a", "S201T01a",
+                                             "S301T01a", "S301T02a", "S301T03a", "S401T01a", "S401T02a",
+                                             "S101T01",  "S101T02",  "S101T03",  "S101T04",  "S201T01",
+                                             "S301T01",  "S301T02",  "S301T03",  "S401T01",  "S401T02"};
 
 bool IsSingleTake(const char* label) {
     for (const char* single : kSingleTakeLabels)
@@ -109,7 +110,8 @@ std::string CPostacMgr::FindVoiceFile(const strPostac* character, const char* la
     }
     if (!useVariants || !character || IsSingleTake(label)) return VoicePath(folder, label, "");
     int takes = 1;
-    if (FileExists(VoicePath(folder, label, "a").c_str())) takes = FileExists(VoicePath(folder, label, "b").c_str()) ? 3 : 2;
+    if (FileExists(VoicePath(folder, label, "a").c_str()))
+        takes = FileExists(VoicePath(folder, label, "b").c_str()) ? 3 : 2;
     const std::ptrdiff_t slot = character - std::begin(m_Postacie);
     const int take = slot >= 0 && slot < MAX_POSTACIE ? int(slot) % takes : 0;
     return VoicePath(folder, label, take == 0 ? "" : take == 1 ? "a" : "b");

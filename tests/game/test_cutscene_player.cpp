@@ -192,8 +192,9 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     EXPECT_EQ(CutScene.bBlackWhite, 1);
     RunFor(0.3f);
     EXPECT_EQ(CountLiveEffects("flash"), 1) << "the guide effect fired once";
-    const strFXInstance* bullet = std::find_if(std::begin(FX.m_Instances), std::end(FX.m_Instances),
-                                               [](const strFXInstance& fx) { return fx.bUsed && fx.dwType == FX_TYPE_BULLET; });
+    const strFXInstance* bullet =
+        std::find_if(std::begin(FX.m_Instances), std::end(FX.m_Instances),
+                     [](const strFXInstance& fx) { return fx.bUsed && fx.dwType == FX_TYPE_BULLET; });
     ASSERT_NE(bullet, std::end(FX.m_Instances)) << "the shot's bullet";
     EXPECT_EQ(bullet->hOwner, Named("aktor1"));
     EXPECT_EQ(bullet->pWeapon, ItemMgr.FindDsc("pistol"));
