@@ -538,7 +538,7 @@ ypos 40
 zpos 250
 scaling_axis 40 20 40
 flags 128
-action_general_opt 1 0
+action_general_opt 1 1
 action_general_2 1 1
 action_start_dialogue0 demo_talk
 action_start_dialogue_actor0 guard1

@@ -1,5 +1,9 @@
 #include "characters/PostacMgr.h"
 
+#include <cstdio>
+#include <iterator>
+
+#include "app/Console.h"
 #include "app/Helpers.h"
 #include "engine/StandInCalls.h"
 
@@ -55,6 +59,7 @@ void CPostacMgr::RespawnCharacter(const char* description, const D3DXVECTOR3* po
         p.bUsed = 1;
         if (respawner) CopyStr(p.szName, sizeof(p.szName), respawner->szName);
         if (position) p.vPos = *position;
+        p.vEyePos = p.vPos + D3DXVECTOR3(0.0f, 96.0f, 0.0f);
         return;
     }
 }
@@ -68,3 +73,54 @@ void CPostacMgr::SayByNearestCharacter(int, const char* file, const char*) {
 }
 
 void CPostacMgr::RemoveDeadCharacters() {}
+
+namespace {
+
+// Lines every character speaks in the one take.
+constexpr const char* kSingleTakeLabels[] = {"S101T01a", "S101T02a", "S101T03a", "S101T04a", "S201T01a",
+                                             "S301T01a", "S301T02a", "S301T03a", "S401T01a", "S401T02a",
+                                             "S101T01",  "S101T02",  "S101T03",  "S101T04",  "S201T01",
+                                             "S301T01",  "S301T02",  "S301T03",  "S401T01",  "S401T02"};
+
+bool IsSingleTake(const char* label) {
+    for (const char* single : kSingleTakeLabels)
+        if (StrCmpI(single, label) == 0) return true;
+    return false;
+}
+
+std::string VoicePath(const char* folder, const char* label, const char* take) {
+    char path[MAX_PATH];
+    std::snprintf(path, sizeof path, "%s%s%s.wav", folder, label, take);
+    return path;
+}
+
+} // namespace
+
+std::string CPostacMgr::FindVoiceFile(const strPostac* character, const char* label, bool useVariants) const {
+    if (!label || !label[0]) return {};
+    const char* folder = nullptr;
+    for (const char* candidate : {"voices\\Rovu\\", "voices\\Dazar\\", "voices\\Other\\"})
+        if (FileExists(VoicePath(candidate, label, "").c_str())) {
+            folder = candidate;
+            break;
+        }
+    if (!folder) {
+        Console.Print2("Could not find a wav file for label ", label);
+        return {};
+    }
+    if (!useVariants || !character || IsSingleTake(label)) return VoicePath(folder, label, "");
+    int takes = 1;
+    if (FileExists(VoicePath(folder, label, "a").c_str()))
+        takes = FileExists(VoicePath(folder, label, "b").c_str()) ? 3 : 2;
+    const std::ptrdiff_t slot = character - std::begin(m_Postacie);
+    const int take = slot >= 0 && slot < MAX_POSTACIE ? int(slot) % takes : 0;
+    return VoicePath(folder, label, take == 0 ? "" : take == 1 ? "a" : "b");
+}
+
+void CPostacMgr::LookAtCharacter(strPostac* listener, strPostac* speaker) {
+    if (listener && speaker) NoteStandInCall("CPostacMgr::LookAtCharacter", listener->szName);
+}
+
+void CPostacMgr::StopLookAt(strPostac* character) {
+    if (character) NoteStandInCall("CPostacMgr::StopLookAt", character->szName);
+}

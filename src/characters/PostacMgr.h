@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
@@ -51,6 +52,13 @@ struct strPostac {
     BYTE bPartner; // belongs to a partner description
     D3DXVECTOR3 vPos;
     D3DXVECTOR3 vForward;
+    BYTE bFakeHero;                 // the marker character that stands for the player's own hero
+    BYTE bHero0Char, bHero1Char;    // stands for hero 0 or hero 1 in scripted scenes
+    D3DXVECTOR3 vEyePos;            // where it sees and speaks from
+    float fDistToCamera;
+    BYTE bOnBezier;                 // walking a bezier of its phase
+    BYTE bRunningToMesh;            // carrying out a run order
+    BYTE bTalking, bTalking2;       // speaking a line of a dialogue, of a hero dialogue
 };
 
 class CPostacMgr {
@@ -88,6 +96,13 @@ public:
                           const char* phase, HOBJECT respawner);
     void PreloadDescription(const char* description);
     void SayByNearestCharacter(int hero, const char* file, const char* key);
+    // The voice file of a line: voices\Rovu\, voices\Dazar\ or voices\Other\, the first
+    // that has it; empty when none has. With variants a character keeps one of up to
+    // three takes ("<label>.wav", "<label>a.wav", "<label>b.wav") by its slot.
+    std::string FindVoiceFile(const strPostac* character, const char* label, bool useVariants) const;
+    // The listener turns its head to the speaker; StopLookAt turns it back (noted).
+    void LookAtCharacter(strPostac* listener, strPostac* speaker);
+    void StopLookAt(strPostac* character);
     // Deletes every dead character.
     void RemoveDeadCharacters();
     // A stimulus the characters may hear or see (stand-in: noted).

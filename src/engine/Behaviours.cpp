@@ -170,20 +170,7 @@ namespace {
 
 void FireBullet(HOBJECT h, dsc* weapon, const D3DXVECTOR3& muzzle, const ERotation& aim) {
     strFXDesc desc;
-    desc.dwType = 3;
-    desc.vPos = muzzle;
-    desc.bMove = 1;
-    const float speed = StrStrI(h->szName, "_fastshot") ? 14000.0f : 4400.0f;
-    desc.vVel = aim.vForward * speed;
-    desc.vScale = D3DXVECTOR3(1.8f, 1.8f, 32.0f);
-    desc.bUseRotation = 0;
-    desc.fLifeTime = 5.0f;
-    desc.fLifeTimeRand = 0.0f;
-    desc.fGravity = 0.0f;
-    desc.Rotation = aim;
-    desc.pWeapon = weapon;
-    desc.hShooter = h;
-    desc.dwObjectFlags = 129;
+    desc.SetBullet(muzzle, aim, StrStrI(h->szName, "_fastshot") ? 14000.0f : 4400.0f, weapon, h);
     FX.AddFX(&desc, nullptr, nullptr, 0);
 }
 

@@ -85,4 +85,8 @@ struct strFXDesc {
     strFXDesc() { Reset(); }
     // Every field to its default but hShooter.
     void Reset();
+    // A flying bullet: starts at start and moves along the orientation's forward axis at
+    // speed for 5 s, carrying the weapon and its shooter, whom it does not hit.
+    void SetBullet(const D3DXVECTOR3& start, const ERotation& orientation, float speed, dsc* weapon,
+                   HOBJECT shooter);
 };

@@ -13,7 +13,6 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/EngineObject.h"
-#include "engine/StandInCalls.h"
 #include "engine/SegmentQuery.h"
 #include "game/MainGame.h"
 #include "game/Panel.h"
@@ -39,6 +38,7 @@ constexpr float kVoiceRange = 60000.0f;
 constexpr float kBodyHitSoundRange = 1024.0f;
 constexpr float kShotSoundRange = 8192.0f;
 constexpr float kBulletTurn = 1.5707964f;
+constexpr float kBulletSpeed = 4400.0f;
 constexpr int kCommandUse = 18, kCommandStopCutscene = 11;
 
 bool IsDue(float time, float clock) {
@@ -96,6 +96,7 @@ void CCutScene::Start(const char* sceneName) {
     if (!sceneName || g_PlayerState.m_bDead || g_PlayerState.m_bGameOver) return;
     if (Stick.bOn) Stick.Off();
     EndScene(false, false);
+    Bronie.HideForCutscene();
     Bronie.PlayIdleAnim();
     m_fSceneTime = 0.0f;
     strscene* scene = FindScene(sceneName);
@@ -230,12 +231,16 @@ void CCutScene::EndPhase() {
                 EEngine::SetObjectPositionRotation(h, &m_vAttachedStartPos[i], &m_AttachedStartRot[i], false);
         }
     }
+    RemoveEndlessEffects();
+    m_PictureQuad.Release();
+}
+
+void CCutScene::RemoveEndlessEffects() {
     for (strFXInstance*& effect : m_EndlessEffects) {
         if (effect) FX.RemoveFX(effect->dwSlot);
         effect = nullptr;
     }
     m_iNumEndlessEffects = 0;
-    m_PictureQuad.Release();
 }
 
 void CCutScene::End(bool stopMusic) {
@@ -243,9 +248,12 @@ void CCutScene::End(bool stopMusic) {
 }
 
 // Without a current scene nothing happens, so a scene ends once. World exit and a new
-// start end the running scene without its end chain.
+// start end the running scene without its end chain. A scene cut short (skipped, left)
+// also takes its endless effects away, which would otherwise follow deleted actors.
 void CCutScene::EndScene(bool stopMusic, bool runEndChain) {
     if (!m_pScene) return;
+    Bronie.ShowAfterCutscene();
+    RemoveEndlessEffects();
     Panel.SetSubtitles(nullptr, nullptr, 0);
     if (stopMusic) MainGame.PlayMusic(nullptr);
     Engine.DeleteObject(m_hGuide);
@@ -421,7 +429,7 @@ void CCutScene::Shoot(int entry) {
         Console.PrintIntD("Brak aktora do strzalu: ", shot.iActor);
         return;
     }
-    const dsc* weapon = ItemMgr.FindDsc(m_pScene->szWeapons[shot.iActor]);
+    dsc* weapon = ItemMgr.FindDsc(m_pScene->szWeapons[shot.iActor]);
     if (!weapon) {
         Console.PrintIntD("Brak broni u aktora ", shot.iActor);
         return;
@@ -442,15 +450,18 @@ void CCutScene::Shoot(int entry) {
     EEngine::GetObjectFlags(actor, &flags);
     EEngine::SetObjectFlags(actor, flags | kShooterFlag, ~0u);
     ERotation turned = rot;
-    turned.RotateAxisAngle(&turned.vUp, kBulletTurn);
+    const D3DXVECTOR3 second = turned.vRight;
+    turned.RotateAxisAngle(&second, kBulletTurn);
     ShotEffects(weapon, &pos, &turned, actor);
     EEngine::SetObjectFlags(actor, flags, ~0u);
     shot.bDone = 1;
 }
 
-// The flying bullet waits for the effects' bullet; its flash is the strobe light.
-void CCutScene::ShotEffects(const dsc* weapon, const D3DXVECTOR3* position, const ERotation*, HOBJECT) {
-    NoteStandInCall("CCutScene::ShotEffects", weapon->szName);
+// A flying bullet whose hit runs through the game's hit chain, and its flash.
+void CCutScene::ShotEffects(dsc* weapon, const D3DXVECTOR3* position, const ERotation* orientation, HOBJECT actor) {
+    strFXDesc bullet;
+    bullet.SetBullet(*position, *orientation, kBulletSpeed, weapon, actor);
+    FX.AddFX(&bullet, nullptr, nullptr, 0);
     Renderer.AddStroboLight(position);
 }
 
@@ -492,7 +503,14 @@ void CCutScene::StartFX(int entry) {
     D3DXVECTOR3 pos;
     ERotation rot;
     if (!EEngine::GetSocketVector(actor, fx.szSocket, &pos, &rot)) return;
-    FX.AddFXByNameAtSocket(fx.szEffect, actor, fx.szSocket, 1);
+    strFXDesc* desc = FX.FindFXDesc(fx.szEffect);
+    if (!desc) {
+        Console.Print2("Nie ma FXCreate ", fx.szEffect);
+        return;
+    }
+    strFXInstance* effect = FX.AddFX(desc, actor, fx.szSocket, 1);
+    if (desc->fLifeTime < 0.0f && effect != FX.Dummy() && m_iNumEndlessEffects < kEndlessEffects - 1)
+        m_EndlessEffects[m_iNumEndlessEffects++] = effect;
     fx.bDone = 1;
 }
 
@@ -555,7 +573,11 @@ void CCutScene::StopVoices() {
 bool CCutScene::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT, float) {
     if (!weapon || !hit || !hit->hObject) return false;
     if (std::find(std::begin(m_hActors), std::end(m_hActors), hit->hObject) == std::end(m_hActors)) return false;
-    FX.AddFXByName("krew0", &hit->vPoint, nullptr);
+    const strFXList& blood = weapon->Hit_Body_FX;
+    if (blood.iCount > 0)
+        FX.AddFXDesc(blood.pFX[qvplat::Rand() % std::min(blood.iCount, 8)], &hit->vPoint, nullptr);
+    else
+        FX.AddFXByName("krew0", &hit->vPoint, nullptr);
     char sound[64];
     std::snprintf(sound, sizeof sound, "sounds\\hero\\wcialo%i.wav", qvplat::Rand() % 3 + 1);
     SoundMgr.PlaySound3D(sound, &hit->vPoint, kBodyHitSoundRange);

@@ -91,7 +91,7 @@ private:
     void FireDueEvents();
     void PlaceAttachedObjects();
     void Shoot(int entry);
-    void ShotEffects(const dsc* weapon, const D3DXVECTOR3* position, const ERotation* orientation, HOBJECT actor);
+    void ShotEffects(dsc* weapon, const D3DXVECTOR3* position, const ERotation* orientation, HOBJECT actor);
     void SpawnBlood(int entry);
     void KillActor(int entry);
     void StartFX(int entry);
@@ -99,6 +99,7 @@ private:
     void CreateVoice(const char* file, const char* socket);
     void UpdateVoices();
     void StopVoices();
+    void RemoveEndlessEffects();
     void EndScene(bool stopMusic, bool runEndChain);
     bool SkipRequested() const;
 

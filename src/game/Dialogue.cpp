@@ -11,7 +11,6 @@
 #include "app/TextMgr.h"
 #include "audio/SoundMgr.h"
 #include "characters/PostacMgr.h"
-#include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/Panel.h"
 #include "platform/win/paths.h"
@@ -25,6 +24,7 @@ namespace {
 constexpr int kDialogueLineChars = 256;
 constexpr const char* kFaceTalking = "glowa_gada";
 constexpr const char* kFaceSilent = "glowa_nie_gada";
+constexpr double kHeroFaceBlend = 0.2;
 constexpr float kBehindRangeFactor = 0.001f; // a character's voice out of range stays faintly audible
 
 void DialogueDebug(const std::string& text) {
@@ -35,21 +35,9 @@ bool GameStopped() {
     return g_PlayerState.m_bDead || g_PlayerState.m_bGameOver;
 }
 
-// The character record does not say yet whether a character stands for the hero itself
-// (2D voice, no label), nor where its eyes are: every speaker is an ordinary character
-// speaking from its position.
-bool IsFakeHero(const strPostac*) {
-    return false;
-}
-
-float DistanceToCamera(const D3DXVECTOR3& position) {
-    const D3DXVECTOR3 d = position - Camera.vPos;
-    return D3DXVec3Length(&d);
-}
-
 // The first existing voice file of a line among the shared voice folders; the last
 // folder is taken when none has it.
-std::string VoiceFileOf(const char* id) {
+std::string SharedVoiceFileOf(const char* id) {
     char file[MAX_PATH];
     for (const char* folder : {"voices\\other\\%s.wav", "voices\\Rovu\\%s.wav"}) {
         std::snprintf(file, sizeof file, folder, id);
@@ -57,6 +45,13 @@ std::string VoiceFileOf(const char* id) {
     }
     std::snprintf(file, sizeof file, "voices\\Dazar\\%s.wav", id);
     return file;
+}
+
+// A line's voice: the speaker's own take first (an object has none), then the shared
+// folders.
+std::string VoiceFileOf(const strPostac* speaker, const char* id) {
+    const std::string own = PostacMgr.FindVoiceFile(speaker, id, speaker && !speaker->bFakeHero);
+    return !own.empty() && FileExists(own.c_str()) ? own : SharedVoiceFileOf(id);
 }
 
 const char* LineText(const char* id) {
@@ -129,7 +124,7 @@ template <typename Record> void FreeRecords(Record** list) {
 template <typename Record> void CacheVoicesOf(const Record* record) {
     if (!record) return;
     for (const auto* line = record->pLines; line; line = line->pOlder) {
-        const std::string file = VoiceFileOf(line->szId);
+        const std::string file = SharedVoiceFileOf(line->szId);
         if (FileExists(file.c_str())) Engine.PreloadResource(file.c_str(), PRELOAD_SOUND);
     }
 }
@@ -147,8 +142,26 @@ template <typename Line> Line* FirstLine(Line* newest) {
     return line;
 }
 
-void SetFace(const strPostac* actor, const char* face) {
-    if (actor && !IsFakeHero(actor)) EEngine::SetModelAnimFace(actor->pModel, face, true, 0.0);
+// The characters that stand for the hero speaking a hero dialogue's line talk; the others
+// that talked fall silent. Faces of hero 0's characters have their own animations.
+void SetHeroFaces(int hero) {
+    for (strPostac& c : PostacMgr.m_Postacie) {
+        if (!c.bUsed || c.bDead) continue;
+        const bool speaks = (hero == 0 && c.bHero0Char) || (hero == 1 && c.bHero1Char);
+        if (!speaks && !c.bTalking2) continue;
+        const bool ownFaces = c.bHero0Char && !c.bHero1Char;
+        const char* face = speaks ? (ownFaces ? "h_glowa_gada" : kFaceTalking)
+                                  : (ownFaces ? "h_glowa_nie_gada" : kFaceSilent);
+        EEngine::SetModelAnimFace(c.pModel, face, true, kHeroFaceBlend);
+        c.bTalking2 = speaks;
+    }
+}
+
+// The face of a dialogue's speaker or listener; the hero's marker keeps its own.
+void SetTalking(strPostac* actor, bool talking) {
+    if (!actor || actor->bFakeHero) return;
+    EEngine::SetModelAnimFace(actor->pModel, talking ? kFaceTalking : kFaceSilent, true, 0.0);
+    actor->bTalking = talking;
 }
 
 } // namespace
@@ -411,6 +424,7 @@ void CDialogue::StartDialogueLine(int slot, strDialogueLine* line) {
     if (!onObject) {
         if (active.pDialogue->bRandom && !ChooseRandomLine(slot, &line)) return;
         speaker = ChooseSpeaker(active, line);
+        TurnListenersTo(active, speaker);
     }
     const char* text = LineText(line->szId);
     if (!active.pDialogue->bNoSubtitle) ShowLineText(active, speaker, text);
@@ -419,15 +433,25 @@ void CDialogue::StartDialogueLine(int slot, strDialogueLine* line) {
     if (!onObject) StartTalkingHead(slot);
 }
 
+// The speaker looks ahead; every other actor turns its head to it.
+void CDialogue::TurnListenersTo(const strActiveDialogue& active, strPostac* speaker) {
+    for (strPostac* actor : active.pActors) {
+        if (actor == speaker)
+            PostacMgr.StopLookAt(actor);
+        else if (actor)
+            PostacMgr.LookAtCharacter(actor, speaker);
+    }
+}
+
 void CDialogue::ShowLineText(const strActiveDialogue& active, const strPostac* speaker, const char* text) {
     const float range = active.pDialogue->fRange;
     if (!speaker) {
         if (active.hObject->fCameraDistance < range) Panel.ShowSubtitle(text, nullptr);
         return;
     }
-    const float distance = DistanceToCamera(speaker->vPos);
-    if (distance < range || IsFakeHero(speaker)) {
-        const bool asSubtitle = IsFakeHero(speaker) || active.pDialogue->bHeroSubtitle;
+    const float distance = speaker->fDistToCamera;
+    if (distance < range || speaker->bFakeHero) {
+        const bool asSubtitle = speaker->bFakeHero || active.pDialogue->bHeroSubtitle;
         Panel.ShowSubtitle(text, asSubtitle ? nullptr : const_cast<strPostac*>(speaker));
     } else {
         DialogueDebug("Poza zasiegiem: " + std::to_string(distance));
@@ -441,17 +465,17 @@ void CDialogue::PlayLineVoice(strActiveDialogue& active, const strPostac* speake
     SoundMgr.Stop(active.pVoice);
     SoundMgr.DeleteSound(active.pVoice);
     active.pVoice = nullptr;
-    const std::string file = VoiceFileOf(id);
+    const std::string file = VoiceFileOf(speaker, id);
     const float range = active.pDialogue->fRange;
     float factor = 1.0f;
     if (!speaker) {
         factor = (range - active.hObject->fCameraDistance) / range;
         if (factor < 0.0f) factor = 0.0f;
         active.pVoice = SoundMgr.CreateSound3DAt(file.c_str(), &active.hObject->vPos, range, true, false);
-    } else if (!IsFakeHero(speaker)) {
-        factor = (range - DistanceToCamera(speaker->vPos)) / range;
+    } else if (!speaker->bFakeHero) {
+        factor = (range - speaker->fDistToCamera) / range;
         if (factor < 0.0f) factor = kBehindRangeFactor;
-        active.pVoice = SoundMgr.CreateSound3DAt(file.c_str(), &speaker->vPos, range, true, false);
+        active.pVoice = SoundMgr.CreateSound3DAt(file.c_str(), &speaker->vEyePos, range, true, false);
     } else {
         active.pVoice = SoundMgr.CreateSound2D(file.c_str());
         SoundMgr.PlaySound(active.pVoice, false);
@@ -465,14 +489,17 @@ void CDialogue::StartTalkingHead(int slot) {
     if (slot < 0 || slot >= MAX_ACTIVE_DIALOGUES) return;
     const strActiveDialogue& active = m_ActiveDialogues[slot];
     if (!active.bActive || !active.pLine) return;
-    SetFace(active.pActors[active.pLine->iSpeaker], kFaceTalking);
+    SetTalking(active.pActors[active.pLine->iSpeaker], true);
 }
 
 void CDialogue::StopTalkingHead(int slot) {
     if (slot < 0 || slot >= MAX_ACTIVE_DIALOGUES) return;
     const strActiveDialogue& active = m_ActiveDialogues[slot];
     if (!active.bActive || !active.pLine) return;
-    SetFace(active.pActors[active.pLine->iSpeaker], kFaceSilent);
+    strPostac* speaker = active.pActors[active.pLine->iSpeaker];
+    if (!speaker || speaker->bFakeHero) return;
+    SetTalking(speaker, false);
+    Panel.RemoveLabel(speaker);
 }
 
 // --- Per frame ---
@@ -511,6 +538,12 @@ void CDialogue::UpdateDialogue(int slot) {
         active.fPause -= Engine.fFrameTime;
         if (active.fPause > 0.0f) return;
     }
+    strPostac* speaker = active.pActors[active.pLine->iSpeaker];
+    if (speaker && (speaker->bOnBezier || speaker->bRunningToMesh)) {
+        DialogueDebug(std::string(speaker->szName) + " is walking. Stopping dialogue!");
+        StopDialogueOfCharacter(speaker, false);
+        return;
+    }
     StartDialogueLine(slot, next);
 }
 
@@ -544,8 +577,9 @@ void CDialogue::StopDialogue(int slot, bool success) {
         if (!actors[i]) continue;
         if (!actors[i]->bUsed) Console.Print2(actors[i]->szName, " NOT USED!");
         DialogueDebug("Aktor" + std::to_string(i) + ": " + actors[i]->szName);
-        SetFace(actors[i], kFaceSilent);
+        SetTalking(actors[i], false);
     }
+    for (strPostac* actor : actors) PostacMgr.StopLookAt(actor);
     active.pLine = nullptr;
     active.pActors[0] = active.pActors[1] = active.pActors[2] = nullptr;
     active.hObject = nullptr;
@@ -586,6 +620,7 @@ void CDialogue::StopDialogueOfCharacter(strPostac* character, bool success) {
         DialogueDebug(std::string(character->szName) + " zatrzymuje dialog!");
         StopDialogue(slot, success);
     }
+    Panel.RemoveLabel(character);
     Console.Trace("StopDialogue postac");
 }
 
@@ -631,13 +666,18 @@ void CDialogue::StartHeroDialogueLine(strHeroDialogueLine* line) {
     Console.Trace(text);
     Panel.ShowSubtitle(text, nullptr);
     DialogueDebug(std::string("Linia: ") + text);
+    Console.Trace("  01");
     SoundMgr.Stop(active.pVoice);
     SoundMgr.DeleteSound(active.pVoice);
-    active.pVoice = SoundMgr.CreateSound2D(VoiceFileOf(line->szId).c_str());
+    Console.Trace("  02");
+    active.pVoice = SoundMgr.CreateSound2D(PostacMgr.FindVoiceFile(nullptr, line->szId, false).c_str());
     if (active.pVoice) {
         active.pVoice->bVoice = 1;
         SoundMgr.PlaySound(active.pVoice, false);
     }
+    Console.Trace("  03");
+    SetHeroFaces(line->iHero);
+    Console.Trace("  04");
     active.pLine = line;
     Console.Trace("exiting StartHeroDialogueLine");
 }

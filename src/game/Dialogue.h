@@ -128,6 +128,7 @@ private:
     void StartDialogueLine(int slot, strDialogueLine* line);
     bool ChooseRandomLine(int slot, strDialogueLine** line);
     strPostac* ChooseSpeaker(strActiveDialogue& active, strDialogueLine* line);
+    void TurnListenersTo(const strActiveDialogue& active, strPostac* speaker);
     void ShowLineText(const strActiveDialogue& active, const strPostac* speaker, const char* text);
     void PlayLineVoice(strActiveDialogue& active, const strPostac* speaker, const char* id);
     void StartHeroDialogueLine(strHeroDialogueLine* line);

@@ -40,6 +40,9 @@ public:
     void PlayIdleAnim() { NoteStandInCall("CBronie::PlayIdleAnim"); }
     // The scope zoom ends at once (zoom 0, field of view restored).
     void ZoomOutFast() { NoteStandInCall("CBronie::ZoomOutFast"); }
+    // The weapon in hand is hidden while a cut-scene runs, and shown again after it.
+    void HideForCutscene() { NoteStandInCall("CBronie::HideForCutscene"); }
+    void ShowAfterCutscene() { NoteStandInCall("CBronie::ShowAfterCutscene"); }
 
     strItem* m_pActBron = nullptr; // the weapon in hand or null
     DWORD m_dwState = 0;           // the weapon's state (1: aiming through the sights)

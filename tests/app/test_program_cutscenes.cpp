@@ -1,8 +1,9 @@
 // The whole program plays the demo's intro: worlds\intro.w starts the scene at its level
 // start, the scene runs on the guide over its fades and ends in worlds\test.w; skipping
-// waits five seconds.
+// waits five seconds. In the demo world the hero walks into the guard's dialogue zone.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "support/ProgramFixture.h"
@@ -23,6 +24,18 @@ protected:
         const size_t at = config.find(demoWorld);
         ASSERT_NE(at, std::string::npos) << config;
         tree.Write("qv.cfg", config.replace(at, demoWorld.size(), "runworld worlds\\intro.w\n") + "Debug 1\n");
+    }
+
+    // The demo world with the hero 130 units south of the guard's dialogue zone, facing it.
+    void StartSouthOfTheGuardZone() {
+        UseSmallWindow();
+        std::string world = tree.Read("worlds/test.w");
+        const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
+        const size_t at = world.find(start);
+        ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
+        world.replace(at, start.size(), "name game_start_point\nxpos 600\nypos 60\nzpos 120\n");
+        tree.Write("worlds/test.w", world);
+        tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\nSimpleShading 1\n");
     }
 
     static size_t Count(const std::string& log, const std::string& line) {
@@ -84,6 +97,29 @@ TEST_F(CutSceneProgramTest, SkippingWorksOnlyAfterFiveSeconds) {
     EXPECT_NE(log.find("*** Stop cutscene!\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Nie ma fazy startowej!\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("StartWorld worlds\\test.w\n"), std::string::npos) << log;
+}
+
+// W for about a second walks the hero into the zone: the guard (its respawner object
+// while no character stands there) speaks D01 to D03, and only their end opens door1.
+TEST_F(CutSceneProgramTest, WalkingIntoTheGuardsZoneStartsHisDialogue) {
+    StartSouthOfTheGuardZone();
+    auto env = Environment("30 key W down\n80 key W up\n");
+    env["QV_FRAME_MS"] = "20";
+    Program qv(tree, env);
+    const bool ended = WaitForLog("Po odpaleniu faz z dialogu.\n");
+    qv.Signal(SIGINT);
+    ExpectCleanEnd(qv.Wait());
+    ASSERT_TRUE(ended) << Log();
+
+    const std::string log = Log();
+    const size_t start = log.find("Start dialogue demo_talk\nObject: guard1\n");
+    const size_t end = log.find("End of dialogue, i == 0\n");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(start, end);
+    EXPECT_EQ(Count(log, "Start Dialogue Line dla i == 0\n"), 3u) << "D01, D02, D03\n" << log;
+    EXPECT_LT(end, log.find("Dialog zakonczony sukcesem, odpala fazy\n")) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
 } // namespace

@@ -74,6 +74,10 @@ protected:
         for (float t = 0.0f; t < seconds - 0.5f * kFrame; t += kFrame) SceneFrame();
     }
 
+    static bool Noted(const char* call) {
+        return std::find(g_StandInCalls.begin(), g_StandInCalls.end(), call) != g_StandInCalls.end();
+    }
+
     static void PressCommand(int command, bool down) {
         CmdMgr.m_KeyTable[CmdMgr.m_Bindings[command][0]] = down ? 0x80 : 0;
     }
@@ -84,6 +88,8 @@ protected:
 TEST_F(CutScenePlayerTest, TheIntroRunsOnItsGuideAndStartsTheDemoWorld) {
     CutScene.Start("intro");
     ASSERT_TRUE(CutScene.IsRunning());
+    EXPECT_TRUE(Noted("CBronie::HideForCutscene"));
+    EXPECT_FALSE(Noted("CBronie::ShowAfterCutscene"));
     HOBJECT guide = Named("prowadnica");
     HOBJECT actor = Named("aktor1");
     ASSERT_NE(guide, nullptr);
@@ -118,6 +124,7 @@ TEST_F(CutScenePlayerTest, TheIntroRunsOnItsGuideAndStartsTheDemoWorld) {
     EXPECT_EQ(Named("aktor1"), nullptr) << "a created actor is deleted";
     EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
     EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
+    EXPECT_TRUE(Noted("CBronie::ShowAfterCutscene"));
     EXPECT_EQ(TakeConsole(), "");
 }
 
@@ -150,15 +157,18 @@ TEST_F(CutScenePlayerTest, ABorrowedActorGoesBackAndSkippingWaitsFiveSeconds) {
     EXPECT_FALSE(CutScene.IsRunning());
 }
 
-// Events fire once when due: a guide effect, a kill that hands the victim to its ragdoll,
-// an attached object carried on an actor's socket and put back when the phase ends; the
-// phase's time speed and black-and-white view hold while it runs.
+// Events fire once when due: a guide effect, a shot that flies as a bullet of its actor's
+// weapon, a kill that hands the victim to its ragdoll, actor effects (the endless one
+// ends with the phase, one without a description is tried every frame), an attached
+// object carried on an actor's socket and put back when the phase ends; the phase's time
+// speed and black-and-white view hold while it runs.
 TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack) {
     tree.Write("scripts/cutscenes/events.txt",
                "scene events\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\n"
                "actor1 models\\guard\\guard.x\nbron1 pistol\nfirst_phase p1\nphase p1\ntime 1.0\nnext_phase p2\n"
                "socket_camera cam\nsocket_actor0 a1\nsocket_actor1 a1\nanim_actor0 stoi\nanim_actor1 stoi\n"
                "AFX flash cam 0.1\nshoot 1 0.1 bron\nkill 0 1 0.2\nattach 1 crate_prop bron\nTime_Speed 0.5\nblack_white\n"
+               "FX 1 0.1 bron smoke\nFX 1 0.1 bron puff\nFX 1 0.1 bron nothing\n"
                "phase p2\ntime 5\nsocket_camera cam\n");
     CutScene.FreeScripts();
     CutScene.LoadScripts();
@@ -171,6 +181,9 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
     ItemMgr.m_Descs.push_back(pistol);
     AddEffectDescription("flash");
+    AddEffectDescription("smoke"); // endless
+    AddEffectDescription("puff");
+    FX.FindFXDesc("puff")->fLifeTime = 30.0f;
     CutScene.Start("events");
     ASSERT_TRUE(CutScene.IsRunning());
     DWORD shooterFlags = 0;
@@ -179,7 +192,16 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     EXPECT_EQ(CutScene.bBlackWhite, 1);
     RunFor(0.3f);
     EXPECT_EQ(CountLiveEffects("flash"), 1) << "the guide effect fired once";
-    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CCutScene::ShotEffects pistol"), 1);
+    const strFXInstance* bullet =
+        std::find_if(std::begin(FX.m_Instances), std::end(FX.m_Instances),
+                     [](const strFXInstance& fx) { return fx.bUsed && fx.dwType == FX_TYPE_BULLET; });
+    ASSERT_NE(bullet, std::end(FX.m_Instances)) << "the shot's bullet";
+    EXPECT_EQ(bullet->hOwner, Named("aktor1"));
+    EXPECT_EQ(bullet->pWeapon, ItemMgr.FindDsc("pistol"));
+    EXPECT_NEAR(D3DXVec3Length(&bullet->vVel), 4400.0f, 0.5f);
+    EXPECT_FLOAT_EQ(bullet->fLife, 5.0f);
+    EXPECT_EQ(CountLiveEffects("smoke"), 1);
+    EXPECT_EQ(CountLiveEffects("puff"), 1);
     EXPECT_EQ(Named("aktor1")->dwFlags, shooterFlags) << "the shooter's flag word back after its bullet";
     auto* victim = static_cast<ESkinMesh*>(Named("aktor0")->Object);
     EXPECT_EQ(victim->m_iChannelMode[0], SKINMESH_MODE_RAGDOLL) << "killed into its ragdoll";
@@ -190,7 +212,19 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     EXPECT_TRUE(Near(prop->vPos, home, 0.01f)) << "back where the phase found it";
     EXPECT_EQ(CutScene.bBlackWhite, 0);
     EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
-    EXPECT_EQ(TakeConsole(), "");
+    EXPECT_EQ(CountLiveEffects("smoke"), 0) << "the endless effect ends with its phase";
+    EXPECT_EQ(CountLiveEffects("puff"), 1);
+    const std::string log = TakeConsole(), missing = "Nie ma FXCreate nothing\n";
+    size_t tries = 0;
+    for (size_t at = log.find(missing); at != std::string::npos; at = log.find(missing, at + 1)) ++tries;
+    EXPECT_GT(tries, 40u) << "tried again every frame of the phase";
+    EXPECT_EQ(log.size(), tries * missing.size()) << log;
+
+    CutScene.Start("events");
+    RunFor(0.2f);
+    EXPECT_EQ(CountLiveEffects("smoke"), 1);
+    CutScene.Stop();
+    EXPECT_EQ(CountLiveEffects("smoke"), 0) << "a scene cut short takes its endless effects along";
     g_Settings.GlobalTimeSpeed = 1.0f;
     ItemMgr.m_Descs.clear();
 }
@@ -211,6 +245,12 @@ TEST_F(CutScenePlayerTest, HitsOnActorsAreTakenWithBloodAndASound) {
     EXPECT_TRUE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));
     EXPECT_EQ(CountLiveEffects("krew0"), 1) << "blood";
     EXPECT_EQ(SoundMgr.CountSounds(), 1);
+    AddEffectDescription("spray");
+    weapon.Hit_Body_FX.pFX[0] = FX.FindFXDesc("spray");
+    weapon.Hit_Body_FX.iCount = 1;
+    EXPECT_TRUE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));
+    EXPECT_EQ(CountLiveEffects("spray"), 1) << "the weapon's own body-hit effect";
+    EXPECT_EQ(CountLiveEffects("krew0"), 1);
     EXPECT_FALSE(CutScene.BulletHit(nullptr, &hit, nullptr, 0.0f));
     hit.hObject = Named("intro_floor");
     EXPECT_FALSE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));

@@ -39,6 +39,7 @@ protected:
         tree.Write("scripts/dialogues/demo.txt",
                    "dialogue demo_talk\nactor0 D01\nactor1 D02\nactor0 D03\non_end_action door2\n"
                    "dialogue one_random\nrandom\nactor0 R01\n"
+                   "dialogue two_random\nrandom\nactor0 R01\nactor0 D01\n"
                    "dialogue far_talk\nrange 100\nactor0 D01\nactor0 D02\n");
         tree.Write("scripts/dialogues/later.txt", "volume 0.5\ndialogue silent\nvolume 0\nactor0 D01\n");
         tree.Write("scripts/hero_dialogues/hero.txt", "hero_dialogue hd_start\nhero0 HD01\nhero1 HD02  \n"
@@ -75,12 +76,20 @@ protected:
         Dialogue.Update();
     }
 
+    // A character as the character manager keeps it: eyes 96 above its feet, its
+    // distance from the camera (at the origin) refreshed.
     static strPostac* Character(int slot, const char* name, const D3DXVECTOR3& at) {
         strPostac& c = PostacMgr.m_Postacie[slot];
         c.bUsed = 1;
         std::snprintf(c.szName, sizeof c.szName, "%s", name);
         c.vPos = at;
+        c.vEyePos = at + D3DXVECTOR3(0.0f, 96.0f, 0.0f);
+        c.fDistToCamera = D3DXVec3Length(&at);
         return &c;
+    }
+
+    static bool Noted(const std::string& call) {
+        return std::find(g_StandInCalls.begin(), g_StandInCalls.end(), call) != g_StandInCalls.end();
     }
 
     static const char* LineOf(int slot) {
@@ -99,7 +108,7 @@ TEST_F(DialogueTest, TheGuardSpeaksItsLinesInOrderAndTheEndActionRunsOnlyWhenThe
     std::vector<std::string> spoken = {LineOf(0)};
     const strSound* voice = Dialogue.m_ActiveDialogues[0].pVoice;
     ASSERT_NE(voice, nullptr);
-    EXPECT_STREQ(voice->szFileName, "voices\\other\\D01.wav");
+    EXPECT_STREQ(voice->szFileName, "voices\\Other\\D01.wav");
     EXPECT_TRUE(voice->bVoice);
     EXPECT_FLOAT_EQ(voice->fVolumeFactor, (2600.0f - 100.0f) / 2600.0f);
 
@@ -181,6 +190,105 @@ TEST_F(DialogueTest, VoicesOutOfRangePlayAtTheirFloorWithoutText) {
     EXPECT_FALSE(Dialogue.m_ActiveDialogues[1].bActive) << "its dialogue stopped and none started";
 }
 
+static bool HasLabel(const strPostac* character) {
+    return std::any_of(std::begin(Panel.m_Labels), std::end(Panel.m_Labels),
+                       [character](const CPanel::Label& label) { return label.pOwner == character; });
+}
+
+// Between characters the speaker talks from its eyes with a label over it while the
+// listeners look at it; its talking mark and label go when its line ends. A speaker who
+// starts walking ends the dialogue without its end action.
+TEST_F(DialogueTest, ASpeakerTalksFromItsEyesAndAWalkingSpeakerEndsTheDialogue) {
+    strPostac* guardChar = Character(0, "guard", D3DXVECTOR3(0, 0, 100));
+    strPostac* cook = Character(1, "cook", D3DXVECTOR3(0, 0, 300));
+    Dialogue.StartDialogueWithActors("demo_talk", guardChar, cook, nullptr);
+    const strSound* voice = Dialogue.m_ActiveDialogues[0].pVoice;
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(voice->b3D);
+    EXPECT_FLOAT_EQ(voice->vPosition.y, 96.0f) << "at the eyes";
+    EXPECT_FLOAT_EQ(voice->fVolumeFactor, (2600.0f - 100.0f) / 2600.0f);
+    EXPECT_TRUE(guardChar->bTalking);
+    EXPECT_TRUE(HasLabel(guardChar));
+    EXPECT_TRUE(Noted("CPostacMgr::StopLookAt guard"));
+    EXPECT_TRUE(Noted("CPostacMgr::LookAtCharacter cook"));
+
+    FinishVoicesAndUpdate();
+    ASSERT_STREQ(LineOf(0), "D02");
+    EXPECT_FALSE(guardChar->bTalking);
+    EXPECT_FALSE(HasLabel(guardChar));
+    EXPECT_TRUE(cook->bTalking);
+    cook->bOnBezier = 1;
+    FinishVoicesAndUpdate();
+    EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive);
+    EXPECT_FALSE(cook->bTalking);
+    EXPECT_FALSE(HasLabel(cook));
+    EXPECT_FALSE(door->bHasRun) << "stopped, not finished";
+}
+
+// The hero's marker character speaks in 2D at full volume with subtitle lines, also
+// beyond the dialogue's range, and keeps its face.
+TEST_F(DialogueTest, TheHerosMarkerSpeaksIn2DWithSubtitlesAtAnyDistance) {
+    strPostac* hero = Character(0, "fake_hero", D3DXVECTOR3(0, 0, 500));
+    hero->bFakeHero = 1;
+    Dialogue.StartDialogueWithActors("far_talk", hero, nullptr, nullptr);
+    const strSound* voice = Dialogue.m_ActiveDialogues[0].pVoice;
+    ASSERT_NE(voice, nullptr);
+    EXPECT_FALSE(voice->b3D);
+    EXPECT_FLOAT_EQ(voice->fVolumeFactor, 1.0f);
+    EXPECT_TRUE(SubtitleShown("Stop there."));
+    EXPECT_FALSE(HasLabel(hero));
+    EXPECT_FALSE(hero->bTalking);
+}
+
+// In a random dialogue with actors 0 and 2 only, the second line cannot go to another
+// speaker (actor 1 is absent, actor 0 just spoke): it is spoken by actor 0.
+TEST_F(DialogueTest, AFailedSpeakerDrawSpeaksAsActor0) {
+    strPostac* a0 = Character(0, "guard", D3DXVECTOR3(0, 0, 100));
+    strPostac* a2 = Character(1, "cook", D3DXVECTOR3(0, 0, 200));
+    qvplat::SeedRand(3);
+    Dialogue.StartDialogueWithActors("two_random", a0, nullptr, a2);
+    const strDialogueLine* first = Dialogue.m_ActiveDialogues[0].pLine;
+    ASSERT_NE(first, nullptr);
+    FinishVoicesAndUpdate();
+    for (int frame = 0; frame < 151 && Dialogue.m_ActiveDialogues[0].pLine == first; ++frame)
+        FinishVoicesAndUpdate(0.02f);
+    const strDialogueLine* second = Dialogue.m_ActiveDialogues[0].pLine;
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->iSpeaker, 0);
+    EXPECT_TRUE(a0->bTalking);
+    EXPECT_FALSE(a2->bTalking);
+    EXPECT_FLOAT_EQ(Dialogue.m_ActiveDialogues[0].pVoice->vPosition.z, 100.0f) << "from actor 0";
+}
+
+// A character's own voice file: the folders in the order Rovu, Dazar, Other; with
+// variants each character keeps one take by its slot, except for the single-take lines.
+TEST_F(DialogueTest, VoiceFilesAreFoundInTheirFoldersWithOneTakePerCharacter) {
+    for (const char* file : {"voices/Dazar/V01.wav", "voices/Other/V01.wav", "voices/Dazar/V01a.wav",
+                             "voices/Dazar/V01b.wav", "voices/Rovu/V02.wav", "voices/Rovu/V02a.wav",
+                             "voices/Rovu/S101T01.wav", "voices/Rovu/S101T01a.wav"})
+        tree.Write(file, ToneWav(22050, 1, 16, 10));
+    struct Case {
+        int slot; // -1: no character
+        const char* label;
+        bool variants;
+        const char* file;
+    };
+    const Case cases[] = {
+        {-1, "V01", true, "voices\\Dazar\\V01.wav"},      {0, "V01", false, "voices\\Dazar\\V01.wav"},
+        {0, "V01", true, "voices\\Dazar\\V01.wav"},       {4, "V01", true, "voices\\Dazar\\V01a.wav"},
+        {5, "V01", true, "voices\\Dazar\\V01b.wav"},      {3, "V02", true, "voices\\Rovu\\V02a.wav"},
+        {3, "s101t01", true, "voices\\Rovu\\s101t01.wav"}, {0, "", true, ""},
+    };
+    for (const Case& c : cases) {
+        const strPostac* character = c.slot < 0 ? nullptr : &PostacMgr.m_Postacie[c.slot];
+        EXPECT_EQ(PostacMgr.FindVoiceFile(character, c.label, c.variants), c.file) << c.slot << " " << c.label;
+    }
+    EXPECT_EQ(TakeConsole(), "");
+    EXPECT_EQ(PostacMgr.FindVoiceFile(nullptr, "V09", false), "");
+    EXPECT_EQ(TakeConsole(), "Could not find a wav file for label V09\n");
+}
+
 TEST_F(DialogueTest, ASavedDialogueRestartsAtItsFirstLine) {
     strPostac* a0 = Character(0, "guard", D3DXVECTOR3(0, 0, 100));
     Dialogue.StartDialogue("demo_talk", guard);
@@ -223,14 +331,30 @@ TEST_F(DialogueTest, ASavedDialogueRestartsAtItsFirstLine) {
                              "Dialogue load - no actors nor object for dialogue demo_talk!\n");
 }
 
+// The characters standing for the hero of each line talk (bTalking2) while it plays,
+// and the trace follows the line's steps.
 TEST_F(DialogueTest, HeroLinesAre2DVoicesWithSubtitlesAndRunTheEndAction) {
+    strPostac* double0 = Character(0, "hero0_double", D3DXVECTOR3(0, 0, 100));
+    double0->bHero0Char = 1;
+    strPostac* double1 = Character(1, "hero1_double", D3DXVECTOR3(0, 0, 100));
+    double1->bHero1Char = 1;
+    g_Settings.raporttechs = 1;
     Dialogue.StartHeroDialogue("hd_start");
+    g_Settings.raporttechs = 0;
     const strSound* voice = Dialogue.m_ActiveHeroDialogue.pVoice;
     ASSERT_NE(voice, nullptr);
     EXPECT_FALSE(voice->b3D);
+    EXPECT_STREQ(voice->szFileName, "voices\\Other\\HD01.wav");
     EXPECT_TRUE(SubtitleShown("Here."));
+    EXPECT_TRUE(double0->bTalking2);
+    EXPECT_FALSE(double1->bTalking2);
+    EXPECT_EQ(tree.Read("!techs.txt"),
+              "StartHeroDialogueLine\nHere.\n  01\n  02\nPlaySound hSnd\nexiting PlaySound hSnd\n  03\n  04\n"
+              "exiting StartHeroDialogueLine\n");
     FinishVoicesAndUpdate();
     EXPECT_STREQ(Dialogue.m_ActiveHeroDialogue.pLine->szId, "HD02") << "trailing blanks removed";
+    EXPECT_FALSE(double0->bTalking2);
+    EXPECT_TRUE(double1->bTalking2);
     FinishVoicesAndUpdate();
     EXPECT_FALSE(Dialogue.m_ActiveHeroDialogue.bActive);
     EXPECT_TRUE(door->bHasRun);
