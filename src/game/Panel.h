@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ObjectRecord.h"
 #include "game/HudText.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -96,7 +97,7 @@ public:
     float fFlashWhite = 0.0f;      // flash-to-white amount; the hero reads no keys above 0.5
     float fAimedHealth = -1.0f;    // the aimed partner's health, -1 for none
     float fAimedMaxHealth = 0.0f;
-    void* hPickupObject = nullptr; // the item shown for picking up
+    HOBJECT hPickupObject = nullptr; // the item in reach that the use command picks up
 
     // State.
     float m_fFrameTime = 0.0f;
@@ -172,6 +173,7 @@ private:
     void UpdateShotMarkers();
     void RenderMapHero0();
     void RenderMapHero1();
+    void RenderMapDirectionPointer();
     void ReleaseQuads();
     void CreateIconQuads();
     void DrawFullScreenBlack(float alpha);
