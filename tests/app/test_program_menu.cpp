@@ -13,8 +13,8 @@ namespace {
 using qvtest::Program;
 
 constexpr std::uint32_t kDisabled = 0x808080, kNormal = 0x9D9A89, kCaption = 0xD9D5BF;
-constexpr std::uint32_t kHero0Text = 0x9ABED6; // the display's text colour for the first hero
-constexpr std::int32_t kSaveVersion = 50;
+constexpr std::uint32_t kHeroText = 0xDBBC8A; // the display's text colour for the demo world's hero
+constexpr std::int32_t kSaveVersion = 51;
 
 // Pixels of exactly this colour in a box of a 24-bit bottom-up BMP (y from the top).
 int CountColour(const std::string& bmp, std::uint32_t rgb, int x0, int y0, int x1, int y1) {
@@ -129,7 +129,7 @@ TEST_F(MenuProgramTest, TheHintZoneShowsItsHintAndEscapeOpensAndClosesTheGameMen
     input += Key(230, "F8");                                // 1: the hint frame
     input += Key(235, "ESCAPE");                            // the game menu
     input += Key(268, "F8");                                // 2: faded in
-    input += "272 key ESCAPE down\n273 key ESCAPE up\n";  // closes the game menu
+    input += "272 key ESCAPE down\n274 key ESCAPE up\n";  // closes the game menu when let go
     input += Key(280, "F8");                                // 3: back in the game
     input += "285 close\n";
     auto env = Environment(input);
@@ -139,10 +139,11 @@ TEST_F(MenuProgramTest, TheHintZoneShowsItsHintAndEscapeOpensAndClosesTheGameMen
     for (int n = 0; n < 4; ++n) ASSERT_TRUE(tree.Exists(Shot(n))) << n << "\n" << Log();
     const std::string before = tree.Read(Shot(0)), hint = tree.Read(Shot(1)), menu = tree.Read(Shot(2)),
                       back = tree.Read(Shot(3));
+    EXPECT_NE(Log().find("hint_zone w srodku"), std::string::npos) << Log();
     // The hint frame's lines: 570..672 in reference units, in the display's text colour.
-    EXPECT_EQ(CountColour(before, kHero0Text, 100, 356, 540, 420), 0);
-    EXPECT_GT(CountColour(hint, kHero0Text, 100, 356, 540, 420), 20) << Log();
-    EXPECT_GT(CountColour(back, kHero0Text, 100, 356, 540, 420), 20);
+    EXPECT_EQ(CountColour(before, kHeroText, 150, 356, 490, 420), 0);
+    EXPECT_GT(CountColour(hint, kHeroText, 150, 356, 490, 420), 20) << Log();
+    EXPECT_GT(CountColour(back, kHeroText, 150, 356, 490, 420), 20);
     // The game menu: ">MMLoad" selectable, and ">MQBack" below ">MMInfo".
     const int loadTop = int(246 * 0.625) - 2, backTop = int(476 * 0.625) - 2;
     EXPECT_GT(CountColour(menu, kNormal, 90, loadTop, 300, loadTop + 22), 20) << Log();
