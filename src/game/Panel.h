@@ -127,8 +127,8 @@ public:
     float m_fSlotRects[3][4] = {}; // weapon slot rectangles of the last frame (left, top, right, bottom)
     float m_fMagazineX = 0.0f;     // where the magazine number was last drawn (reference units)
 
-    // Names of the elements drawn and the subtitles shown ("ShowSubtitle <text>"), in
-    // order, while recording (tests, benchmarks).
+    // Names of the elements drawn, the debug lines by their text and the subtitles shown
+    // ("ShowSubtitle <text>"), in order, while recording (tests, benchmarks).
     bool m_bRecordDraws = false;
     std::vector<std::string> m_DrawLog;
 
