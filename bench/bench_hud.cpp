@@ -86,17 +86,21 @@ void EveryPanelElementOn() {
     Bronie.m_pActBron = &pistol;
     Bronie.m_dwState = 7;
     Panel.bSniperScope = 1;
+    static EObjectRecord pickup{}, usable{};
+    static ERect slotIcon;
+    slotIcon.Create("hud_ammo_counter.tga", 0, 0, 64, 64, 0xFFFFFFFF);
     HudHeroStandIn& h = g_HudHeroStandIn;
-    h.fStamina = 0.5f;
-    h.bPickupInReach = h.bUsableInReach = true;
+    Player.m_fStamina = 0.5f;
+    Panel.hPickupObject = &pickup;
+    Player.m_hActionObject = &usable;
     h.iReserve = 120;
     h.iMagazine = 7;
     h.iGrenades = 2;
-    h.bSlotHoldsWeapon[0] = h.bSlotHoldsWeapon[1] = true;
+    h.pSlotIcon[0] = h.pSlotIcon[1] = &slotIcon;
     Panel.dwUseIconState = 1;
     Panel.bGrenadeWarning = 1;
     Player.m_bCountdown = 1;
-    h.fCountdownSeconds = 75.0f;
+    Player.m_fCountdown = 75.0f;
     Panel.SetSubtitles("A subtitle line of the demo", "and its second line", nullptr);
     Objective.SetObjective("OBJ01");
     Objective.SetText("IH20");
@@ -122,10 +126,15 @@ void BM_PanelRenderEveryElement(benchmark::State& state) {
     }
     Objective.OnExitWorld();
     Panel.OnExitWorld();
+    if (g_HudHeroStandIn.pSlotIcon[0]) g_HudHeroStandIn.pSlotIcon[0]->Release();
     g_HudHeroStandIn = HudHeroStandIn{};
     Bronie.m_pActBron = nullptr;
     Bronie.m_dwState = 0;
     Player.m_bCountdown = 0;
+    Player.m_fStamina = 1.0f;
+    Player.m_fCountdown = 0.0f;
+    Player.m_hActionObject = nullptr;
+    Panel.hPickupObject = nullptr;
     g_PlayerState = PlayerState{};
 }
 BENCHMARK(BM_PanelRenderEveryElement);

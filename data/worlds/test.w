@@ -939,13 +939,16 @@ ypos 40
 zpos -350
 flags 128
 set_fx demo_wybuch_zegar
-; The hint trigger of the game flow area: walking in adds the hint IH20 (named with the
-; keys of the sidestep commands) to the hero's list and opens the hint frame.
+; The hint trigger of the game flow area, 100 units across at the hero's height: walking
+; in adds the hint IH20 (named with the keys of the sidestep commands) to the hero's list
+; and opens the hint frame.
 mesh prefabs\special\marker.x
 pesel 1 0 90500
 name hint_zone
 xpos -850
+ypos 60
 zpos -200
+scaling_axis 25 25 25
 flags 128
 action_general_opt 1 1
 action_general_2 1 1

@@ -9,6 +9,7 @@
 #include "app/FontMgr.h"
 #include "app/Helpers.h"
 #include "app/Settings.h"
+#include "app/Version.h"
 #include "game/CutScene.h"
 #include "game/MainGame.h"
 #include "platform/win/timer.h"
@@ -24,7 +25,6 @@ constexpr D3DCOLOR kProgressColor = 0xFFA6A392;
 constexpr D3DCOLOR kLoadingTitleColor = 0xFFD9D5BF;
 // Half-transparent over the black texture "czarne.tga".
 constexpr D3DCOLOR kConsoleBarColor = 0x80FFFFFF;
-constexpr const char* kVersionText = " ver 1.18, 12 I 2009.";
 
 constexpr float kOverlayLineStep = 21.0f; // layout units between overlay lines
 constexpr int kOpenConsoleLines = 16;
@@ -192,7 +192,7 @@ void EConsole::RenderOpenConsole() {
     CopyStr(input + cursor + 1, sizeof input - cursor - 1, m_Input + cursor);
     FontMgr.DrawText(">", 14.0f * sx, inputY, kConsoleGreen, false, false);
     FontMgr.DrawText(input, 26.0f * sx, inputY, kConsoleGreen, false, false);
-    FontMgr.DrawText(kVersionText, 780.0f * sx, float(g_Settings.screenheight) / 2.0f - 36.0f * sy,
+    FontMgr.DrawText(kProgramVersionText, 780.0f * sx, float(g_Settings.screenheight) / 2.0f - 36.0f * sy,
                      kVersionColor, false, false);
 }
 

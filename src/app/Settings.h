@@ -44,6 +44,7 @@ struct GameSettings {
     bool DebugVM = false;               // video-memory page
     bool DebugCharacters = false;       // character debug display and keys
     bool DebugPerformance = false;      // frame timing and the performance page
+    bool DebugText = false;             // the display's debug lines ("God mode", "Full stamina")
 
     // Hero cheats.
     bool God = false;                  // the hero takes no damage (refused while hero 0 is active)

@@ -81,7 +81,7 @@ EEngine::EEngine() {
     fFrameTime = 0.0f;
     bQuit = bLevelStarted = bStartWorldPending = 0;
     m_WorldToStart[0] = '\0';
-    bWorldLoaded = bScreenshotRequest = 0;
+    bWorldLoaded = bScreenshotRequest = bScreenshotEveryFrame = 0;
     TotalObjects = 0;
     szCurrentWorld[0] = szLevelTitle[0] = '\0';
     bScriptedCamera = bCinematicView = bFirstUpdateDone = bStopCutsceneRequest = 0;

@@ -219,6 +219,7 @@ public:
     char m_WorldToStart[128];  // world queued by StartWorld; empty when none
     BYTE bWorldLoaded;         // a world is loaded; until then socket links wait
     BYTE bScreenshotRequest;   // the frame render saves a screenshot after drawing
+    BYTE bScreenshotEveryFrame; // the display shows the version text and the camera line
     DWORD TotalObjects;        // live records
     char szCurrentWorld[256];  // file name of the loaded world; empty when none
     char szLevelTitle[256];    // title of the world's level script

@@ -1,6 +1,6 @@
-// Stand-in for what the on-screen display reads of the hero, its weapons and the
-// characters that those do not keep yet (docs/stand-ins.md). Tests set the values;
-// the program runs with the defaults: full stamina, no weapon details, nothing in reach.
+// Stand-in for what the on-screen display reads of the weapons, the items and the Stick
+// body that those do not keep yet (docs/stand-ins.md). Tests set the values; the program
+// runs with the defaults: no weapon details, empty slots, the crosshair shown in Stick mode.
 #pragma once
 
 #include "characters/PostacMgr.h"
@@ -8,36 +8,24 @@
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 
+class ERect;
+
 struct HudHeroStandIn {
-    // The hero.
-    float fStamina = 1.0f;        // sprint stamina 0..1
-    float fVisibility = 0.0f;     // 0..1
-    float fNoiseVisibility = 0.0f; // 0..1
-    bool bPickupInReach = false;
+    // The items.
     const char* szPickupName = ""; // the description name of the pickup in reach
-    bool bUsableInReach = false;
-    bool bStickPointInReach = false;
-    bool bOnLadder = false;
-    bool bOnGround = true;
-    bool bCrouching = false;
-    bool bMoving = false;
-    bool bSprinting = false;
-    float fCountdownSeconds = 0.0f; // seconds left while Player.m_bCountdown
-    HOBJECT hDirectionPointer = nullptr;
     // The weapons.
     bool bMelee = false;           // "Melee" in the description of the weapon in hand
     bool bLaser = false;           // "Laser"
-    bool bLaserOn = false;         // the weapon light is switched on
     bool bSuperSniperScope = false; // "Super_Snajper_Celownik"
     bool bXM8Scope = false;        // "XM8_Celownik"
     float fDispersion = 1.0f;      // the weapon item's dispersion
-    bool bZoomed = false;
     float fZoomLevel = 0.0f;
     int iMagazine = 0;
     int iReserve = 0;
     int iGrenades = 0;
     float fThrowPower = 0.0f;
-    bool bSlotHoldsWeapon[3] = {};
+    // The active hero's three slots: the icon quad of the weapon each holds, or null.
+    ERect* pSlotIcon[3] = {};
     // Stick mode.
     bool bStickLeftHand = false;       // the Stick body holds the weapon in its left hand
     bool bStickCrosshairVisible = true; // CStick::IsCrosshairVisible

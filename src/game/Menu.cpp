@@ -319,10 +319,19 @@ void CMenu::OnKeyDown(WPARAM key) {
         if (m_bTitleMode)
             RequestScreen(m_iScreen == MAIN ? QUIT : MAIN);
         else
-            Off();
+            m_bEscapeDown = 1;
     } else if (key == VK_F8) {
         Engine.SaveScreenshot();
     }
+}
+
+// The game menu closes when Escape is let go: closed at the press, the key still held
+// would open it again at the hero's next update. The release of the press that opened
+// the menu does not count.
+void CMenu::OnKeyUp(WPARAM key) {
+    if (key != VK_ESCAPE || !m_bEscapeDown) return;
+    m_bEscapeDown = 0;
+    Off();
 }
 
 // --- Opening and closing ---
@@ -331,6 +340,7 @@ void CMenu::On(int titleMode, int screen) {
     NoteStandInCall("CMenu::On", titleMode == 1 ? "title" : "game");
     if (m_bOn || Engine.bScriptedCamera) return;
     Console.Trace("CMenu::On()");
+    m_bEscapeDown = 0;
     SaveMgr.MouseStateCopy = Mouse.m_State;
     m_fSavedGameSpeed = g_Settings.GlobalTimeSpeed;
     if (!titleMode) SoundMgr.MusicStop();

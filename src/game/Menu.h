@@ -69,7 +69,7 @@ public:
     void Update();
     void Render();
     void OnKeyDown(WPARAM key);
-    void OnKeyUp(WPARAM) {}
+    void OnKeyUp(WPARAM key);
 
     int AddItem(int kind, const char* text, float x, float y, float scale, bool centred, int fadeGroup,
                 bool disabled, bool rightAligned, bool indent);
@@ -83,6 +83,7 @@ public:
 
     BYTE m_bOn = 0;
     BYTE m_bTitleMode = 0;
+    BYTE m_bEscapeDown = 0; // Escape went down over the game menu; its release closes it
     BYTE m_bResourcesLoaded = 0;
     int m_iScreen = 0;
     int m_iRequestedScreen = -1;

@@ -255,11 +255,11 @@ void CPanel::Render() {
     else
         RenderCinemaBars();
     if (!Cinematic()) {
-        if (!g_HudHeroStandIn.bOnLadder && !MiniGame.m_bActive &&
-            (g_HudHeroStandIn.bPickupInReach || g_HudHeroStandIn.bUsableInReach ||
-             g_HudHeroStandIn.bStickPointInReach))
+        if (!Player.m_bOnLadder && !MiniGame.m_bActive &&
+            (hPickupObject || Player.m_hActionObject || Player.m_hStickMarker))
             RenderMessages();
         RenderAmmoNumbers();
+        RenderDebugLines();
     }
     if (bMissionFailed) WideScreen = 1;
     if (g_PlayerState.m_bDead || g_PlayerState.m_bGameOver)
@@ -311,7 +311,7 @@ void CPanel::RenderStatus() {
     RenderAimEnergyBar();
     if (Player.m_bCountdown) RenderTimer();
     if (g_PlayerState.m_bHero == 0) UpdateMapMarkerColor();
-    if (!g_HudHeroStandIn.bOnLadder && !MiniGame.m_bActive) RenderActionIcons();
+    if (!Player.m_bOnLadder && !MiniGame.m_bActive) RenderActionIcons();
     if (Bronie.m_dwState == kWeaponStateThrow) RenderThrowPowerBar();
     if (HasSubtitle()) RenderSubtitleBackground();
     NoteDraw("objective frame");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ObjectRecord.h"
 #include "game/HudText.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -96,7 +97,7 @@ public:
     float fFlashWhite = 0.0f;      // flash-to-white amount; the hero reads no keys above 0.5
     float fAimedHealth = -1.0f;    // the aimed partner's health, -1 for none
     float fAimedMaxHealth = 0.0f;
-    void* hPickupObject = nullptr; // the item shown for picking up
+    HOBJECT hPickupObject = nullptr; // the item in reach that the use command picks up
 
     // State.
     float m_fFrameTime = 0.0f;
@@ -126,8 +127,8 @@ public:
     float m_fSlotRects[3][4] = {}; // weapon slot rectangles of the last frame (left, top, right, bottom)
     float m_fMagazineX = 0.0f;     // where the magazine number was last drawn (reference units)
 
-    // Names of the elements drawn and the subtitles shown ("ShowSubtitle <text>"), in
-    // order, while recording (tests, benchmarks).
+    // Names of the elements drawn, the debug lines by their text and the subtitles shown
+    // ("ShowSubtitle <text>"), in order, while recording (tests, benchmarks).
     bool m_bRecordDraws = false;
     std::vector<std::string> m_DrawLog;
 
@@ -172,6 +173,7 @@ private:
     void UpdateShotMarkers();
     void RenderMapHero0();
     void RenderMapHero1();
+    void RenderMapDirectionPointer();
     void ReleaseQuads();
     void CreateIconQuads();
     void DrawFullScreenBlack(float alpha);

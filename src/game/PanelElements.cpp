@@ -7,6 +7,7 @@
 #include "app/Helpers.h"
 #include "app/Settings.h"
 #include "app/TextMgr.h"
+#include "app/Version.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/HudDraw.h"
@@ -88,19 +89,22 @@ void CPanel::RenderGrenadePointer() {
                    ScreenAngleTowards(vGrenadePos), 0xFFFFFFFF);
 }
 
-// The weapon items' icon quads belong to the weapons; the slot rectangles are laid out
-// here and drawn with the pulse.
+// The weapon items' icon quads belong to the weapons; they are laid out here, the
+// pulsing slot grown.
 void CPanel::RenderWeaponSlotIcons() {
     if (g_PlayerState.m_bHero == 0 || !g_PlayerState.m_bCombatMode) return;
     const float sx = LayoutSx(), sy = LayoutSy();
     for (int i = 0; i < 3; ++i) {
-        if (!g_HudHeroStandIn.bSlotHoldsWeapon[i]) continue;
+        ERect* icon = g_HudHeroStandIn.pSlotIcon[i];
+        if (!icon) continue;
         NoteDraw("weapon slot");
         const float e = i == m_iPickupSlot && m_fPickupPulse > 0.0f ? 8.0f * sx * m_fPickupPulse : 0.0f;
-        m_fSlotRects[i][0] = 820.0f * sx - 4.0f * e;
-        m_fSlotRects[i][1] = 500.0f * sy + float(i) * 45.0f * sy - e;
-        m_fSlotRects[i][2] = 1000.0f * sx + 4.0f * e;
-        m_fSlotRects[i][3] = 545.0f * sy + float(i) * 45.0f * sy + e;
+        float* r = m_fSlotRects[i];
+        r[0] = 820.0f * sx - 4.0f * e;
+        r[1] = 500.0f * sy + float(i) * 45.0f * sy - e;
+        r[2] = 1000.0f * sx + 4.0f * e;
+        r[3] = 545.0f * sy + float(i) * 45.0f * sy + e;
+        DrawQuadAt(*icon, r[0], r[1], r[2], r[3], 0xFFFFFFFF);
     }
 }
 
@@ -118,7 +122,7 @@ void CPanel::RenderStickPointers() {
 }
 
 void CPanel::RenderStamina() {
-    const float stamina = g_HudHeroStandIn.fStamina;
+    const float stamina = Player.m_fStamina;
     if (stamina < 1.0f)
         m_fStaminaAlpha = 1.0f;
     else
@@ -186,7 +190,7 @@ void CPanel::RenderAimEnergyBar() {
 void CPanel::RenderTimer() {
     NoteDraw("countdown");
     const float sx = LayoutSx(), sy = LayoutSy();
-    const int seconds = TruncateToInt(g_HudHeroStandIn.fCountdownSeconds);
+    const int seconds = TruncateToInt(Player.m_fCountdown);
     char text[32];
     FormatCountdown(seconds, text, sizeof text);
     DrawQuadAt(m_TimerFrame, 466.0f * sx, 28.0f * sy, 558.0f * sx, 72.0f * sy, 0xFFFFFFFF);
@@ -206,12 +210,12 @@ void CPanel::RenderActionIcons() {
                  m_dwIconShadowColor);
         DrawQuadAt(m_Icons[which], x, y, x + size, y + size, 0xFFFFFFFF);
     };
-    if (g_HudHeroStandIn.bPickupInReach) icon(ICON_PICKUP);
-    if (g_HudHeroStandIn.bUsableInReach && (dwUseIconState == 1 || dwUseIconState == 2)) {
+    if (hPickupObject) icon(ICON_PICKUP);
+    if (dwUseIconState == 1 || dwUseIconState == 2) {
         icon(dwUseIconState == 1 ? ICON_USE : ICON_USE_DENIED);
         y += 66.0f * sy;
     }
-    if (g_HudHeroStandIn.bStickPointInReach) icon(ICON_STICK);
+    if (Player.m_hStickMarker) icon(ICON_STICK);
 }
 
 void CPanel::RenderThrowPowerBar() {
@@ -230,21 +234,40 @@ void CPanel::RenderMessages() {
     char line[256];
     float y = 482.0f * sy + 50.0f * sx;
     FontMgr.SelectFont(2);
-    if (g_HudHeroStandIn.bPickupInReach) {
+    if (hPickupObject) {
         std::snprintf(line, sizeof line, "'%s' %s %s.", key, TextMgr.GetText(">G02"), g_HudHeroStandIn.szPickupName);
         DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
         y += 36.0f * sy;
     }
-    if (g_HudHeroStandIn.bUsableInReach) {
+    if (Player.m_hActionObject) {
         std::snprintf(line, sizeof line, "'%s' %s", key, TextMgr.GetText(">G03"));
         DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
         y += 36.0f * sy;
     }
-    if (g_HudHeroStandIn.bStickPointInReach) {
+    if (Player.m_hStickMarker) {
         std::snprintf(line, sizeof line, "'%s' %s", key, TextMgr.GetText(">G06"));
         DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
     }
     FontMgr.SelectFont(0);
+}
+
+void CPanel::RenderDebugLines() {
+    auto line = [this](const char* text, float x, float y) {
+        NoteDraw(text);
+        FontMgr.DrawTextScaled(text, x + 1.0f, y + 1.0f, 0xFF000000, false, false);
+        FontMgr.DrawTextScaled(text, x, y, 0xFFFFFFFF, false, false);
+    };
+    if (g_Settings.DebugText) {
+        if (g_Settings.God) line("God mode", 16.0f, 710.0f);
+        if (g_Settings.FullStamina) line("Full stamina", 136.0f, 710.0f);
+    }
+    if (Engine.bScreenshotEveryFrame) {
+        line(kProgramVersionText, 16.0f, 730.0f);
+        char camera[320];
+        std::snprintf(camera, sizeof camera, "%s: (%i, %i, %i)", Engine.szCurrentWorld, TruncateToInt(Camera.vPos.x),
+                      TruncateToInt(Camera.vPos.y), TruncateToInt(Camera.vPos.z));
+        line(camera, 16.0f, 750.0f);
+    }
 }
 
 // --- Aim aids ---
@@ -257,16 +280,15 @@ D3DCOLOR CPanel::CrosshairColour() const {
 }
 
 float CPanel::TargetSpread() const {
-    const HudHeroStandIn& h = g_HudHeroStandIn;
-    float t = h.fDispersion;
-    if (h.bZoomed) t *= 0.54f;
-    if (h.bOnGround || Stick.bOn) {
-        const bool crouching = Stick.bOn ? h.bStickCrouching : h.bCrouching;
+    float t = g_HudHeroStandIn.fDispersion;
+    if (Bronie.m_bZoom) t *= 0.54f;
+    if (Player.m_bOnGround || Stick.bOn) {
+        const bool crouching = Stick.bOn ? g_HudHeroStandIn.bStickCrouching : Player.m_bCrouching != 0;
         if (crouching)
-            t *= h.bMoving ? 1.2f : 0.7f;
-        else if (h.bSprinting && h.bMoving)
+            t *= Player.m_bMoving ? 1.2f : 0.7f;
+        else if (Player.m_bRunning && Player.m_bMoving)
             t *= 2.0f;
-        else if (h.bMoving)
+        else if (Player.m_bMoving)
             t *= 1.5f;
         if (Stick.bOn && (Stick.dwState == 6 || Stick.dwState == 7)) t *= 4.0f;
     } else {
@@ -287,8 +309,8 @@ void CPanel::RenderCrosshair() {
         h.bSuperSniperScope)
         return;
     if (Engine.bScriptedCamera || OBE.bActive) return;
-    if (h.bZoomed && h.fZoomLevel >= 1.0f) return;
-    if (h.bLaser && h.bLaserOn) return;
+    if (Bronie.m_bZoom && h.fZoomLevel >= 1.0f) return;
+    if (h.bLaser && Bronie.m_bLightOn) return;
     NoteDraw("crosshair");
     const float t = TargetSpread();
     const float step = 18.0f * m_fFrameTime;

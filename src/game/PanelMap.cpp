@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
+#include "engine/EngineObject.h"
 #include "game/HudStandIns.h"
 #include "game/HudDraw.h"
 #include "game/Panel.h"
@@ -52,7 +53,7 @@ D3DCOLOR CPanel::MapMarkerColour(float visibility, float noiseVisibility, D3DCOL
 }
 
 void CPanel::UpdateMapMarkerColor() {
-    m_dwMapColor = MapMarkerColour(g_HudHeroStandIn.fVisibility, g_HudHeroStandIn.fNoiseVisibility, &m_dwMapAlphaColor);
+    m_dwMapColor = MapMarkerColour(Player.m_fExposure, Player.m_fNoise, &m_dwMapAlphaColor);
 }
 
 // The map turns so that the camera's horizontal viewing direction points up.
@@ -115,16 +116,18 @@ void CPanel::RenderMapHero0() {
             nearest = distance;
         }
     }
-    if (!partner) return;
-    float x, y;
-    MapPoint(partner->vPos, &x, &y);
-    NoteDraw("map partner");
-    DrawTurnedQuad(m_PartnerPointer, x, y, 5.0f * sx, 5.0f * sx, angle, 0xC010C010);
+    if (partner) {
+        float x, y;
+        MapPoint(partner->vPos, &x, &y);
+        NoteDraw("map partner");
+        DrawTurnedQuad(m_PartnerPointer, x, y, 5.0f * sx, 5.0f * sx, angle, 0xC010C010);
+    }
+    RenderMapDirectionPointer();
 }
 
 void CPanel::RenderMapHero1() {
     const float sx = g_Settings.fScaleX, sy = g_Settings.fScaleY, angle = MapAngle();
-    if (g_HudHeroStandIn.fNoiseVisibility > 0.0f)
+    if (Player.m_fNoise > 0.0f)
         DrawQuadAt(m_MapEar, 192.0f * sy, 576.0f * sy - 24.0f * sy, 216.0f * sy, 576.0f * sy, m_dwMapAlphaColor);
     DrawTurnedQuad(m_MapPoint, MapCentreX(), MapCentreY(), 7.0f * sy, 7.0f * sy, 0.0f, m_dwMapColor);
     for (const strPostac& slot : PostacMgr.m_Postacie) {
@@ -151,10 +154,16 @@ void CPanel::RenderMapHero1() {
         const float coneAngle = std::atan2(vy, vx) + 1.5707964f;
         DrawTurnedQuad(m_MapFov, x, y, length * c.fContactAngle / 2.0f, length, coneAngle, WithAlphaByte(cone, alpha));
     }
-    if (g_HudHeroStandIn.hDirectionPointer) {
-        float x, y;
-        MapPoint(g_HudHeroStandIn.hDirectionPointer->vPos, &x, &y);
-        NoteDraw("map pointer");
-        DrawTurnedQuad(m_HeroPointer, x, y, 5.0f * sx, 5.0f * sx, angle, 0xFFFFFF00);
-    }
+    RenderMapDirectionPointer();
+}
+
+// The object a script pointed the way to, on either hero's map.
+void CPanel::RenderMapDirectionPointer() {
+    const HOBJECT target = EngineObject.hDirectionTarget;
+    if (!target) return;
+    float x, y;
+    MapPoint(target->vPos, &x, &y);
+    NoteDraw("map pointer");
+    const float half = 5.0f * g_Settings.fScaleX;
+    DrawTurnedQuad(m_HeroPointer, x, y, half, half, MapAngle(), 0xFFFFFF00);
 }

@@ -1,5 +1,6 @@
-// The title menu in the whole program: real fonts and textures, the mouse and keys
-// injected through the input script, the pictures read from F8 screenshots.
+// The menu in the whole program, as the title menu and over a running game: real fonts
+// and textures, the mouse and keys injected through the input script, the pictures read
+// from F8 screenshots.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,8 @@ namespace {
 using qvtest::Program;
 
 constexpr std::uint32_t kDisabled = 0x808080, kNormal = 0x9D9A89, kCaption = 0xD9D5BF;
+constexpr std::uint32_t kHeroText = 0xDBBC8A; // the display's text colour for the demo world's hero
+constexpr std::int32_t kSaveVersion = 51;
 
 // Pixels of exactly this colour in a box of a 24-bit bottom-up BMP (y from the top).
 int CountColour(const std::string& bmp, std::uint32_t rgb, int x0, int y0, int x1, int y1) {
@@ -37,9 +40,27 @@ int CountColour(const std::string& bmp, std::uint32_t rgb, int x0, int y0, int x
 
 class MenuProgramTest : public qvtest::ProgramTest {
 protected:
-    MenuProgramTest() {
-        UseSmallWindow();
-        tree.Write("qv.cfg", tree.Read("qv.cfg") + "StartMenu 1\n");
+    MenuProgramTest() { UseSmallWindow(); }
+
+    void StartWithTheTitleMenu() const { tree.Write("qv.cfg", tree.Read("qv.cfg") + "StartMenu 1\n"); }
+
+    // A saved game as the save list reads it: its header, nothing after it.
+    void WriteSaveHeader(const std::string& name, const std::string& description) const {
+        std::string bytes;
+        auto put = [&bytes](const void* data, size_t n) { bytes.append(static_cast<const char*>(data), n); };
+        const std::int32_t difficulty = 1;
+        const std::uint8_t hero = 1;
+        put(&kSaveVersion, 4);
+        put(&hero, 1);
+        put(&difficulty, 4);
+        for (const std::string& text : {std::string("worlds\\test.w"), description}) {
+            const std::int32_t length = std::int32_t(text.size());
+            put(&length, 4);
+            put(text.data(), text.size());
+        }
+        const std::uint16_t time[8] = {2026, 1, 4, 1, 12, 0, 0, 0};
+        put(time, sizeof time);
+        tree.Write("save/" + name + ".sav", bytes);
     }
 
     // Mouse counts that move the menu cursor from the top left corner to pixel (x, y)
@@ -66,6 +87,7 @@ protected:
 // quit question; a click on "No" fires only when the button is let go; Escape on the
 // main screen of the title menu never closes it.
 TEST_F(MenuProgramTest, TheTitleMenuGreysLoadAndAnswersEscapeAndClicksOnRelease) {
+    StartWithTheTitleMenu();
     std::string input = Key(150, "F8");                   // 0: main screen
     input += Key(160, "ESCAPE");                          // quit question
     input += Key(200, "F8");                              // 1
@@ -88,6 +110,46 @@ TEST_F(MenuProgramTest, TheTitleMenuGreysLoadAndAnswersEscapeAndClicksOnRelease)
     EXPECT_EQ(CountColour(quit, kNormal, 90, newTop, 300, newTop + 22), 0);
     EXPECT_GT(CountColour(pressed, kCaption, 150, 155, 360, 180), 20);
     EXPECT_GT(CountColour(back, kNormal, 90, newTop, 300, newTop + 22), 20);
+}
+
+// Over a running game, 40 ms a frame: the hero starts south of the hint zone facing north
+// and walks in; the hint frame opens with the hint (screenshot 1; none in 0). Escape opens
+// the game menu, where ">MMLoad" is selectable with one saved game on disk (2), and
+// Escape closes it again, back to the game with the hint still shown (3).
+TEST_F(MenuProgramTest, TheHintZoneShowsItsHintAndEscapeOpensAndClosesTheGameMenu) {
+    std::string world = tree.Read("worlds/test.w");
+    const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
+    const size_t at = world.find(start);
+    ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
+    tree.Write("worlds/test.w",
+               world.replace(at, start.size(), "name game_start_point\nxpos -850\nypos 60\nzpos -290\n"));
+    WriteSaveHeader("one", "The only saved game");
+    std::string input = Key(205, "F8");                     // 0: the display is on, no hint
+    input += "210 key W down\n225 key W up\n";              // 0.6 s north into the zone
+    input += Key(230, "F8");                                // 1: the hint frame
+    input += Key(235, "ESCAPE");                            // the game menu
+    input += Key(268, "F8");                                // 2: faded in
+    input += "272 key ESCAPE down\n274 key ESCAPE up\n";  // closes the game menu when let go
+    input += Key(280, "F8");                                // 3: back in the game
+    input += "285 close\n";
+    auto env = Environment(input);
+    env["QV_FRAME_MS"] = "40";
+    Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+    for (int n = 0; n < 4; ++n) ASSERT_TRUE(tree.Exists(Shot(n))) << n << "\n" << Log();
+    const std::string before = tree.Read(Shot(0)), hint = tree.Read(Shot(1)), menu = tree.Read(Shot(2)),
+                      back = tree.Read(Shot(3));
+    EXPECT_NE(Log().find("hint_zone w srodku"), std::string::npos) << Log();
+    // The hint frame's lines: 570..672 in reference units, in the display's text colour.
+    EXPECT_EQ(CountColour(before, kHeroText, 150, 356, 490, 420), 0);
+    EXPECT_GT(CountColour(hint, kHeroText, 150, 356, 490, 420), 20) << Log();
+    EXPECT_GT(CountColour(back, kHeroText, 150, 356, 490, 420), 20);
+    // The game menu: ">MMLoad" selectable, and ">MQBack" below ">MMInfo".
+    const int loadTop = int(246 * 0.625) - 2, backTop = int(476 * 0.625) - 2;
+    EXPECT_GT(CountColour(menu, kNormal, 90, loadTop, 300, loadTop + 22), 20) << Log();
+    EXPECT_EQ(CountColour(menu, kDisabled, 90, loadTop, 300, loadTop + 22), 0);
+    EXPECT_GT(CountColour(menu, kNormal, 90, backTop, 300, backTop + 22), 20);
+    EXPECT_EQ(CountColour(back, kNormal, 90, loadTop, 300, loadTop + 22), 0);
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(MenuTest, AClickFiresOnReleaseEvenWhenPressedElsewhere) {
     EXPECT_EQ(Menu.m_iRequestedScreen, -1);
 }
 
-TEST_F(MenuTest, EscapeLeadsBackInTheTitleMenuAndClosesTheGameMenu) {
+TEST_F(MenuTest, EscapeLeadsBackInTheTitleMenuAndClosesTheGameMenuWhenLetGo) {
     Open(true);
     GoTo(4);
     Menu.OnKeyDown(VK_ESCAPE);
@@ -182,8 +182,12 @@ TEST_F(MenuTest, EscapeLeadsBackInTheTitleMenuAndClosesTheGameMenu) {
     Menu.Off();
 
     Open(false);
+    Menu.OnKeyUp(VK_ESCAPE); // the release of the press that opened it
+    EXPECT_TRUE(Menu.m_bOn);
     GoTo(6);
     Menu.OnKeyDown(VK_ESCAPE);
+    EXPECT_TRUE(Menu.m_bOn) << "closes when let go, or the held key would open it again";
+    Menu.OnKeyUp(VK_ESCAPE);
     EXPECT_FALSE(Menu.m_bOn);
     EXPECT_FALSE(Menu.m_bResourcesLoaded);
 }

@@ -3,14 +3,17 @@
 // layout, labels, the minimap and the saved section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/Helpers.h"
 #include "app/SaveStream.h"
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/EngineObject.h"
 #include "game/HudFixture.h"
 #include "game/HudStandIns.h"
 #include "game/Panel.h"
@@ -21,6 +24,29 @@
 namespace {
 
 using Draws = std::vector<std::string>;
+
+// Objects the hero finds in reach or a script points the way to.
+EObjectRecord gPanelReachable{};
+
+// The hero's state that the display reads, back to a calm hero on the ground.
+void ResetHeroForPanel() {
+    Player.m_fStamina = 1.0f;
+    Player.m_fExposure = Player.m_fNoise = 0.0f;
+    Player.m_hActionObject = Player.m_hPickupObject = Player.m_hStickMarker = nullptr;
+    Player.m_bOnLadder = Player.m_bCrouching = Player.m_bMoving = Player.m_bRunning = 0;
+    Player.m_bOnGround = 1;
+    Player.m_bCountdown = 0;
+    Player.m_fCountdown = 0.0f;
+    Panel.hPickupObject = nullptr;
+    Panel.dwUseIconState = 0;
+    Panel.m_fStaminaAlpha = 0.0f; // the stamina bar fades out over two seconds once full
+    EngineObject.hDirectionTarget = nullptr;
+    Bronie.m_bZoom = Bronie.m_bLightOn = 0;
+    g_Settings.DebugText = g_Settings.God = g_Settings.FullStamina = false;
+    Engine.bScreenshotEveryFrame = 0;
+    Engine.szCurrentWorld[0] = '\0';
+    Camera.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
 
 class PanelTest : public qvtest::HudTest {
 protected:
@@ -39,6 +65,7 @@ protected:
         Panel.WideScreen = Panel.bPanoramicScreen = Panel.bBlackout = Panel.bMissionFailed = 0;
         Panel.m_fBlackFade = Panel.m_fCinemaFactor = 0.0f;
         g_HudHeroStandIn = HudHeroStandIn{};
+        ResetHeroForPanel();
         Bronie.m_pActBron = nullptr;
         Bronie.m_dwState = 0;
         Engine.bScriptedCamera = Engine.bStopCutsceneRequest = 0;
@@ -106,6 +133,50 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         {"dead", [] { g_PlayerState.m_bDead = 1; },
          {"small cross", "glare", "minimap", "objective frame", "death screen", "objective text"}},
         {"a scripted camera", [] { Engine.bScriptedCamera = 1; }, {"glare", "letterbox", "objective text"}},
+        {"a pickup, a refused use and a cover point in reach",
+         [] {
+             Panel.hPickupObject = Player.m_hStickMarker = &gPanelReachable;
+             Panel.dwUseIconState = 2; // refused: an icon but no prompt to use
+         },
+         {"small cross", "glare", "minimap", "action icon", "action icon", "action icon", "objective frame",
+          "key prompts", "objective text"}},
+        {"a usable object in reach from a ladder",
+         [] {
+             Player.m_hActionObject = &gPanelReachable;
+             Panel.dwUseIconState = 1;
+             Player.m_bOnLadder = 1;
+         },
+         {"small cross", "glare", "minimap", "objective frame", "objective text"}},
+        {"tired, with a countdown running",
+         [] {
+             Player.m_fStamina = 0.5f;
+             Player.m_bCountdown = 1;
+             Player.m_fCountdown = 20.0f;
+         },
+         {"small cross", "glare", "minimap", "stamina", "countdown", "objective frame", "objective text"}},
+        {"hero 1 with the way pointed",
+         [] {
+             g_PlayerState.m_bHero = 0;
+             EngineObject.hDirectionTarget = &gPanelReachable;
+         },
+         {"small cross", "glare", "minimap", "map pointer", "objective frame", "objective text"}},
+        {"every debug line",
+         [] {
+             g_Settings.DebugText = g_Settings.God = g_Settings.FullStamina = true;
+             Engine.bScreenshotEveryFrame = 1;
+             CopyStr(Engine.szCurrentWorld, sizeof Engine.szCurrentWorld, "worlds\\test.w");
+             Camera.vPos = D3DXVECTOR3(12.7f, -3.2f, 400.9f);
+         },
+         {"small cross", "glare", "minimap", "objective frame", "God mode", "Full stamina", " ver 1.18, 12 I 2009.",
+          "worlds\\test.w: (12, -3, 400)", "objective text"}},
+        {"god mode without the debug-text switch", [] { g_Settings.God = true; },
+         {"small cross", "glare", "minimap", "objective frame", "objective text"}},
+        {"debug lines under the letterbox",
+         [] {
+             g_Settings.DebugText = g_Settings.God = true;
+             Panel.WideScreen = 1;
+         },
+         {"glare", "letterbox", "objective text"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +184,7 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         EXPECT_EQ(Frame(), c.expected);
         g_PlayerState = PlayerState{};
         g_HudHeroStandIn = HudHeroStandIn{};
+        ResetHeroForPanel();
         Stick.bOn = 0;
         Engine.bScriptedCamera = 0;
         Panel.OnExitWorld();
@@ -195,6 +267,76 @@ TEST_F(PanelTest, CrosshairColourFollowsTheTargetExceptOnHard) {
         EXPECT_EQ(Panel.CrosshairColour(), c.colour) << c.difficulty << int(c.hostile);
     }
     Panel.bTargetSpecial = Panel.bTargetHostile = Panel.bTargetFriendly = 0;
+}
+
+TEST_F(PanelTest, TheCrosshairOpensWithTheHerosMovementAndHidesForScopeAndLaser) {
+    g_PlayerState.m_bCombatMode = 1;
+    Bronie.m_pActBron = &pistol;
+    const struct {
+        const char* name;
+        BYTE ground, crouching, moving, running, zoom;
+        float spread;
+    } cases[] = {
+        {"standing", 1, 0, 0, 0, 0, 1.0f},       {"walking", 1, 0, 1, 0, 0, 1.5f},
+        {"running", 1, 0, 1, 1, 0, 2.0f},        {"running key, standing", 1, 0, 0, 1, 0, 1.0f},
+        {"crouching", 1, 1, 0, 0, 0, 0.7f},      {"crouch walking", 1, 1, 1, 0, 0, 1.2f},
+        {"in the air", 0, 0, 1, 0, 0, 2.0f},     {"aiming", 1, 0, 0, 0, 1, 0.54f},
+    };
+    for (const auto& c : cases) {
+        Player.m_bOnGround = c.ground;
+        Player.m_bCrouching = c.crouching;
+        Player.m_bMoving = c.moving;
+        Player.m_bRunning = c.running;
+        Bronie.m_bZoom = c.zoom;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(Has(Frame(), "crosshair")) << c.name;
+        EXPECT_FLOAT_EQ(Panel.m_fDisplayedSpread, c.spread) << c.name;
+    }
+    g_HudHeroStandIn.fZoomLevel = 1.0f; // looking through the scope at full zoom
+    EXPECT_FALSE(Has(Frame(), "crosshair"));
+    Bronie.m_bZoom = 0;
+    g_HudHeroStandIn.bLaser = true;
+    Bronie.m_bLightOn = 1; // the laser sight replaces the crosshair
+    EXPECT_FALSE(Has(Frame(), "crosshair"));
+    Bronie.m_bLightOn = 0;
+    EXPECT_TRUE(Has(Frame(), "crosshair"));
+}
+
+TEST_F(PanelTest, WeaponSlotsShowTheirIconsAndThePulsingSlotGrows) {
+    ERect icon;
+    icon.Create("bialy.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+    ASSERT_TRUE(icon.IsCreated());
+    g_HudHeroStandIn.pSlotIcon[0] = g_HudHeroStandIn.pSlotIcon[2] = &icon;
+    g_PlayerState.m_bCombatMode = 1;
+    Panel.ShowPickup(2);
+    Panel.m_DrawLog.clear();
+    const std::vector<std::uint32_t> pixels = DrawFrame(
+        [] {
+            Panel.Update();
+            Panel.Render();
+        },
+        0xFF000000);
+    EXPECT_EQ(std::count(Panel.m_DrawLog.begin(), Panel.m_DrawLog.end(), "weapon slot"), 2);
+    EXPECT_EQ(Pixel(pixels, 560, 325), 0xFFFFFFu); // slot 0: (820, 500)-(1000, 545)
+    EXPECT_EQ(Pixel(pixels, 560, 355), 0x000000u); // slot 1 is empty
+    EXPECT_LT(Panel.m_fSlotRects[2][0], Panel.m_fSlotRects[0][0]);
+    EXPECT_GT(Panel.m_fSlotRects[2][3] - Panel.m_fSlotRects[2][1], Panel.m_fSlotRects[0][3] - Panel.m_fSlotRects[0][1]);
+    g_PlayerState.m_bHero = 0; // hero 1 shows no slots
+    EXPECT_FALSE(Has(Frame(), "weapon slot"));
+    g_HudHeroStandIn.pSlotIcon[0] = g_HudHeroStandIn.pSlotIcon[2] = nullptr;
+    icon.Release();
+}
+
+TEST_F(PanelTest, TheHeroOneMapColourFollowsTheHerosExposureAndNoise) {
+    g_PlayerState.m_bHero = 0;
+    Player.m_fExposure = 0.5f;
+    Player.m_fNoise = 0.3f;
+    Frame();
+    EXPECT_EQ(Panel.m_dwMapColor, 0xFFE90600u);
+    EXPECT_EQ(Panel.m_dwMapAlphaColor, 0x99E90600u); // alpha 2 x 0.3 of full
+    Player.m_fExposure = Player.m_fNoise = 0.0f;
+    Frame();
+    EXPECT_EQ(Panel.m_dwMapColor, 0xFF21561Au);
+    EXPECT_EQ(Panel.m_dwMapAlphaColor >> 24, 0u);
 }
 
 TEST_F(PanelTest, AReserveAboveNinetyNineMovesTheMagazineNumberLeft) {
