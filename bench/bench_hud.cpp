@@ -84,7 +84,7 @@ void EveryPanelElementOn() {
     g_PlayerState.m_bCombatMode = 1;
     g_PlayerState.m_fAimEnergy = 0.5f;
     Bronie.m_pActBron = &pistol;
-    Bronie.m_dwState = 7;
+    Bronie.m_dwWeaponState = 7;
     Panel.bSniperScope = 1;
     HudHeroStandIn& h = g_HudHeroStandIn;
     h.fStamina = 0.5f;
@@ -124,7 +124,7 @@ void BM_PanelRenderEveryElement(benchmark::State& state) {
     Panel.OnExitWorld();
     g_HudHeroStandIn = HudHeroStandIn{};
     Bronie.m_pActBron = nullptr;
-    Bronie.m_dwState = 0;
+    Bronie.m_dwWeaponState = 0;
     Player.m_bCountdown = 0;
     g_PlayerState = PlayerState{};
 }

@@ -96,6 +96,7 @@ void CCutScene::Start(const char* sceneName) {
     if (!sceneName || g_PlayerState.m_bDead || g_PlayerState.m_bGameOver) return;
     if (Stick.bOn) Stick.Off();
     EndScene(false, false);
+    Bronie.HideForCutscene();
     Bronie.PlayIdleAnim();
     m_fSceneTime = 0.0f;
     strscene* scene = FindScene(sceneName);
@@ -246,6 +247,7 @@ void CCutScene::End(bool stopMusic) {
 // start end the running scene without its end chain.
 void CCutScene::EndScene(bool stopMusic, bool runEndChain) {
     if (!m_pScene) return;
+    Bronie.ShowAfterCutscene();
     Panel.SetSubtitles(nullptr, nullptr, 0);
     if (stopMusic) MainGame.PlayMusic(nullptr);
     Engine.DeleteObject(m_hGuide);
@@ -285,7 +287,7 @@ void CCutScene::EndScene(bool stopMusic, bool runEndChain) {
             chained = false;
     }
     if (chained) return;
-    Bronie.m_dwState = 0;
+    Bronie.m_dwWeaponState = 0;
     if (quitOnEnd) Engine.Quit();
 }
 

@@ -36,12 +36,32 @@ struct dsc {
     strFXList Cut_Concrete_FX, Cut_Metal_FX, Cut_Wood_FX, Cut_Sand_FX, Cut_Snow_FX, Cut_Water_FX, Cut_Body_FX;
     float Enemy_Hit;                // damage of a character's shot with it on the hero
     char Light_Socket[64];          // socket of the weapon light and the laser sight
+    // The hero's weapon handling.
+    DWORD dwUniqueId;
+    BYTE Weapon, Grenade, Single_Shot, full_ammo, Melee, Shotgun, Grenade_Launcher, Stun_gun, Super_Snajper_Celownik,
+        Bright_Bullet, Big_Gun;
+    float HitBack, Shoot_Delay_Last, reload_anim_coef;
+    DWORD Ammo, Max_Ammo_Carried, Category;
+    char Anim_Shoot[32], Anim_Last_Bullet_Shoot[32], Anim_Idle[32], Anim_Hit[32], Anim_Hit2[32], Anim_Reload[32],
+        Anim_Aim[32], Anim_Bieg[32], Anim_Select[32];
+    char anim_stick_shoot_up[64];
+    char Shoot_Sound[256], Reload_Sound[256], Draw_Sound[256];
+    char Shoot_Socket[32], Shoot_Socket_Enemy[32], Socket_Hit[32];
+    strFXList Player_Shoot_FX, Player_After_Shoot_FX;
+    float rotateY, rotateY_aim, rotateX, rotateX_aim;
 };
 
 // An item a character or the hero holds: its engine object and description.
 struct strItem {
     HOBJECT hObject;
-    const dsc* pDsc; // its description, or null
+    dsc* pDsc; // its description, or null
+    BYTE bUsed;
+    DWORD dwUniqueId, dwHolder, dwRounds, dwSlot;
+    BYTE bShotgun, bMelee;
+    HOBJECT hDropModel, hTppModel;
+    float fTimeSinceShot, fDisappearTime;
+    char szPickupAction[64];
+    D3DXVECTOR3 vCarriedPos, vAimPos;
 };
 
 class CItemMgr {
@@ -56,6 +76,8 @@ public:
     // Gives the hero count items of the named description.
     void SpawnItem(const char* descriptionName, int count);
     dsc* FindDsc(const char* name);
+    strItem* FindHeroItemByUid(DWORD) { return nullptr; }
+    void StartDropPhysics(strItem*) {}
     std::vector<dsc> m_Descs;
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/Console.h"
 #include "app/Settings.h"
+#include "characters/PostacMgr.h"
 #include "engine/Engine.h"
 #include "engine/Env.h"
 #include "engine/GameAI.h"
@@ -172,12 +173,17 @@ void CPlayer::UpdateLaserSight() {
     const D3DXVECTOR3 end = socket + socketRotation.vForward * kLaserReach;
     SegmentHit hit;
     const bool hitSomething = HeroSegmentHit(socket, end, HitFilterMeshOrSkin, m_hHero, &hit);
+    Bronie.m_bAimHit = hitSomething;
     if (!hitSomething) {
-        m_vAimPoint = end;
+        Bronie.m_vAimPoint = end;
         if (m_hLaserDot) EEngine::SetObjectFlags(m_hLaserDot, 0, 1);
         return;
     }
-    m_vAimPoint = hit.vPoint;
+    Bronie.m_vAimPoint = hit.vPoint;
+    if (hit.hObject && hit.hObject->dwType == OT_SKINMESH) {
+        strPostac* character = PostacMgr.FindCharacterByObject(hit.hObject);
+        if (character && !character->bDead) Bronie.m_pAimCharacter = character;
+    }
     if (!m_hLaserDot) return;
     D3DXVECTOR3 back = socket - hit.vPoint;
     const float distance = D3DXVec3Length(&back);

@@ -40,7 +40,7 @@ protected:
         Panel.m_fBlackFade = Panel.m_fCinemaFactor = 0.0f;
         g_HudHeroStandIn = HudHeroStandIn{};
         Bronie.m_pActBron = nullptr;
-        Bronie.m_dwState = 0;
+        Bronie.m_dwWeaponState = 0;
         Engine.bScriptedCamera = Engine.bStopCutsceneRequest = 0;
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
         HudTest::TearDown();
