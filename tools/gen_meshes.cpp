@@ -560,6 +560,7 @@ int main(int argc, char** argv) {
         {"prefabs/special/rigidbody_box.x", CentredBox("RigidBodyBox", "crate.tga", 1, 1, 1)},
         {"prefabs/special/rigidbody_cylinder.x", UnitCylinder()},
         {"prefabs/special/rigidbody_sphere.x", UnitSphere()},
+        {"prefabs/pickup/m67_low.x", CentredBox("Grenade", "marker.tga", 4, 5, 4)},
     };
     for (const auto& [file, mesh] : meshes) {
         if (!Write(data / file, mesh)) {
