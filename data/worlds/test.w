@@ -1029,3 +1029,27 @@ flags 128
 action_general_opt 1 1
 action_general_2 1 1
 action_default_set landing_reached
+
+mesh prefabs\props\crate.x
+pesel 1 0 71100
+name wcrate1
+xpos -850
+ypos 16
+zpos 250
+death_params_1 1 0 0 0 0 1 1 1 1 0 10
+death_params_SetWhenDead wcrate1_dead
+
+mesh prefabs\props\crate.x
+pesel 1 0 71101
+name wcrate2
+xpos -780
+ypos 16
+zpos 200
+death_params_1 1 0 0 0 0 1 1 1 1 0 10
+death_params_SetWhenDead wcrate2_dead
+
+mesh models\demo\wall.x
+pesel 1 0 71102
+name hole_wall
+xpos -850
+zpos 390
