@@ -42,6 +42,18 @@ public:
     void ZoomOutFast() { NoteStandInCall("CBronie::ZoomOutFast"); }
 
     strItem* m_pActBron = nullptr; // the weapon in hand or null
+    // Weapon slots and reserve ammunition by weapon id of each hero, and the active hero's.
+    strItem* m_pBronieHero0[3] = {};
+    strItem* m_pBronieHero1[3] = {};
+    strItem** m_pActiveSlots = m_pBronieHero1;
+    DWORD m_dwAmmoHero0[32] = {};
+    DWORD m_dwAmmoHero1[32] = {};
+    DWORD* m_pActiveAmmo = m_dwAmmoHero1;
+    DWORD m_dwGrenades = 0; // carried, at most 6
+    // The item manager's pick-up: whether the hero may take the item, and taking it
+    // (true when the item is used up).
+    bool CanPickUp(strItem*) { NoteStandInCall("CBronie::CanPickUp"); return true; }
+    bool PickUpAmmo(strItem*) { NoteStandInCall("CBronie::PickUpAmmo"); return false; }
     DWORD m_dwState = 0;           // the weapon's state (1: aiming through the sights)
 
     // The hero's calls (stand-ins until the weapons come).
