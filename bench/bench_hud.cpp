@@ -79,7 +79,8 @@ bool HudReady() {
 
 void EveryPanelElementOn() {
     static dsc pistolDsc{};
-    static strItem pistol{nullptr, &pistolDsc};
+    static strItem pistol{};
+    pistol.pDsc = &pistolDsc;
     MainGame.dwLevelFrameCounter = 300;
     g_PlayerState.m_bCombatMode = 1;
     g_PlayerState.m_fAimEnergy = 0.5f;

@@ -43,10 +43,10 @@ ShotgunSetup& Shotgun() {
     const D3DXVECTOR3 scale(0.1f, 0.1f, 0.1f);
     s.held.bUsed = 1;
     s.held.pDsc = &s.shotgun;
-    s.held.hObject = Engine.AddMeshObject(OT_SKINMESH, "models\\!bronie\\pistol\\pistol.x", 0x28180, 0x38009040,
+    s.held.hHeldObject = Engine.AddMeshObject(OT_SKINMESH, "models\\!bronie\\pistol\\pistol.x", 0x28180, 0x38009040,
                                           &Camera.vPos, &scale);
     Bronie.m_pActBron = &s.held;
-    s.ready = s.held.hObject != nullptr;
+    s.ready = s.held.hHeldObject != nullptr;
     return s;
 }
 
@@ -64,7 +64,7 @@ BENCHMARK(BM_ShotgunVolley);
 void BM_ShotgunBareQueries(benchmark::State& state) {
     if (!Shotgun().ready) return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
     D3DXVECTOR3 muzzle = Camera.vPos;
-    EEngine::GetSocketVector(Bronie.m_pActBron->hObject, "lufa", &muzzle, nullptr);
+    EEngine::GetSocketVector(Bronie.m_pActBron->hHeldObject, "lufa", &muzzle, nullptr);
     int hits = 0;
     for (auto _ : state)
         for (int i = 0; i < kPellets; ++i) {

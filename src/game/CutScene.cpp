@@ -438,8 +438,8 @@ void CCutScene::Shoot(int entry) {
     }
     if (weapon->iShootSounds > 0)
         SoundMgr.PlaySound3D(weapon->Shoot_Sound_Enemy[qvplat::Rand() % weapon->iShootSounds], &pos, kShotSoundRange);
-    if (weapon->iShootFX > 0)
-        FX.AddFXByNameAtSocket(weapon->Enemy_Shoot_FX[qvplat::Rand() % weapon->iShootFX], actor, shot.szSocket, 1);
+    const strFXList& flashes = weapon->Enemy_Shoot_FX;
+    if (flashes.iCount > 0) FX.AddFX(flashes.pFX[qvplat::Rand() % flashes.iCount], actor, shot.szSocket, 1);
     DWORD flags = 0;
     EEngine::GetObjectFlags(actor, &flags);
     EEngine::SetObjectFlags(actor, flags | kShooterFlag, ~0u);

@@ -104,11 +104,11 @@ DWORD& CBronie::Reserve(const strItem* weapon) {
 }
 
 int CBronie::SlotOf(const strItem* weapon) const {
-    return weapon ? int(std::min<DWORD>(weapon->dwSlot, WEAPON_SLOTS - 1)) : 0;
+    return weapon ? int(std::min<DWORD>(weapon->dwWeaponSlot, WEAPON_SLOTS - 1)) : 0;
 }
 
 bool CBronie::IsAnimDone() const {
-    return !m_pActBron || EEngine::IsAnimFinished(m_pActBron->hObject);
+    return !m_pActBron || EEngine::IsAnimFinished(m_pActBron->hHeldObject);
 }
 
 void CBronie::DropAim() {
@@ -119,7 +119,7 @@ void CBronie::PlayWeaponAnim(const char* name, bool loop, float speed) {
     if (!m_pActBron || !name) return;
     CopyStr(m_szCurrentAnim, sizeof m_szCurrentAnim, name);
     m_bCurrentAnimLoop = loop;
-    EEngine::SetAnim(m_pActBron->hObject, name, loop, 0.0, speed);
+    EEngine::SetAnim(m_pActBron->hHeldObject, name, loop, 0.0, speed);
 }
 
 // --- Lifecycle ---
@@ -240,7 +240,7 @@ void CBronie::Update() {
     UpdateZoomWhileMoving();
     const dsc* d = m_pActBron->pDsc;
     if (!m_szCurrentAnim[0] && d) PlayWeaponAnim(d->Anim_Idle, false, 1.0f);
-    if (m_szReplayAnim[0] && m_dwWeaponState != WEAPON_SELECTING && m_pActBron->hObject) {
+    if (m_szReplayAnim[0] && m_dwWeaponState != WEAPON_SELECTING && m_pActBron->hHeldObject) {
         PlayWeaponAnim(m_szReplayAnim, m_bReplayAnimLoop, 1.0f);
         m_szReplayAnim[0] = '\0';
     }
@@ -338,7 +338,7 @@ void CBronie::SettleAfterShot() {
     const strFXList& smoke = d->Player_After_Shoot_FX;
     const int count = std::min(smoke.iCount, 8);
     strFXDesc* fx = smoke.pFX[count > 0 ? qvplat::Rand() % count : 0];
-    if (fx) FX.AddFX(fx, m_pActBron->hObject, d->Shoot_Socket, 1);
+    if (fx) FX.AddFX(fx, m_pActBron->hHeldObject, d->Shoot_Socket, 1);
 }
 
 void CBronie::StartWeaponStrike() {
@@ -565,9 +565,9 @@ void CBronie::DrawWeapon() {
         m_fDrawProgress = 1.0f;
         m_fDrawDirection = -1.0f;
         if (m_pActBron) {
-            HideModel(m_pActBron->hObject);
-            HideModel(m_pActBron->hDropModel);
-            HideModel(m_pActBron->hTppModel);
+            HideModel(m_pActBron->hHeldObject);
+            HideModel(m_pActBron->hDropObject);
+            HideModel(m_pActBron->hTPPObject);
         }
         m_pActBron = m_pPendingWeapon;
         m_pPendingWeapon = nullptr;
@@ -591,7 +591,7 @@ void CBronie::DrawWeapon() {
 void CBronie::DrawNewWeapon() {
     const dsc* d = m_pActBron->pDsc;
     if (!Stick.bOn) {
-        EEngine::SetObjectFlags(m_pActBron->hObject, FLAGS_HELD_SHOWN, ~0u);
+        EEngine::SetObjectFlags(m_pActBron->hHeldObject, FLAGS_HELD_SHOWN, ~0u);
         if (d) PlayWeaponAnim(d->Anim_Select, false, 1.0f);
         m_dwWeaponState = WEAPON_SELECTING;
         if (d && d->Draw_Sound[0] && MainGame.dwLevelFrameCounter > DRAW_SOUND_FRAME)
@@ -640,7 +640,7 @@ void CBronie::PutAwayWeapon() {
     if (!m_pActBron) return;
     DeleteLights();
     if (m_bZoom) RestoreFieldOfView(true);
-    HideModel(m_pActBron->hObject);
+    HideModel(m_pActBron->hHeldObject);
     m_fZoomBlend = 0.0f;
     m_pActBron = nullptr;
     m_fDrawProgress = 0.0f;
@@ -658,14 +658,14 @@ void CBronie::PlayIdleAnim() {
 void CBronie::HideForCutscene() {
     if (!m_pActBron) return;
     m_bHiddenForCutscene = 1;
-    HideModel(m_pActBron->hObject);
+    HideModel(m_pActBron->hHeldObject);
     m_bLightOn = 0;
 }
 
 void CBronie::ShowAfterCutscene() {
     if (!m_bHiddenForCutscene || !m_pActBron) return;
     m_bHiddenForCutscene = 0;
-    EEngine::SetObjectFlags(m_pActBron->hObject, FLAGS_HELD_SHOWN, ~0u);
+    EEngine::SetObjectFlags(m_pActBron->hHeldObject, FLAGS_HELD_SHOWN, ~0u);
 }
 
 // --- Ammunition and pick-ups ---
@@ -689,9 +689,9 @@ bool CBronie::CanPickUp(const strItem* item) const {
 void CBronie::DropWeaponAtHero(strItem* weapon) {
     if (weapon == m_pActBron) PutAwayWeapon();
     weapon->dwHolder = HOLDER_WORLD;
-    EEngine::SetObjectFlags(weapon->hDropModel, FLAGS_DROPPED, ~0u);
-    EEngine::SetObjectFlag2(weapon->hDropModel, FLAG2_DROPPED, ~0u);
-    EEngine::SetObjectPosition(weapon->hDropModel, &Player.m_vPos, false);
+    EEngine::SetObjectFlags(weapon->hDropObject, FLAGS_DROPPED, ~0u);
+    EEngine::SetObjectFlag2(weapon->hDropObject, FLAG2_DROPPED, ~0u);
+    EEngine::SetObjectPosition(weapon->hDropObject, &Player.m_vPos, false);
     ItemMgr.StartDropPhysics(weapon);
 }
 
@@ -699,8 +699,8 @@ bool CBronie::PickUpAmmo(strItem* item) {
     if (!item || !item->bUsed || !item->pDsc || !item->pDsc->Weapon) return false;
     const dsc* d = item->pDsc;
     if (MainGame.dwLevelFrameCounter > PICKUP_SOUND_FRAME) SoundMgr.PlaySound2D(kPickupSound, 1.0f, 0.0f);
-    HideModel(item->hDropModel);
-    HideModel(item->hObject);
+    HideModel(item->hDropObject);
+    HideModel(item->hHeldObject);
     if (d->Grenade) {
         if (m_dwGrenades >= MAX_GRENADES) return false;
         ++m_dwGrenades;
@@ -735,7 +735,7 @@ bool CBronie::PickUpAmmo(strItem* item) {
     SelectWeaponSlot(slot);
     item->fDisappearTime = 0.0f;
     item->dwHolder = HOLDER_HERO;
-    if (item->szPickupAction[0]) EEngine::RunActionOn(item->szPickupAction, true);
+    if (item->szPickUpAction[0]) EEngine::RunActionOn(item->szPickUpAction, true);
     return false;
 }
 

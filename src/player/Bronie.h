@@ -13,13 +13,11 @@
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 #include "engine/ObjectRecord.h"
+#include "player/ItemMgr.h"
 
-struct dsc;
 struct SegmentHit;
-struct strItem;
 struct strPostac;
 
-constexpr int MAX_ROZNYCH_BRONI = 32; // weapon ids are below it
 constexpr int WEAPON_SLOTS = 3;
 constexpr int MAX_GRENADES = 6;
 constexpr int LASER_SPRITES = 32;

@@ -295,7 +295,7 @@ void CBronie::UpdateTaser() {
     if (m_bAimHit) AddTaserSparks();
     if (!m_pActBron || !m_pActBron->pDsc) return;
     D3DXVECTOR3 grip;
-    if (!EEngine::GetSocketVector(m_pActBron->hObject, m_pActBron->pDsc->Shoot_Socket, &grip, nullptr)) {
+    if (!EEngine::GetSocketVector(m_pActBron->hHeldObject, m_pActBron->pDsc->Shoot_Socket, &grip, nullptr)) {
         Console.Print2("Blad odczytu socketa ", m_pActBron->pDsc->Shoot_Socket);
         m_dwTaserVertices = 0;
         return;

@@ -194,7 +194,7 @@ void CBronie::HitAtOrBullet(const D3DXVECTOR3& muzzle, const D3DXVECTOR3& end, c
 void CBronie::FireShot() {
     if (!m_pActBron || m_bHiddenForCutscene || !m_pActBron->pDsc) return;
     const dsc* d = m_pActBron->pDsc;
-    if (strFXDesc* flash = PickFX(d->Player_Shoot_FX); flash && !(d->Snajper_Celownik && m_bZoom)) FX.AddFX(flash, m_pActBron->hObject, d->Shoot_Socket, 1);
+    if (strFXDesc* flash = PickFX(d->Player_Shoot_FX); flash && !(d->Snajper_Celownik && m_bZoom)) FX.AddFX(flash, m_pActBron->hHeldObject, d->Shoot_Socket, 1);
     DrainAimEnergy();
     ApplyKick();
     float r = 0.2f * (float(Mouse.m_State.dPitch) + HALF_PI);
@@ -203,7 +203,7 @@ void CBronie::FireShot() {
     ApplyViewRecoil(r, !ScopeOverlayShown());
     if (ShotAtFramedTarget()) return;
     D3DXVECTOR3 muzzle = Camera.vPos;
-    EEngine::GetSocketVector(m_pActBron->hObject, d->Shoot_Socket, &muzzle, nullptr);
+    EEngine::GetSocketVector(m_pActBron->hHeldObject, d->Shoot_Socket, &muzzle, nullptr);
     PostacMgr.AddAlarmEvent(&muzzle, 640.0f, 2048.0f, 2, 2048.0f, 1.0f, 1, 1);
     Renderer.AddStroboLight(&muzzle);
     D3DXVECTOR3 direction;
@@ -233,9 +233,8 @@ void CBronie::FireShotStick() {
     const dsc* d = m_pActBron->pDsc;
     const bool overCover = Stick.m_dwState == 6 || Stick.m_dwState == 7;
     const bool leaning = Stick.m_dwState == 8 || Stick.m_dwState == 9;
-    if (d->iShootFX > 0 && !(d->Snajper_Celownik && m_bZoom))
-        FX.AddFXByNameAtSocket(d->Enemy_Shoot_FX[qvplat::Rand() % d->iShootFX], m_pActBron->hTppModel,
-                               d->Shoot_Socket_Enemy, 1);
+    if (strFXDesc* flash = PickFX(d->Enemy_Shoot_FX); flash && !(d->Snajper_Celownik && m_bZoom))
+        FX.AddFX(flash, m_pActBron->hTPPObject, d->Shoot_Socket_Enemy, 1);
     m_pActBron->fTimeSinceShot = 0.0f;
     if (d->Single_Shot)
         Stick.SetRecoilStrong();
@@ -243,12 +242,12 @@ void CBronie::FireShotStick() {
         Stick.SetRecoilWeak();
     DrainAimEnergy();
     if (overCover && d->anim_stick_shoot_up[0]) EEngine::SetAnim(Stick.hBody, d->anim_stick_shoot_up, false, 0.2, 1.0);
-    if (m_pActBron->hTppModel) {
+    if (m_pActBron->hTPPObject) {
         strFXDesc shell;
         shell.dwType = FX_TYPE_SHELL;
         CopyStr(shell.szFileName, sizeof shell.szFileName, kShell);
-        shell.vPos = m_pActBron->hTppModel->vPos + D3DXVECTOR3(0.0f, 2.0f, 0.0f);
-        D3DXVECTOR3 flat = m_pActBron->hTppModel->Rotation.vForward;
+        shell.vPos = m_pActBron->hTPPObject->vPos + D3DXVECTOR3(0.0f, 2.0f, 0.0f);
+        D3DXVECTOR3 flat = m_pActBron->hTPPObject->Rotation.vForward;
         flat.y = 0.0f;
         flat = bronie::UnitOr(flat);
         shell.Rotation.SetFromDirection(&flat);
@@ -292,14 +291,14 @@ void CBronie::FireShotStick() {
 void CBronie::FireProjectile() {
     if (!m_pActBron || m_bHiddenForCutscene || !m_pActBron->pDsc) return;
     const dsc* d = m_pActBron->pDsc;
-    if (strFXDesc* flash = PickFX(d->Player_Shoot_FX)) FX.AddFX(flash, m_pActBron->hObject, d->Shoot_Socket, 1);
+    if (strFXDesc* flash = PickFX(d->Player_Shoot_FX)) FX.AddFX(flash, m_pActBron->hHeldObject, d->Shoot_Socket, 1);
     ApplyKick();
     float r = 0.2f * (float(Mouse.m_State.dPitch) + HALF_PI);
     if (m_fZoomBlend > 0.05f) r *= 0.5f;
     if (Player.m_bCrouching) r *= 0.6f;
     ApplyViewRecoil(r, true);
     D3DXVECTOR3 muzzle = Camera.vPos;
-    EEngine::GetSocketVector(m_pActBron->hObject, d->Shoot_Socket, &muzzle, nullptr);
+    EEngine::GetSocketVector(m_pActBron->hHeldObject, d->Shoot_Socket, &muzzle, nullptr);
     Renderer.AddStroboLight(&muzzle);
     D3DXVECTOR3 direction;
     Camera.GetDirection(&direction);
@@ -404,7 +403,7 @@ void CBronie::MeleeHit() {
     if (!m_pActBron || m_bStrikeHit || !m_pActBron->pDsc) return;
     const dsc* d = m_pActBron->pDsc;
     D3DXVECTOR3 socket;
-    if (!EEngine::GetSocketVector(m_pActBron->hObject, d->Socket_Hit, &socket, nullptr)) {
+    if (!EEngine::GetSocketVector(m_pActBron->hHeldObject, d->Socket_Hit, &socket, nullptr)) {
         Console.Print("No hit socket");
         return;
     }

@@ -158,7 +158,7 @@ void CPlayer::UpdateAimEnergy() {
 
 void CPlayer::UpdateLaserSight() {
     const strItem* weapon = Bronie.m_pActBron;
-    const bool on = !MiniGame.m_bActive && !OBE.bActive && weapon && weapon->hObject && weapon->pDsc && !Stick.bOn &&
+    const bool on = !MiniGame.m_bActive && !OBE.bActive && weapon && weapon->hHeldObject && weapon->pDsc && !Stick.bOn &&
                     !m_bOnLadder && g_PlayerState.m_bHero == 0;
     if (!on) {
         if (m_hLaserDot) EEngine::SetObjectFlags(m_hLaserDot, 0, 1);
@@ -166,7 +166,7 @@ void CPlayer::UpdateLaserSight() {
     }
     D3DXVECTOR3 socket;
     ERotation socketRotation;
-    if (!EEngine::GetSocketVector(weapon->hObject, weapon->pDsc->Light_Socket, &socket, &socketRotation)) {
+    if (!EEngine::GetSocketVector(weapon->hHeldObject, weapon->pDsc->Light_Socket, &socket, &socketRotation)) {
         Console.Print2("Failed to read laser socket ", weapon->pDsc->Light_Socket);
         return;
     }

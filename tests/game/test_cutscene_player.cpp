@@ -169,7 +169,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
 
     dsc pistol{};
     std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
-    ItemMgr.m_Descs.push_back(pistol);
+    ItemMgr.m_pDescriptions = &pistol;
     AddEffectDescription("flash");
     CutScene.Start("events");
     ASSERT_TRUE(CutScene.IsRunning());
@@ -192,7 +192,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
     EXPECT_EQ(TakeConsole(), "");
     g_Settings.GlobalTimeSpeed = 1.0f;
-    ItemMgr.m_Descs.clear();
+    ItemMgr.m_pDescriptions = nullptr;
 }
 
 // A bullet that hits an actor ends there with blood and a body-hit sound; other hits

@@ -26,6 +26,7 @@ class PanelTest : public qvtest::HudTest {
 protected:
     void SetUp() override {
         HudTest::SetUp();
+        pistol.pDsc = &pistolDsc;
         Engine.fFrameTime = 0.1f;
         Panel.OnEnterWorld();
         Panel.m_bRecordDraws = true;
@@ -61,7 +62,7 @@ protected:
     }
 
     dsc pistolDsc{};
-    strItem pistol{nullptr, &pistolDsc};
+    strItem pistol{};
 };
 
 TEST_F(PanelTest, WorldEntryCreatesTheQuadsOfEveryTexture) {

@@ -62,16 +62,18 @@ protected:
 
     // A weapon of that description held by the hero in its slot, drawn and ready.
     strItem& Hold(dsc& d, strItem& item) {
-        item = strItem{};
+        if (item.hHeldObject) Engine.DeleteObject(item.hHeldObject);
+        item.fTimeSinceShot = 0.0f;
+        item.bMelee = d.Melee;
         item.bUsed = 1;
         item.pDsc = &d;
         item.dwUniqueId = d.dwUniqueId;
-        item.dwSlot = d.Category;
+        item.dwWeaponSlot = d.Category;
         item.dwRounds = d.Ammo;
         item.dwHolder = 1;
         const D3DXVECTOR3 scale(0.1f, 0.1f, 0.1f);
-        item.hObject = Engine.AddMeshObject(OT_SKINMESH, kPistolModel, 0x28180, 0x38009040, &Camera.vPos, &scale);
-        Bronie.m_pActiveSlots[item.dwSlot] = &item;
+        item.hHeldObject = Engine.AddMeshObject(OT_SKINMESH, kPistolModel, 0x28180, 0x38009040, &Camera.vPos, &scale);
+        Bronie.m_pActiveSlots[item.dwWeaponSlot] = &item;
         Bronie.m_pActBron = &item;
         Bronie.m_dwWeaponState = WEAPON_READY;
         return item;
@@ -83,7 +85,7 @@ protected:
             Bronie.UpdateFire();
         else
             Bronie.m_bTriggerReleased = 1;
-        for (HOBJECT h : {Bronie.m_pActBron ? Bronie.m_pActBron->hObject : nullptr, Bronie.m_hGrenadeModel,
+        for (HOBJECT h : {Bronie.m_pActBron ? Bronie.m_pActBron->hHeldObject : nullptr, Bronie.m_hGrenadeModel,
                           Bronie.m_hKnife})
             if (h && h->Object) static_cast<ESkinMesh*>(h->Object)->Update();
         Bronie.Update();
@@ -174,8 +176,8 @@ TEST_F(BronieTest, PickUpsRefuseASeventhGrenadeAndDropAWeaponOfAnotherId) {
     lying.bUsed = 1;
     lying.pDsc = &rifle;
     lying.dwUniqueId = 2;
-    lying.dwSlot = 1;
-    std::strcpy(lying.szPickupAction, "");
+    lying.dwWeaponSlot = 1;
+    std::strcpy(lying.szPickUpAction, "");
     EXPECT_TRUE(Bronie.CanPickUp(&lying));
     EXPECT_FALSE(Bronie.PickUpAmmo(&lying)) << "the item stays, as the hero's weapon";
     EXPECT_EQ(Bronie.m_pActiveSlots[1], &lying);
