@@ -13,7 +13,7 @@ inline D3DXVECTOR3 UnitOr(const D3DXVECTOR3& v) {
     return v / length;
 }
 
-// Each axis rand() x s / 65536 with a random sign: at most s / 2.
+// Each axis Rand() x s / 65536 with a random sign: at most s / 2.
 inline D3DXVECTOR3 Spread(float s) {
     const float x = RandomSignedFloat(s * 0.5f);
     const float y = RandomSignedFloat(s * 0.5f);

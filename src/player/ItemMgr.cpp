@@ -323,7 +323,7 @@ void CItemMgr::PickUp(HOBJECT object) {
 void CItemMgr::StartDropPhysics(strItem* item) {
     HOBJECT h = item ? item->hDropObject : nullptr;
     if (!h) return;
-    double impulse[3]; // rand() x 64 / 65536 each, with a random sign
+    double impulse[3]; // Rand() x 64 / 65536 each, with a random sign
     for (double& c : impulse) c = double(RandomSignedFloat(32.0f));
     EEngine::RemovePhysics(h);
     strRigidBodyPhysicsParams params;
