@@ -79,12 +79,13 @@ bool HudReady() {
 
 void EveryPanelElementOn() {
     static dsc pistolDsc{};
-    static strItem pistol{nullptr, &pistolDsc};
+    static strItem pistol{};
+    pistol.pDsc = &pistolDsc;
     MainGame.dwLevelFrameCounter = 300;
     g_PlayerState.m_bCombatMode = 1;
     g_PlayerState.m_fAimEnergy = 0.5f;
     Bronie.m_pActBron = &pistol;
-    Bronie.m_dwState = 7;
+    Bronie.m_dwWeaponState = 7;
     Panel.bSniperScope = 1;
     static EObjectRecord pickup{}, usable{};
     static ERect slotIcon;
@@ -129,7 +130,7 @@ void BM_PanelRenderEveryElement(benchmark::State& state) {
     if (g_HudHeroStandIn.pSlotIcon[0]) g_HudHeroStandIn.pSlotIcon[0]->Release();
     g_HudHeroStandIn = HudHeroStandIn{};
     Bronie.m_pActBron = nullptr;
-    Bronie.m_dwState = 0;
+    Bronie.m_dwWeaponState = 0;
     Player.m_bCountdown = 0;
     Player.m_fStamina = 1.0f;
     Player.m_fCountdown = 0.0f;

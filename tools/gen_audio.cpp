@@ -1,7 +1,7 @@
 // Writes the demo sounds: mono tones and sweeps for positional use, and (with
 // --music) the music and test tracks as WAV files for oggenc. Deterministic.
 //
-//   gen_audio <data dir>          sounds\objects, ambient, radio, hero, steps, weapons; voices
+//   gen_audio <data dir>          sounds\objects, ambient, radio, hero, steps, weapons, pickup; voices
 //   gen_audio --music <dir>       demo.wav, maintheme.wav, mexico.wav (then oggenc into music\)
 //   gen_audio --fixtures <dir>    short.wav, twin44.wav, twin22.wav, stereo.wav
 #include <algorithm>
@@ -184,6 +184,17 @@ bool WriteEffectSounds(const std::filesystem::path& root) {
     return WriteWav(root / "sounds/weapons/luska1.wav", ShellClink()) && ok;
 }
 
+// The hero's weapons: the pistol's shot, reload and draw, the grenade pin and the
+// pick-up of ammunition.
+bool WriteWeaponSounds(const std::filesystem::path& root) {
+    const std::filesystem::path weapons = root / "sounds/weapons";
+    bool ok = WriteWav(weapons / "pistol_shot.wav", Knock(0.25, 90.0, 0.95, 71));
+    ok = WriteWav(weapons / "pistol_reload.wav", Knock(0.3, 900.0, 0.5, 72)) && ok;
+    ok = WriteWav(weapons / "pistol_draw.wav", Knock(0.2, 600.0, 0.4, 73)) && ok;
+    ok = WriteWav(weapons / "granat_wyjecie_zawleczki.wav", Knock(0.15, 1400.0, 0.3, 74)) && ok;
+    return WriteWav(root / "sounds/pickup/ammo.wav", Knock(0.2, 700.0, 0.3, 75)) && ok;
+}
+
 // The hero's sounds: footsteps by floor (left and right feet, five each), ladder steps
 // and slide, jump, landing, heartbeat, bullet hits, and the voices of both heroes.
 bool WriteHeroSounds(const std::filesystem::path& root) {
@@ -254,6 +265,7 @@ bool WriteSounds(const std::filesystem::path& root) {
         {"sounds/mansion/laptop/strzal.wav", 1760},             {"sounds/mansion/laptop/wybuch.wav", 65},
     };
     for (const auto& [file, pitch] : puzzleSounds) ok = WriteWav(root / file, Tone(22050, 0.15, pitch, 0.4)) && ok;
+    ok = WriteWeaponSounds(root) && ok;
     return WriteEffectSounds(root) && ok;
 }
 

@@ -4,7 +4,8 @@
 // "sockets.txt", "collisions.txt", the particle ragdoll's "death\particles.txt" and
 // "death\distance_constraints.txt", the common clip "models\common\wave.*", and the
 // cut-scene guide "models\guide\" (the same biped with the sockets cam, cam2 and a1 and
-// its clip guide_p1).
+// its clip guide_p1), and the first-person weapons under "models\!bronie\" (pistol,
+// grenade hand, knife) with their clips and sockets.
 // Units: about 112 tall, origin at the feet, y up, left-handed; the bind pose has no
 // rotations, so every frame matrix is a translation. Deterministic: the same bytes
 // every run.
@@ -36,7 +37,7 @@ struct Bone {
 };
 
 // Parents precede children; siblings keep the order the file lists them in.
-const std::vector<Bone> kBones = {
+const std::vector<Bone> kBiped = {
     {"Scene_Root", -1, {0, 0, 0}, 0},
     {"Bip01", 0, {0, 60, 0}, 0},
     {"Bip01_Pelvis", 1, {0, 60, 0}, 0},
@@ -69,23 +70,33 @@ const std::vector<Bone> kBones = {
     {"Bip01_R_Toe0Nub", 28, {-6, 1, 11}, 0},
     {"Body", 0, {0, 0, 0}, 0},
 };
-constexpr int kBodyFrame = 30;
+
+// The skeleton the writers below work on: the biped, or one of the weapons'.
+struct Skeleton {
+    const std::vector<Bone>* bones;
+    int bodyFrame; // the frame that carries the skinned mesh
+};
+Skeleton g_Skeleton{&kBiped, 30};
+
+const std::vector<Bone>& Bones() {
+    return *g_Skeleton.bones;
+}
 constexpr float kTicksPerSecond = 30.0f;
 
 int BoneIndex(const char* name) {
-    for (size_t i = 0; i < kBones.size(); ++i)
-        if (std::strcmp(kBones[i].name, name) == 0) return int(i);
+    for (size_t i = 0; i < Bones().size(); ++i)
+        if (std::strcmp(Bones()[i].name, name) == 0) return int(i);
     return -1;
 }
 
 D3DXVECTOR3 LocalOffset(int bone) {
-    const Bone& b = kBones[size_t(bone)];
-    return b.parent < 0 ? b.position : b.position - kBones[size_t(b.parent)].position;
+    const Bone& b = Bones()[size_t(bone)];
+    return b.parent < 0 ? b.position : b.position - Bones()[size_t(b.parent)].position;
 }
 
 int FirstChild(int bone) {
-    for (size_t i = 0; i < kBones.size(); ++i)
-        if (kBones[i].parent == bone) return int(i);
+    for (size_t i = 0; i < Bones().size(); ++i)
+        if (Bones()[i].parent == bone) return int(i);
     return -1;
 }
 
@@ -100,9 +111,9 @@ struct SkinVertex {
 // A box around the segment from the bone to its first child, 24 vertices (4 per side).
 void AddBoneBox(int bone, std::vector<SkinVertex>& vertices, std::vector<int>& indices) {
     const int child = FirstChild(bone);
-    if (child < 0 || kBones[size_t(bone)].thickness <= 0.0f) return;
-    const D3DXVECTOR3 a = kBones[size_t(bone)].position, b = kBones[size_t(child)].position;
-    const float t = kBones[size_t(bone)].thickness;
+    if (child < 0 || Bones()[size_t(bone)].thickness <= 0.0f) return;
+    const D3DXVECTOR3 a = Bones()[size_t(bone)].position, b = Bones()[size_t(child)].position;
+    const float t = Bones()[size_t(bone)].thickness;
     const D3DXVECTOR3 lo(std::min(a.x, b.x) - t, std::min(a.y, b.y) - (a.y == b.y ? t : 0.0f), std::min(a.z, b.z) - t);
     const D3DXVECTOR3 hi(std::max(a.x, b.x) + t, std::max(a.y, b.y) + (a.y == b.y ? t : 0.0f), std::max(a.z, b.z) + t);
     const D3DXVECTOR3 corner[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
@@ -132,18 +143,18 @@ std::string TranslationMatrix(const D3DXVECTOR3& t) {
 // The frame, its mesh (the body frame only) and its children, in table order.
 void WriteFrame(std::ostream& out, int bone, int depth, const std::string& bodyMesh) {
     const std::string indent(size_t(depth), ' ');
-    out << indent << "Frame " << kBones[size_t(bone)].name << " {\n";
+    out << indent << "Frame " << Bones()[size_t(bone)].name << " {\n";
     out << indent << " FrameTransformMatrix { " << TranslationMatrix(LocalOffset(bone)) << " }\n";
-    if (bone == kBodyFrame) out << bodyMesh;
-    for (size_t i = 0; i < kBones.size(); ++i)
-        if (kBones[i].parent == bone) WriteFrame(out, int(i), depth + 1, bodyMesh);
+    if (bone == g_Skeleton.bodyFrame) out << bodyMesh;
+    for (size_t i = 0; i < Bones().size(); ++i)
+        if (Bones()[i].parent == bone) WriteFrame(out, int(i), depth + 1, bodyMesh);
     out << indent << "}\n";
 }
 
 void WriteBodyMesh(std::ostream& out) {
     std::vector<SkinVertex> vertices;
     std::vector<int> indices;
-    for (size_t i = 0; i < kBones.size(); ++i) AddBoneBox(int(i), vertices, indices);
+    for (size_t i = 0; i < Bones().size(); ++i) AddBoneBox(int(i), vertices, indices);
     out << "  Mesh BodyMesh {\n   " << vertices.size() << ";\n";
     for (size_t i = 0; i < vertices.size(); ++i) {
         const D3DXVECTOR3& p = vertices[i].position;
@@ -174,7 +185,7 @@ void WriteBodyMesh(std::ostream& out) {
     out << "\n    Material { 1;1;1;1;; 8; 0.2;0.2;0.2;; 0;0;0;; TextureFilename { \"marker.tga\"; } }\n   }\n";
 
     std::vector<int> skinned;
-    for (size_t b = 0; b < kBones.size(); ++b) {
+    for (size_t b = 0; b < Bones().size(); ++b) {
         bool used = false;
         for (const SkinVertex& v : vertices) used = used || v.bone == int(b);
         if (used) skinned.push_back(int(b));
@@ -184,11 +195,11 @@ void WriteBodyMesh(std::ostream& out) {
         std::vector<size_t> influenced;
         for (size_t i = 0; i < vertices.size(); ++i)
             if (vertices[i].bone == b) influenced.push_back(i);
-        out << "   SkinWeights {\n    \"" << kBones[size_t(b)].name << "\";\n    " << influenced.size() << ";\n    ";
+        out << "   SkinWeights {\n    \"" << Bones()[size_t(b)].name << "\";\n    " << influenced.size() << ";\n    ";
         for (size_t k = 0; k < influenced.size(); ++k) out << influenced[k] << (k + 1 < influenced.size() ? "," : ";");
         out << "\n    ";
         for (size_t k = 0; k < influenced.size(); ++k) out << "1.0" << (k + 1 < influenced.size() ? "," : ";");
-        out << "\n    " << TranslationMatrix(-kBones[size_t(b)].position) << "\n   }\n";
+        out << "\n    " << TranslationMatrix(-Bones()[size_t(b)].position) << "\n   }\n";
     }
     out << "  }\n";
 }
@@ -227,7 +238,7 @@ struct ClipTracks {
 
 bool WriteClip(const Clip& clip, const std::string& path) {
     ClipTracks store;
-    const size_t n = kBones.size();
+    const size_t n = Bones().size();
     store.tracks.assign(n, tNodeAnim{});
     store.times.resize(n);
     store.translations.resize(n);
@@ -235,7 +246,7 @@ bool WriteClip(const Clip& clip, const std::string& path) {
     store.rotations.resize(n);
     for (size_t b = 0; b < n; ++b) {
         tNodeAnim& track = store.tracks[b];
-        std::snprintf(track.szName, sizeof track.szName, "%s", kBones[b].name);
+        std::snprintf(track.szName, sizeof track.szName, "%s", Bones()[b].name);
         track.vT0 = LocalOffset(int(b));
         D3DXQuaternionIdentity(&track.qR0);
         track.vS0 = D3DXVECTOR3(1, 1, 1);
@@ -277,7 +288,7 @@ D3DXVECTOR3 Idle(int bone, float s) {
 D3DXVECTOR3 Run(int bone, float s) {
     const float phase = std::sin(kTwoPi * s);
     const float bend = 0.5f * (1.0f - std::cos(kTwoPi * s));
-    const std::string name = kBones[size_t(bone)].name;
+    const std::string name = Bones()[size_t(bone)].name;
     if (name == "Bip01_L_Thigh") return D3DXVECTOR3(0.6f * phase, 0, 0);
     if (name == "Bip01_R_Thigh") return D3DXVECTOR3(-0.6f * phase, 0, 0);
     if (name == "Bip01_L_Calf" || name == "Bip01_R_Calf") return D3DXVECTOR3(0.7f * bend, 0, 0);
@@ -290,7 +301,7 @@ D3DXVECTOR3 Run(int bone, float s) {
 
 D3DXVECTOR3 AimUpper(int bone, float) {
     // The right arm raised forward to eye height, the left supporting it.
-    const std::string name = kBones[size_t(bone)].name;
+    const std::string name = Bones()[size_t(bone)].name;
     if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(-1.45f, 0, 0);
     if (name == "Bip01_L_UpperArm") return D3DXVECTOR3(-1.3f, 0, -0.4f);
     if (name == "Bip01_L_Forearm") return D3DXVECTOR3(-0.3f, 0, 0);
@@ -304,7 +315,7 @@ D3DXVECTOR3 Talk(int bone, float s) {
 }
 
 D3DXVECTOR3 Wave(int bone, float s) {
-    const std::string name = kBones[size_t(bone)].name;
+    const std::string name = Bones()[size_t(bone)].name;
     if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(0, 0, -2.6f);
     if (name == "Bip01_R_Forearm") return D3DXVECTOR3(0, 0, 0.4f * std::sin(kTwoPi * 2.0f * s));
     return D3DXVECTOR3(0, 0, 0);
@@ -322,6 +333,115 @@ float NoLift(float) {
 
 float RunLift(float s) {
     return 1.5f * std::fabs(std::sin(kTwoPi * s));
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text);
+
+// --- The first-person weapons ---
+
+// Held at a scale of 0.1, so ten model units make one world unit. Each weapon is a box
+// around the segment from its first bone to its tip; the clips turn the first bone.
+const std::vector<Bone> kPistol = {
+    {"Scene_Root", -1, {0, 0, 0}, 0},
+    {"Gun", 0, {0, 0, -50}, 10},
+    {"Lufa", 1, {0, 0, 70}, 0},
+    {"Body", 0, {0, 0, 0}, 0},
+};
+const std::vector<Bone> kGrenadeHand = {
+    {"Scene_Root", -1, {0, 0, 0}, 0},
+    {"Hand", 0, {0, 0, 0}, 16},
+    {"Palm", 1, {0, 0, 50}, 0},
+    {"Body", 0, {0, 0, 0}, 0},
+};
+const std::vector<Bone> kKnife = {
+    {"Scene_Root", -1, {0, 0, 0}, 0},
+    {"Blade", 0, {0, 0, 0}, 4},
+    {"Tip", 1, {0, 0, 120}, 0},
+    {"Body", 0, {0, 0, 0}, 0},
+};
+
+// A turn of the weapon's first bone about x (pitch) by a shape over the clip.
+PoseAt Pitch(float amount, std::function<float(float)> shape) {
+    return {[amount, shape](int bone, float s) { return D3DXVECTOR3(bone == 1 ? amount * shape(s) : 0.0f, 0, 0); },
+            NoLift};
+}
+
+float Still(float) {
+    return 0.0f;
+}
+
+// Up and back down over the clip's length.
+std::function<float(float)> Bump(float seconds) {
+    return [seconds](float s) { return std::sin(kTwoPi * 0.5f * s / seconds); };
+}
+
+// From 0 to 1 over the clip's length.
+std::function<float(float)> Ramp(float seconds) {
+    return [seconds](float s) { return s / seconds; };
+}
+
+// From 1 back to 0.
+std::function<float(float)> Return(float seconds) {
+    return [seconds](float s) { return 1.0f - s / seconds; };
+}
+
+struct WeaponModel {
+    const char* folder; // under models\!bronie
+    const char* file;
+    const std::vector<Bone>* bones;
+    std::vector<Clip> clips;
+    const char* sockets;
+};
+
+bool WriteWeaponModel(const WeaponModel& model) {
+    g_Skeleton = {model.bones, int(model.bones->size()) - 1};
+    const std::filesystem::path folder = std::filesystem::path("models") / "!bronie" / model.folder;
+    std::filesystem::create_directories(folder / "animations");
+    bool ok = WriteText(folder / model.file, ModelFile());
+    std::string desc;
+    for (const Clip& clip : model.clips) {
+        ok = WriteClip(clip, std::string("models\\!bronie\\") + model.folder + "\\animations\\" + clip.name + ".bin") &&
+             ok;
+        desc += clip.name + " 0 0 0 1.0\n";
+    }
+    ok = WriteText(folder / "animations" / "animations_desc.txt", desc) && ok;
+    ok = WriteText(folder / "sockets.txt", model.sockets) && ok;
+    g_Skeleton = {&kBiped, 30};
+    return ok;
+}
+
+// The pistol (idle, shoot, reload, select; muzzle socket lufa), the grenade hand
+// (trzyma, odbezpieczenie_granat, rzut_granat) and the knife (trzymanie, pchniecie,
+// pchniecie_powrot, pchniecie_powrot_brutal; tip socket czubek).
+bool WriteWeaponModels() {
+    const WeaponModel models[] = {
+        {"pistol",
+         "pistol.x",
+         &kPistol,
+         {{"idle", 2.0f, 3, Pitch(0.0f, Still)},
+          {"shoot", 0.2f, 5, Pitch(-0.3f, Bump(0.2f))},
+          {"reload", 1.0f, 5, Pitch(0.6f, Bump(1.0f))},
+          {"select", 0.3f, 3, Pitch(0.5f, Return(0.3f))}},
+         "lufa Lufa 0 0 0 0 0 0\n"},
+        {"granat",
+         "granat.x",
+         &kGrenadeHand,
+         {{"trzyma", 1.0f, 3, Pitch(0.0f, Still)},
+          {"odbezpieczenie_granat", 0.6f, 5, Pitch(0.4f, Bump(0.6f))},
+          {"rzut_granat", 1.0f, 5, Pitch(-1.2f, Ramp(1.0f))}},
+         "dlon Palm 0 0 0 0 0 0\n"},
+        {"knife",
+         "knife.x",
+         &kKnife,
+         {{"trzymanie", 1.0f, 3, Pitch(0.0f, Still)},
+          {"pchniecie", 0.3f, 4, Pitch(-0.5f, Ramp(0.3f))},
+          {"pchniecie_powrot", 0.3f, 4, Pitch(-0.5f, Return(0.3f))},
+          {"pchniecie_powrot_brutal", 0.4f, 5, Pitch(-0.5f, Return(0.4f))}},
+         "czubek Tip 0 0 0 0 0 0\n"},
+    };
+    bool ok = true;
+    for (const WeaponModel& model : models) ok = WriteWeaponModel(model) && ok;
+    return ok;
 }
 
 // --- The particle ragdoll ---
@@ -375,7 +495,7 @@ int RagDollPartOf(const std::string& name) {
 }
 
 D3DXVECTOR3 BonePosition(const char* name) {
-    return kBones[BoneIndex(name)].position;
+    return Bones()[BoneIndex(name)].position;
 }
 
 // The particles placed on the bind pose, to measure which pairs are nearest.
@@ -512,6 +632,7 @@ int main(int argc, char** argv) {
                    "cam Bip01 0 100 -300 10 0 0\ncam2 Bip01 250 60 150 0 -90 0\na1 Bip01 0 -60 150 0 180 0\n") &&
          ok;
     ok = WriteText(guard / "death" / "particles.txt", RagDollParticlesFile()) && ok;
+    ok = WriteWeaponModels() && ok;
     ok = WriteText(guard / "death" / "distance_constraints.txt", RagDollRodsFile()) && ok;
     if (!ok) {
         std::fprintf(stderr, "gen_skinned: could not write the model folder\n");

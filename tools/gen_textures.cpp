@@ -388,6 +388,12 @@ Color LaserBeam(int x, int, int size) {
     return {k, k, k};
 }
 
+// The hero's red laser beam: the white beam's profile in red.
+Color LaserBeamRed(int x, int y, int size) {
+    const Color white = LaserBeam(x, y, size);
+    return {white.r, 0.1f * white.g, 0.1f * white.b};
+}
+
 Color DustSpeck(int x, int y, int size) {
     const float k = std::clamp(1.0f - Radial(x, y, size), 0.0f, 1.0f);
     return {k, k, k};
@@ -450,6 +456,16 @@ Color BloodRed(int, int, int) {
 Color AlarmRed(int, int, int) {
     return {0.9f, 0.15f, 0.1f};
 }
+// A bullet hole: a sooty disc with a softer rim.
+Color BulletHole(int x, int y, int size) {
+    const float k = std::clamp(Radial(x, y, size) * 1.5f, 0.0f, 1.0f);
+    return {0.05f + 0.15f * k, 0.05f + 0.15f * k, 0.05f + 0.15f * k};
+}
+
+float HoleAlpha(int x, int y, int size) {
+    return std::clamp((1.0f - Radial(x, y, size)) * 2.0f, 0.0f, 1.0f);
+}
+
 float Opaque(int, int, int) {
     return 1.0f;
 }
@@ -541,6 +557,8 @@ const DemoTexture kDemoTextures[] = {
     {"textures/effects", "spr_laser_bialy", 16, LaserBeam, false},
     {"textures/effects", "spr_pylek_lasera_bialy", 16, DustSpeck, false},
     {"textures/effects", "spr_pylek_lasera", 16, LaserDot, false},
+    {"textures/effects", "spr_laser_czerwony", 16, LaserBeamRed, false},
+    {"textures/effects", "spr_slad_kuli", 16, BulletHole, false, HoleAlpha},
     {"textures/effects", "flare_glow", 64, FlareGlow, false},
     {"textures/effects", "flare_ring", 64, FlareRing, false},
     {"textures/effects", "flare_disc", 64, FlareDisc, false},
@@ -574,6 +592,7 @@ const DemoTexture kDemoTextures[] = {
     {"textures/hud", "hud_ekran_krwi3", 32, BloodRed, false, EdgeAlpha},
     {"textures/hud", "hud_ekran_krwi4", 32, BloodRed, false, EdgeAlpha},
     {"textures/hud", "hud_ekran_death", 32, BloodRed, false, EdgeAlpha},
+    {"textures/hud", "ico_pistol", 32, HudTint, false, OutlineAlpha}, // the pistol's weapon icon
     {"textures/hud", "hud_pl0_ico_use", 32, HudTint, false, FrameAlpha},
     {"textures/hud", "hud_pl0_ico_use_denied", 32, AlarmRed, false, CheckAlpha},
     {"textures/hud", "hud_pl0_ico_pickup", 32, HudTint, false, DownArrowAlpha},

@@ -1032,3 +1032,60 @@ flags 128
 action_general_opt 1 1
 action_general_2 1 1
 action_default_set landing_reached
+
+; Item pick-ups west of the yard's middle: the pistol (taking it runs pistol_taken) and
+; two hand grenades. Their meshes become items when the world starts.
+mesh prefabs\pickup\pistol_drop.x
+pesel 1 0 71000
+name pistol_pickup
+xpos -850
+ypos 2
+zpos 60
+action_after_pickup pistol_taken
+
+mesh prefabs\special\marker.x
+pesel 1 0 71001
+name pistol_taken
+xpos -850
+ypos -40
+zpos 60
+action_general_opt 1 0
+action_default_set pistol_taken
+
+mesh prefabs\pickup\m67_low.x
+pesel 1 0 71002
+name grenade_pickup1
+xpos -760
+ypos 3
+zpos 40
+
+mesh prefabs\pickup\m67_low.x
+pesel 1 0 71003
+name grenade_pickup2
+xpos -760
+ypos 3
+zpos 110
+
+mesh prefabs\props\crate.x
+pesel 1 0 71100
+name wcrate1
+xpos -850
+ypos 16
+zpos 250
+death_params_1 1 0 0 0 0 1 1 1 1 0 10
+death_params_SetWhenDead wcrate1_dead
+
+mesh prefabs\props\crate.x
+pesel 1 0 71101
+name wcrate2
+xpos -780
+ypos 16
+zpos 200
+death_params_1 1 0 0 0 0 1 1 1 1 0 10
+death_params_SetWhenDead wcrate2_dead
+
+mesh models\demo\wall.x
+pesel 1 0 71102
+name hole_wall
+xpos -850
+zpos 390

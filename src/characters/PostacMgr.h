@@ -86,6 +86,10 @@ public:
     void SetFaza(strPostac* character, const char* phase);
     // The character dies; source is where the death came from, or null.
     void KillCharacter(strPostac* character, const D3DXVECTOR3* source);
+    // A knife stab at the point (stand-in: noted).
+    void KnifeHit(strPostac*, const D3DXVECTOR3*) { NoteStandInCall("CPostacMgr::KnifeHit"); }
+    // The framed character's hit reaction to a shot in target mode (stand-in: noted).
+    void PlayWeaponHitAnim(strPostac*) { NoteStandInCall("CPostacMgr::PlayWeaponHitAnim"); }
     void TeleportCharacter(const char* name, const D3DXVECTOR3* position);
     void PartnerRunTo(const char* target, const char* bezier, const char* phase);
     void RunTo(const char* name, const char* target, const char* bezier, const char* phase, const char* anim);

@@ -214,8 +214,8 @@ void EEngineObject::UpdateTurret(HOBJECT h) {
     if (weapon->iShootSounds > 0)
         SoundMgr.PlaySound3D(weapon->Shoot_Sound_Enemy[qvplat::Rand() % weapon->iShootSounds], &muzzle,
                              6144.0f);
-    if (weapon->iShootFX > 0)
-        FX.AddFXDesc(FX.FindFXDesc(weapon->Enemy_Shoot_FX[qvplat::Rand() % weapon->iShootFX]), &muzzle, nullptr);
+    const strFXList& flashes = weapon->Enemy_Shoot_FX;
+    if (flashes.iCount > 0) FX.AddFXDesc(flashes.pFX[qvplat::Rand() % flashes.iCount], &muzzle, nullptr);
     h->fTurretTimer = weapon->Shoot_Delay;
     if (++h->iShotsFired >= h->iShotsToFire) h->bTurretOn = 0;
 }

@@ -111,7 +111,7 @@ void BlackAndWhiteSteps(const EActionParams& a) {
             PostProcess.AddBWObject(character->pModel);
             PostProcess.AddBWObject(character->pSocketObject);
             PostProcess.AddBWObject(character->pHeldObject);
-            if (character->pWeapon) PostProcess.AddBWObject(character->pWeapon->hObject);
+            if (character->pWeapon) PostProcess.AddBWObject(character->pWeapon->hDropObject);
         }
     }
 }

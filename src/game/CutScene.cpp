@@ -293,7 +293,7 @@ void CCutScene::EndScene(bool stopMusic, bool runEndChain) {
             chained = false;
     }
     if (chained) return;
-    Bronie.m_dwState = 0;
+    Bronie.m_dwWeaponState = 0;
     if (quitOnEnd) Engine.Quit();
 }
 
@@ -444,8 +444,8 @@ void CCutScene::Shoot(int entry) {
     }
     if (weapon->iShootSounds > 0)
         SoundMgr.PlaySound3D(weapon->Shoot_Sound_Enemy[qvplat::Rand() % weapon->iShootSounds], &pos, kShotSoundRange);
-    if (weapon->iShootFX > 0)
-        FX.AddFXByNameAtSocket(weapon->Enemy_Shoot_FX[qvplat::Rand() % weapon->iShootFX], actor, shot.szSocket, 1);
+    const strFXList& flashes = weapon->Enemy_Shoot_FX;
+    if (flashes.iCount > 0) FX.AddFX(flashes.pFX[qvplat::Rand() % flashes.iCount], actor, shot.szSocket, 1);
     DWORD flags = 0;
     EEngine::GetObjectFlags(actor, &flags);
     EEngine::SetObjectFlags(actor, flags | kShooterFlag, ~0u);

@@ -20,6 +20,7 @@
 #include "game/HudDraw.h"
 #include "game/Objective.h"
 #include "game/SaveMgr.h"
+#include "player/Bronie.h"
 #include "player/Player.h"
 #include "platform/win/messages.h"
 #include "platform/win/random.h"
@@ -298,6 +299,7 @@ void CMenu::StartNewGame(int id) {
         g_PlayerState.m_bDead = 0;
         Off();
         UnloadResources();
+        Bronie.Reset();
         Objective.Clear();
         Engine.StartWorld("worlds\\intro.w");
     } else if (id == 4) {

@@ -312,7 +312,7 @@ void CPanel::RenderStatus() {
     if (Player.m_bCountdown) RenderTimer();
     if (g_PlayerState.m_bHero == 0) UpdateMapMarkerColor();
     if (!Player.m_bOnLadder && !MiniGame.m_bActive) RenderActionIcons();
-    if (Bronie.m_dwState == kWeaponStateThrow) RenderThrowPowerBar();
+    if (Bronie.m_dwWeaponState == kWeaponStateThrow) RenderThrowPowerBar();
     if (HasSubtitle()) RenderSubtitleBackground();
     NoteDraw("objective frame");
     Objective.RenderFrame();

@@ -196,9 +196,9 @@ void CPlayer::SetCombatMode(bool on) {
     if (!on) return;
     Bronie.SelectWeaponSlot(2);
     for (int slot : {1, 0}) {
-        if (Bronie.m_pActBron || Bronie.m_dwActionTimer) return;
-        Bronie.m_dwActionTimer = 0;
-        Bronie.m_dwState = 0;
+        if (Bronie.m_pActBron || Bronie.m_pPendingWeapon) return;
+        Bronie.m_fActionTimer = 0.0f;
+        Bronie.m_dwWeaponState = 0;
         Bronie.SelectWeaponSlot(slot);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/Console.h"
 #include "app/Settings.h"
+#include "characters/PostacMgr.h"
 #include "engine/Engine.h"
 #include "engine/Env.h"
 #include "engine/GameAI.h"
@@ -157,7 +158,7 @@ void CPlayer::UpdateAimEnergy() {
 
 void CPlayer::UpdateLaserSight() {
     const strItem* weapon = Bronie.m_pActBron;
-    const bool on = !MiniGame.m_bActive && !OBE.bActive && weapon && weapon->hObject && weapon->pDsc && !Stick.bOn &&
+    const bool on = !MiniGame.m_bActive && !OBE.bActive && weapon && weapon->hHeldObject && weapon->pDsc && !Stick.bOn &&
                     !m_bOnLadder && g_PlayerState.m_bHero == 0;
     if (!on) {
         if (m_hLaserDot) EEngine::SetObjectFlags(m_hLaserDot, 0, 1);
@@ -165,19 +166,24 @@ void CPlayer::UpdateLaserSight() {
     }
     D3DXVECTOR3 socket;
     ERotation socketRotation;
-    if (!EEngine::GetSocketVector(weapon->hObject, weapon->pDsc->Light_Socket, &socket, &socketRotation)) {
+    if (!EEngine::GetSocketVector(weapon->hHeldObject, weapon->pDsc->Light_Socket, &socket, &socketRotation)) {
         Console.Print2("Failed to read laser socket ", weapon->pDsc->Light_Socket);
         return;
     }
     const D3DXVECTOR3 end = socket + socketRotation.vForward * kLaserReach;
     SegmentHit hit;
     const bool hitSomething = HeroSegmentHit(socket, end, HitFilterMeshOrSkin, m_hHero, &hit);
+    Bronie.m_bAimHit = hitSomething;
     if (!hitSomething) {
-        m_vAimPoint = end;
+        Bronie.m_vAimPoint = end;
         if (m_hLaserDot) EEngine::SetObjectFlags(m_hLaserDot, 0, 1);
         return;
     }
-    m_vAimPoint = hit.vPoint;
+    Bronie.m_vAimPoint = hit.vPoint;
+    if (hit.hObject && hit.hObject->dwType == OT_SKINMESH) {
+        strPostac* character = PostacMgr.FindCharacterByObject(hit.hObject);
+        if (character && !character->bDead) Bronie.m_pAimCharacter = character;
+    }
     if (!m_hLaserDot) return;
     D3DXVECTOR3 back = socket - hit.vPoint;
     const float distance = D3DXVec3Length(&back);

@@ -205,7 +205,7 @@ void CPlayer::UseKeys() {
     const bool use = Active(18);
     if (FreshPress(use, &m_bUseKey)) {
         if (m_hActionObject) EngineObject.RunActionIfValid(m_hActionObject, true);
-        if (m_hPickupObject) NoteStandInCall("CItemMgr::PickUp");
+        if (m_hPickupObject) ItemMgr.PickUp(m_hPickupObject);
     }
     if (FreshPress(use, &m_bStickKey) && m_hStickMarker) Stick.On(m_hStickMarker);
 }

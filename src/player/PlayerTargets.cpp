@@ -27,6 +27,8 @@ constexpr DWORD kFramesAfterLoad = 5;
 constexpr DWORD kPartnerCategory = 0x20;
 constexpr DWORD kCharacterCategory = 2;
 constexpr float kMarkerFacing = 0.6f;
+constexpr float kPickupDistance = 128.0f; // items farther from the camera are not offered
+constexpr float kPickupFacing = 0.9f;    // cosine of the largest angle off the view axis
 
 bool IsLightObject(HOBJECT h) {
     return h->dwType == OT_LIGHT || h->dwType == OT_PROJECTOR;
@@ -106,10 +108,27 @@ void CPlayer::UpdateActionDetection() {
     if (state == 1) m_hActionObject = h;
 }
 
-// Items in the world come with the item manager; until then none is ever in view.
+// The item lying in the world nearest the view axis, within reach and taken by the item
+// manager's test; of equal ones the last in the table.
 void CPlayer::UpdatePickupDetection() {
     m_hPickupObject = nullptr;
     Panel.hPickupObject = nullptr;
+    D3DXVECTOR3 eye, direction;
+    Camera.GetPosition(&eye);
+    Camera.GetDirection(&direction);
+    float best = -1.0f;
+    for (strItem& item : ItemMgr.m_Items) {
+        if (!item.bUsed || item.dwHolder != ITEM_IN_WORLD || !item.hDropObject) continue;
+        D3DXVECTOR3 toEye = eye - item.hDropObject->vPos;
+        const float distance = D3DXVec3Length(&toEye);
+        if (distance > kPickupDistance) continue;
+        if (distance > 0.0f) toEye /= distance;
+        const float facing = -D3DXVec3Dot(&direction, &toEye);
+        if (facing < kPickupFacing || facing < best || !ItemMgr.CanPickUpItem(&item)) continue;
+        best = facing;
+        m_hPickupObject = item.hDropObject;
+    }
+    Panel.hPickupObject = m_hPickupObject;
 }
 
 void CPlayer::UpdateStickDetection() {

@@ -80,7 +80,7 @@ void EPostProcess::UpdateAutoFocus() {
             m_fFocalRange = kNearFocusRange;
             return;
         }
-        if (!Stick.bOn && Bronie.m_dwState == kWeaponSightState) {
+        if (!Stick.bOn && Bronie.m_dwWeaponState == kWeaponSightState) {
             m_fFocalTarget = m_fFocalDist = kSightFocus;
             m_fFocalRange = kNearFocusRange;
             return;

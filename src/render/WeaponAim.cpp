@@ -138,12 +138,12 @@ void CWeaponAim::CollectTargets() {
 bool CWeaponAim::CanSeeWeapon(const strPostac& character, float range) const {
     if (!character.bUsed || character.bGhost || character.bDead) return false;
     if (character.bStickMode && character.dwStickAction == kGrenadeThrow) return false;
-    if (!character.pWeapon || !character.pWeapon->hObject) return false;
+    if (!character.pWeapon || !character.pWeapon->hDropObject) return false;
     if (character.pDsc && character.pDsc->bGlobalIgnoreGun) return false;
     const strFaza* phase = character.pActFaza;
     if (!phase || phase->bIgnoreGun || phase->bDontLoseWeapon) return false;
     if (character.bLostPrimaryWeapon || character.fDistToHero > range) return false;
-    HOBJECT gun = character.pWeapon->hObject;
+    HOBJECT gun = character.pWeapon->hDropObject;
     D3DXVECTOR3 eye, view;
     Camera.GetPosition(&eye);
     Camera.GetDirection(&view);
@@ -158,9 +158,9 @@ bool CWeaponAim::CanSeeWeapon(const strPostac& character, float range) const {
 
 // The screen rectangle of a world square of side 2s round the weapon, facing the camera.
 void CWeaponAim::AddFrame(strPostac* character) {
-    if (m_dwFrameCount >= MAX_FRAMES || !character->pWeapon || !character->pWeapon->hObject) return;
+    if (m_dwFrameCount >= MAX_FRAMES || !character->pWeapon || !character->pWeapon->hDropObject) return;
     Frame& frame = m_Frames[m_dwFrameCount];
-    frame.vPos = character->pWeapon->hObject->vPos;
+    frame.vPos = character->pWeapon->hDropObject->vPos;
     ProjectToScreen(&frame.vPos, &frame.fCenterX, &frame.fCenterY);
     const float s = m_bTargetMode ? kTargetFrameHalfSide : kFrameHalfSide;
     D3DXVECTOR3 up, right;

@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override {
         MeshSocketsMgr.dwNumFiles = 0;
-        ItemMgr.m_Descs.clear();
+        ItemMgr.m_pDescriptions = nullptr;
         Player.m_hHero = nullptr;
         g_PlayerState = PlayerState{};
         g_Settings.Debug = 0;
@@ -82,8 +82,8 @@ protected:
         rifle.iShootSounds = 2;
         std::strcpy(rifle.Shoot_Sound_Enemy[0], "s1.wav");
         std::strcpy(rifle.Shoot_Sound_Enemy[1], "s2.wav");
-        rifle.iShootFX = 1;
-        std::strcpy(rifle.Enemy_Shoot_FX[0], "flash");
+        rifle.Enemy_Shoot_FX.pFX[0] = FX.FindFXDesc("flash");
+        rifle.Enemy_Shoot_FX.iCount = 1;
         return rifle;
     }
     // Angle in radians between two directions.
@@ -104,7 +104,8 @@ protected:
 // --- Turret ---
 
 TEST_F(BehaviourTest, TurretFiresItsShotsSpacedByTheWeaponsDelayAndStops) {
-    ItemMgr.m_Descs.push_back(Rifle());
+    dsc rifle = Rifle();
+    ItemMgr.m_pDescriptions = &rifle;
     HOBJECT gun = Named("gun");
     EngineObject.RunAction(gun, false);
     ASSERT_TRUE(gun->bTurretOn);
@@ -124,7 +125,8 @@ TEST_F(BehaviourTest, TurretFiresItsShotsSpacedByTheWeaponsDelayAndStops) {
 }
 
 TEST_F(BehaviourTest, TurretBulletsFlyAtTheTargetWithTheirSpeedAndOwner) {
-    ItemMgr.m_Descs.push_back(Rifle());
+    dsc rifle = Rifle();
+    ItemMgr.m_pDescriptions = &rifle;
     const struct {
         const char* name;
         float speed;
@@ -153,7 +155,7 @@ TEST_F(BehaviourTest, TurretBulletsFlyAtTheTargetWithTheirSpeedAndOwner) {
 TEST_F(BehaviourTest, TurretRocketsFlyForTheirOwnerAndATurretWithoutTargetStops) {
     dsc launcher = Rifle();
     launcher.Rocket_Launcher = 1;
-    ItemMgr.m_Descs.push_back(launcher);
+    ItemMgr.m_pDescriptions = &launcher;
     HOBJECT gun = Named("gun");
     EngineObject.RunAction(gun, false);
     Frame(0.125f);

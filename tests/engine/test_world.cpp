@@ -46,8 +46,10 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     // and end-game zones, the hint trigger, the guard's dialogue zone and the explosion
     // timer), ten loose props, the lawn, the window, the rain and the sky mesh; the
     // blocker mesh became a blocker and left. The puzzle corner adds 37: twelve owners,
-    // their 24 targets and the range counter.
-    EXPECT_EQ(Engine.TotalObjects, 108u);
+    // their 24 targets and the range counter. The item pick-ups add four: the pistol, its
+    // action's target and two grenades (they become items only when the item manager
+    // enters the world); the weapons' corner three: two crates and a wall.
+    EXPECT_EQ(Engine.TotalObjects, 115u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);

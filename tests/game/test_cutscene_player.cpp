@@ -179,7 +179,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
 
     dsc pistol{};
     std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
-    ItemMgr.m_Descs.push_back(pistol);
+    ItemMgr.m_pDescriptions = &pistol;
     AddEffectDescription("flash");
     AddEffectDescription("smoke"); // endless
     AddEffectDescription("puff");
@@ -226,7 +226,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     CutScene.Stop();
     EXPECT_EQ(CountLiveEffects("smoke"), 0) << "a scene cut short takes its endless effects along";
     g_Settings.GlobalTimeSpeed = 1.0f;
-    ItemMgr.m_Descs.clear();
+    ItemMgr.m_pDescriptions = nullptr;
 }
 
 // A bullet that hits an actor ends there with blood and a body-hit sound; other hits

@@ -128,7 +128,8 @@ TEST_F(MainGameEventsTest, TheChainAsksTheCharactersAndTheHeroBeforeTheEngine) {
     for (const std::string& call : g_StandInCalls)
         if (std::find(chain.begin(), chain.end(), call) != chain.end()) calls.push_back(call);
     EXPECT_EQ(calls, chain);
-    EXPECT_EQ(Effects(), std::vector<std::string>{"c1"}) << "the engine's impact effect";
+    EXPECT_EQ(Effects(), (std::vector<std::string>{"c1", ""})) << "the engine's impact effect, then the hole";
+    EXPECT_EQ(FX.m_dwBulletHoles, 1u);
     EXPECT_NE(TakeConsole().find("GameAI zarejestrowalo trafienie obiektu wall"), std::string::npos)
         << "the engine's hit handling ran";
 }

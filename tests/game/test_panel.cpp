@@ -52,6 +52,7 @@ class PanelTest : public qvtest::HudTest {
 protected:
     void SetUp() override {
         HudTest::SetUp();
+        pistol.pDsc = &pistolDsc;
         Engine.fFrameTime = 0.1f;
         Panel.OnEnterWorld();
         Panel.m_bRecordDraws = true;
@@ -67,7 +68,7 @@ protected:
         g_HudHeroStandIn = HudHeroStandIn{};
         ResetHeroForPanel();
         Bronie.m_pActBron = nullptr;
-        Bronie.m_dwState = 0;
+        Bronie.m_dwWeaponState = 0;
         Engine.bScriptedCamera = Engine.bStopCutsceneRequest = 0;
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
         HudTest::TearDown();
@@ -88,7 +89,7 @@ protected:
     }
 
     dsc pistolDsc{};
-    strItem pistol{nullptr, &pistolDsc};
+    strItem pistol{};
 };
 
 TEST_F(PanelTest, WorldEntryCreatesTheQuadsOfEveryTexture) {

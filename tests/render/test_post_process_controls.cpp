@@ -38,7 +38,7 @@ protected:
         PostProcess = EPostProcess();
         WeaponAim.m_bTargetMode = 0;
         Bronie.m_pActBron = nullptr;
-        Bronie.m_dwState = 0;
+        Bronie.m_dwWeaponState = 0;
         Engine.fFrameTime = 0.0f;
         Camera.SetFarZ(savedFarZ);
     }
@@ -107,13 +107,13 @@ TEST_F(PostProcessControlsTest, TheFocusFollowsTheRayAndJumpsForTheSights) {
 
     strItem weapon{};
     Bronie.m_pActBron = &weapon;
-    Bronie.m_dwState = 1;
+    Bronie.m_dwWeaponState = 1;
     PostProcess.UpdateAutoFocus();
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, 16.0f) << "the sights focus at once";
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalRange, 128.0f);
 
     PostProcess.m_bCreated = 0;
-    Bronie.m_dwState = 0;
+    Bronie.m_dwWeaponState = 0;
     PostProcess.UpdateAutoFocus();
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, 16.0f) << "nothing while post-processing is not made";
 }

@@ -21,11 +21,11 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         WeaponAim.OnEnterWorld();
-        gun.hObject = Place("meshes\\box.x", 0, 0, 200);
+        gun.hDropObject = Place("meshes\\box.x", 0, 0, 200);
         guard.bUsed = 1;
         guard.pWeapon = &gun;
         guard.pActFaza = &phase;
-        guard.pModel = gun.hObject;
+        guard.pModel = gun.hDropObject;
         guard.fDistToHero = 1280.0f;
         Stick.bOn = 1;
         g_PlayerState.m_bHero = 1;
@@ -85,7 +85,8 @@ TEST_F(WeaponAimTest, FramesReach1280UnitsAnd3000WithASniperScope) {
     } cases[] = {{1280.0f, false, 1}, {1281.0f, false, 0}, {1281.0f, true, 1}, {3001.0f, true, 0}};
     dsc sniper{};
     sniper.Snajper_Celownik = 1;
-    strItem heroGun{nullptr, &sniper};
+    strItem heroGun{};
+    heroGun.pDsc = &sniper;
     for (const auto& c : cases) {
         guard.fDistToHero = c.distance;
         Bronie.m_pActBron = c.scope ? &heroGun : nullptr;
@@ -116,7 +117,7 @@ TEST_F(WeaponAimTest, CharactersThatCannotLoseTheirWeaponAreNotFramed) {
 // In target mode the brackets of an unselected frame are pale green at its projected
 // corners.
 TEST_F(WeaponAimTest, BracketsArePaleGreenAtTheProjectedCorners) {
-    EEngine::SetObjectPosition(gun.hObject, &(const D3DXVECTOR3&)D3DXVECTOR3(60, 20, 400), false);
+    EEngine::SetObjectPosition(gun.hDropObject, &(const D3DXVECTOR3&)D3DXVECTOR3(60, 20, 400), false);
     WeaponAim.EnableTargetMode();
     ASSERT_TRUE(WeaponAim.m_bTargetMode);
     Aim(0.02f);
