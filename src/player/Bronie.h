@@ -8,8 +8,11 @@
 #include <string>
 
 #include "app/Rotation.h"
+#include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
+#include "render/TextureRecord.h"
 #include "platform/win/wintypes.h"
 
 struct dsc;
@@ -23,10 +26,10 @@ enum class EWeaponTweak { X, Y, Z, AX, AY, AZ, RX, RAX, RY, RAY };
 class CBronie {
 public:
     void OnEnterWorld() { NoteStandInCall("CBronie::OnEnterWorld"); }
-    void OnExitWorld() { NoteStandInCall("CBronie::OnExitWorld"); }
-    void Update() {}
-    void Render() {} // the weapon in the hero's hands, drawn last in the scene
-    void UpdateVisibility() {}
+    void OnExitWorld();
+    // The weapon view's share of the weapons' frame (turn offsets, lowering, zoom,
+    // lights, scopes).
+    void Update();
     bool Save(FILE*) { NoteStandInCall("CBronie::Save"); return true; }
     bool Load(FILE*) { NoteStandInCall("CBronie::Load"); return true; }
     void PutAwayWeapon() { NoteStandInCall("CBronie::PutAwayWeapon"); }
@@ -38,8 +41,6 @@ public:
     void FullAmmo();
     // The weapon in hand returns to its idle animation.
     void PlayIdleAnim() { NoteStandInCall("CBronie::PlayIdleAnim"); }
-    // The scope zoom ends at once (zoom 0, field of view restored).
-    void ZoomOutFast() { NoteStandInCall("CBronie::ZoomOutFast"); }
 
     strItem* m_pActBron = nullptr; // the weapon in hand or null
     DWORD m_dwState = 0;           // the weapon's state (1: aiming through the sights)
@@ -53,8 +54,6 @@ public:
     void StartKnife() {}
     void HoldGrenade() {}
     void Reload() {}
-    void ToggleWeaponLight() {}
-    void PlaceWeaponInHands(const D3DXVECTOR3*, const ERotation*, float, float) {}
     BYTE m_bZoom = 0;            // looking through the sights or scope
     BYTE m_bTriggerReleased = 1; // the fire command was up
     BYTE m_bLightOn = 0;         // the weapon light is on
@@ -62,6 +61,50 @@ public:
     DWORD m_dwActionTimer = 0;   // the weapon change in progress
     float m_fHitBack = 0.0f;     // recoil kick
     float m_fZoomBlend = 0.0f;   // 0..1 zoom
+
+    // --- The weapon in view: placement, lowering, sway, zoom, scopes, lights ---
+    static constexpr int LASER_SPRITES = 32;
+    static constexpr DWORD LASER_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    // Places the held weapon, the grenade hand and the knife in front of the eye.
+    void PlaceWeaponInHands(const D3DXVECTOR3* eye, const ERotation* rotation, float bobX, float bobY);
+    void UpdateBob();          // lowered while airborne or sprinting
+    void UpdateAimRotation();  // the model's turn offsets towards the description's
+    void UpdateSway();         // sway from turning the view
+    void UpdateZoomBlend();    // depth of field, sway, zoom blend and field of view
+    void UpdateScope();        // scope overlays and the scope's field of view
+    void UpdateVisibility();   // held and third-person models shown or hidden
+    void ZoomOutFast();        // any zoom ends at once
+    void ToggleWeaponLight() { m_bLightOn = !m_bLightOn; }
+    void UpdateLight();        // creates, places and deletes the laser and the flashlight
+    void UpdateLaserSight();   // the laser's ray, dust, dot and beam
+    void Render();             // the laser beam, drawn in the scene pass
+    void RenderLaser();
+    void CreateLaserSprites();
+    void DeleteLaserSprites();
+    void CreatePlayerProjector();
+    void DeleteProjector();
+
+    D3DXVECTOR3 m_vWeaponPos{0, 0, 0};
+    ERotation m_WeaponRot;
+    float m_fFrameTime = 0.0f;
+    float m_fLowered = 0.0f, m_fUpTime = 0.0f, m_fDownTime = 0.0f;
+    float m_fYawOffset = 0.0f, m_fPitchOffset = 0.0f;
+    float m_fPrevMouseX = 0.0f, m_fMouseX = 0.0f, m_fSway = 0.0f, m_fSteadyTime = 0.0f, m_fTurnTime = 0.0f;
+    float m_fKickRate = 0.0f;     // how fast m_fHitBack dies away
+    BYTE m_bRefreshFov = 0;       // recompute the field of view at the next update
+    float m_fDrawProgress = 0.0f; // 1: put away
+    float m_fGunLowered = 0.0f, m_fGrenadeLowered = 0.0f, m_fKnifeRaise = 0.0f;
+    BYTE m_bGrenadeShown = 0;
+    HOBJECT m_hGrenadeModel = nullptr, m_hKnife = nullptr;
+    HOBJECT m_hLaserSprites[LASER_SPRITES] = {};
+    IDirect3DVertexBuffer9* m_pLaserVB = nullptr;
+    DWORD m_dwLaserFVF = LASER_FVF;
+    TextureId m_LaserTexture = 0;
+    HOBJECT m_hProjector = nullptr; // the flashlight
+
+private:
+    void PlaceHandModels(const D3DXVECTOR3& eye, const ERotation& view);
+    void WriteLaserBeam(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float farHalfWidth);
 };
 
 extern CBronie Bronie;

@@ -36,12 +36,19 @@ struct dsc {
     strFXList Cut_Concrete_FX, Cut_Metal_FX, Cut_Wood_FX, Cut_Sand_FX, Cut_Snow_FX, Cut_Water_FX, Cut_Body_FX;
     float Enemy_Hit;                // damage of a character's shot with it on the hero
     char Light_Socket[64];          // socket of the weapon light and the laser sight
+    // The weapon in view: the model's turns carried and aimed, its scopes and lights.
+    float rotateY, rotateY_aim, rotateX, rotateX_aim;
+    unsigned char Super_Snajper_Celownik, XM8_Celownik, Laser, Latarka;
 };
 
-// An item a character or the hero holds: its engine object and description.
+// An item a character or the hero holds: its engine object (the held model) and
+// description, and where the hero carries and aims it.
 struct strItem {
     HOBJECT hObject;
-    const dsc* pDsc; // its description, or null
+    dsc* pDsc; // its description, or null
+    HOBJECT hTppObject; // the third-person model, or null
+    D3DXVECTOR3 vCarriedPos, vAimPos;
+    float fMovement; // bob factor of the carried position
 };
 
 class CItemMgr {
