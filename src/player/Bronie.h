@@ -70,7 +70,7 @@ public:
     void UpdateBob();          // lowered while airborne or sprinting
     void UpdateAimRotation();  // the model's turn offsets towards the description's
     void UpdateSway();         // sway from turning the view
-    void UpdateZoomBlend();    // depth of field, sway, zoom blend and field of view
+    void UpdateZoom();         // depth of field, sway, zoom blend and field of view
     void UpdateScope();        // scope overlays and the scope's field of view
     void UpdateVisibility();   // held and third-person models shown or hidden
     void ZoomOutFast();        // any zoom ends at once

@@ -179,7 +179,7 @@ void CBronie::UpdateSway() {
 
 // --- Zoom, field of view, scopes ---
 
-void CBronie::UpdateZoomBlend() {
+void CBronie::UpdateZoom() {
     const float t = m_fFrameTime;
     float size = std::clamp(5.0f + m_fZoomBlend, 5.0f, 7.0f);
     if (g_Settings.screenwidth >= 1280)
@@ -243,7 +243,7 @@ void CBronie::UpdateVisibility() {
         return;
     }
     Show(m_pActBron->hObject, kHeldShown);
-    Show(m_pActBron->hTppObject, kHidden);
+    Show(m_pActBron->hTPPObject, kHidden);
 }
 
 // --- Lights ---
@@ -282,8 +282,8 @@ void CBronie::CreateLaserSprites() {
         m_hLaserSprites[i] = Engine.AddObject(&desc);
     }
     if (!m_pLaserVB && g_pD3DInterface &&
-        FAILED(g_pD3DInterface->CreateVertexBuffer(kLaserVBBytes, D3DUSAGE_WRITEONLY, m_dwLaserFVF, D3DPOOL_MANAGED,
-                                                   &m_pLaserVB, nullptr)))
+        FAILED(g_pD3DInterface->CreateVertexBuffer(kLaserVBBytes, D3DUSAGE_WRITEONLY, m_dwLaserFVF,
+                                                   D3DPOOL_MANAGED, &m_pLaserVB, nullptr)))
         m_pLaserVB = nullptr;
 }
 
@@ -382,9 +382,9 @@ void CBronie::Render() {
 void CBronie::RenderLaser() {
     IDirect3DDevice9* device = g_pD3DInterface;
     if (!device || !m_pLaserVB) return;
-    const SavedRenderStates saved(device, {D3DRS_CULLMODE, D3DRS_ZENABLE, D3DRS_ZWRITEENABLE,
-                                           D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP,
-                                           D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC});
+    const SavedRenderStates saved(
+        device, {D3DRS_CULLMODE, D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,
+                 D3DRS_DESTBLEND, D3DRS_BLENDOP, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC});
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -411,29 +411,4 @@ void CBronie::RenderLaser() {
     device->SetFVF(m_dwLaserFVF);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
     saved.Restore();
-}
-
-// --- Console tweaks of the weapon in hand ---
-
-void CBronie::SetHandTweak(EWeaponTweak tweak, float value) {
-    if (!m_pActBron) return;
-    strItem& item = *m_pActBron;
-    dsc* d = item.pDsc;
-    switch (tweak) {
-    case EWeaponTweak::X: item.vCarriedPos.x = value; return;
-    case EWeaponTweak::Y: item.vCarriedPos.y = value; return;
-    case EWeaponTweak::Z: item.vCarriedPos.z = value; return;
-    case EWeaponTweak::AX: item.vAimPos.x = value; return;
-    case EWeaponTweak::AY: item.vAimPos.y = value; return;
-    case EWeaponTweak::AZ: item.vAimPos.z = value; return;
-    default: break;
-    }
-    if (!d) return;
-    switch (tweak) {
-    case EWeaponTweak::RX: d->rotateX = value; break;
-    case EWeaponTweak::RAX: d->rotateX_aim = value; break;
-    case EWeaponTweak::RY: d->rotateY = value; break;
-    case EWeaponTweak::RAY: d->rotateY_aim = value; break;
-    default: break;
-    }
 }

@@ -46,7 +46,7 @@ struct dsc {
 struct strItem {
     HOBJECT hObject;
     dsc* pDsc; // its description, or null
-    HOBJECT hTppObject; // the third-person model, or null
+    HOBJECT hTPPObject; // the third-person model, or null
     D3DXVECTOR3 vCarriedPos, vAimPos;
     float fMovement; // bob factor of the carried position
 };

@@ -30,18 +30,30 @@ struct SwayKey {
 
 // 25 keys sampled 30 times a second; the last leads back to the first.
 constexpr SwayKey kSprintSway[] = {
-    {1.079f, -3.468f, 2.630f, -0.0149f, 0.0417f, 0.0846f},  {0.931f, -2.198f, 1.965f, 0.0036f, 0.0216f, 0.0680f},
-    {0.862f, -0.903f, 0.934f, 0.0185f, 0.0108f, 0.0443f},   {0.912f, 0.230f, -0.174f, 0.0396f, 0.0155f, 0.0144f},
-    {1.049f, 0.898f, -0.681f, 0.0867f, 0.0503f, -0.0160f},  {0.761f, 0.712f, 0.075f, 0.1469f, 0.0528f, -0.0191f},
-    {0.065f, 0.219f, 1.179f, 0.1771f, 0.0158f, -0.0093f},   {-0.972f, -0.430f, 2.335f, 0.1718f, -0.0541f, 0.0014f},
-    {-1.918f, -0.777f, 2.913f, 0.1354f, -0.1051f, 0.0133f}, {-2.620f, -0.607f, 2.738f, 0.0877f, -0.0932f, 0.0509f},
-    {-3.133f, -0.117f, 2.041f, 0.0302f, -0.0559f, 0.0937f}, {-3.436f, 0.589f, 0.951f, -0.0275f, -0.0108f, 0.1304f},
-    {-3.178f, 1.193f, 0.097f, -0.0225f, 0.0172f, 0.1154f},  {-2.386f, 1.685f, -0.602f, 0.0013f, 0.0363f, 0.0931f},
-    {-1.162f, 2.082f, -1.264f, 0.0362f, 0.0427f, 0.0722f},  {0.207f, 2.377f, -1.975f, 0.0585f, 0.0152f, 0.0795f},
-    {1.083f, 2.363f, -2.701f, 0.0824f, -0.0068f, 0.0977f},  {1.573f, 2.107f, -3.333f, 0.1084f, -0.0023f, 0.1173f},
-    {1.731f, 1.652f, -3.764f, 0.1349f, 0.0345f, 0.1354f},   {1.692f, 0.988f, -3.580f, 0.1443f, 0.0721f, 0.1421f},
-    {1.623f, 0.222f, -2.820f, 0.1302f, 0.0853f, 0.1338f},   {1.543f, -0.679f, -1.546f, 0.0988f, 0.0815f, 0.1180f},
-    {1.403f, -1.728f, 0.127f, 0.0559f, 0.0682f, 0.1012f},   {1.203f, -2.889f, 1.806f, 0.0081f, 0.0511f, 0.0894f},
+    {1.079f, -3.468f, 2.630f, -0.0149f, 0.0417f, 0.0846f},
+    {0.931f, -2.198f, 1.965f, 0.0036f, 0.0216f, 0.0680f},
+    {0.862f, -0.903f, 0.934f, 0.0185f, 0.0108f, 0.0443f},
+    {0.912f, 0.230f, -0.174f, 0.0396f, 0.0155f, 0.0144f},
+    {1.049f, 0.898f, -0.681f, 0.0867f, 0.0503f, -0.0160f},
+    {0.761f, 0.712f, 0.075f, 0.1469f, 0.0528f, -0.0191f},
+    {0.065f, 0.219f, 1.179f, 0.1771f, 0.0158f, -0.0093f},
+    {-0.972f, -0.430f, 2.335f, 0.1718f, -0.0541f, 0.0014f},
+    {-1.918f, -0.777f, 2.913f, 0.1354f, -0.1051f, 0.0133f},
+    {-2.620f, -0.607f, 2.738f, 0.0877f, -0.0932f, 0.0509f},
+    {-3.133f, -0.117f, 2.041f, 0.0302f, -0.0559f, 0.0937f},
+    {-3.436f, 0.589f, 0.951f, -0.0275f, -0.0108f, 0.1304f},
+    {-3.178f, 1.193f, 0.097f, -0.0225f, 0.0172f, 0.1154f},
+    {-2.386f, 1.685f, -0.602f, 0.0013f, 0.0363f, 0.0931f},
+    {-1.162f, 2.082f, -1.264f, 0.0362f, 0.0427f, 0.0722f},
+    {0.207f, 2.377f, -1.975f, 0.0585f, 0.0152f, 0.0795f},
+    {1.083f, 2.363f, -2.701f, 0.0824f, -0.0068f, 0.0977f},
+    {1.573f, 2.107f, -3.333f, 0.1084f, -0.0023f, 0.1173f},
+    {1.731f, 1.652f, -3.764f, 0.1349f, 0.0345f, 0.1354f},
+    {1.692f, 0.988f, -3.580f, 0.1443f, 0.0721f, 0.1421f},
+    {1.623f, 0.222f, -2.820f, 0.1302f, 0.0853f, 0.1338f},
+    {1.543f, -0.679f, -1.546f, 0.0988f, 0.0815f, 0.1180f},
+    {1.403f, -1.728f, 0.127f, 0.0559f, 0.0682f, 0.1012f},
+    {1.203f, -2.889f, 1.806f, 0.0081f, 0.0511f, 0.0894f},
     {1.084f, -3.520f, 2.650f, -0.0157f, 0.0425f, 0.0852f},
 };
 constexpr DWORD kSwayKeys = sizeof kSprintSway / sizeof kSprintSway[0];
@@ -75,9 +87,9 @@ CPlayer::SwayPose CPlayer::SprintSwayKey(DWORD key, float f) {
 }
 
 void CPlayer::UpdateMouseLook() {
-    if (ScriptedCameraDrives() || !Engine.bWorldLoaded || !m_hHero || MainGame.dwLevelFrameCounter < FRAME_HERO ||
-        CutScene.IsRunning() || g_PlayerState.m_bDead || g_PlayerState.m_bGameOver || Panel.bMissionFailed ||
-        Stick.bOn)
+    if (ScriptedCameraDrives() || !Engine.bWorldLoaded || !m_hHero ||
+        MainGame.dwLevelFrameCounter < FRAME_HERO || CutScene.IsRunning() || g_PlayerState.m_bDead ||
+        g_PlayerState.m_bGameOver || Panel.bMissionFailed || Stick.bOn)
         return;
     MouseLook();
 }
@@ -155,7 +167,8 @@ void CPlayer::UpdateSprintSway() {
             m_dwSwayKey = (m_dwSwayKey + 1) % kSwayKeys;
             m_fSwayKeyTime -= kSwayKeyTime;
         }
-        const float cap = (m_fStamina < 0.7f ? 0.6f : 0.4f) * (g_PlayerState.m_bCombatMode ? 1.0f : 0.6f) * 0.5f;
+        const float cap =
+            (m_fStamina < 0.7f ? 0.6f : 0.4f) * (g_PlayerState.m_bCombatMode ? 1.0f : 0.6f) * 0.5f;
         m_fSwayWeight = std::min(cap, m_fSwayWeight + 4.0f * dt);
         return;
     }
@@ -197,8 +210,8 @@ void CPlayer::AdjustCamera() {
     ERotation view;
     Camera.GetTransform(&view);
     const float rise = kEyeSpeed * dt;
-    m_fEyeHeight =
-        m_bCrouching ? std::max(EYE_CROUCHED, m_fEyeHeight - rise) : std::min(EYE_STANDING, m_fEyeHeight + rise);
+    m_fEyeHeight = m_bCrouching ? std::max(EYE_CROUCHED, m_fEyeHeight - rise)
+                                : std::min(EYE_STANDING, m_fEyeHeight + rise);
     eye.y += m_fEyeHeight;
     UpdateStrafeRoll(dt);
     float bobX = 0.0f, bobY = 0.0f;

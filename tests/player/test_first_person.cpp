@@ -134,12 +134,13 @@ TEST_F(FirstPersonTest, ALookAtFollowsItsObjectAndEndsWhenTheObjectIsMissing) {
 TEST_F(FirstPersonTest, SprintSwayKeysBlendAsTheTableSaysAndStopWithTheSprint) {
     Player.m_bRunning = Player.m_bMoving = 1;
     Player.m_fStamina = 1.0f;
-    const D3DXVECTOR3 key0(1.079f, -3.468f, 2.630f), key1(0.931f, -2.198f, 1.965f), key2(0.862f, -0.903f, 0.934f);
+    const D3DXVECTOR3 key0(1.079f, -3.468f, 2.630f), key1(0.931f, -2.198f, 1.965f),
+        key2(0.862f, -0.903f, 0.934f);
     const struct {
         D3DXVECTOR3 offset;
         float roll;
     } frames[] = {
-        {key0, 0.0846f},                                   // key 0, time 0
+        {key0, 0.0846f},                                                     // key 0, time 0
         {key0 + (key1 - key0) * 0.6f, 0.0846f + (0.0680f - 0.0846f) * 0.6f}, // 0.02 s into key 0
         {key1 + (key2 - key1) * 0.2f, 0.0680f + (0.0443f - 0.0680f) * 0.2f}, // key 1 after 0.04 - 1/30
     };
@@ -151,7 +152,8 @@ TEST_F(FirstPersonTest, SprintSwayKeysBlendAsTheTableSaysAndStopWithTheSprint) {
     Player.m_dwSwayKey = 24;
     Player.m_fSwayKeyTime = 0.5f / 30.0f;
     HeroFrame(0.0f);
-    EXPECT_TRUE(qvtest::Near(Player.m_vSwayOffset, (D3DXVECTOR3(1.084f, -3.520f, 2.650f) + key0) * 0.5f, 1e-4f))
+    EXPECT_TRUE(
+        qvtest::Near(Player.m_vSwayOffset, (D3DXVECTOR3(1.084f, -3.520f, 2.650f) + key0) * 0.5f, 1e-4f))
         << "the last key leads back to the first";
     for (int i = 0; i < 50; ++i) HeroFrame(0.02f);
     EXPECT_FLOAT_EQ(Player.m_fSwayWeight, 0.4f * 0.6f * 0.5f) << "out of combat, rested";

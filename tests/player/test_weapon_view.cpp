@@ -25,7 +25,7 @@ protected:
         EngineTest::SetUp();
         savedSettings = g_Settings;
         rifle.hObject = Add(OT_MESH);
-        rifle.hTppObject = Add(OT_MESH);
+        rifle.hTPPObject = Add(OT_MESH);
         rifle.pDsc = &rifleDsc;
         rifle.vCarriedPos = D3DXVECTOR3(6, -8, 14);
         rifle.vAimPos = D3DXVECTOR3(0, -5, 12);
@@ -47,7 +47,7 @@ protected:
     // One weapon update of the zoom and scopes, t seconds long.
     static void ZoomFrame(float t) {
         Bronie.m_fFrameTime = t;
-        Bronie.UpdateZoomBlend();
+        Bronie.UpdateZoom();
         Bronie.UpdateScope();
     }
     static bool Shown(HOBJECT h) { return (h->dwFlags & 1) != 0; }
@@ -84,7 +84,8 @@ TEST_F(WeaponViewTest, TheWeaponSitsBetweenCarriedAndAimedPoseWithBobLoweringAnd
     Bronie.m_dwKnifeState = 2;
     const D3DXVECTOR3 elsewhere(0, 0, 0);
     Bronie.PlaceWeaponInHands(&elsewhere, &ahead, 0.0f, 0.0f);
-    EXPECT_TRUE(Near(rifle.hObject->vPos, D3DXVECTOR3(108, 35, 14), 1e-4f)) << "the knife keeps the gun in place";
+    EXPECT_TRUE(Near(rifle.hObject->vPos, D3DXVECTOR3(108, 35, 14), 1e-4f))
+        << "the knife keeps the gun in place";
 }
 
 TEST_F(WeaponViewTest, TheKickDiesAwayAtItsRateAndStopsAtZero) {
@@ -177,13 +178,14 @@ TEST_F(WeaponViewTest, DepthOfFieldGrowsWithTheBlendAndTheScreenWidth) {
         int width;
         BYTE overlay;
         float size;
-    } cases[] = {{800, 0, 5.5f}, {1024, 0, 1.6f * 5.5f}, {1279, 0, 1.6f * 5.5f}, {1280, 0, 11.0f}, {800, 1, 20.0f}};
+    } cases[] = {
+        {800, 0, 5.5f}, {1024, 0, 1.6f * 5.5f}, {1279, 0, 1.6f * 5.5f}, {1280, 0, 11.0f}, {800, 1, 20.0f}};
     for (const auto& c : cases) {
         g_Settings.screenwidth = c.width;
         Panel.bSniperScope = c.overlay;
         Bronie.m_fZoomBlend = 0.5f;
         Bronie.m_fFrameTime = 0.0f;
-        Bronie.UpdateZoomBlend();
+        Bronie.UpdateZoom();
         EXPECT_FLOAT_EQ(PostProcess.m_fCoCSize, c.size) << c.width << " " << int(c.overlay);
     }
 }
@@ -198,7 +200,7 @@ TEST_F(WeaponViewTest, ScopesAtFullZoomHideTheWeaponAndSetTheirFieldOfView) {
         BYTE overlay, superOverlay, shown;
     } cases[] = {
         {1, 0, 0, 0, 0, 0.45f, 1, 0, 0}, {1, 0, 1, 0, 0, 0.65f, 1, 0, 0}, {0, 1, 0, 0, 0, 0.14f, 0, 1, 0},
-        {0, 0, 1, 0, 0, 0.5f, 0, 0, 1},  {1, 0, 0, 1, 0, 1.0f, 0, 0, 0}, {1, 0, 0, 0, 1, 1.0f, 0, 0, 0},
+        {0, 0, 1, 0, 0, 0.5f, 0, 0, 1},  {1, 0, 0, 1, 0, 1.0f, 0, 0, 0},  {1, 0, 0, 0, 1, 1.0f, 0, 0, 0},
     };
     for (const auto& c : cases) {
         rifleDsc.Snajper_Celownik = c.sniper;
@@ -222,10 +224,10 @@ TEST_F(WeaponViewTest, ScopesAtFullZoomHideTheWeaponAndSetTheirFieldOfView) {
 // The held model hides in cover and behind a sniper scope at full zoom; shown otherwise,
 // with the third-person model hidden.
 TEST_F(WeaponViewTest, VisibilityOfTheHeldAndThirdPersonModels) {
-    EEngine::SetObjectFlags(rifle.hTppObject, 1, ~0u);
+    EEngine::SetObjectFlags(rifle.hTPPObject, 1, ~0u);
     Bronie.UpdateVisibility();
     EXPECT_EQ(rifle.hObject->dwFlags, 0x8081u);
-    EXPECT_EQ(rifle.hTppObject->dwFlags, 128u);
+    EXPECT_EQ(rifle.hTPPObject->dwFlags, 128u);
     rifleDsc.Snajper_Celownik = 1;
     Bronie.m_fZoomBlend = 1.0f;
     Bronie.UpdateVisibility();
@@ -259,10 +261,11 @@ TEST_F(WeaponViewTest, TheConsoleTweaksTheWeaponInHand) {
         const char* command;
         const float* field;
     } cases[] = {
-        {"BronX", &rifle.vCarriedPos.x}, {"BronY", &rifle.vCarriedPos.y}, {"BronZ", &rifle.vCarriedPos.z},
-        {"BronAX", &rifle.vAimPos.x},    {"BronAY", &rifle.vAimPos.y},    {"BronAZ", &rifle.vAimPos.z},
-        {"BronRX", &rifleDsc.rotateX},   {"BronRAX", &rifleDsc.rotateX_aim}, {"BronRY", &rifleDsc.rotateY},
-        {"BronRAY", &rifleDsc.rotateY_aim},
+        {"BronX", &rifle.vCarriedPos.x}, {"BronY", &rifle.vCarriedPos.y},
+        {"BronZ", &rifle.vCarriedPos.z}, {"BronAX", &rifle.vAimPos.x},
+        {"BronAY", &rifle.vAimPos.y},    {"BronAZ", &rifle.vAimPos.z},
+        {"BronRX", &rifleDsc.rotateX},   {"BronRAX", &rifleDsc.rotateX_aim},
+        {"BronRY", &rifleDsc.rotateY},   {"BronRAY", &rifleDsc.rotateY_aim},
     };
     float value = 1.5f;
     for (const auto& c : cases) {

@@ -39,7 +39,8 @@ protected:
     }
     static int DustShown() {
         int shown = 0;
-        for (int k = 1; k < CBronie::LASER_SPRITES; ++k) shown += (Bronie.m_hLaserSprites[k]->dwFlags & 1) != 0;
+        for (int k = 1; k < CBronie::LASER_SPRITES; ++k)
+            shown += (Bronie.m_hLaserSprites[k]->dwFlags & 1) != 0;
         return shown;
     }
 
@@ -96,9 +97,9 @@ TEST_F(WeaponLightTest, TheBeamIsDrawnAndTheRenderStatesComeBack) {
         D3DRENDERSTATETYPE state;
         DWORD value;
     } before[] = {
-        {D3DRS_CULLMODE, D3DCULL_CW},        {D3DRS_ZENABLE, FALSE},          {D3DRS_ZWRITEENABLE, TRUE},
-        {D3DRS_ALPHABLENDENABLE, FALSE},     {D3DRS_SRCBLEND, D3DBLEND_ONE},  {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-        {D3DRS_ALPHATESTENABLE, TRUE},       {D3DRS_ALPHAREF, 77},            {D3DRS_ALPHAFUNC, D3DCMP_LESS},
+        {D3DRS_CULLMODE, D3DCULL_CW},    {D3DRS_ZENABLE, FALSE},         {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_ALPHATESTENABLE, TRUE},   {D3DRS_ALPHAREF, 77},           {D3DRS_ALPHAFUNC, D3DCMP_LESS},
     };
     SpriteFrame();
     const D3DXVECTOR3 onBeam(0, -1, 3);
