@@ -10,6 +10,8 @@
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "game/Panel.h"
+#include "player/Bronie.h"
+#include "player/ItemMgr.h"
 #include "platform/win/messages.h"
 
 LPDIRECTINPUT8 g_pDI = nullptr;
@@ -40,7 +42,10 @@ void EMouseState::Init() {
 }
 
 EMouseGameState EMouse::ReadGameState() {
-    EMouseGameState game = g_MouseGameStandIn; // weapons, Stick mode
+    EMouseGameState game = g_MouseGameStandIn; // Stick mode
+    const dsc* weapon = Bronie.m_pActBron ? Bronie.m_pActBron->pDsc : nullptr;
+    game.fZoom = Bronie.m_fZoomBlend;
+    game.bWeaponHasScope = weapon && (weapon->Snajper_Celownik || weapon->Super_Snajper_Celownik);
     game.bMenuActive = Menu.m_bOn != 0;
     game.iLevelFrame = static_cast<int>(std::min<DWORD>(MainGame.dwLevelFrameCounter, INT32_MAX));
     game.iFramesSinceCinematic = static_cast<int>(std::min<DWORD>(MainGame.dwMouseSettleCounter, INT32_MAX));

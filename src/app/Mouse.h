@@ -92,5 +92,5 @@ private:
 
 extern EMouse Mouse;
 
-// Stand-in for the game's state until the game flow, weapons, panel and camera exist.
+// Stand-in for what the look rules read of Stick mode until it exists.
 extern EMouseGameState g_MouseGameStandIn;

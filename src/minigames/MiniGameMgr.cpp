@@ -73,7 +73,7 @@ void MiniGameMgr::Create(HOBJECT owner) {
 void MiniGameMgr::Activate(HOBJECT owner) {
     if (!owner) return;
     Mouse.SaveState();
-    if (Bronie.m_pActBron && EMouse::ReadGameState().fZoom != 0.0f) Bronie.ZoomOutFast();
+    if (Bronie.m_pActBron && Bronie.m_fZoomBlend != 0.0f) Bronie.ZoomOutFast();
     m_bFinishing = 0;
     m_bLeaveMoveStarted = 0;
     const int slot = FindSlot(owner);

@@ -29,7 +29,6 @@ CBronie Bronie;
 
 namespace {
 
-constexpr DWORD LASER_FVF = 0x142;
 constexpr DWORD TASER_FVF = 0x42;
 constexpr float PUT_AWAY_RATE = 8.0f;
 constexpr float DRAW_RATE = 4.0f;

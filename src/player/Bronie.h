@@ -11,6 +11,7 @@
 #include "app/Rotation.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
+#include "render/TextureRecord.h"
 #include "platform/win/wintypes.h"
 #include "engine/ObjectRecord.h"
 #include "player/ItemMgr.h"
@@ -21,6 +22,7 @@ struct strPostac;
 constexpr int WEAPON_SLOTS = 3;
 constexpr int MAX_GRENADES = 6;
 constexpr int LASER_SPRITES = 32;
+constexpr DWORD LASER_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr DWORD TASER_VERTICES = 1280;
 constexpr DWORD NO_WEAPON_SLOT = 99;   // backed-up slot in hand: none
 constexpr std::int32_t NO_SAVED_ID = 0xFFFF; // saved slot or weapon id: none
@@ -114,11 +116,15 @@ public:
     void UpdateSway();
     void UpdateZoom();
     void UpdateScope();
-    void UpdateLight();
+    void UpdateLight();        // creates, places and deletes the laser and the flashlight
+    void UpdateLaserSight();   // the laser's ray, dust, dot and beam
     void UpdateVisibility();
     void ZoomOutFast();
-    void Render();
+    void Render();             // the laser and taser beams, drawn in the scene pass
+    void RenderLaser();
+    void CreateLaserSprites();
     void DeleteLaserSprites();
+    void CreatePlayerProjector();
     void DeleteProjector();
 
     // --- Shots and hits ---
@@ -160,7 +166,7 @@ public:
     BYTE m_bPinSoundPlayed = 0;
     HOBJECT m_hKnife = nullptr;
     float m_fKnifeRaise = 0.0f;
-    DWORD m_dwLaserFVF;
+    DWORD m_dwLaserFVF = LASER_FVF;
     IDirect3DVertexBuffer9* m_pLaserVB = nullptr;
     DWORD m_dwTaserFVF;
     IDirect3DVertexBuffer9* m_pTaserVB = nullptr;
@@ -168,7 +174,7 @@ public:
     DWORD m_dwTaserVertices = 0;
     BYTE m_bWeaponsRestored = 0;
     HOBJECT m_hProjector = nullptr;
-    DWORD m_LaserTexture = 0;
+    TextureId m_LaserTexture = 0;
     HOBJECT m_hLaserSprites[LASER_SPRITES] = {};
     BYTE m_bRefreshFov = 0;
     D3DXVECTOR3 m_vWeaponPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
@@ -248,6 +254,8 @@ private:
     DWORD* AmmoOfHero(int hero);
     DWORD& Reserve(const strItem* weapon);
     int SlotOf(const strItem* weapon) const;
+    void PlaceHandModels(const D3DXVECTOR3& eye, const ERotation& view);
+    void WriteLaserBeam(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float farHalfWidth);
 };
 
 extern CBronie Bronie;

@@ -256,6 +256,7 @@ void CPlayer::Update() {
     m_dTotalTime += m_dFrameTime;
     for (float* t : {&m_fTimeSinceExplosion, &m_fTimeSinceHit, &m_fOuchTime, &m_fBreathTime, &m_fJumpSoundTime})
         *t += m_fFrameTime;
+    UpdateSprintSway();
     if (ScriptedCameraDrives()) return;
     if (CmdMgr.IsCommandActive(11) && !Menu.m_bOn && !Engine.bStartWorldPending && !CutScene.IsRunning() &&
         !Engine.bStopCutsceneRequest) {

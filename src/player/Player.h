@@ -134,6 +134,14 @@ public:
     void UpdateMouseLook();
     void MouseLook();
     void AdjustCamera();
+    void UpdateSprintSway();
+    // The sprint sway between key `key` (taken modulo the 25 keys) and the next, at
+    // f = 0..1 of the way.
+    struct SwayPose {
+        D3DXVECTOR3 offset;
+        float pitch, yaw, roll;
+    };
+    static SwayPose SprintSwayKey(DWORD key, float f);
 
     // --- Health, damage and death ---
     void HandleHealth(float delta, int unused1 = 0, int unused2 = 0);
@@ -287,7 +295,10 @@ private:
     void DeleteWorldObjects();
     void MakeActiveBody(bool crouched);
     void PlaceBody(const D3DXVECTOR3& position);
-    void AimCameraAtEye();
+    ERotation LookTarget(float dt);
+    void KickWeapon(ERotation* weapon) const;
+    void UpdateStrafeRoll(float dt);
+    D3DXVECTOR3 HeadBob(const ERotation& view, float dt, float* bobX, float* bobY);
     void Land(float y);
     bool ChooseSpeed(float* speed);
     void ReadMovementKeys(float speed, bool onGround);

@@ -160,16 +160,7 @@ void CPlayer::DrabinaAdjustCamera() {
     m_fEyeHeight = std::min(EYE_STANDING, m_fEyeHeight + 250.0f * m_fFrameTime);
     D3DXVECTOR3 eye = m_vPos + D3DXVECTOR3(0.0f, m_fEyeHeight, 0.0f);
     ERotation weapon = r;
-    if (Bronie.m_fHitBack > 0.0f) {
-        const float zoom = Bronie.m_fZoomBlend;
-        float a = 0.05f, b = 0.04f;
-        if (zoom >= 0.5f) {
-            a = m_bCrouching ? 0.01f : 0.02f;
-            b = m_bCrouching ? 0.01f : 0.015f;
-        }
-        const D3DXVECTOR3 right = weapon.vRight;
-        weapon.RotateAxisAngle(&right, -Bronie.m_fHitBack * (zoom * a + b));
-    }
+    KickWeapon(&weapon);
     const float s = std::sin(6.0f * m_fClimbPhase);
     eye.y -= 8.0f * s;
     Bronie.PlaceWeaponInHands(&eye, &weapon, 0.0f, 0.0f);

@@ -10,6 +10,8 @@
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "game/Panel.h"
+#include "player/Bronie.h"
+#include "player/ItemMgr.h"
 #include "support/InputEvents.h"
 
 namespace {
@@ -33,6 +35,7 @@ protected:
         // Init leaves the accumulated fields alone: start them from 0, as in a new process.
         Mouse.m_State.dAccumX = Mouse.m_State.dAccumY = Mouse.m_State.dAccumWheel = 0.0;
         Mouse.Init(window.Handle());
+        rifle.pDsc = &rifleDsc;
     }
     ~MouseTest() override {
         Mouse.Release();
@@ -40,10 +43,14 @@ protected:
         FocusMgr.m_bOnFocus = 0;
         g_Settings = GameSettings{};
         g_MouseGameStandIn = kRunningLevel;
+        Bronie.m_fZoomBlend = 0.0f;
+        Bronie.m_pActBron = nullptr;
         MainGame.dwLevelFrameCounter = MainGame.dwMouseSettleCounter = 0;
         EXPECT_EQ(qvplat::test::LiveInputObjects(), 0);
     }
 
+    dsc rifleDsc{};
+    strItem rifle{};
     static constexpr EMouseGameState kRunningLevel = {false, 1000,  1000,  0.0f, false, false,
                                                       false, false, false, 0.0f, false};
     qvtest::TestWindow window;
@@ -113,7 +120,7 @@ TEST_F(MouseTest, VerticalFactorFollowsDifficultyMenuAndInversion) {
 // stops the look, and keep growing over polls; only the settling view clears the
 // vertical one.
 TEST_F(MouseTest, AccumulatedMovementIsUnattenuated) {
-    g_MouseGameStandIn.fZoom = 0.5f; // divisor 2
+    Bronie.m_fZoomBlend = 0.5f;  // divisor 2
     Panel.bPanoramicScreen = 1;      // the look stands still
     for (int poll = 1; poll <= 2; ++poll) {
         PushMotion(window, 100, 50);
@@ -212,8 +219,9 @@ TEST_F(MouseTest, ZoomScopeAndStickSlowTheLook) {
         {0.5f, true, true, false, 5.0},   {0.0f, false, false, true, 3.0},
     };
     for (const Case& c : cases) {
-        g_MouseGameStandIn.fZoom = c.zoom;
-        g_MouseGameStandIn.bWeaponHasScope = c.scope;
+        Bronie.m_fZoomBlend = c.zoom;
+        Bronie.m_pActBron = &rifle;
+        rifleDsc.Snajper_Celownik = c.scope;
         Panel.bSniperScope = c.overlay;
         g_MouseGameStandIn.bStickOn = g_MouseGameStandIn.bStickAltShot = c.stickAltShot;
         PushMotion(window, 60, 0);
