@@ -1041,6 +1041,7 @@ name pistol_pickup
 xpos -850
 ypos 2
 zpos 60
+action_general_opt 1 0
 action_after_pickup pistol_taken
 
 mesh prefabs\special\marker.x

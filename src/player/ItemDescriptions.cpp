@@ -16,6 +16,7 @@ namespace {
 
 constexpr int ITEMS_LINE_CHARS = 255;
 constexpr const char* ITEMS_FILE = "scripts\\items.txt";
+constexpr int MAX_KEYWORD_CHARS = 127; // longer first words match no keyword either way
 
 // A text keyword: its value, cut to the field, goes into the bytes at the offset.
 struct ItemText {
@@ -154,6 +155,8 @@ constexpr ItemEffects kItemEffects[] = {
     {"Cut_Body_FX", &dsc::Cut_Body_FX},
 };
 
+bool Is(const char* keyword, const char* wanted) { return StrCmpI(keyword, wanted) == 0; }
+
 // An integer as the file gives it, wrapped to 32 bits (-1 reads as 0xFFFFFFFF).
 DWORD ReadCount(const char* text) { return DWORD(std::strtoll(text, nullptr, 10)); }
 
@@ -166,57 +169,57 @@ void AddEffect(strFXList& list, const char* name, bool report) {
     list.pFX[list.iCount++] = effect;
 }
 
-bool ReadTextKeyword(dsc& d, const char* line) {
+bool ReadTextKeyword(dsc& d, const char* keyword, const char* param) {
     for (const ItemText& t : kItemTexts)
-        if (IsKeyword(line, t.keyword)) {
-            CopyStr(reinterpret_cast<char*>(&d) + t.offset, t.size, GetParam(line));
+        if (Is(keyword, t.keyword)) {
+            CopyStr(reinterpret_cast<char*>(&d) + t.offset, t.size, param);
             return true;
         }
     for (const ItemHeroText& t : kItemHeroTexts)
-        if (IsKeyword(line, t.keyword)) {
-            if (g_PlayerState.m_bHero == t.hero) CopyStr(d.*t.field, sizeof(d.*t.field), GetParam(line));
+        if (Is(keyword, t.keyword)) {
+            if (g_PlayerState.m_bHero == t.hero) CopyStr(d.*t.field, sizeof(d.*t.field), param);
             return true;
         }
-    if (IsKeyword(line, "Shoot_Sound_Enemy")) {
+    if (Is(keyword, "Shoot_Sound_Enemy")) {
         if (d.iShootSounds < MAX_ITEM_LIST)
-            CopyStr(d.Shoot_Sound_Enemy[d.iShootSounds++], sizeof d.Shoot_Sound_Enemy[0], GetParam(line));
+            CopyStr(d.Shoot_Sound_Enemy[d.iShootSounds++], sizeof d.Shoot_Sound_Enemy[0], param);
         return true;
     }
     return false;
 }
 
-bool ReadValueKeyword(dsc& d, const char* line) {
+bool ReadValueKeyword(dsc& d, const char* keyword, const char* param) {
     for (const ItemFlag& f : kItemFlags)
-        if (IsKeyword(line, f.keyword)) {
+        if (Is(keyword, f.keyword)) {
             d.*f.field = 1;
             return true;
         }
     for (const ItemNumber& n : kItemNumbers)
-        if (IsKeyword(line, n.keyword)) {
-            d.*n.field = float(std::atof(GetParam(line)));
+        if (Is(keyword, n.keyword)) {
+            d.*n.field = float(std::atof(param));
             return true;
         }
     for (const ItemCount& c : kItemCounts)
-        if (IsKeyword(line, c.keyword)) {
-            d.*c.field = ReadCount(GetParam(line));
+        if (Is(keyword, c.keyword)) {
+            d.*c.field = ReadCount(param);
             return true;
         }
     return false;
 }
 
-void ReadItemLine(dsc& d, const char* line) {
-    if (ReadTextKeyword(d, line) || ReadValueKeyword(d, line)) return;
+void ReadItemLine(dsc& d, const char* keyword, const char* param) {
+    if (ReadTextKeyword(d, keyword, param) || ReadValueKeyword(d, keyword, param)) return;
     for (const ItemEffects& e : kItemEffects)
-        if (IsKeyword(line, e.keyword)) return AddEffect(d.*e.field, GetParam(line), e.field == &dsc::Player_Shoot_FX);
-    if (IsKeyword(line, "Category")) {
-        d.Category = ReadCount(GetParam(line));
+        if (Is(keyword, e.keyword)) return AddEffect(d.*e.field, param, e.field == &dsc::Player_Shoot_FX);
+    if (Is(keyword, "Category")) {
+        d.Category = ReadCount(param);
         if (d.Category > 2) d.Category = 2; // also a negative value
-    } else if (IsKeyword(line, "no_aim")) {
+    } else if (Is(keyword, "no_aim")) {
         d.bAim = 0;
-    } else if (IsKeyword(line, "Carried_Pos")) {
-        ParseVector(GetParam(line), &d.Carried_Pos);
-    } else if (IsKeyword(line, "Aim_Pos")) {
-        ParseVector(GetParam(line), &d.Aim_Pos);
+    } else if (Is(keyword, "Carried_Pos")) {
+        ParseVector(param, &d.Carried_Pos);
+    } else if (Is(keyword, "Aim_Pos")) {
+        ParseVector(param, &d.Aim_Pos);
         d.bAim = 1;
     }
 }
@@ -228,17 +231,21 @@ void CItemMgr::ReadItems() {
     if (!file) return;
     char line[ITEMS_LINE_CHARS + 1];
     dsc* open = nullptr;
+    char keyword[MAX_KEYWORD_CHARS + 1];
     while (ReadLine(file, line, ITEMS_LINE_CHARS)) {
-        if (IsKeyword(line, "item")) {
+        // The first word, found once for all the keyword tables.
+        CopyStr(keyword, sizeof keyword, GetWord(line, 0));
+        const char* param = GetParam(line);
+        if (Is(keyword, "item")) {
             open = new dsc{};
             Debug.AddAllocation("dsc");
             open->reload_anim_coef = 1.0f;
-            CopyStr(open->szName, sizeof open->szName, GetParam(line));
+            CopyStr(open->szName, sizeof open->szName, param);
             open->pNext = m_pDescriptions;
             if (m_pDescriptions) m_pDescriptions->pPrev = open;
             m_pDescriptions = open; // later descriptions come first
         } else if (open) {
-            ReadItemLine(*open, line);
+            ReadItemLine(*open, keyword, param);
         }
     }
     std::fclose(file);

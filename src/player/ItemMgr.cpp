@@ -233,7 +233,8 @@ void CItemMgr::SpawnItem(const char* descriptionName, int count) {
         Console.Print2("No dsc found for ", descriptionName);
         return;
     }
-    DWORD& reserve = Bronie.m_pActiveAmmo[d->dwUniqueId];
+    DWORD unusedReserve = 0; // a non-weapon's id may lie beyond the ammunition arrays
+    DWORD& reserve = d->dwUniqueId < MAX_ROZNYCH_BRONI ? Bronie.m_pActiveAmmo[d->dwUniqueId] : unusedReserve;
     const DWORD cap = d->Max_Ammo_Carried;
     for (const strItem& item : m_Items)
         if (item.bUsed && item.dwHolder == ITEM_HERO && item.pDsc == d) {

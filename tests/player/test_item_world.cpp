@@ -1,0 +1,316 @@
+// World items in the demo world: its pick-ups from data\scripts\items.txt, touch and key
+// pick-up, the table's limit, disappearing items, giving by name and the saved block.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/SaveStream.h"
+#include "engine/Camera.h"
+#include "engine/WorldFixture.h"
+#include "platform/win/paths.h"
+#include "player/Bronie.h"
+#include "player/ItemMgr.h"
+
+using namespace qvtest;
+
+namespace {
+
+// Pick-ups without a weapon id (all id 0) and a weapon for hero 0, after the demo's; their
+// model stands nowhere in the world.
+constexpr const char* kTestItems = "item medkit\nName Medkit\nDrop_Object prefabs\\pickup\\pistol_tpp.x\n"
+                                   "item bandage\nDrop_Object prefabs\\pickup\\pistol_tpp.x\n"
+                                   "item spare_grenade\nGrenade\nDrop_Object prefabs\\pickup\\pistol_tpp.x\n"
+                                   "item stunner\nWeapon\nStun_gun\nUnique_Id 3\nCategory 0\n";
+
+class ItemWorldTest : public DemoWorldTest {
+protected:
+    void SetUp() override {
+        DemoWorldTest::SetUp();
+        const std::filesystem::path data(QV_DATA_DIR);
+        tree.CopyFrom(data / "afx", "afx");
+        tree.Write("scripts/items.txt", ReadHostFile(data / "scripts" / "items.txt") + kTestItems);
+        ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
+        g_PlayerState.m_bHero = 1; // the demo world starts with hero 0
+        Engine.fFrameTime = 0.02f;
+        g_StandInCalls.clear();
+        TakeConsole();
+    }
+    void TearDown() override {
+        ItemMgr.OnExitWorld(); // before the engine's objects go
+        g_PlayerState = PlayerState{};
+        for (strItem*& slot : Bronie.m_pBronieHero1) slot = nullptr;
+        Bronie.m_dwGrenades = 0;
+        DemoWorldTest::TearDown();
+        ItemMgr.FreeDescriptions(); // read again when the fixture entered the empty world
+    }
+
+    static strItem* ItemOf(const char* description, int skip = 0) {
+        for (strItem& item : ItemMgr.m_Items)
+            if (item.bUsed && item.pDsc && !std::strcmp(item.pDsc->szName, description) && skip-- == 0) return &item;
+        return nullptr;
+    }
+    static int UsedItems() {
+        int n = 0;
+        for (const strItem& item : ItemMgr.m_Items) n += item.bUsed;
+        return n;
+    }
+    static long PickUps() { return std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CBronie::PickUpAmmo"); }
+    // The hero stands at the point, the camera 60 above it looking down at the item.
+    static void StandAt(const D3DXVECTOR3& at, const strItem& item) {
+        Player.m_vPos = at;
+        const D3DXVECTOR3 eye = at + D3DXVECTOR3(0.0f, 60.0f, 0.0f);
+        D3DXVECTOR3 direction = item.hDropObject->vPos - eye;
+        D3DXVec3Normalize(&direction, &direction);
+        const ERotation view(&direction);
+        Camera.SetPosition(&eye);
+        Camera.SetTransform(&view);
+    }
+};
+
+// The demo's placeholders become items at world entry and leave the world.
+TEST_F(ItemWorldTest, TheDemoPickUpsBecomeItemsAndTheirPlaceholdersGo) {
+    EXPECT_EQ(UsedItems(), 3);
+    EXPECT_EQ(Named("pistol_pickup"), nullptr);
+    EXPECT_EQ(Named("grenade_pickup1"), nullptr);
+    EXPECT_NE(Named("pistol_taken"), nullptr) << "the action's target is no placeholder";
+    const strItem* pistol = ItemOf("pistol");
+    ASSERT_NE(pistol, nullptr);
+    ASSERT_NE(pistol->hDropObject, nullptr);
+    EXPECT_EQ(pistol->hDropObject->vPos, D3DXVECTOR3(-850.0f, 2.0f, 60.0f));
+    EXPECT_STREQ(pistol->hDropObject->szFileName, "prefabs\\pickup\\pistol_drop.x");
+    EXPECT_EQ(pistol->hDropObject->dwFlags, 0x1021u);
+    EXPECT_EQ(pistol->hDropObject->dwFlag2, 0x20000000u);
+    EXPECT_EQ(pistol->hDropObject->dwFlag3, 8u);
+    EXPECT_EQ(std::string(pistol->hDropObject->szName).rfind("drop for ", 0), 0u);
+    ASSERT_NE(pistol->hTPPObject, nullptr);
+    EXPECT_EQ(pistol->hTPPObject->dwFlags, 128u);
+    EXPECT_STREQ(pistol->szPickUpAction, "pistol_taken");
+    EXPECT_EQ(pistol->dwRounds, 12u);
+    EXPECT_EQ(pistol->dwWeaponSlot, 1u);
+    EXPECT_EQ(pistol->dwHolder, DWORD(ITEM_IN_WORLD));
+    EXPECT_EQ(ItemMgr.FindItemByObject(pistol->hDropObject), pistol);
+    ASSERT_NE(ItemOf("granat", 1), nullptr);
+    EXPECT_EQ(Bronie.m_pActiveAmmo[1], 59u) << "a weapon's reserve starts one below its cap";
+    EXPECT_EQ(Bronie.m_pActiveAmmo[2], 5u);
+    EXPECT_EQ(TakeConsole().find("FAILED"), std::string::npos);
+}
+
+// Touching needs the boxes to overlap; a slot holding another weapon waits for the key,
+// except for grenades.
+TEST_F(ItemWorldTest, WalkingIntoAnItemTakesItWhenTheBoxesOverlap) {
+    strItem* grenade = ItemOf("granat");
+    strItem* pistol = ItemOf("pistol");
+    ASSERT_TRUE(grenade && pistol);
+    const D3DXVECTOR3 g = grenade->hDropObject->vPos;
+    const struct {
+        const char* where;
+        D3DXVECTOR3 offset;
+        long taken;
+    } cases[] = {{"on it", {0, 0, 0}, 1},         {"just inside x", {39.9f, 0, 0}, 1},
+                 {"touching x", {40.0f, 0, 0}, 0}, {"just inside z", {0, 0, -39.9f}, 1},
+                 {"touching y", {0, 107.0f, 0}, 0}, {"above", {0, 106.0f, 0}, 1}};
+    for (const auto& c : cases) {
+        g_StandInCalls.clear();
+        StandAt(g + c.offset, *grenade);
+        ItemMgr.TouchPickUp(grenade);
+        EXPECT_EQ(PickUps(), c.taken) << c.where;
+    }
+    strItem other{};
+    other.dwUniqueId = 9;
+    Bronie.m_pActiveSlots[1] = &other;
+    Bronie.m_pActiveSlots[2] = &other;
+    g_StandInCalls.clear();
+    StandAt(pistol->hDropObject->vPos, *pistol);
+    ItemMgr.TouchPickUp(pistol);
+    EXPECT_EQ(PickUps(), 0) << "another weapon in the pistol's slot";
+    StandAt(g, *grenade);
+    ItemMgr.TouchPickUp(grenade);
+    EXPECT_EQ(PickUps(), 1) << "a grenade is taken anyway";
+}
+
+// The key's test: hero 0 takes only tasers, a wall hides an item, grenades without a
+// weapon flag count up to six.
+TEST_F(ItemWorldTest, ThePickUpTestNeedsASightLineAndTheRightHero) {
+    strItem* pistol = ItemOf("pistol");
+    ASSERT_NE(pistol, nullptr);
+    StandAt(pistol->hDropObject->vPos + D3DXVECTOR3(0, 0, -60), *pistol);
+    EXPECT_TRUE(ItemMgr.CanPickUpItem(pistol));
+    EXPECT_TRUE(Called("CBronie::CanPickUp"));
+    g_PlayerState.m_bHero = 0;
+    EXPECT_FALSE(ItemMgr.CanPickUpItem(pistol));
+    g_StandInCalls.clear();
+    ItemMgr.PickUp(pistol->hDropObject);
+    EXPECT_EQ(PickUps(), 0) << "hero 0 leaves a pistol";
+    const D3DXVECTOR3 at = pistol->hDropObject->vPos + D3DXVECTOR3(0, 0, -60);
+    strItem* stunner = ItemMgr.AddItem("stunner", &at, nullptr);
+    ASSERT_NE(stunner, nullptr);
+    StandAt(at + D3DXVECTOR3(0, 0, -60), *stunner);
+    EXPECT_TRUE(ItemMgr.CanPickUpItem(stunner));
+    g_PlayerState.m_bHero = 1;
+
+    const D3DXVECTOR3 behindWall(80.0f, 4.0f, 368.0f); // wall1 stands at z 300, x -128..128
+    strItem* spare = ItemMgr.AddItem("spare_grenade", &behindWall, nullptr);
+    ASSERT_NE(spare, nullptr);
+    StandAt(D3DXVECTOR3(80.0f, 60.0f, 200.0f), *spare);
+    EXPECT_FALSE(ItemMgr.CanPickUpItem(spare)) << "behind the wall";
+    StandAt(behindWall + D3DXVECTOR3(0, 0, 60), *spare);
+    EXPECT_TRUE(ItemMgr.CanPickUpItem(spare));
+    Bronie.m_dwGrenades = 6;
+    EXPECT_FALSE(ItemMgr.CanPickUpItem(spare)) << "six carried";
+    EXPECT_FALSE(ItemMgr.CanPickUpItem(ItemMgr.AddItem("medkit", &behindWall, nullptr))) << "neither weapon nor grenade";
+}
+
+// 512 items fit; the next is refused and so is an unknown description. A removed
+// item's slot and models are free again.
+TEST_F(ItemWorldTest, TheTableHolds512ItemsAndRemovingFreesTheirModels) {
+    const D3DXVECTOR3 far(0.0f, -5000.0f, 0.0f);
+    while (UsedItems() < MAX_ITEMS) ASSERT_NE(ItemMgr.AddItem("medkit", &far, nullptr), nullptr);
+    EXPECT_EQ(ItemMgr.AddItem("medkit", &far, nullptr), nullptr);
+    EXPECT_EQ(ItemMgr.AddItem("no_such", &far, nullptr), nullptr);
+    EXPECT_EQ(TakeConsole(), "MAX_ITEMS exceeded!\nAddItem no_such failed - no item description!\n");
+
+    strItem& item = ItemMgr.m_Items[100];
+    HOBJECT drop = item.hDropObject;
+    const auto objects = Engine.TotalObjects;
+    ItemMgr.RemoveItem(100);
+    EXPECT_EQ(item.bUsed, 0);
+    EXPECT_EQ(item.hDropObject, nullptr);
+    EXPECT_FALSE(drop->bUsed && std::strcmp(drop->szName, "drop for Medkit") == 0);
+    EXPECT_EQ(Engine.TotalObjects, objects - 2);
+    EXPECT_EQ(ItemMgr.AddItem("medkit", &far, nullptr), &item);
+    ItemMgr.RemoveAllItems();
+    EXPECT_EQ(UsedItems(), 0);
+}
+
+// A disappear time counts down with the frames; at zero the item is gone.
+TEST_F(ItemWorldTest, AnItemWithADisappearTimeVanishesAfterIt) {
+    strItem* grenade = ItemOf("granat");
+    ASSERT_NE(grenade, nullptr);
+    Player.m_vPos = D3DXVECTOR3(0.0f, 60.0f, -400.0f); // far from every item
+    grenade->fDisappearTime = 1.0f;
+    Engine.fFrameTime = 0.3f;
+    for (int frame = 0; frame < 3; ++frame) ItemMgr.Update();
+    EXPECT_TRUE(grenade->bUsed);
+    EXPECT_NEAR(grenade->fDisappearTime, 0.1f, 1e-5f);
+    ItemMgr.Update();
+    EXPECT_FALSE(grenade->bUsed);
+    EXPECT_EQ(UsedItems(), 2);
+}
+
+// Giving by name: unknown names are reported; a carried item's reserve grows to its cap.
+TEST_F(ItemWorldTest, GivingByNameTakesANewItemOrFillsTheReserve) {
+    ItemMgr.SpawnItem("no_such", 1);
+    ItemMgr.SpawnItem("", 1);
+    EXPECT_EQ(TakeConsole(), "No dsc found for no_such\n");
+    ItemMgr.SpawnItem("pistol", 3);
+    EXPECT_EQ(PickUps(), 1);
+    EXPECT_EQ(Bronie.m_pActiveAmmo[1], 3u);
+    EXPECT_EQ(UsedItems(), 4);
+    strItem* given = ItemOf("pistol", 1);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->hDropObject->vPos, D3DXVECTOR3(1e8f, 1e8f, 1e8f));
+    given->dwHolder = ITEM_HERO;
+    ItemMgr.SpawnItem("pistol", 50);
+    EXPECT_EQ(Bronie.m_pActiveAmmo[1], 53u);
+    ItemMgr.SpawnItem("pistol", 50);
+    EXPECT_EQ(Bronie.m_pActiveAmmo[1], 60u) << "capped";
+    EXPECT_EQ(UsedItems(), 4);
+}
+
+class ItemSaveTest : public ItemWorldTest {
+protected:
+    std::string SaveToFile() {
+        const std::string path = "items.sav";
+        FILE* file = qvplat::FileOpen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        EXPECT_TRUE(ItemMgr.Save(file));
+        std::fclose(file);
+        return path;
+    }
+    bool LoadFromFile(const std::string& path) {
+        FILE* file = qvplat::FileOpen(path.c_str(), "rb");
+        g_bSaveReadError = false;
+        const bool ok = ItemMgr.Load(file);
+        std::fclose(file);
+        return ok;
+    }
+};
+
+// Items come back as their own descriptions, also among descriptions sharing id 0; the
+// characters' items are not saved.
+TEST_F(ItemSaveTest, ItemsComeBackThroughAFileAsTheirOwnDescriptions) {
+    const D3DXVECTOR3 at(-900.0f, 4.0f, 100.0f);
+    strItem* medkit = ItemMgr.AddItem("medkit", &at, nullptr); // the earlier of the two id-0 ones
+    ASSERT_NE(medkit, nullptr);
+    ASSERT_EQ(ItemMgr.FindDscByUid(0), ItemMgr.FindDsc("spare_grenade")) << "id 0 alone would find another";
+    medkit->dwRounds = 7;
+    medkit->fDisappearTime = 12.5f;
+    std::snprintf(medkit->szPickUpAction, sizeof medkit->szPickUpAction, "medkit_taken");
+    strItem* pistol = ItemOf("pistol");
+    pistol->dwHolder = ITEM_HERO;
+    pistol->fTimeSinceShot = 0.75f;
+    const D3DXVECTOR3 guardHand(10.0f, 50.0f, 10.0f);
+    ItemMgr.AddItem("pistol", &guardHand, nullptr)->dwHolder = ITEM_CHARACTER;
+    const std::string path = SaveToFile();
+
+    ItemMgr.RemoveAllItems();
+    ASSERT_TRUE(LoadFromFile(path));
+    EXPECT_EQ(UsedItems(), 4) << "the character's pistol stays out";
+    strItem* back = ItemOf("medkit");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->dwRounds, 7u);
+    EXPECT_FLOAT_EQ(back->fDisappearTime, 12.5f);
+    EXPECT_STREQ(back->szPickUpAction, "medkit_taken");
+    EXPECT_EQ(back->hDropObject->vPos, at);
+    EXPECT_EQ(back->hDropObject->dwFlags, 0x1021u);
+    const strItem* hers = ItemMgr.FindHeroItemByUid(1);
+    ASSERT_NE(hers, nullptr);
+    EXPECT_FLOAT_EQ(hers->fTimeSinceShot, 0.75f);
+    EXPECT_STREQ(ItemOf("pistol")->szPickUpAction, "pistol_taken");
+    EXPECT_EQ(TakeConsole(), "");
+}
+
+// A section cut short adds nothing and says so; an unknown description is reported and skipped.
+TEST_F(ItemSaveTest, ADamagedSectionChangesNothingAndUnknownItemsAreSkipped) {
+    const std::string path = SaveToFile();
+    const auto size = std::filesystem::file_size(tree.Path() / path);
+    ItemMgr.RemoveAllItems();
+    std::filesystem::resize_file(tree.Path() / path, size - 5);
+    EXPECT_FALSE(LoadFromFile(path));
+    EXPECT_EQ(UsedItems(), 0);
+    EXPECT_NE(TakeConsole().find("ERROR in ItemMgr.cpp"), std::string::npos);
+
+    for (strItem& item : ItemMgr.m_Items) EXPECT_EQ(item.bUsed, 0);
+    const std::string full = SaveToFile(); // nothing
+    ASSERT_TRUE(LoadFromFile(full));
+    const D3DXVECTOR3 at(-900.0f, 4.0f, 100.0f);
+    ItemMgr.AddItem("pistol", &at, nullptr);
+    ItemMgr.AddItem("medkit", &at, nullptr);
+    const std::string two = SaveToFile();
+    ItemMgr.RemoveAllItems();
+    ItemMgr.FindDsc("pistol")->szName[0] = 'X'; // the name no longer matches; id 1 does
+    ItemMgr.FindDsc("Xistol")->dwUniqueId = 77;
+    ASSERT_TRUE(LoadFromFile(two));
+    EXPECT_EQ(TakeConsole(), "Brak dsc 1\n");
+    EXPECT_EQ(UsedItems(), 1);
+    EXPECT_NE(ItemOf("medkit"), nullptr);
+}
+
+// The hero's view offers the item nearest its axis within reach.
+TEST_F(ItemWorldTest, TheHeroIsOfferedTheItemInView) {
+    strItem* grenade = ItemOf("granat");
+    ASSERT_NE(grenade, nullptr);
+    const D3DXVECTOR3 g = grenade->hDropObject->vPos;
+    StandAt(g + D3DXVECTOR3(0.0f, 0.0f, -100.0f), *grenade);
+    Player.UpdatePickupDetection();
+    EXPECT_EQ(Player.m_hPickupObject, grenade->hDropObject);
+    StandAt(g + D3DXVECTOR3(0.0f, 0.0f, -130.0f), *grenade);
+    Player.UpdatePickupDetection();
+    EXPECT_EQ(Player.m_hPickupObject, nullptr) << "beyond 128 units";
+}
+
+} // namespace
