@@ -10,6 +10,7 @@
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "game/Panel.h"
+#include "player/Stick.h"
 #include "platform/win/messages.h"
 
 LPDIRECTINPUT8 g_pDI = nullptr;
@@ -40,7 +41,7 @@ void EMouseState::Init() {
 }
 
 EMouseGameState EMouse::ReadGameState() {
-    EMouseGameState game = g_MouseGameStandIn; // weapons, Stick mode
+    EMouseGameState game = g_MouseGameStandIn; // weapons
     game.bMenuActive = Menu.m_bOn != 0;
     game.iLevelFrame = static_cast<int>(std::min<DWORD>(MainGame.dwLevelFrameCounter, INT32_MAX));
     game.iFramesSinceCinematic = static_cast<int>(std::min<DWORD>(MainGame.dwMouseSettleCounter, INT32_MAX));
@@ -48,6 +49,8 @@ EMouseGameState EMouse::ReadGameState() {
     game.bScopeOverlay = Panel.bSniperScope || Panel.bSuperSniperScope;
     game.fFade = Panel.m_fBlackFade;
     game.bCameraLookingAtObject = Camera.bLookAt != 0;
+    game.bStickOn = Stick.m_bOn != 0;
+    game.bStickAltShot = Stick.m_bScoped != 0;
     return game;
 }
 

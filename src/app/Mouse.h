@@ -92,5 +92,5 @@ private:
 
 extern EMouse Mouse;
 
-// Stand-in for the game's state until the game flow, weapons, panel and camera exist.
+// Stand-in for what the weapons will give of the game's state (zoom and scope).
 extern EMouseGameState g_MouseGameStandIn;

@@ -51,6 +51,13 @@ struct strPostac {
     BYTE bPartner; // belongs to a partner description
     D3DXVECTOR3 vPos;
     D3DXVECTOR3 vForward;
+    // What the kill camera reads: a suspended character, two further states that keep
+    // it out of the fight, the object linked to it, and the flag that always starts
+    // the kill camera at its death.
+    BYTE bSuspended;
+    BYTE bBusy1, bBusy2;
+    HOBJECT hLinkedObject;
+    BYTE bKillCamera;
 };
 
 class CPostacMgr {

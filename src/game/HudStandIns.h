@@ -16,7 +16,6 @@ struct HudHeroStandIn {
     bool bPickupInReach = false;
     const char* szPickupName = ""; // the description name of the pickup in reach
     bool bUsableInReach = false;
-    bool bStickPointInReach = false;
     bool bOnLadder = false;
     bool bOnGround = true;
     bool bCrouching = false;
@@ -38,11 +37,6 @@ struct HudHeroStandIn {
     int iGrenades = 0;
     float fThrowPower = 0.0f;
     bool bSlotHoldsWeapon[3] = {};
-    // Stick mode.
-    bool bStickLeftHand = false;       // the Stick body holds the weapon in its left hand
-    bool bStickCrosshairVisible = true; // CStick::IsCrosshairVisible
-    bool bStickCrouching = false;
-    DWORD dwStickOpenDirections = 0;    // bit 0 up, 1 left, 2 right
 };
 extern HudHeroStandIn g_HudHeroStandIn;
 

@@ -105,16 +105,15 @@ void CPanel::RenderWeaponSlotIcons() {
 }
 
 void CPanel::RenderStickPointers() {
-    if (g_PlayerState.m_bHero == 0 || !Bronie.m_pActBron || Stick.dwState != 1) return;
-    const DWORD open = g_HudHeroStandIn.dwStickOpenDirections;
-    if (!open) return;
+    if (g_PlayerState.m_bHero == 0 || !Bronie.m_pActBron || Stick.m_dwState != 1) return;
+    if (!Stick.m_bCanShootOver && !Stick.m_bCanPeekLeft && !Stick.m_bCanPeekRight) return;
     NoteDraw("stick pointers");
     const float sx = LayoutSx(), sy = LayoutSy();
     const float l = 512.0f * sx - 45.0f * sx, t = 470.0f * sy, r = l + 90.0f * sx, b = t + 90.0f * sx;
     DrawQuadAt(m_Icons[ICON_POINTER], l, t, r, b, 0xFFFFFFFF);
-    if (open & 1) DrawQuadAt(m_Icons[ICON_POINTER_UP], l, t, r, b, 0xFFFFFFFF);
-    if (open & 2) DrawQuadAt(m_Icons[ICON_POINTER_LEFT], l, t, r, b, 0xFFFFFFFF);
-    if (open & 4) DrawQuadAt(m_Icons[ICON_POINTER_RIGHT], l, t, r, b, 0xFFFFFFFF);
+    if (Stick.m_bCanShootOver) DrawQuadAt(m_Icons[ICON_POINTER_UP], l, t, r, b, 0xFFFFFFFF);
+    if (Stick.m_bCanPeekLeft) DrawQuadAt(m_Icons[ICON_POINTER_LEFT], l, t, r, b, 0xFFFFFFFF);
+    if (Stick.m_bCanPeekRight) DrawQuadAt(m_Icons[ICON_POINTER_RIGHT], l, t, r, b, 0xFFFFFFFF);
 }
 
 void CPanel::RenderStamina() {
@@ -196,7 +195,7 @@ void CPanel::RenderTimer() {
 }
 
 void CPanel::RenderActionIcons() {
-    if (OBE.bActive || Stick.bOn) return;
+    if (OBE.bActive || Stick.m_bOn) return;
     const float sx = LayoutSx(), sy = LayoutSy();
     float y = 482.0f * sy;
     const float x = 520.0f * sx, size = 64.0f * sx, shadow = 2.0f * sx;
@@ -211,7 +210,7 @@ void CPanel::RenderActionIcons() {
         icon(dwUseIconState == 1 ? ICON_USE : ICON_USE_DENIED);
         y += 66.0f * sy;
     }
-    if (g_HudHeroStandIn.bStickPointInReach) icon(ICON_STICK);
+    if (Player.m_hStickMarker) icon(ICON_STICK);
 }
 
 void CPanel::RenderThrowPowerBar() {
@@ -223,7 +222,7 @@ void CPanel::RenderThrowPowerBar() {
 }
 
 void CPanel::RenderMessages() {
-    if (MiniGame.m_bActive || OBE.bActive || Stick.bOn) return;
+    if (MiniGame.m_bActive || OBE.bActive || Stick.m_bOn) return;
     NoteDraw("key prompts");
     const float sx = LayoutSx(), sy = LayoutSy();
     const char* key = BoundKeyName(kCmdUse);
@@ -240,7 +239,7 @@ void CPanel::RenderMessages() {
         DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
         y += 36.0f * sy;
     }
-    if (g_HudHeroStandIn.bStickPointInReach) {
+    if (Player.m_hStickMarker) {
         std::snprintf(line, sizeof line, "'%s' %s", key, TextMgr.GetText(">G06"));
         DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
     }
@@ -260,15 +259,15 @@ float CPanel::TargetSpread() const {
     const HudHeroStandIn& h = g_HudHeroStandIn;
     float t = h.fDispersion;
     if (h.bZoomed) t *= 0.54f;
-    if (h.bOnGround || Stick.bOn) {
-        const bool crouching = Stick.bOn ? h.bStickCrouching : h.bCrouching;
+    if (h.bOnGround || Stick.m_bOn) {
+        const bool crouching = Stick.m_bOn ? Stick.m_bCrouched != 0 : h.bCrouching;
         if (crouching)
             t *= h.bMoving ? 1.2f : 0.7f;
         else if (h.bSprinting && h.bMoving)
             t *= 2.0f;
         else if (h.bMoving)
             t *= 1.5f;
-        if (Stick.bOn && (Stick.dwState == 6 || Stick.dwState == 7)) t *= 4.0f;
+        if (Stick.m_bOn && (Stick.m_dwState == 6 || Stick.m_dwState == 7)) t *= 4.0f;
     } else {
         t *= 2.0f;
     }
@@ -277,7 +276,7 @@ float CPanel::TargetSpread() const {
 
 void CPanel::RenderCrosshair() {
     if (MiniGame.m_bActive) return;
-    if (Stick.bOn && g_PlayerState.m_bHero == 0) return;
+    if (Stick.m_bOn && g_PlayerState.m_bHero == 0) return;
     const HudHeroStandIn& h = g_HudHeroStandIn;
     if (h.bMelee) {
         RenderCrosshairPart();

@@ -55,6 +55,9 @@ public:
     void Reload() {}
     void ToggleWeaponLight() {}
     void PlaceWeaponInHands(const D3DXVECTOR3*, const ERotation*, float, float) {}
+    // The cover body's calls.
+    void PlayWeaponAnim(const char*, bool, float) {}
+    void DrawWeapon() {}
     BYTE m_bZoom = 0;            // looking through the sights or scope
     BYTE m_bTriggerReleased = 1; // the fire command was up
     BYTE m_bLightOn = 0;         // the weapon light is on

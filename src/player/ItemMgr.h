@@ -36,12 +36,21 @@ struct dsc {
     strFXList Cut_Concrete_FX, Cut_Metal_FX, Cut_Wood_FX, Cut_Sand_FX, Cut_Snow_FX, Cut_Water_FX, Cut_Body_FX;
     float Enemy_Hit;                // damage of a character's shot with it on the hero
     char Light_Socket[64];          // socket of the weapon light and the laser sight
+    // The cover body: clip suffixes, the hand sockets that hold the weapon, the muzzle
+    // of the third-person model, and the scope and weapon kinds that change its view.
+    char anim_add_name[64];
+    char hero_anim_add_name[64];
+    char SocketHandL[64], SocketHandR[64];
+    char Shoot_Socket_Enemy[32];
+    char Anim_Idle[64];
+    unsigned char Super_Snajper_Celownik, XM8_Celownik, Big_Gun, Stun_gun;
 };
 
 // An item a character or the hero holds: its engine object and description.
 struct strItem {
     HOBJECT hObject;
     const dsc* pDsc; // its description, or null
+    HOBJECT hTPPObject = nullptr; // the third-person model the cover body holds, or null
 };
 
 class CItemMgr {

@@ -21,7 +21,7 @@ constexpr float kEyeSpeed = 250.0f; // units per second
 void CPlayer::UpdateMouseLook() {
     if (ScriptedCameraDrives() || !Engine.bWorldLoaded || !m_hHero || MainGame.dwLevelFrameCounter < FRAME_HERO ||
         CutScene.IsRunning() || g_PlayerState.m_bDead || g_PlayerState.m_bGameOver || Panel.bMissionFailed ||
-        Stick.bOn)
+        Stick.m_bOn)
         return;
     MouseLook();
 }

@@ -10,6 +10,7 @@
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "game/Panel.h"
+#include "player/Stick.h"
 #include "support/InputEvents.h"
 
 namespace {
@@ -79,9 +80,10 @@ TEST_F(MouseTest, PitchIsClampedOutsideStickModeAndMenu) {
     Mouse.Update();
     EXPECT_DOUBLE_EQ(Mouse.m_State.dPitch, -MOUSE_PITCH_LIMIT);
 
-    g_MouseGameStandIn.bStickOn = true;
+    Stick.m_bOn = 1;
     PushMotion(window, 0, 10000);
     Mouse.Update();
+    Stick.m_bOn = 0;
     EXPECT_LT(Mouse.m_State.dPitch, -MOUSE_PITCH_LIMIT - 1.0);
 }
 
@@ -215,11 +217,12 @@ TEST_F(MouseTest, ZoomScopeAndStickSlowTheLook) {
         g_MouseGameStandIn.fZoom = c.zoom;
         g_MouseGameStandIn.bWeaponHasScope = c.scope;
         Panel.bSniperScope = c.overlay;
-        g_MouseGameStandIn.bStickOn = g_MouseGameStandIn.bStickAltShot = c.stickAltShot;
+        Stick.m_bOn = Stick.m_bScoped = c.stickAltShot;
         PushMotion(window, 60, 0);
         Mouse.Update();
         EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaX, 60.0 / c.divisor) << c.divisor;
     }
+    Stick.m_bOn = Stick.m_bScoped = 0;
     Panel.bSniperScope = 0;
 }
 
