@@ -58,6 +58,20 @@ void AddDeathBlood(const D3DXVECTOR3* at) {
 
 } // namespace
 
+float FirstBlockedStep(HOBJECT box, const D3DXVECTOR3& from, const D3DXVECTOR3& u, float start, float step,
+                       float length) {
+    if (start >= length) return length;
+    const D3DXVECTOR3 first = from + u * start, last = from + u * length;
+    if (!MovePlayerSlide.TestObjectMove(box, &first, &last) && MovePlayerSlide.IsPositionFree(box, &first))
+        return length;
+    float t = start;
+    for (; t < length; t += step) {
+        const D3DXVECTOR3 at = from + u * t;
+        if (!MovePlayerSlide.IsPositionFree(box, &at)) break;
+    }
+    return std::min(t, length);
+}
+
 void COBE::OnEnterWorld() {
     m_hCameraBoundingBox = Engine.AddMeshObject(OT_MESH, kBoxFile, kBoxFlags, 0, &kBoxAway, nullptr);
     if (!m_hCameraBoundingBox) Console.Print("m_hCameraBoundingBox FAILED");
@@ -153,12 +167,7 @@ void COBE::MoveCamera() {
 void COBE::PlaceCamera(D3DXVECTOR3* point) {
     float n;
     const D3DXVECTOR3 u = UnitOr(*point - m_vLookPoint, &n);
-    float t = SWEEP_START;
-    for (; t < n; t += SWEEP_STEP) {
-        const D3DXVECTOR3 at = m_vLookPoint + u * t;
-        if (!MovePlayerSlide.IsPositionFree(m_hCameraBoundingBox, &at)) break;
-    }
-    const float f = std::min(t, n);
+    const float f = FirstBlockedStep(m_hCameraBoundingBox, m_vLookPoint, u, SWEEP_START, SWEEP_STEP, n);
     const float g = std::fabs(m_fFreeDistance - f);
     const float rate = std::max(32.0f, 0.2f * g * g);
     const float dt = Engine.fFrameTime;

@@ -49,3 +49,10 @@ public:
 };
 
 extern COBE OBE;
+
+// How far the box may go out from `from` along the unit vector u, up to `length`: it is
+// tested at start, start + step, ... below length, and the first blocked test's
+// distance is returned (length when none is blocked). One swept test first settles the
+// common case of a free path.
+float FirstBlockedStep(HOBJECT box, const D3DXVECTOR3& from, const D3DXVECTOR3& u, float start, float step,
+                       float length);

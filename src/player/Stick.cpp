@@ -26,11 +26,11 @@
 #include "mesh/SkinMesh.h"
 #include "physics/HitFilters.h"
 #include "physics/IntersectSegment.h"
-#include "physics/PlayerSlide.h"
 #include "platform/win/random.h"
 #include "player/Bronie.h"
 #include "player/FX.h"
 #include "player/ItemMgr.h"
+#include "player/OBE.h"
 #include "player/Player.h"
 #include "render/WeaponAim.h"
 
@@ -702,13 +702,7 @@ D3DXVECTOR3 CStick::ClampToCameraDistance(const D3DXVECTOR3& position) const {
 D3DXVECTOR3 CStick::CameraCollision(const D3DXVECTOR3& position) {
     float distance;
     const D3DXVECTOR3 u = Unit(position - m_vPivot, &distance);
-    float s = 20.0f;
-    while (s < distance) {
-        const D3DXVECTOR3 at = m_vPivot + u * s;
-        if (!MovePlayerSlide.IsPositionFree(m_hCameraBox, &at)) break;
-        s += 16.0f;
-    }
-    s = std::min(s, distance);
+    const float s = FirstBlockedStep(m_hCameraBox, m_vPivot, u, 20.0f, 16.0f, distance);
     float& k = m_fCollisionDist;
     const float gap = k - s;
     const float rate = std::max(32.0f, 0.2f * gap * gap);
