@@ -4,8 +4,9 @@
 // "sockets.txt", "collisions.txt", the particle ragdoll's "death\particles.txt" and
 // "death\distance_constraints.txt", the common clip "models\common\wave.*", and the
 // cut-scene guide "models\guide\" (the same biped with the sockets cam, cam2 and a1 and
-// its clip guide_p1), and the first-person weapons under "models\!bronie\" (pistol,
-// grenade hand, knife) with their clips and sockets.
+// its clip guide_p1), the first-person weapons under "models\!bronie\" (pistol,
+// grenade hand, knife) with their clips and sockets, and the two cover bodies
+// "models\!postacie\hero\" and "models\!postacie\ravudava\" with their clips and faces.
 // Units: about 112 tall, origin at the feet, y up, left-handed; the bind pose has no
 // rotations, so every frame matrix is a translation. Deterministic: the same bytes
 // every run.
@@ -580,6 +581,114 @@ bool WriteText(const std::filesystem::path& path, const std::string& text) {
     return bool(out);
 }
 
+
+// The hit zones of every biped: head, arms, legs and torso.
+const char kHitZones[] =
+    "sphere glowa\nnode_name Bip01_Head\nhit_zone_name glowa\nradius 9\n\n"
+    "cylinder lewa_reka\nstart_node_name Bip01_L_UpperArm\nfinish_node_name Bip01_L_Hand\n"
+    "hit_zone_name lewa_reka\nthickness 4\n\n"
+    "cylinder prawa_reka\nstart_node_name Bip01_R_UpperArm\nfinish_node_name Bip01_R_Hand\n"
+    "hit_zone_name prawa_reka\nthickness 4\n\n"
+    "cylinder lewa_noga\nstart_node_name Bip01_L_Thigh\nfinish_node_name Bip01_L_Foot\n"
+    "hit_zone_name lewa_noga\nthickness 6\n\n"
+    "cylinder prawa_noga\nstart_node_name Bip01_R_Thigh\nfinish_node_name Bip01_R_Foot\n"
+    "hit_zone_name prawa_noga\nthickness 6\n\n"
+    "cylinder dolny_tulow\nstart_node_name Bip01_Pelvis\nfinish_node_name Bip01_Neck\n"
+    "hit_zone_name dolny_tulow\nthickness 12\n\n";
+
+// --- The cover bodies ---
+
+// A cover clip's pose: crouched or standing, working to the left or the right, and
+// the motion of the clip's base name.
+struct CoverPose {
+    bool crouched;
+    bool right; // the "p" side: the body works to its left, the gun in the left hand
+    std::string base;
+};
+
+D3DXVECTOR3 CoverRotation(const CoverPose& pose, int bone, float s) {
+    const std::string name = Bones()[size_t(bone)].name;
+    const float side = pose.right ? -1.0f : 1.0f;
+    const float swing = std::sin(kTwoPi * s);
+    D3DXVECTOR3 r(0, 0, 0);
+    if (pose.crouched) {
+        if (name == "Bip01_L_Thigh" || name == "Bip01_R_Thigh") r.x = -1.2f;
+        if (name == "Bip01_L_Calf" || name == "Bip01_R_Calf") r.x = 2.0f;
+        if (name == "Bip01_L_Foot" || name == "Bip01_R_Foot") r.x = -0.8f;
+    }
+    if (pose.base == "idzie") {
+        if (name == "Bip01_L_Thigh") r.z += 0.3f * swing;
+        if (name == "Bip01_R_Thigh") r.z -= 0.3f * swing;
+    }
+    const bool aims = pose.base == "stoi_do_strzela_niecel" || pose.base == "do_strzela_cel";
+    if (aims && name == (pose.right ? "Bip01_L_UpperArm" : "Bip01_R_UpperArm")) r.x = -1.4f * std::min(1.0f, 2.0f * s);
+    if (pose.base == "do_strzela_cel" && name == "Bip01_Spine1") r.y = 0.4f * side;
+    if (pose.base == "reload" && name == "Bip01_L_Forearm") r.x = -1.2f * std::fabs(swing);
+    if ((pose.base == "zmiana1" || pose.base == "zmiana2") && name == "Bip01_R_UpperArm") r.x = 0.6f * std::fabs(swing);
+    if (name == "Bip01_Spine") r.y += 0.1f * side;
+    return r;
+}
+
+float CoverLift(const CoverPose& pose, float s) {
+    float lift = pose.crouched ? -24.0f : 0.0f;
+    if (pose.base == "stoi_do_strzela_niecel") lift += 12.0f * std::min(1.0f, 2.0f * s);
+    return lift;
+}
+
+D3DXVECTOR3 Grimace(int bone, float s) {
+    if (bone == BoneIndex("Bone_jaw")) return D3DXVECTOR3(0.25f * std::sin(0.5f * kTwoPi * s), 0.1f, 0);
+    return D3DXVECTOR3(0, 0, 0);
+}
+
+// Writes one cover body: the biped, its clips "<letter>_{dol,rog}_{l,p}_<base><suffix>"
+// for every base and suffix, its faces, a looping default, sockets (head "glowa" and the
+// hands "bron_l", "bron_p"), hit zones and ragdoll.
+bool WriteCoverBody(const std::string& folder, const char* model, const char* letter,
+                    const std::vector<std::string>& bases, const std::vector<std::string>& suffixes,
+                    const std::vector<std::string>& faces) {
+    const std::filesystem::path dir = std::filesystem::path("models") / "!postacie" / folder;
+    const std::string clipDir = "models\\!postacie\\" + folder + "\\animations\\";
+    std::filesystem::create_directories(dir / "animations");
+    bool ok = WriteText(dir / model, ModelFile());
+    std::string desc;
+    const auto write = [&](const Clip& clip, const std::string& file) {
+        ok = WriteClip(clip, clipDir + file) && ok;
+        desc += clip.name + " 0 0 0 1.0\n";
+    };
+    for (const char* height : {"dol", "rog"})
+        for (const char* side : {"l", "p"})
+            for (const std::string& base : bases)
+                for (const std::string& suffix : suffixes) {
+                    const CoverPose pose{std::string(height) == "dol", std::string(side) == "p", base};
+                    const bool loops = base == "stoi" || base == "idzie";
+                    const std::string name = std::string(letter) + "_" + height + "_" + side + "_" + base + suffix;
+                    write({name, loops ? 1.0f : 0.5f, 3,
+                           {[pose](int bone, float s) { return CoverRotation(pose, bone, s); },
+                            [pose](float s) { return CoverLift(pose, s); }}},
+                          name + ".bin");
+                }
+    for (const std::string& face : faces) write({face, 0.6f, 3, {Grimace, NoLift}}, face + ".bin");
+    write({std::string(letter) + "_DEFAULT", 2.0f, 3, {Idle, NoLift}}, std::string(letter) + "_DEFAULT.bin");
+    ok = WriteText(dir / "animations" / "animations_desc.txt", desc) && ok;
+    ok = WriteText(dir / "sockets.txt",
+                   "glowa Bip01_Head 0 6 0 0 0 0\nbron_p Bip01_R_Hand 0 0 4 0 0 0\n"
+                   "bron_l Bip01_L_Hand 0 0 4 0 0 0\n") &&
+         ok;
+    ok = WriteText(dir / "collisions.txt", kHitZones) && ok;
+    ok = WriteText(dir / "death" / "particles.txt", RagDollParticlesFile()) && ok;
+    ok = WriteText(dir / "death" / "distance_constraints.txt", RagDollRodsFile()) && ok;
+    return ok;
+}
+
+// Hero 1's body "hero" with its weapon suffixes and grimaces; hero 0's "ravudava".
+bool WriteCoverBodies() {
+    const std::vector<std::string> all = {"do_stoi", "stoi", "idzie", "stoi_do_strzela_niecel",
+                                          "do_strzela_cel", "reload", "zmiana1", "zmiana2"};
+    bool ok = WriteCoverBody("hero", "hero.x", "h", all, {"_bez", "_pistol"},
+                             {"h_glowa_grymas1", "h_glowa_grymas2", "h_glowa_grymas3", "h_glowa_nie_gada"});
+    ok = WriteCoverBody("ravudava", "ravudava.x", "j", {"do_stoi", "stoi", "idzie"}, {""}, {"glowa_nie_gada"}) && ok;
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -609,19 +718,7 @@ int main(int argc, char** argv) {
                    "stoi 0 0 0 1.0\nbiegnie 0 0 0 1.25\ngora_bron_oko 0 0 0 1.0\nglowa_gada 0 0 0 1.0\n") &&
          ok;
     ok = WriteText(guard / "sockets.txt", "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\n") && ok;
-    ok = WriteText(guard / "collisions.txt",
-                   "sphere glowa\nnode_name Bip01_Head\nhit_zone_name glowa\nradius 9\n\n"
-                   "cylinder lewa_reka\nstart_node_name Bip01_L_UpperArm\nfinish_node_name Bip01_L_Hand\n"
-                   "hit_zone_name lewa_reka\nthickness 4\n\n"
-                   "cylinder prawa_reka\nstart_node_name Bip01_R_UpperArm\nfinish_node_name Bip01_R_Hand\n"
-                   "hit_zone_name prawa_reka\nthickness 4\n\n"
-                   "cylinder lewa_noga\nstart_node_name Bip01_L_Thigh\nfinish_node_name Bip01_L_Foot\n"
-                   "hit_zone_name lewa_noga\nthickness 6\n\n"
-                   "cylinder prawa_noga\nstart_node_name Bip01_R_Thigh\nfinish_node_name Bip01_R_Foot\n"
-                   "hit_zone_name prawa_noga\nthickness 6\n\n"
-                   "cylinder dolny_tulow\nstart_node_name Bip01_Pelvis\nfinish_node_name Bip01_Neck\n"
-                   "hit_zone_name dolny_tulow\nthickness 12\n\n") &&
-         ok;
+    ok = WriteText(guard / "collisions.txt", kHitZones) && ok;
     const std::filesystem::path guide = std::filesystem::path("models") / "guide";
     ok = WriteText(guide / "guide.x", ModelFile()) && ok;
     ok = WriteText(guide / "animations" / "animations_desc.txt", "guide_p1 0 0 0 1.0\n") && ok;
@@ -634,6 +731,7 @@ int main(int argc, char** argv) {
     ok = WriteText(guard / "death" / "particles.txt", RagDollParticlesFile()) && ok;
     ok = WriteWeaponModels() && ok;
     ok = WriteText(guard / "death" / "distance_constraints.txt", RagDollRodsFile()) && ok;
+    ok = WriteCoverBodies() && ok;
     if (!ok) {
         std::fprintf(stderr, "gen_skinned: could not write the model folder\n");
         return 1;

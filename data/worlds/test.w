@@ -1090,3 +1090,64 @@ pesel 1 0 71102
 name hole_wall
 xpos -850
 zpos 390
+; Cover: a tall wall open at both ends, its marker on the north side facing south,
+; and a low wall whose marker faces north. Entering either cover runs the hidden
+; object named by its marker's action_after_herostick, which sets a variable.
+mesh models\demo\wall.x
+pesel 1 0 70100
+name cover_tall_wall
+xpos -770
+zpos 620
+scaling_axis 0.5 1 1
+
+mesh prefabs\special\hero_stick.x
+pesel 1 0 70101
+name cover_tall
+xpos -770
+ypos 72
+zpos 640
+rotation_angles 0 180 0
+scaling_axis 1 1.5 1
+flags 8320
+action_general_opt 1 0
+action_after_herostick cover_tall_taken
+
+mesh prefabs\special\marker.x
+pesel 1 0 70102
+name cover_tall_taken
+xpos -770
+ypos -100
+zpos 640
+flags 128
+action_general_opt 1 0
+action_general_2 0 0
+action_default_set stick_tall_taken
+
+mesh models\demo\wall.x
+pesel 1 0 70103
+name cover_low_wall
+xpos -940
+zpos 620
+scaling_axis 0.5 0.4 1
+
+mesh prefabs\special\hero_stick.x
+pesel 1 0 70104
+name cover_low
+xpos -940
+ypos 72
+zpos 600
+scaling_axis 1 1.5 1
+flags 8320
+action_general_opt 1 0
+action_after_herostick cover_low_taken
+
+mesh prefabs\special\marker.x
+pesel 1 0 70105
+name cover_low_taken
+xpos -940
+ypos -100
+zpos 600
+flags 128
+action_general_opt 1 0
+action_general_2 0 0
+action_default_set stick_low_taken

@@ -12,14 +12,11 @@
 #include "game/Panel.h"
 #include "player/Bronie.h"
 #include "player/ItemMgr.h"
+#include "player/Stick.h"
 #include "platform/win/messages.h"
 
 LPDIRECTINPUT8 g_pDI = nullptr;
 EMouse Mouse;
-
-// A level long under way, menu closed, nothing slowing the view.
-EMouseGameState g_MouseGameStandIn = {false, 1000,  1000,  0.0f, false, false,
-                                      false, false, false, 0.0f, false};
 
 void InitDirectInput() {
     if (FAILED(
@@ -42,7 +39,7 @@ void EMouseState::Init() {
 }
 
 EMouseGameState EMouse::ReadGameState() {
-    EMouseGameState game = g_MouseGameStandIn; // Stick mode
+    EMouseGameState game{};
     const dsc* weapon = Bronie.m_pActBron ? Bronie.m_pActBron->pDsc : nullptr;
     game.fZoom = Bronie.m_fZoomBlend;
     game.bWeaponHasScope = weapon && (weapon->Snajper_Celownik || weapon->Super_Snajper_Celownik);
@@ -53,6 +50,8 @@ EMouseGameState EMouse::ReadGameState() {
     game.bScopeOverlay = Panel.bSniperScope || Panel.bSuperSniperScope;
     game.fFade = Panel.m_fBlackFade;
     game.bCameraLookingAtObject = Camera.bLookAt != 0;
+    game.bStickOn = Stick.m_bOn != 0;
+    game.bStickAltShot = Stick.m_bScoped != 0;
     return game;
 }
 

@@ -92,5 +92,3 @@ private:
 
 extern EMouse Mouse;
 
-// Stand-in for what the look rules read of Stick mode until it exists.
-extern EMouseGameState g_MouseGameStandIn;

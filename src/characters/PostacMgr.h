@@ -59,6 +59,13 @@ struct strPostac {
     BYTE bOnBezier;                 // walking a bezier of its phase
     BYTE bRunningToMesh;            // carrying out a run order
     BYTE bTalking, bTalking2;       // speaking a line of a dialogue, of a hero dialogue
+    // What the kill camera reads: a suspended character, two further states that keep
+    // it out of the fight, the object linked to it, and the flag that always starts
+    // the kill camera at its death.
+    BYTE bSuspended;
+    BYTE bBusy1, bBusy2;
+    HOBJECT hLinkedObject;
+    BYTE bKillCamera;
 };
 
 class CPostacMgr {

@@ -55,7 +55,7 @@ EEngineObject::EEngineObject() {
 }
 
 D3DXVECTOR3 EEngineObject::HeroReferencePoint() {
-    if (Stick.bOn && Stick.hBody) return Stick.hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
+    if (Stick.m_bOn && Stick.m_hBody) return Stick.m_hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
     return Player.m_vPos;
 }
 

@@ -54,7 +54,7 @@ void StickAndScreenSteps(HOBJECT h, const EActionParams& a) {
     }
     if (Has(a.szStartLevelOnHeroStick)) {
         DebugLine(std::string("Sticking to ") + a.szStartLevelOnHeroStick);
-        if (Stick.bOn) Stick.Off();
+        if (Stick.m_bOn) Stick.Off();
         Stick.On(Find(a.szStartLevelOnHeroStick));
     }
     if (a.bEndGame) {
@@ -78,7 +78,7 @@ void StickAndScreenSteps(HOBJECT h, const EActionParams& a) {
     if (a.bMonochromaticOn) PostProcess.m_bMonochrome = 1;
     if (a.bMonochromaticOff) PostProcess.m_bMonochrome = 0;
     if (a.bForbidHeroStick) {
-        if (Stick.bOn) Stick.Off();
+        if (Stick.m_bOn) Stick.Off();
         g_PlayerState.m_bStickAllowed = 0;
     }
     if (a.bAllowHeroStick) g_PlayerState.m_bStickAllowed = 1;

@@ -94,7 +94,7 @@ void CCutScene::Stop() {
 
 void CCutScene::Start(const char* sceneName) {
     if (!sceneName || g_PlayerState.m_bDead || g_PlayerState.m_bGameOver) return;
-    if (Stick.bOn) Stick.Off();
+    if (Stick.m_bOn) Stick.Off();
     EndScene(false, false);
     Bronie.HideForCutscene();
     Bronie.PlayIdleAnim();

@@ -26,11 +26,6 @@ struct HudHeroStandIn {
     float fThrowPower = 0.0f;
     // The active hero's three slots: the icon quad of the weapon each holds, or null.
     ERect* pSlotIcon[3] = {};
-    // Stick mode.
-    bool bStickLeftHand = false;       // the Stick body holds the weapon in its left hand
-    bool bStickCrosshairVisible = true; // CStick::IsCrosshairVisible
-    bool bStickCrouching = false;
-    DWORD dwStickOpenDirections = 0;    // bit 0 up, 1 left, 2 right
 };
 extern HudHeroStandIn g_HudHeroStandIn;
 

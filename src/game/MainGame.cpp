@@ -329,7 +329,7 @@ void CMainGame::UpdateMiniGameFrame() {
 }
 
 void CMainGame::UpdateBezierCameraFrame() {
-    if (Stick.bOn) Stick.ReadGunSocket();
+    if (Stick.m_bOn) Stick.ReadGunSocket();
     PostacMgr.Update();
     FX.Update();
     BezierCamera.Update();

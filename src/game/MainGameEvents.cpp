@@ -200,7 +200,7 @@ void CMainGame::Explosion(const D3DXVECTOR3* centre, float power) {
 // --- The hero, the music, game over ---
 
 void CMainGame::SwitchCharacterTo(BYTE hero) {
-    if (Stick.bOn) Stick.Off();
+    if (Stick.m_bOn) Stick.Off();
     if (Bronie.m_pActBron) Bronie.PutAwayWeapon();
     g_PlayerState.m_bHero = hero;
     TraceLine("before Bronie.SwitchCharacterTo");

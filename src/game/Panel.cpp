@@ -173,7 +173,7 @@ void CPanel::ShowPickup(int slot) {
 void CPanel::ResetEffects() {
     NoteStandInCall("CPanel::ResetEffects");
     if (m_fEffectTimer < kEffectResetPause) return;
-    if (Stick.bOn) Stick.Off();
+    if (Stick.m_bOn) Stick.Off();
     m_fEffectTimer = 0.0f;
     m_fBlackFade = 1.0f;
 }
@@ -286,17 +286,17 @@ void CPanel::RenderAimAids() {
     const bool hero0 = g_PlayerState.m_bHero != 0;
     const bool combat = g_PlayerState.m_bCombatMode != 0;
     if (Bronie.m_pActBron && alive) {
-        if (!Stick.bOn || g_HudHeroStandIn.bStickLeftHand) {
+        if (!Stick.m_bOn || Stick.m_bLeftSide) {
             if (hero0) {
-                if (bSniperScope || bSuperSniperScope || g_HudHeroStandIn.bStickLeftHand) RenderSniperScope();
-                if (g_HudHeroStandIn.bStickCrosshairVisible && combat) RenderCrosshair();
+                if (bSniperScope || bSuperSniperScope || Stick.m_bLeftSide) RenderSniperScope();
+                if (Stick.IsCrosshairVisible() && combat) RenderCrosshair();
             }
         }
         NoteDraw("aim frames");
         WeaponAim.Render();
     }
     const bool withWeapon = Bronie.m_pActBron != nullptr;
-    if (!combat || (!withWeapon && alive && !Stick.bOn)) RenderCrosshairPart();
+    if (!combat || (!withWeapon && alive && !Stick.m_bOn)) RenderCrosshairPart();
 }
 
 void CPanel::RenderStatus() {
@@ -305,7 +305,7 @@ void CPanel::RenderStatus() {
     if (bGrenadeWarning) RenderGrenadePointer();
     RenderMap();
     RenderWeaponSlotIcons();
-    if (Stick.bOn) RenderStickPointers();
+    if (Stick.m_bOn) RenderStickPointers();
     RenderStamina();
     RenderAmmo();
     RenderAimEnergyBar();

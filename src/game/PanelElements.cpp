@@ -109,16 +109,15 @@ void CPanel::RenderWeaponSlotIcons() {
 }
 
 void CPanel::RenderStickPointers() {
-    if (g_PlayerState.m_bHero == 0 || !Bronie.m_pActBron || Stick.dwState != 1) return;
-    const DWORD open = g_HudHeroStandIn.dwStickOpenDirections;
-    if (!open) return;
+    if (g_PlayerState.m_bHero == 0 || !Bronie.m_pActBron || Stick.m_dwState != 1) return;
+    if (!Stick.m_bCanShootOver && !Stick.m_bCanPeekLeft && !Stick.m_bCanPeekRight) return;
     NoteDraw("stick pointers");
     const float sx = LayoutSx(), sy = LayoutSy();
     const float l = 512.0f * sx - 45.0f * sx, t = 470.0f * sy, r = l + 90.0f * sx, b = t + 90.0f * sx;
     DrawQuadAt(m_Icons[ICON_POINTER], l, t, r, b, 0xFFFFFFFF);
-    if (open & 1) DrawQuadAt(m_Icons[ICON_POINTER_UP], l, t, r, b, 0xFFFFFFFF);
-    if (open & 2) DrawQuadAt(m_Icons[ICON_POINTER_LEFT], l, t, r, b, 0xFFFFFFFF);
-    if (open & 4) DrawQuadAt(m_Icons[ICON_POINTER_RIGHT], l, t, r, b, 0xFFFFFFFF);
+    if (Stick.m_bCanShootOver) DrawQuadAt(m_Icons[ICON_POINTER_UP], l, t, r, b, 0xFFFFFFFF);
+    if (Stick.m_bCanPeekLeft) DrawQuadAt(m_Icons[ICON_POINTER_LEFT], l, t, r, b, 0xFFFFFFFF);
+    if (Stick.m_bCanPeekRight) DrawQuadAt(m_Icons[ICON_POINTER_RIGHT], l, t, r, b, 0xFFFFFFFF);
 }
 
 void CPanel::RenderStamina() {
@@ -200,7 +199,7 @@ void CPanel::RenderTimer() {
 }
 
 void CPanel::RenderActionIcons() {
-    if (OBE.bActive || Stick.bOn) return;
+    if (OBE.bActive || Stick.m_bOn) return;
     const float sx = LayoutSx(), sy = LayoutSy();
     float y = 482.0f * sy;
     const float x = 520.0f * sx, size = 64.0f * sx, shadow = 2.0f * sx;
@@ -227,7 +226,7 @@ void CPanel::RenderThrowPowerBar() {
 }
 
 void CPanel::RenderMessages() {
-    if (MiniGame.m_bActive || OBE.bActive || Stick.bOn) return;
+    if (MiniGame.m_bActive || OBE.bActive || Stick.m_bOn) return;
     NoteDraw("key prompts");
     const float sx = LayoutSx(), sy = LayoutSy();
     const char* key = BoundKeyName(kCmdUse);
@@ -282,15 +281,15 @@ D3DCOLOR CPanel::CrosshairColour() const {
 float CPanel::TargetSpread() const {
     float t = g_HudHeroStandIn.fDispersion;
     if (Bronie.m_bZoom) t *= 0.54f;
-    if (Player.m_bOnGround || Stick.bOn) {
-        const bool crouching = Stick.bOn ? g_HudHeroStandIn.bStickCrouching : Player.m_bCrouching != 0;
+    if (Player.m_bOnGround || Stick.m_bOn) {
+        const bool crouching = Stick.m_bOn ? Stick.m_bCrouched != 0 : Player.m_bCrouching != 0;
         if (crouching)
             t *= Player.m_bMoving ? 1.2f : 0.7f;
         else if (Player.m_bRunning && Player.m_bMoving)
             t *= 2.0f;
         else if (Player.m_bMoving)
             t *= 1.5f;
-        if (Stick.bOn && (Stick.dwState == 6 || Stick.dwState == 7)) t *= 4.0f;
+        if (Stick.m_bOn && (Stick.m_dwState == 6 || Stick.m_dwState == 7)) t *= 4.0f;
     } else {
         t *= 2.0f;
     }
@@ -299,7 +298,7 @@ float CPanel::TargetSpread() const {
 
 void CPanel::RenderCrosshair() {
     if (MiniGame.m_bActive) return;
-    if (Stick.bOn && g_PlayerState.m_bHero == 0) return;
+    if (Stick.m_bOn && g_PlayerState.m_bHero == 0) return;
     const HudHeroStandIn& h = g_HudHeroStandIn;
     if (h.bMelee) {
         RenderCrosshairPart();

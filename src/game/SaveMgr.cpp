@@ -390,7 +390,7 @@ bool CSaveMgr::CanLoad(const char* name) {
 }
 
 void CSaveMgr::ResetForLoad() {
-    if (Stick.bOn) Stick.Off();
+    if (Stick.m_bOn) Stick.Off();
     Bronie.PutAwayWeapon();
     g_Settings.fCurrentFOV = g_Settings.FOV;
     PostacMgr.ClearAlarmEvents();

@@ -20,7 +20,7 @@ bool IsHero(HOBJECT h) {
 }
 
 bool IsCoverBody(HOBJECT h) {
-    return Stick.hBody && h == Stick.hBody;
+    return Stick.m_hBody && h == Stick.m_hBody;
 }
 
 bool IsLadder(HOBJECT h) {

@@ -46,7 +46,6 @@ constexpr DWORD HOLDER_HERO = 1;
 constexpr DWORD HERO1_BONUS_ID = 1;
 constexpr DWORD HERO1_BONUS_ROUNDS = 5;
 constexpr DWORD HERO1_BONUS_CAP = 40;
-constexpr DWORD STICK_STANDING = 1;
 const char* const kPickupSound = "sounds\\pickup\\ammo.wav";
 const char* const kLaserTexture = "spr_laser_czerwony.tga";
 const char* const kGrenadeHand = "models\\!bronie\\granat\\granat.x";
@@ -373,25 +372,25 @@ void CBronie::UpdateFire() {
     case WEAPON_GRENADE_RECOVER: return;
     default: break;
     }
-    if (melee && !Stick.bOn) {
+    if (melee && !Stick.m_bOn) {
         StartWeaponStrike();
         return;
     }
     if (m_dwWeaponState == WEAPON_FIRED) {
-        const bool waitForAnim = d->Single_Shot && !Stick.bOn && !(d->Snajper_Celownik && m_fZoomBlend > 0.2f);
+        const bool waitForAnim = d->Single_Shot && !Stick.m_bOn && !(d->Snajper_Celownik && m_fZoomBlend > 0.2f);
         if (waitForAnim && !m_bCurrentAnimLoop && !IsAnimDone()) return;
         const bool last = d->Shoot_Delay_Last > 0.1f && m_pActBron->dwRounds == 0;
         if (m_pActBron->fTimeSinceShot < (last ? d->Shoot_Delay_Last : d->Shoot_Delay)) return;
     }
     if (!d->Shoot_Socket[0]) return;
     if (m_pActBron->dwRounds == 0 && !melee) {
-        const bool aimingScope = Stick.bOn ? (Stick.m_dwState == 8 || Stick.m_dwState == 9) : m_bZoom != 0;
+        const bool aimingScope = Stick.m_bOn ? (Stick.m_dwState == 8 || Stick.m_dwState == 9) : m_bZoom != 0;
         if (d->Snajper_Celownik && Reserve(m_pActBron) == 0 && aimingScope) return;
         m_dwWeaponState = WEAPON_READY;
         Reload();
         return;
     }
-    if (m_fZoomBlend <= 0.2f && !Stick.bOn) {
+    if (m_fZoomBlend <= 0.2f && !Stick.m_bOn) {
         const bool lastRound = m_pActBron->dwRounds == 1 && d->Anim_Last_Bullet_Shoot[0];
         PlayWeaponAnim(lastRound ? d->Anim_Last_Bullet_Shoot : d->Anim_Shoot,
                        !(d->Single_Shot || d->Rocket_Launcher), 1.0f);
@@ -408,7 +407,7 @@ void CBronie::UpdateFire() {
     } else if (d->Stun_gun) {
         FireStunGun();
     } else {
-        if (Stick.bOn)
+        if (Stick.m_bOn)
             FireShotStick();
         else
             FireShot();
@@ -419,7 +418,7 @@ void CBronie::UpdateFire() {
 
 void CBronie::Reload() {
     if (!m_pActBron || m_fDrawDirection != 0.0f) return;
-    if (!Stick.bOn && m_dwWeaponState != WEAPON_READY) return;
+    if (!Stick.m_bOn && m_dwWeaponState != WEAPON_READY) return;
     const dsc* d = m_pActBron->pDsc;
     if (!d || m_pActBron->bMelee || m_pActBron->dwRounds == d->Ammo) return;
     DWORD& reserve = Reserve(m_pActBron);
@@ -437,7 +436,7 @@ void CBronie::Reload() {
         if (!d->full_ammo) reserve -= n;
         m_pActBron->dwRounds += n;
     }
-    if (Stick.bOn)
+    if (Stick.m_bOn)
         Stick.PlayReload();
     else
         PlayWeaponAnim(d->Anim_Reload, false, d->reload_anim_coef);
@@ -466,9 +465,9 @@ void CBronie::BeginChange(strItem* weapon, float progress) {
 }
 
 void CBronie::SelectWeaponSlot(int slot) {
-    if (Stick.bOn && Stick.m_dwState == STICK_STANDING) m_fDrawDirection = 0.0f;
+    if (Stick.m_bOn && Stick.m_dwState == STICK_STANDING) m_fDrawDirection = 0.0f;
     if (m_fDrawDirection != 0.0f) return;
-    if (!Stick.bOn && m_pActBron && m_dwWeaponState != WEAPON_READY) return;
+    if (!Stick.m_bOn && m_pActBron && m_dwWeaponState != WEAPON_READY) return;
     if (m_bHiddenForCutscene || !g_PlayerState.m_bCombatMode) return;
     m_bTaserOn = 0;
     if (m_bLightOn) {
@@ -478,7 +477,7 @@ void CBronie::SelectWeaponSlot(int slot) {
     if (slot >= 0 && slot < WEAPON_SLOTS) {
         m_bZoom = 0;
         m_fZoomBlend = 0.0f;
-        RestoreFieldOfView(!Stick.bOn);
+        RestoreFieldOfView(!Stick.m_bOn);
         strItem* weapon = m_pActiveSlots[slot];
         if (m_pActBron) {
             if (weapon == m_pActBron) return;
@@ -495,11 +494,11 @@ void CBronie::SelectWeaponSlot(int slot) {
 }
 
 void CBronie::SelectNextWeapon() {
-    if (!(Stick.bOn || !m_pActBron || m_dwWeaponState == WEAPON_READY)) return;
+    if (!(Stick.m_bOn || !m_pActBron || m_dwWeaponState == WEAPON_READY)) return;
     if (!g_PlayerState.m_bCombatMode) return;
     m_bZoom = 0;
     m_fZoomBlend = 0.0f;
-    RestoreFieldOfView(!Stick.bOn);
+    RestoreFieldOfView(!Stick.m_bOn);
     m_fWheelAtSwitch = WheelValue();
     int slot = 0;
     if (m_pActBron) {
@@ -520,10 +519,10 @@ void CBronie::SelectNextWeapon() {
 }
 
 void CBronie::SelectPrevWeapon() {
-    if (!(Stick.bOn || !m_pActBron || m_dwWeaponState == WEAPON_READY)) return;
+    if (!(Stick.m_bOn || !m_pActBron || m_dwWeaponState == WEAPON_READY)) return;
     m_bZoom = 0;
     m_fZoomBlend = 0.0f;
-    RestoreFieldOfView(!Stick.bOn);
+    RestoreFieldOfView(!Stick.m_bOn);
     m_fWheelAtSwitch = WheelValue();
     if (!g_PlayerState.m_bCombatMode) return;
     int slot = 0;
@@ -544,7 +543,7 @@ void CBronie::SelectPrevWeapon() {
 }
 
 void CBronie::UpdateWheelSelect() {
-    if (g_PlayerState.m_bHero == 0 && Stick.bOn) return;
+    if (g_PlayerState.m_bHero == 0 && Stick.m_bOn) return;
     const float wheel = WheelValue();
     if (m_fWheelAtSwitch < wheel - WHEEL_STEP)
         SelectNextWeapon();
@@ -554,7 +553,7 @@ void CBronie::UpdateWheelSelect() {
 
 void CBronie::DrawWeapon() {
     if (m_fDrawDirection > 0.0f) {
-        if (!Stick.bOn) {
+        if (!Stick.m_bOn) {
             const bool launcher = m_pActBron && m_pActBron->pDsc && m_pActBron->pDsc->Rocket_Launcher;
             m_fDrawProgress += m_fFrameTime * (launcher ? 1.0f : PUT_AWAY_RATE);
             if (m_fDrawProgress <= 1.0f) return;
@@ -589,7 +588,7 @@ void CBronie::DrawWeapon() {
 
 void CBronie::DrawNewWeapon() {
     const dsc* d = m_pActBron->pDsc;
-    if (!Stick.bOn) {
+    if (!Stick.m_bOn) {
         EEngine::SetObjectFlags(m_pActBron->hHeldObject, FLAGS_HELD_SHOWN, ~0u);
         if (d) PlayWeaponAnim(d->Anim_Select, false, 1.0f);
         m_dwWeaponState = WEAPON_SELECTING;

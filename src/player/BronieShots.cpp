@@ -185,7 +185,7 @@ void CBronie::HitAtOrBullet(const D3DXVECTOR3& muzzle, const D3DXVECTOR3& end, c
     orientation.SetFromDirection(&direction);
     const D3DXVECTOR3 start = muzzle + direction * NEAR_HIT;
     AddBulletFX(d, &start, &orientation, Player.m_hHero, 0, 1.0f);
-    if (!Stick.bOn && d->Snajper_Celownik && m_bZoom) {
+    if (!Stick.m_bOn && d->Snajper_Celownik && m_bZoom) {
         const EShakeParams shake = ShotShake(false);
         Camera.StartShake(&shake, &start);
     }
@@ -241,7 +241,7 @@ void CBronie::FireShotStick() {
     else if (!d->Big_Gun)
         Stick.SetRecoilWeak();
     DrainAimEnergy();
-    if (overCover && d->anim_stick_shoot_up[0]) EEngine::SetAnim(Stick.hBody, d->anim_stick_shoot_up, false, 0.2, 1.0);
+    if (overCover && d->anim_stick_shoot_up[0]) EEngine::SetAnim(Stick.m_hBody, d->anim_stick_shoot_up, false, 0.2, 1.0);
     if (m_pActBron->hTPPObject) {
         strFXDesc shell;
         shell.dwType = FX_TYPE_SHELL;
@@ -284,7 +284,7 @@ void CBronie::FireShotStick() {
     Camera.StartShake(&shake, &muzzle);
     if (ShotAtFramedTarget()) return;
     SegmentHit hit;
-    const bool hitSomething = Cast(muzzle, end, HitFilterMeshOrSkinNoLook, Stick.hBody, &hit);
+    const bool hitSomething = Cast(muzzle, end, HitFilterMeshOrSkinNoLook, Stick.m_hBody, &hit);
     HitAtOrBullet(muzzle, end, hit, hitSomething);
 }
 
@@ -365,7 +365,7 @@ void CBronie::OnBulletHit(const dsc*, const SegmentHit* hit) {
     NoteStandInCall("CBronie::OnBulletHit");
     if (!hit || !hit->hObject) return;
     const HOBJECT h = hit->hObject;
-    if (h->dwType != OT_MESH || !h->bUsed || h == Stick.hBody || h->pRigidBody) return;
+    if (h->dwType != OT_MESH || !h->bUsed || h == Stick.m_hBody || h->pRigidBody) return;
     if (h->pDeathParams && h->pDeathParams->bActive) return;
     if (const EActionParams* a = h->pActionParams; a && a->bEnabled) {
         if (a->bDoor || a->fMovingSpeed != 0.0f || a->fRotationSpeed != 0.0f) return;

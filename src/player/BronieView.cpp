@@ -212,9 +212,9 @@ void CBronie::UpdateScope() {
     const dsc* d = m_pActBron->pDsc;
     HOBJECT held = m_pActBron->hHeldObject;
     Show(held, kHeldShown);
-    if (g_Settings.mucha || Stick.bOn || OBE.bActive) {
+    if (g_Settings.mucha || Stick.m_bOn || OBE.bActive) {
         g_Settings.fCurrentFOV = g_Settings.FOV;
-        if (!Stick.bOn) Camera.SetupCamera();
+        if (!Stick.m_bOn) Camera.SetupCamera();
         Show(held, kHidden);
         return;
     }
@@ -238,7 +238,7 @@ void CBronie::UpdateVisibility() {
     if (!m_pActBron || !m_pActBron->hHeldObject) return;
     const dsc* d = m_pActBron->pDsc;
     const bool scoped = m_fZoomBlend >= 1.0f && d && d->Snajper_Celownik;
-    if (Stick.bOn || MiniGame.m_bActive || scoped) {
+    if (Stick.m_bOn || MiniGame.m_bActive || scoped) {
         Show(m_pActBron->hHeldObject, kHidden);
         return;
     }

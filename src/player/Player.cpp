@@ -125,7 +125,7 @@ void CPlayer::PlaceAtStart() {
         Console.Print("No game_start_point in this world: the hero stays where he was made");
         return;
     }
-    if (Stick.bOn) Stick.Off();
+    if (Stick.m_bOn) Stick.Off();
     m_vPos = start->vPos;
     PlaceBody(m_vPos);
     m_vVelocity = D3DXVECTOR3(0, 0, 0);
@@ -206,7 +206,7 @@ void CPlayer::SetCombatMode(bool on) {
 bool CPlayer::IsHeroObject(HOBJECT h) const {
     if (!h || !h->bUsed) return false;
     if (h == m_hHero || h == m_hHeroCrouched || h == m_hHeroStanding) return true;
-    return Stick.bOn && h == Stick.hBody;
+    return Stick.m_bOn && h == Stick.m_hBody;
 }
 
 void CPlayer::PlaceBody(const D3DXVECTOR3& position) {
@@ -291,10 +291,10 @@ void CPlayer::UpdateAlive() {
         if (g_Settings.mucha) {
             FlyModeUpdate();
             FlyModeCamera();
-            if (Stick.bOn) Stick.ReadGunSocket();
+            if (Stick.m_bOn) Stick.ReadGunSocket();
         } else if (OBE.bActive) {
             OBE.Update();
-        } else if (Stick.bOn) {
+        } else if (Stick.m_bOn) {
             Stick.Update();
         } else {
             UpdateNormalPlay();
@@ -364,6 +364,6 @@ void CPlayer::UpdateDead() {
         m_fDeadTime += m_fFrameTime;
         return;
     }
-    if (Stick.bOn) Stick.DeathCamera();
+    if (Stick.m_bOn) Stick.DeathCamera();
     UpdateDeath();
 }

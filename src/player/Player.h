@@ -115,6 +115,8 @@ public:
     // --- Movement and input ---
     void HandleInput();
     void HandleInputKeys();
+    // The developer switches and the hint and objective keys (cover mode uses them too).
+    void HandleDeveloperKeys();
     void UpdateMovement();
     void PhysicsUpdate();
     void SetCrouch(bool crouch);

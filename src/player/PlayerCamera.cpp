@@ -89,7 +89,7 @@ CPlayer::SwayPose CPlayer::SprintSwayKey(DWORD key, float f) {
 void CPlayer::UpdateMouseLook() {
     if (ScriptedCameraDrives() || !Engine.bWorldLoaded || !m_hHero ||
         MainGame.dwLevelFrameCounter < FRAME_HERO || CutScene.IsRunning() || g_PlayerState.m_bDead ||
-        g_PlayerState.m_bGameOver || Panel.bMissionFailed || Stick.bOn)
+        g_PlayerState.m_bGameOver || Panel.bMissionFailed || Stick.m_bOn)
         return;
     MouseLook();
 }

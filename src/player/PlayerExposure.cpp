@@ -53,7 +53,7 @@ void CPlayer::UpdateExposure() {
         return;
     }
     D3DXVECTOR3 head = m_vPos + D3DXVECTOR3(0.0f, m_fEyeHeight, 0.0f);
-    if (Stick.bOn && Stick.hBody) head = Stick.hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
+    if (Stick.m_bOn && Stick.m_hBody) head = Stick.m_hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
     float light = ComputeLightLevel(&head);
     if (m_bMoving && !m_bCrouching) light += 0.1f;
     if (!m_bMoving && m_bCrouching) light -= 0.1f;
@@ -158,7 +158,7 @@ void CPlayer::UpdateAimEnergy() {
 
 void CPlayer::UpdateLaserSight() {
     const strItem* weapon = Bronie.m_pActBron;
-    const bool on = !MiniGame.m_bActive && !OBE.bActive && weapon && weapon->hHeldObject && weapon->pDsc && !Stick.bOn &&
+    const bool on = !MiniGame.m_bActive && !OBE.bActive && weapon && weapon->hHeldObject && weapon->pDsc && !Stick.m_bOn &&
                     !m_bOnLadder && g_PlayerState.m_bHero == 0;
     if (!on) {
         if (m_hLaserDot) EEngine::SetObjectFlags(m_hLaserDot, 0, 1);

@@ -59,7 +59,7 @@ EShakeParams Shake(float a0, float p0, float a1, float p1, float a2, float p2, f
 
 float RegenerationRate(const CPlayer& p) {
     float rate = p.m_bRunning ? 1.0f : (p.m_bMoving ? 2.0f : 4.0f);
-    if (Stick.bOn) rate = Stick.dwState == 1 ? 20.0f : 10.0f;
+    if (Stick.m_bOn) rate = Stick.m_dwState == 1 ? 20.0f : 10.0f;
     return rate * DifficultyFactor(1.2f, 1.0f, 0.7f);
 }
 
@@ -96,7 +96,7 @@ void CPlayer::Hit(const D3DXVECTOR3* from, float damage) {
 
 bool CPlayer::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter) {
     if (!shooter || shooter == m_hHero || !hit || !weapon || OBE.bActive) return false;
-    const HOBJECT body = Stick.bOn ? Stick.hBody : m_hHero;
+    const HOBJECT body = Stick.m_bOn ? Stick.m_hBody : m_hHero;
     if (!body || hit->hObject != body || IsHeroObject(shooter)) return false;
     char file[64];
     std::snprintf(file, sizeof file, "sounds\\hero\\wcialo%i.wav", qvplat::Rand() % 3 + 1);
@@ -105,12 +105,12 @@ bool CPlayer::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shoote
     float damage = weapon->Enemy_Hit * 1.5f;
     if (g_Settings.Difficulty == 0) damage *= 0.35f;
     Hit(&shooter->vPos, damage);
-    if (!Stick.bOn) {
+    if (!Stick.m_bOn) {
         FX.AddFXByName("z_E_krew_00", &hit->vPoint, nullptr);
         const EShakeParams shake = Shake(1.4f, 0.5f, 0.5f, 0.3f, 0.2f, 0.3f, 240.0f, 1.6f);
         Camera.StartShake(&shake, &hit->vPoint);
     } else {
-        Stick.OnHit();
+        Stick.OnHit(weapon, hit, shooter);
     }
     m_fTimeSinceHit = 0.0f;
     return true;
@@ -146,13 +146,13 @@ void CPlayer::HandleDeath(int, int) {
     g_PlayerState.m_bDead = 1;
     m_fDeadTime = 0.0f;
     Console.Print("HandleDeath");
-    if (Stick.bOn) Stick.StartDeathPhysics();
+    if (Stick.m_bOn) Stick.StartDeathPhysics();
     UpdateDeath();
 }
 
 void CPlayer::UpdateDeath() {
     m_fDeadTime += Engine.fFrameTime;
-    if (!Stick.bOn) DeathCamera();
+    if (!Stick.m_bOn) DeathCamera();
 }
 
 void CPlayer::DeathCamera() {
@@ -205,12 +205,12 @@ void CPlayer::PlayOuchVoice() {
     if (m_fOuchTime < kOuchInterval) return;
     m_fOuchTime = 0.0f;
     const int index = qvplat::Rand() % 5;
-    if (!Stick.bOn || !Stick.hBody) {
+    if (!Stick.m_bOn || !Stick.m_hBody) {
         PlayVoice("ouch", index);
         return;
     }
     char file[64];
     VoiceFile(g_PlayerState.m_bHero, "ouch", index, file, sizeof file);
-    const D3DXVECTOR3 head = Stick.hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
+    const D3DXVECTOR3 head = Stick.m_hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
     SoundMgr.PlaySound3D(file, &head, 1640.0f);
 }

@@ -96,11 +96,7 @@ bool CPlayer::ChooseSpeed(float* speed) {
     return running;
 }
 
-void CPlayer::HandleInputKeys() {
-    if (Panel.fFlashWhite > 0.5f) return;
-    const float crouchSpeed = g_PlayerState.m_bHero == 0 ? CROUCH_SPEED_HERO0 : CROUCH_SPEED;
-    m_bRunning = m_bMoving = m_bMovingBack = m_bStrafeLeft = m_bStrafeRight = 0;
-    const bool g = m_bOnGround;
+void CPlayer::HandleDeveloperKeys() {
     if (g_Settings.vorplinkad) {
         if (FreshPress(Active(68), &m_bDevKey1)) g_Settings.UpdateModels = !g_Settings.UpdateModels;
         if (FreshPress(Active(69), &m_bDevKey2)) g_Settings.DebugPerformance = !g_Settings.DebugPerformance;
@@ -108,6 +104,14 @@ void CPlayer::HandleInputKeys() {
     }
     if (Active(70)) Objective.OnHintKey();
     if (Active(71)) Objective.OnObjectiveKey();
+}
+
+void CPlayer::HandleInputKeys() {
+    if (Panel.fFlashWhite > 0.5f) return;
+    const float crouchSpeed = g_PlayerState.m_bHero == 0 ? CROUCH_SPEED_HERO0 : CROUCH_SPEED;
+    m_bRunning = m_bMoving = m_bMovingBack = m_bStrafeLeft = m_bStrafeRight = 0;
+    const bool g = m_bOnGround;
+    HandleDeveloperKeys();
     float speed;
     ChooseSpeed(&speed);
     if (FreshPress(Active(14), &m_bZoomKey) && Bronie.m_pActBron) Bronie.ToggleZoom();
@@ -125,7 +129,7 @@ void CPlayer::HandleInputKeys() {
         Bronie.m_bTriggerReleased = 1;
     else
         Bronie.UpdateFire();
-    if (Active(17) && !Stick.bOn) Bronie.StartKnife();
+    if (Active(17) && !Stick.m_bOn) Bronie.StartKnife();
     if (Active(16)) Bronie.HoldGrenade();
     if (Active(25)) Bronie.Reload();
 
@@ -223,7 +227,7 @@ void CPlayer::SetCrouch(bool crouch) {
     m_vPos = p;
     m_bSnap = 1;
     m_bMoving = 1;
-    if (Stick.bOn) EEngine::SetObjectFlags(m_hHero, OBJECT_FLAG_DEAD, OBJECT_FLAG_DEAD);
+    if (Stick.m_bOn) EEngine::SetObjectFlags(m_hHero, OBJECT_FLAG_DEAD, OBJECT_FLAG_DEAD);
 }
 
 void CPlayer::MakeActiveBody(bool crouched) {
@@ -538,7 +542,7 @@ void CPlayer::UpdateStamina() {
         const bool slow = g_PlayerState.m_bHero == 1 && g_PlayerState.m_bCombatMode;
         m_fStamina -= dt / (slow ? 10.0f : 7.0f);
     } else {
-        m_fStamina += dt / (Stick.bOn ? 5.0f : (m_bMoving ? 35.0f : 15.0f));
+        m_fStamina += dt / (Stick.m_bOn ? 5.0f : (m_bMoving ? 35.0f : 15.0f));
     }
     if (m_fStamina <= 0.0f) {
         m_fStamina = 0.0f;

@@ -38,7 +38,7 @@ float FocusRayDistance(float farZ) {
     query.pStart = &start;
     query.pEnd = &end;
     query.pFilter = HitFilterMeshOrSkin;
-    query.hIgnore = Stick.hBody;
+    query.hIgnore = Stick.m_hBody;
     query.bCoarseFarSkins = 1;
     query.fCoarseRange = 1.0f;
     SegmentHit hit;
@@ -73,14 +73,14 @@ void EPostProcess::ClearBWObjects() {
 void EPostProcess::UpdateAutoFocus() {
     if (!m_bCreated) return;
     if (Bronie.m_pActBron) {
-        if (Stick.bOn && Stick.dwState == kStickAimState) {
+        if (Stick.m_bOn && Stick.m_dwState == kStickAimState) {
             D3DXVECTOR3 camera;
             Camera.GetPosition(&camera);
-            m_fFocalTarget = m_fFocalDist = Distance(camera, Stick.vCameraPoint);
+            m_fFocalTarget = m_fFocalDist = Distance(camera, Stick.m_vPivot);
             m_fFocalRange = kNearFocusRange;
             return;
         }
-        if (!Stick.bOn && Bronie.m_dwWeaponState == kWeaponSightState) {
+        if (!Stick.m_bOn && Bronie.m_dwWeaponState == kWeaponSightState) {
             m_fFocalTarget = m_fFocalDist = kSightFocus;
             m_fFocalRange = kNearFocusRange;
             return;

@@ -259,7 +259,7 @@ void ESkyProjector::RestoreRenderTarget() {
 
 void ESkyProjector::SetDetailedVolume() {
     const DWORD i = DETAILED_SLOT;
-    if (Stick.bOn && !OBE.bActive) {
+    if (Stick.m_bOn && !OBE.bActive) {
         m_dwExtent[i] = kCoverExtent;
         m_dwDepth[i] = kCoverDepth;
         m_fEpsilon[i] = kCoverEpsilon;

@@ -81,7 +81,7 @@ void BeginMeshPass(bool depthOn) {
 
 bool SkinTextureCasts(const strtexture& t) {
     if (t.transparent || t.additive || t.stain) return false;
-    return !t.translucent || Stick.bOn;
+    return !t.translucent || Stick.m_bOn;
 }
 
 bool SkinUserCasts(const strlistaskinmeshy* user) {

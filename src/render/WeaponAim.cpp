@@ -81,7 +81,7 @@ void CWeaponAim::ReleaseBuffers() {
 }
 
 void CWeaponAim::EnableTargetMode() {
-    if (!Stick.bOn || g_PlayerState.m_bHero != 1 || PostProcess.ScriptedBWRunning()) return;
+    if (!Stick.m_bOn || g_PlayerState.m_bHero != 1 || PostProcess.ScriptedBWRunning()) return;
     PostProcess.SetBW(false);
     m_bTargetMode = true;
 }
@@ -152,7 +152,7 @@ bool CWeaponAim::CanSeeWeapon(const strPostac& character, float range) const {
     toGun /= length == 0.0f ? 1.0f : length;
     if (D3DXVec3Dot(&view, &toGun) < 0.5f) return false;
     D3DXVECTOR3 from = eye, to = gun->vPos; // the cast overwrites them
-    HOBJECT hero = Stick.bOn ? Stick.hBody : Player.m_hHero;
+    HOBJECT hero = Stick.m_bOn ? Stick.m_hBody : Player.m_hHero;
     return IntersectSegmentFiltered(&from, &to, hero, 1, gun, 1, 1, 0) == 0;
 }
 

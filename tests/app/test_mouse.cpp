@@ -12,6 +12,7 @@
 #include "game/Panel.h"
 #include "player/Bronie.h"
 #include "player/ItemMgr.h"
+#include "player/Stick.h"
 #include "support/InputEvents.h"
 
 namespace {
@@ -26,7 +27,6 @@ class MouseTest : public testing::Test {
 protected:
     MouseTest() {
         g_Settings = GameSettings{};
-        g_MouseGameStandIn = kRunningLevel;
         MainGame.dwLevelFrameCounter = MainGame.dwMouseSettleCounter = 1000;
         std::memset(CmdMgr.m_KeyTable, 0, sizeof CmdMgr.m_KeyTable);
         CmdMgr.SetDefaultConfig();
@@ -42,7 +42,6 @@ protected:
         ReleaseDirectInput();
         FocusMgr.m_bOnFocus = 0;
         g_Settings = GameSettings{};
-        g_MouseGameStandIn = kRunningLevel;
         Bronie.m_fZoomBlend = 0.0f;
         Bronie.m_pActBron = nullptr;
         MainGame.dwLevelFrameCounter = MainGame.dwMouseSettleCounter = 0;
@@ -51,8 +50,6 @@ protected:
 
     dsc rifleDsc{};
     strItem rifle{};
-    static constexpr EMouseGameState kRunningLevel = {false, 1000,  1000,  0.0f, false, false,
-                                                      false, false, false, 0.0f, false};
     qvtest::TestWindow window;
 };
 
@@ -86,9 +83,10 @@ TEST_F(MouseTest, PitchIsClampedOutsideStickModeAndMenu) {
     Mouse.Update();
     EXPECT_DOUBLE_EQ(Mouse.m_State.dPitch, -MOUSE_PITCH_LIMIT);
 
-    g_MouseGameStandIn.bStickOn = true;
+    Stick.m_bOn = 1;
     PushMotion(window, 0, 10000);
     Mouse.Update();
+    Stick.m_bOn = 0;
     EXPECT_LT(Mouse.m_State.dPitch, -MOUSE_PITCH_LIMIT - 1.0);
 }
 
@@ -223,11 +221,12 @@ TEST_F(MouseTest, ZoomScopeAndStickSlowTheLook) {
         Bronie.m_pActBron = &rifle;
         rifleDsc.Snajper_Celownik = c.scope;
         Panel.bSniperScope = c.overlay;
-        g_MouseGameStandIn.bStickOn = g_MouseGameStandIn.bStickAltShot = c.stickAltShot;
+        Stick.m_bOn = Stick.m_bScoped = c.stickAltShot;
         PushMotion(window, 60, 0);
         Mouse.Update();
         EXPECT_DOUBLE_EQ(Mouse.m_State.dDeltaX, 60.0 / c.divisor) << c.divisor;
     }
+    Stick.m_bOn = Stick.m_bScoped = 0;
     Panel.bSniperScope = 0;
 }
 

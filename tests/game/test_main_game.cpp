@@ -172,9 +172,8 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
 
     const std::vector<std::string> calls = {
         "CSecurityRespawner::OnEnterWorld",
-        "COBE::OnEnterWorld",
         "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
-        "CBronie::OnEnterWorld", "CStick::OnEnterWorld" /* the hero's */, "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
+        "CBronie::OnEnterWorld", "CPanel::OnEnterWorld", "CMenu::OnEnterWorld",
         "CObjective::OnEnterWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     // The level script's sound (the AI's world entry), the weapon sounds by name (no
@@ -230,10 +229,9 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
                                             "CPathMgr::OnExitWorld",
                                             "CMenu::OnExitWorld",
                                             "CPostacMgr::OnExitWorld",     "CPathMgr::Clear",
-                                            "CStick::Unload" /* the hero's */,
                                             "CBronie::OnExitWorld",        "CItemMgr::OnExitWorld",
                                             "CPanel::OnExitWorld",
-                                            "COBE::OnExitWorld",           "CSecurityRespawner::OnExitWorld"};
+                                            "CSecurityRespawner::OnExitWorld"};
     EXPECT_EQ(CallsAmong(calls), calls);
     EXPECT_EQ(BezierCamera.bActive, 0);
     EXPECT_EQ(Engine.FindObject("Bezier camera", false), nullptr);

@@ -88,7 +88,7 @@ protected:
         SoundMgr.Release();
         MiniGame.m_bActive = 0;
         Menu.m_bOn = 0;
-        Stick.bOn = 0;
+        Stick.m_bOn = 0;
         MainGame.m_bEndGame = 0;
         g_PlayerState = PlayerState{};
         WorldTest::TearDown();
@@ -122,8 +122,7 @@ TEST_F(MainGameEventsTest, TheChainAsksTheCharactersAndTheHeroBeforeTheEngine) {
 
     MainGame.BulletHit(&weapon, &hit, shooter, 7, 1, 1.0f);
 
-    const std::vector<std::string> chain = {"CStick::ReactToBulletImpact", "CPostacMgr::BulletHit",
-                                            "CBronie::OnBulletHit"};
+    const std::vector<std::string> chain = {"CPostacMgr::BulletHit", "CBronie::OnBulletHit"};
     std::vector<std::string> calls;
     for (const std::string& call : g_StandInCalls)
         if (std::find(chain.begin(), chain.end(), call) != chain.end()) calls.push_back(call);
@@ -250,17 +249,14 @@ TEST_F(MainGameEventsTest, AnExplosionReachesTheHeroThenTheCharacters) {
 }
 
 TEST_F(MainGameEventsTest, SwitchingTheHeroPutsAwayTheWeaponAndTellsEachPart) {
-    Stick.bOn = 1;
+    Stick.m_bOn = 1;
     strItem item{};
     Bronie.m_pActBron = &item;
     MainGame.SwitchCharacterTo(0);
     Bronie.m_pActBron = nullptr;
     EXPECT_EQ(g_PlayerState.m_bHero, 0);
-    EXPECT_EQ(Stick.bOn, 0);
-    const std::vector<std::string> order = {"CStick::Off",
-                                            "CBronie::PutAwayWeapon",
-                                            "CBronie::SwitchCharacterTo",
-                                            "CStick::SwitchCharacterTo"};
+    EXPECT_EQ(Stick.m_bOn, 0);
+    const std::vector<std::string> order = {"CBronie::PutAwayWeapon", "CBronie::SwitchCharacterTo"};
     std::vector<std::string> calls;
     for (const std::string& call : g_StandInCalls)
         if (std::find(order.begin(), order.end(), call) != order.end()) calls.push_back(call);

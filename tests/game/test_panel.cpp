@@ -118,7 +118,7 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
          {"small cross", "glare", "minimap", "ammo frame", "objective frame", "ammo numbers", "objective text"}},
         {"combat in Stick mode without a weapon", [] {
              g_PlayerState.m_bCombatMode = 1;
-             Stick.bOn = 1;
+             Stick.m_bOn = 1;
          },
          {"glare", "minimap", "objective frame", "objective text"}},
         {"letterbox", [] { Panel.WideScreen = 1; }, {"glare", "letterbox", "objective text"}},
@@ -186,7 +186,7 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         g_PlayerState = PlayerState{};
         g_HudHeroStandIn = HudHeroStandIn{};
         ResetHeroForPanel();
-        Stick.bOn = 0;
+        Stick.m_bOn = 0;
         Engine.bScriptedCamera = 0;
         Panel.OnExitWorld();
         Panel.OnEnterWorld();

@@ -99,7 +99,7 @@ protected:
         SaveMgr.bContinuePrompt = SaveMgr.bJustLoaded = SaveMgr.bCheckpointRequested = 0;
         Menu.m_bOn = 0;
         Panel.WideScreen = Panel.bPanoramicScreen = Panel.bMissionFailed = 0;
-        Stick.bOn = 0;
+        Stick.m_bOn = 0;
         CmdMgr.m_bFireLatch = 0;
         std::memset(CmdMgr.m_KeyTable, 0, sizeof CmdMgr.m_KeyTable);
         MainGame.m_bEndGame = 0;
@@ -254,18 +254,18 @@ TEST_F(SaveMgrTest, ASaveRightAfterALoadEqualsTheLoadedFileButForItsTime) {
 TEST_F(SaveMgrTest, LoadResetsTheManagersInOrderThenReadsEverySection) {
     SaveMgr.Save("game", 0, nullptr);
     Frames(20);
-    Stick.bOn = 1;
+    Stick.m_bOn = 1;
     g_StandInCalls.clear();
 
     SaveMgr.Load("game");
 
     const std::vector<std::string> order = {
-        "CStick::Off",           "CBronie::PutAwayWeapon", "CPostacMgr::ClearAlarmEvents",
+        "CBronie::PutAwayWeapon", "CPostacMgr::ClearAlarmEvents",
         "CPostacMgr::DeleteAllCharacters", "CBronie::ClearWeaponSlots",
         "CItemMgr::RemoveAllItems", "CItemMgr::Load", "CBronie::Load",
-        "CPostacMgr::Load", "CPostacMgr::ClearAlarmEvents", "CBronie::SwitchCharacterTo",
-        "CStick::SwitchCharacterTo"};
+        "CPostacMgr::Load", "CPostacMgr::ClearAlarmEvents", "CBronie::SwitchCharacterTo"};
     EXPECT_EQ(CallsAmong(order), order);
+    EXPECT_EQ(Stick.m_bOn, 0) << "loading leaves cover";
     EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);
     EXPECT_EQ(SaveMgr.bJustLoaded, 1);
     EXPECT_EQ(SaveMgr.dwFramesSinceLoad, 0u);

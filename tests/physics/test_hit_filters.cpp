@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         for (EObjectRecord& r : records) ZeroRecord(&r);
         Player.m_hHero = &records[HERO];
-        Stick.hBody = &records[COVER_BODY];
+        Stick.m_hBody = &records[COVER_BODY];
         records[SKIN].dwType = OT_SKINMESH;
         records[LIGHT].dwType = OT_LIGHT;
         ladder.bEnabled = look.bEnabled = door.bEnabled = 1;
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         Player.m_hHero = nullptr;
-        Stick.hBody = nullptr;
+        Stick.m_hBody = nullptr;
         g_hFilterLight = g_hFilterExclude1 = g_hFilterExclude2 = nullptr;
         g_bFilterSkipEffects = g_bFilterSkipCharacters = g_bFilterSkipDead = 0;
     }

@@ -40,7 +40,7 @@ protected:
     void TearDown() override {
         Bronie = CBronie();
         Panel.bSniperScope = Panel.bSuperSniperScope = 0;
-        Stick.bOn = 0;
+        Stick.m_bOn = 0;
         g_Settings = savedSettings;
         EngineTest::TearDown();
     }
@@ -206,7 +206,7 @@ TEST_F(WeaponViewTest, ScopesAtFullZoomHideTheWeaponAndSetTheirFieldOfView) {
         rifleDsc.Snajper_Celownik = c.sniper;
         rifleDsc.Super_Snajper_Celownik = c.super;
         rifleDsc.XM8_Celownik = c.xm8;
-        Stick.bOn = c.cover;
+        Stick.m_bOn = c.cover;
         g_Settings.mucha = c.fly;
         Bronie.m_bZoom = 1;
         Bronie.m_fZoomBlend = 1.0f;
@@ -235,7 +235,7 @@ TEST_F(WeaponViewTest, VisibilityOfTheHeldAndThirdPersonModels) {
     Bronie.m_fZoomBlend = 0.9f;
     Bronie.UpdateVisibility();
     EXPECT_TRUE(Shown(rifle.hHeldObject));
-    Stick.bOn = 1;
+    Stick.m_bOn = 1;
     Bronie.UpdateVisibility();
     EXPECT_FALSE(Shown(rifle.hHeldObject));
 }

@@ -346,13 +346,13 @@ TEST_F(SkyLightTest, TranslucentSkinTexturesCastOnlyInCoverMode) {
     } cases[] = {{0, 0, true}, {1, 0, false}, {1, 1, true}};
     for (const auto& c : cases) {
         skin->translucent = c.translucent;
-        Stick.bOn = c.cover;
+        Stick.m_bOn = c.cover;
         casts = 0;
         UpdateAndPreRender();
         EXPECT_EQ(casts > 0, c.casts) << int(c.translucent) << int(c.cover);
     }
     skin->translucent = 0;
-    Stick.bOn = 0;
+    Stick.m_bOn = 0;
 }
 
 // World-file sizes are held to 16 .. the largest texture; shadow quality 2 makes slot 3

@@ -27,7 +27,7 @@ protected:
         guard.pActFaza = &phase;
         guard.pModel = gun.hDropObject;
         guard.fDistToHero = 1280.0f;
-        Stick.bOn = 1;
+        Stick.m_bOn = 1;
         g_PlayerState.m_bHero = 1;
     }
 
@@ -36,7 +36,7 @@ protected:
         WeaponAim.OnExitWorld();
         guard = strPostac{};
         Bronie.m_pActBron = nullptr;
-        Stick.bOn = 0;
+        Stick.m_bOn = 0;
         g_PlayerState = PlayerState{};
         g_Settings.GlobalTimeSpeed = 1.0f;
         PostProcess.m_bBW = 0;
@@ -158,10 +158,10 @@ TEST_F(WeaponAimTest, TheCentreSelectsAndSlowsTheGameUntilTheModeEnds) {
 }
 
 TEST_F(WeaponAimTest, TargetModeNeedsCoverModeHeroZeroAndNoScriptedBlackAndWhite) {
-    const std::function<void()> refusals[] = {[] { Stick.bOn = 0; }, [] { g_PlayerState.m_bHero = 0; },
+    const std::function<void()> refusals[] = {[] { Stick.m_bOn = 0; }, [] { g_PlayerState.m_bHero = 0; },
                                               [] { PostProcess.m_bBW = PostProcess.m_bBWScripted = 1; }};
     for (size_t i = 0; i < std::size(refusals); ++i) {
-        Stick.bOn = 1;
+        Stick.m_bOn = 1;
         g_PlayerState.m_bHero = 1;
         PostProcess.m_bBW = PostProcess.m_bBWScripted = 0;
         refusals[i]();
