@@ -63,8 +63,7 @@ TEST_F(ProgramTest, ClosingWhileTheDeviceIsLostStillEnds) {
     env["QV_FAULTS"] = "DeviceLost@5+1000000000"; // lost at the fifth Present, for good
     UseSmallWindow();
     Program qv(tree, env);
-    ASSERT_TRUE(WaitForLog("Starting world"));
-    std::this_thread::sleep_for(1s); // a few frames later the device is lost
+    ASSERT_TRUE(WaitForLog("Focus lost\n"));
     qv.Signal(SIGTERM);
     ExpectCleanEnd(qv.Wait());
 }
