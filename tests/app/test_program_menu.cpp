@@ -51,10 +51,6 @@ protected:
         return std::to_string(frame) + " mouse -5000 -5000\n" + std::to_string(frame + 2) + " mouse " +
                std::to_string(dx) + " " + std::to_string(dy) + "\n";
     }
-    static std::string Key(int frame, const char* key) {
-        return std::to_string(frame) + " key " + key + " down\n" + std::to_string(frame + 2) + " key " + key +
-               " up\n";
-    }
     static std::string Shot(int n) {
         char name[32];
         std::snprintf(name, sizeof name, "qv_screen%04d.bmp", n);
@@ -66,12 +62,12 @@ protected:
 // quit question; a click on "No" fires only when the button is let go; Escape on the
 // main screen of the title menu never closes it.
 TEST_F(MenuProgramTest, TheTitleMenuGreysLoadAndAnswersEscapeAndClicksOnRelease) {
-    std::string input = Key(150, "F8");                   // 0: main screen
-    input += Key(160, "ESCAPE");                          // quit question
-    input += Key(200, "F8");                              // 1
+    std::string input = Tap(150, "F8");                   // 0: main screen
+    input += Tap(160, "ESCAPE");                          // quit question
+    input += Tap(200, "F8");                              // 1
     input += MoveTo(210, 337, 212);                       // over "No" (centred at 540, 329)
-    input += "220 button 0 down\n" + Key(225, "F8");      // 2: pressed, not yet fired
-    input += "235 button 0 up\n" + Key(270, "F8");        // 3: back on the main screen
+    input += "220 button 0 down\n" + Tap(225, "F8");      // 2: pressed, not yet fired
+    input += "235 button 0 up\n" + Tap(270, "F8");        // 3: back on the main screen
     input += "290 close\n";
     Program qv(tree, Environment(input));
     ExpectCleanEnd(qv.Wait());
