@@ -7,32 +7,50 @@
 
 namespace {
 
-class MiniGameProgramTest : public qvtest::ProgramTest {};
+class MiniGameProgramTest : public qvtest::ProgramTest {
+protected:
+    // Opens the console, types the command, runs it and closes the console, a key every
+    // other frame; *frame moves past it all.
+    static std::string Console(int* frame, const std::string& command) {
+        std::string lines = Tap(*frame, "GRAVE");
+        *frame += 4;
+        for (char c : command + "\r") {
+            const std::string key = c == ' '    ? "SPACE"
+                                    : c == '\r' ? "RETURN"
+                                                : std::string(1, char(std::toupper(static_cast<unsigned char>(c))));
+            lines += std::to_string(*frame) + " key " + key + " down\n" + std::to_string(*frame + 1) + " key " + key +
+                     " up\n";
+            *frame += 2;
+        }
+        lines += Tap(*frame + 2, "GRAVE");
+        *frame += 6;
+        return lines;
+    }
+};
 
 } // namespace
 
 // Frames of 50 ms: a camera flight takes twenty, the key delay six.
 TEST_F(MiniGameProgramTest, PuzzlesAreSolvedAndLeftByKeysAndFireTheirTargets) {
-    // One lighting pass: the case is about the puzzles' rules, not the picture.
-    tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\nSimpleShading 1\n");
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
     UseSmallWindow();
     int f = 10;
-    std::string input = ConsoleCommand(&f, "action padlock1"); // code 527: the rings to steps 1, 6 and 3
+    std::string input = Console(&f, "action padlock1"); // code 527: the rings to steps 1, 6 and 3
     f += 22;
     for (const char* key : {"D", "D", "D", "S", "A", "A", "S", "D"}) {
         input += Tap(f, key);
         f += 7;
     }
     f += 26; // solved: the camera flies back
-    input += ConsoleCommand(&f, "action temple1");
+    input += Console(&f, "action temple1");
     f += 26; // the first ring rises
     input += Tap(f, "E");
     f += 28;
-    input += ConsoleCommand(&f, "action tilebox1");
+    input += Console(&f, "action tilebox1");
     f += 6;
     input += Tap(f, "E");
     f += 4;
-    input += ConsoleCommand(&f, "action padlock1"); // solved: nothing starts
+    input += Console(&f, "action padlock1"); // solved: nothing starts
     input += std::to_string(f + 4) + " close\n";
     auto env = Environment(input);
     env["QV_FRAME_MS"] = "50";
