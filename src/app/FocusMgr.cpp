@@ -90,6 +90,7 @@ void EFocusMgr::LoseFocus() {
     if (!Console.m_bVisible) Engine.UnacquireInput();
     EffectMgr.OnLostDevice();
     m_bOnFocus = 0;
+    Console.Print("Focus lost");
 }
 
 void EFocusMgr::GainFocus() {

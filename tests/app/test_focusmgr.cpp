@@ -34,10 +34,13 @@ TEST_F(FocusMgrTest, SwitchingAwayAndBackResetsAndTheNextFrameDraws) {
     ASSERT_NE(backBefore, nullptr);
 
     qvplat::test::SetWindowFocus(false); // full screen: the device is lost
-    EXPECT_FALSE(Check());
+    std::string lost;
+    EXPECT_FALSE(Check(&lost));
+    EXPECT_EQ(lost, "Focus lost\n");
     EXPECT_EQ(FocusMgr.m_bOnFocus, 0);
     EXPECT_EQ(FocusMgr.m_dwSavedFogColor, 0xFF445566u);
-    EXPECT_FALSE(Check()) << "still lost";
+    EXPECT_FALSE(Check(&lost)) << "still lost";
+    EXPECT_EQ(lost, "") << "the loss is handled once";
     Environment.SetFogColor(0xFF000000, 0); // the world changes it meanwhile
 
     qvplat::test::SetWindowFocus(true);

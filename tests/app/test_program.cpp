@@ -63,8 +63,7 @@ TEST_F(ProgramTest, ClosingWhileTheDeviceIsLostStillEnds) {
     env["QV_FAULTS"] = "DeviceLost@5+1000000000"; // lost at the fifth Present, for good
     UseSmallWindow();
     Program qv(tree, env);
-    ASSERT_TRUE(WaitForLog("Starting world"));
-    std::this_thread::sleep_for(1s); // a few frames later the device is lost
+    ASSERT_TRUE(WaitForLog("Focus lost\n"));
     qv.Signal(SIGTERM);
     ExpectCleanEnd(qv.Wait());
 }
@@ -133,7 +132,10 @@ TEST_F(ProgramTest, TheDemoLevelStartsOpensTheDoorAndRunsItsScript) {
 // north: the brick wall in its red (right of the glass pane, below the neon sign) and the
 // floor tiles in their grey, lit by the world's ambient light, on the F8 screenshot.
 TEST_F(ProgramTest, TheScreenshotShowsTheDemoWallAndFloorInTheirColours) {
-    Program qv(tree, Environment("60 key F8 down\n65 key F8 up\n75 close\n"));
+    // Frames of 25 ms: the level's start is over by frame 40.
+    auto env = Environment("45 key F8 down\n47 key F8 up\n50 close\n");
+    env["QV_FRAME_MS"] = "25";
+    Program qv(tree, env);
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();
@@ -155,7 +157,10 @@ TEST_F(ProgramTest, TheKickedDemoCrateFallsOntoTheFloor) {
     ASSERT_NE(at, std::string::npos) << "the demo world's kicked crate moved";
     world.replace(at, placed.size(), "name crate_kicked\nxpos 60\nypos 150\nzpos -100\n");
     tree.Write("worlds/test.w", world);
-    Program qv(tree, Environment("150 key F8 down\n152 key F8 up\n170 close\n"));
+    // Frames of 25 ms: the crate, kicked about frame 20, lies on the floor 1.3 s later.
+    auto env = Environment("70 key F8 down\n72 key F8 up\n76 close\n");
+    env["QV_FRAME_MS"] = "25";
+    Program qv(tree, env);
     ExpectCleanEnd(qv.Wait());
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp")) << Log();

@@ -78,6 +78,7 @@ TEST_F(CutSceneProgramTest, TheIntroPlaysOnItsGuideAndThenStartsTheDemoWorld) {
 // its line once every frame of the phase, so the lines count the scene's frames.
 TEST_F(CutSceneProgramTest, SkippingWorksOnlyAfterFiveSeconds) {
     StartInIntro();
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "SimpleShading 1\n"); // no pixels read: one lighting pass
     tree.Write("scripts/cutscenes/intro.txt", "scene intro\nmodel models\\guide\\guide.x\n"
                                               "actor1 models\\guard\\guard.x\nfirst_phase p1\n"
                                               "scene_on_end broken\nphase p1\ntime 30\nsocket_camera cam\n"

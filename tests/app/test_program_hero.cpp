@@ -1,6 +1,6 @@
-// The hero in the whole program: driven by the input script at a fixed 20 ms a frame over
+// The hero in the whole program: driven by the input script at a fixed 50 ms a frame over
 // the stations beside the demo world's obstacle course, each of which sets a script
-// variable when he passes through it.
+// variable when he passes through it. Each case starts beside its stations.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,50 +13,58 @@ using namespace std::chrono_literals;
 
 class HeroProgramTest : public qvtest::ProgramTest {
 protected:
-    // The hero starts north of the 18 step, facing north (away from the course).
-    void StartAtTheCourse() {
+    // The hero starts at (x, 60, z), facing north.
+    void StartAt(int x, int z) {
         std::string world = tree.Read("worlds/test.w");
         const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
         const size_t at = world.find(start);
         ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
         world.replace(at, start.size(),
-                      "name game_start_point\nxpos -900\nypos 60\nzpos -830\n");
+                      "name game_start_point\nxpos " + std::to_string(x) + "\nypos 60\nzpos " +
+                          std::to_string(z) + "\n");
         tree.Write("worlds/test.w", world);
-        // One lighting pass: the case is about the hero, not the picture, and runs long.
+        // One lighting pass: the case is about the hero, not the picture.
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\nSimpleShading 1\n");
+        UseSmallWindow();
     }
+
+    // Plays the input at 50 ms a frame and expects a clean end without errors.
+    void Play(const std::string& input) {
+        auto env = Environment(input);
+        env["QV_FRAME_MS"] = "50";
+        qvtest::Program qv(tree, env);
+        ExpectCleanEnd(qv.Wait());
+        EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
+    }
+
+    std::string Variables() const { return tree.Read("!variables.txt"); }
 };
 
-// Facing north the whole way (S walks back south, D steps east, A west): back over the 18
-// step (its zone, which starts a 5 s countdown) to the wall; forward, east and back
-// against the 24 step, which he cannot climb (its zone stays unset); forward, east to the
-// low ceiling, back in under it crouching and on after Ctrl is let go (the zone low under
-// it is reached); forward out, west to the tall ladder, E on it, W up at 32 units a
-// second (11 s) to the landing's zone and on off the landing's far edge: the fall kills him.
-TEST_F(HeroProgramTest, TheHeroClimbsTheStepsCrouchesUnderTheCeilingClimbsTheLadderAndDiesFalling) {
-    StartAtTheCourse();
-    UseSmallWindow();
-    auto env = Environment("40 key S down\n100 key S up\n"
-                           "105 key W down\n165 key W up\n170 key D down\n208 key D up\n"
-                           "213 key S down\n263 key S up\n"
-                           "268 key W down\n290 key W up\n295 key D down\n408 key D up\n"
-                           "413 key LCONTROL down\n413 key S down\n460 key LCONTROL up\n520 key S up\n"
-                           "525 key W down\n625 key W up\n630 key A down\n668 key A up\n"
-                           "673 key W down\n700 key W up\n705 key E down\n710 key E up\n"
-                           "715 key W down\n1315 key W up\n1370 close\n");
-    env["QV_FRAME_MS"] = "20";
-    qvtest::Program qv(tree, env);
-    ExpectCleanEnd(qv.Wait(590s));
-    const std::string variables = tree.Read("!variables.txt");
+// From north of the 18 step, facing north the whole way (S walks back south, D steps east):
+// back over the 18 step (its zone, which starts a 5 s countdown) to the wall; forward,
+// east and back against the 24 step, which he cannot climb (its zone stays unset);
+// forward, east to the low ceiling, back in under it crouching and on after Ctrl is let
+// go (the zone low under it is reached).
+TEST_F(HeroProgramTest, TheHeroClimbsThe18StepNotThe24AndStaysCrouchedUnderTheCeiling) {
+    StartAt(-900, -830);
+    Play("16 key S down\n40 key S up\n42 key W down\n66 key W up\n68 key D down\n83 key D up\n"
+         "85 key S down\n105 key S up\n107 key W down\n116 key W up\n118 key D down\n163 key D up\n"
+         "165 key LCONTROL down\n165 key S down\n184 key LCONTROL up\n208 key S up\n212 close\n");
+    const std::string variables = Variables();
     for (const char* reached : {"step18_reached set by hero_step18", "countdown_done set by hero_countdown_end",
-                                "crouched_under_ceiling set by hero_ceiling", "landing_reached set by hero_landing"})
+                                "crouched_under_ceiling set by hero_ceiling"})
         EXPECT_NE(variables.find(reached), std::string::npos) << reached << "\n" << variables;
     EXPECT_EQ(variables.find("step24_passed"), std::string::npos) << "the 24 step is too high to walk up";
     EXPECT_LT(variables.find("step18_reached"), variables.find("countdown_done"));
-    EXPECT_LT(variables.find("crouched_under_ceiling"), variables.find("landing_reached"));
-    const std::string log = Log();
-    EXPECT_NE(log.find("HandleDeath\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+// From south of the tall ladder: W to it, E on it, W up at 32 units a second (11 s) to the
+// landing's zone and on off the landing's far edge: the fall kills him.
+TEST_F(HeroProgramTest, TheHeroClimbsTheLadderToTheLandingAndDiesFallingOffIt) {
+    StartAt(-540, -780);
+    Play("16 key W down\n24 key W up\n26 key E down\n28 key E up\n30 key W down\n270 key W up\n292 close\n");
+    EXPECT_NE(Variables().find("landing_reached set by hero_landing"), std::string::npos) << Variables();
+    EXPECT_NE(Log().find("HandleDeath\n"), std::string::npos) << Log();
 }
 
 } // namespace

@@ -72,10 +72,6 @@ protected:
         return std::to_string(frame) + " mouse -5000 -5000\n" + std::to_string(frame + 2) + " mouse " +
                std::to_string(dx) + " " + std::to_string(dy) + "\n";
     }
-    static std::string Key(int frame, const char* key) {
-        return std::to_string(frame) + " key " + key + " down\n" + std::to_string(frame + 2) + " key " + key +
-               " up\n";
-    }
     static std::string Shot(int n) {
         char name[32];
         std::snprintf(name, sizeof name, "qv_screen%04d.bmp", n);
@@ -88,12 +84,12 @@ protected:
 // main screen of the title menu never closes it.
 TEST_F(MenuProgramTest, TheTitleMenuGreysLoadAndAnswersEscapeAndClicksOnRelease) {
     StartWithTheTitleMenu();
-    std::string input = Key(150, "F8");                   // 0: main screen
-    input += Key(160, "ESCAPE");                          // quit question
-    input += Key(200, "F8");                              // 1
+    std::string input = Tap(150, "F8");                   // 0: main screen
+    input += Tap(160, "ESCAPE");                          // quit question
+    input += Tap(200, "F8");                              // 1
     input += MoveTo(210, 337, 212);                       // over "No" (centred at 540, 329)
-    input += "220 button 0 down\n" + Key(225, "F8");      // 2: pressed, not yet fired
-    input += "235 button 0 up\n" + Key(270, "F8");        // 3: back on the main screen
+    input += "220 button 0 down\n" + Tap(225, "F8");      // 2: pressed, not yet fired
+    input += "235 button 0 up\n" + Tap(270, "F8");        // 3: back on the main screen
     input += "290 close\n";
     Program qv(tree, Environment(input));
     ExpectCleanEnd(qv.Wait());
@@ -124,13 +120,13 @@ TEST_F(MenuProgramTest, TheHintZoneShowsItsHintAndEscapeOpensAndClosesTheGameMen
     tree.Write("worlds/test.w",
                world.replace(at, start.size(), "name game_start_point\nxpos -850\nypos 60\nzpos -290\n"));
     WriteSaveHeader("one", "The only saved game");
-    std::string input = Key(205, "F8");                     // 0: the display is on, no hint
+    std::string input = Tap(205, "F8");                     // 0: the display is on, no hint
     input += "210 key W down\n225 key W up\n";              // 0.6 s north into the zone
-    input += Key(230, "F8");                                // 1: the hint frame
-    input += Key(235, "ESCAPE");                            // the game menu
-    input += Key(268, "F8");                                // 2: faded in
+    input += Tap(230, "F8");                                // 1: the hint frame
+    input += Tap(235, "ESCAPE");                            // the game menu
+    input += Tap(268, "F8");                                // 2: faded in
     input += "272 key ESCAPE down\n274 key ESCAPE up\n";  // closes the game menu when let go
-    input += Key(280, "F8");                                // 3: back in the game
+    input += Tap(280, "F8");                                // 3: back in the game
     input += "285 close\n";
     auto env = Environment(input);
     env["QV_FRAME_MS"] = "40";

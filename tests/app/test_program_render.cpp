@@ -43,7 +43,9 @@ protected:
 // the yard is open: blue and cloud white, not the grey of the fog the frame is cleared to.
 // The chain of post-processing runs in the same frames.
 TEST_F(ProgramRenderTest, TheSkyFillsTheOpenViewAndThePostProcessingChainRuns) {
-    Program qv(tree, PostProcessingRun("65 key F8 down\n67 key F8 up\n72 close\n", false));
+    auto env = PostProcessingRun("45 key F8 down\n47 key F8 up\n50 close\n", false);
+    env["QV_FRAME_MS"] = "25"; // the level's start is over by frame 40
+    Program qv(tree, env);
     ExpectCleanEnd(qv.Wait());
     const std::string log = Log();
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

@@ -45,14 +45,9 @@ protected:
 // the fire button dismisses it (screenshot 1 shows the world again).
 TEST_F(ProgramSavesTest, QuickSaveCheckpointAndLoadingBehindTheContinuePrompt) {
     UseSmallWindow();
-    const std::string typed = "action checkpoint1";
-    std::string input = "45 key F5 down\n48 key F5 up\n51 key GRAVE down\n53 key GRAVE up\n";
-    for (char c : typed) {
-        const std::string key = c == ' ' ? "SPACE" : std::string(1, char(std::toupper(static_cast<unsigned char>(c))));
-        input += "55 key " + key + " down\n55 key " + key + " up\n";
-    }
-    input += "56 key RETURN down\n56 key RETURN up\n58 key GRAVE down\n60 key GRAVE up\n"
-             "66 key F9 down\n69 key F9 up\n76 key F8 down\n78 key F8 up\n"
+    int frame = 51;
+    std::string input = "45 key F5 down\n48 key F5 up\n" + ConsoleCommand(&frame, "action checkpoint1");
+    input += "66 key F9 down\n69 key F9 up\n76 key F8 down\n78 key F8 up\n"
              "82 button 0 down\n85 button 0 up\n92 key F8 down\n94 key F8 up\n100 close\n";
     // Frames of 25 ms: the level start's half-second camera move, during which nothing
     // is saved, is over by frame 40.

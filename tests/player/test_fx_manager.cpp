@@ -1,5 +1,6 @@
 // The effects manager: adding, refusing and evicting instances, their lives, fades,
 // spreads, explosions, attachments, sub-effects and the harm they do to the hero.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -280,6 +281,50 @@ TEST_F(FXManagerTest, TheHeroIsHurtWithinReachEachSecond) {
         FX.Update();
         EXPECT_EQ(g_PlayerState.m_fHealth < 100.0f, c.hurt) << c.distance;
     }
+}
+
+// Acceleration waits out its delay, changes the speed for its span by the coefficient
+// per second (a negative one gains speed) and then stops; the direction is kept.
+TEST_F(FXManagerTest, AccelerationChangesTheSpeedOnlyForItsSpanAfterItsDelay) {
+    Engine.fFrameTime = 0.125f;
+    const struct {
+        float coefficient;
+        float speeds[4]; // after each update
+    } cases[] = {{50.0f, {100.0f, 93.75f, 93.75f, 93.75f}}, {-50.0f, {100.0f, 106.25f, 106.25f, 106.25f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coefficient);
+        strFXDesc& d = Desc("speeding", 10.0f);
+        d.bMove = 1;
+        d.vVel = D3DXVECTOR3(0.0f, 60.0f, 80.0f);
+        d.fAccelerateAfter = 0.25f;
+        d.fAccelerateCoef = c.coefficient;
+        d.fAccelerateFor = 0.25f;
+        strFXInstance* fx = FX.AddFXDesc(&d, nullptr, nullptr);
+        for (float speed : c.speeds) {
+            FX.Update();
+            EXPECT_FLOAT_EQ(D3DXVec3Length(&fx->vVel), speed);
+        }
+        EXPECT_FLOAT_EQ(fx->vVel.y / fx->vVel.z, 0.75f) << "the direction stays";
+        FX.RemoveAllFX();
+        d.Reset();
+    }
+}
+
+// A spinning effect faces from the camera and turns about that line by its speed (degrees
+// a second in the description), its angle wrapped within one turn.
+TEST_F(FXManagerTest, ASpinningEffectFacesFromTheCameraAndTurnsByItsSpeed) {
+    strFXDesc& d = Desc("spinner", 100.0f);
+    d.vPos = D3DXVECTOR3(0.0f, 0.0f, 100.0f);
+    d.bSpinningSprite = 1;
+    d.fSpinningSpeed = 90.0f;
+    strFXInstance* fx = FX.AddFXDesc(&d, nullptr, nullptr);
+    FX.Update(); // 0.1 s
+    EXPECT_NEAR(fx->fSpinAngle, 0.1f * 3.14159265f / 2.0f, 1e-5f);
+    EXPECT_NEAR(fx->vForward.z, 1.0f, 1e-5f) << "along the line of sight";
+    const float turned = std::atan2(fx->vRight.y, fx->vRight.x);
+    EXPECT_NEAR(std::fabs(turned), 0.1f * 3.14159265f / 2.0f, 1e-4f) << "turned about it by the angle";
+    Updates(45); // 4.6 s at a quarter turn a second: past one turn
+    EXPECT_NEAR(fx->fSpinAngle, 4.6f * 3.14159265f / 2.0f - 2.0f * 3.14159265f, 1e-3f);
 }
 
 } // namespace

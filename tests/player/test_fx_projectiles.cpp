@@ -2,6 +2,7 @@
 // yard, bullets passing wood once, blood drops staining level floors only, and the
 // mortar burst chosen by the ground below.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "physics/IntersectSegment.h"
 #include "player/FX.h"
 #include "player/ItemMgr.h"
+#include "player/Player.h"
 #include "render/TextureRecord.h"
 
 namespace {
@@ -195,6 +197,82 @@ TEST_F(FXProjectileTest, TheMortarBurstFollowsTheGroundBelow) {
     FX.AddMortarExplosion(nullptr, &yard.vPoint);
     FX.AddMortarExplosion(dying, nullptr);
     EXPECT_FALSE(FX.m_Instances[1].bUsed);
+}
+
+// Projectiles fired at the wall the bullet case uses: a launcher grenade falls by 296 a
+// second squared of its own and bursts by the weapon's impact list where it last was; a
+// ball flies straight and bursts where it hits. Both are gone once they hit.
+TEST_F(FXProjectileTest, GrenadesAndBallsFlyToTheWallAndBurstThere) {
+    const SegmentHit wall = Cast(D3DXVECTOR3(100.0f, 64.0f, 200.0f), D3DXVECTOR3(100.0f, 64.0f, 500.0f));
+    ASSERT_TRUE(wall.bHit);
+    // 6 units a step: the wall is met within a step of the flight's own, not of the
+    // ordinary motion that follows a grenade's.
+    const D3DXVECTOR3 start = wall.vPoint - D3DXVECTOR3(0.0f, 0.0f, 14.0f);
+    strFXDesc& impact = Desc("impact");
+    Desc("z_wybuch_mozdzierz_cement_caly");
+    dsc weapon{};
+    weapon.Hit_Concrete_FX.pFX[0] = &impact;
+    weapon.Hit_Concrete_FX.iCount = 1;
+    const struct {
+        const char* kind;
+        BYTE strFXInstance::*flag;
+        const char* burst;
+        float fallAfterOneUpdate;
+    } cases[] = {{"grenade", &strFXInstance::bGrenade, "impact", 296.0f * kFrame},
+                 {"ball", &strFXInstance::bBall, "z_wybuch_mozdzierz_cement_caly", 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        strFXDesc shot;
+        shot.bMove = 1;
+        shot.vPos = start;
+        shot.fLifeTime = 5.0f;
+        strFXInstance* fx = FX.AddFX(&shot, nullptr, nullptr, 0);
+        fx->*c.flag = 1;
+        fx->vVel = D3DXVECTOR3(0.0f, 0.0f, 300.0f);
+        fx->pWeapon = &weapon;
+        FX.Update();
+        EXPECT_FLOAT_EQ(fx->vVel.y, -c.fallAfterOneUpdate);
+        for (int i = 0; i < 10 && fx->bUsed && !std::strcmp(fx->szName, ""); ++i) FX.Update();
+        const strFXInstance* burst = nullptr;
+        for (const strFXInstance& f : FX.m_Instances)
+            if (f.bUsed && !std::strcmp(f.szName, c.burst)) burst = &f;
+        ASSERT_NE(burst, nullptr) << "no burst";
+        EXPECT_LT(burst->vPos.z, wall.vPoint.z + 1e-3f) << "on this side of the wall";
+        EXPECT_GT(burst->vPos.z, wall.vPoint.z - 20.0f);
+        int projectiles = 0;
+        for (const strFXInstance& f : FX.m_Instances) projectiles += f.bUsed && (f.bGrenade || f.bBall);
+        EXPECT_EQ(projectiles, 0);
+        FX.RemoveAllFX();
+    }
+}
+
+// A rocket's own step: one unit a second along its forward axis plus its wobble, twice as
+// wide when the hero's active body fired it.
+TEST_F(FXProjectileTest, ARocketWobblesTwiceAsWideForTheHero) {
+    const HOBJECT hero = Named("crate2");
+    ASSERT_NE(hero, nullptr);
+    for (const bool fromHero : {false, true}) {
+        SCOPED_TRACE(fromHero ? "the hero's" : "a turret's");
+        Player.m_hHero = fromHero ? hero : nullptr;
+        strFXDesc shot;
+        shot.bMove = 1;
+        shot.vPos = D3DXVECTOR3(0.0f, 300.0f, -500.0f); // in open air
+        shot.fLifeTime = 5.0f;
+        strFXInstance* fx = FX.AddFX(&shot, nullptr, nullptr, 0);
+        fx->bRocket = 1;
+        fx->hOwner = hero;
+        const ERotation axes = fx->Rotation;
+        FX.Update();
+        const float a = fromHero ? 60.0f : 30.0f;
+        const D3DXVECTOR3 expected = shot.vPos + axes.vForward * kFrame +
+                                     axes.vRight * (kFrame * std::sin(13.0f * kFrame) * a) +
+                                     axes.vUp * (kFrame * std::sin(11.0f * kFrame) * a);
+        EXPECT_NEAR(fx->vPos.x, expected.x, 1e-4f);
+        EXPECT_NEAR(fx->vPos.y, expected.y, 1e-4f);
+        EXPECT_NEAR(fx->vPos.z, expected.z, 1e-4f);
+        FX.RemoveAllFX();
+    }
+    Player.m_hHero = nullptr;
 }
 
 } // namespace

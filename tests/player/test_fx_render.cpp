@@ -6,6 +6,7 @@
 
 #include "render/SpriteFixture.h"
 #include "player/FX.h"
+#include "player/Player.h"
 
 namespace {
 
@@ -112,23 +113,34 @@ TEST_F(FXRenderTest, An25FpsAtlasShowsCellNineAt038Seconds) {
     vb->Unlock();
 }
 
-// A character's bullet is drawn from its head back to its tail.
-TEST_F(FXRenderTest, ATracerRunsFromTheHeadBackToTheTail) {
-    strFXDesc bullet;
-    bullet.dwType = FX_TYPE_BULLET;
-    bullet.bMove = 1;
-    bullet.vPos = D3DXVECTOR3(5, 0, 20);
-    bullet.vVel = D3DXVECTOR3(0.1f, 0, 0);
-    bullet.fLifeTime = 5.0f;
-    strFXInstance* fx = FX.AddFX(&bullet, nullptr, nullptr, 0);
-    fx->vTail = D3DXVECTOR3(-5, 0, 20);
-    EffectFrame(); // the first update has no direction yet
-    EffectFrame();
-    EXPECT_EQ(FX.m_dwNumSparks, 1u);
-    for (float x : {-1.0f, 0.0f, 3.0f}) // the prism narrows to a point at the tail
-        EXPECT_GT(Channel(PixelAt(D3DXVECTOR3(x, 0.05f, 20)), 16), 0x50) << x;
-    EXPECT_EQ(PixelAt(D3DXVECTOR3(-7, 0.1f, 20)), kBackground & 0xFFFFFFu) << "behind the tail";
-    EXPECT_EQ(PixelAt(D3DXVECTOR3(9, 0.1f, 20)), kBackground & 0xFFFFFFu) << "ahead of the head";
+// A character's bullet is drawn from its head back to its tail, which follows at 0.3 of
+// its speed near the camera; one the hero fired from its head back to where it was two
+// updates earlier.
+TEST_F(FXRenderTest, ATracerRunsBackToTheTailOrForTheHerosBulletToTwoUpdatesBefore) {
+    const HOBJECT hero = AddSprite("white.tga", D3DXVECTOR3(0, 0, -500), 1.0f); // behind the camera
+    for (const bool fromHero : {false, true}) {
+        SCOPED_TRACE(fromHero ? "the hero's" : "a character's");
+        Player.m_hHero = fromHero ? hero : nullptr;
+        strFXDesc bullet;
+        bullet.dwType = FX_TYPE_BULLET;
+        bullet.bMove = 1;
+        bullet.vPos = D3DXVECTOR3(5, 0, 20);
+        bullet.vVel = D3DXVECTOR3(50, 0, 0); // 1 unit an update
+        bullet.fLifeTime = 5.0f;
+        strFXInstance* fx = FX.AddFX(&bullet, nullptr, nullptr, 0);
+        fx->vTail = D3DXVECTOR3(-5, 0, 20);
+        fx->hOwner = hero;
+        for (int i = 0; i < 4; ++i) EffectFrame(); // head at 9; the tail at -3.8, two updates back 6
+        EXPECT_EQ(FX.m_dwNumSparks, 1u);
+        EXPECT_FLOAT_EQ(fx->vPos.x, 9.0f);
+        const float end = fromHero ? 6.0f : -3.8f;
+        for (float x : {(end + 9.0f) / 2, 8.0f}) // the prism narrows to a point at its end
+            EXPECT_GT(Channel(PixelAt(D3DXVECTOR3(x, 0.05f, 20)), 16), 0x50) << x;
+        EXPECT_EQ(PixelAt(D3DXVECTOR3(end - 1.5f, 0.1f, 20)), kBackground & 0xFFFFFFu) << "behind its end";
+        EXPECT_EQ(PixelAt(D3DXVECTOR3(13, 0.1f, 20)), kBackground & 0xFFFFFFu) << "ahead of the head";
+        FX.RemoveAllFX();
+    }
+    Player.m_hHero = nullptr;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -87,6 +88,27 @@ protected:
     }
 
     std::string Log() const { return tree.Read("!console.txt"); }
+
+    // Input lines of one key pressed at a frame and let go two frames later.
+    static std::string Tap(int frame, const std::string& key) {
+        return std::to_string(frame) + " key " + key + " down\n" + std::to_string(frame + 2) + " key " + key +
+               " up\n";
+    }
+
+    // Input lines that open the console at *frame, type the command (letters, digits and
+    // spaces) within one frame, run it and close the console; *frame moves past them.
+    static std::string ConsoleCommand(int* frame, const std::string& command) {
+        std::string lines = Tap(*frame, "GRAVE");
+        const std::string typed = std::to_string(*frame + 4);
+        for (char c : command) {
+            const std::string key = c == ' ' ? "SPACE" : std::string(1, char(std::toupper(static_cast<unsigned char>(c))));
+            lines += typed + " key " + key + " down\n" + typed + " key " + key + " up\n";
+        }
+        lines += std::to_string(*frame + 5) + " key RETURN down\n" + std::to_string(*frame + 5) + " key RETURN up\n";
+        lines += Tap(*frame + 7, "GRAVE");
+        *frame += 11;
+        return lines;
+    }
 
     // The smallest window the game offers instead of the demo's 800x600: the software
     // renderer spends most of a frame filling the window, and tests that read no pixels

@@ -23,6 +23,7 @@ struct ScriptLine {
 
 struct ScriptState {
     std::vector<ScriptLine> lines; // sorted by frame, file order within a frame
+    bool loaded = false;
     std::size_t next = 0;
     int frames = 0;
     Uint16 modifiers = KMOD_NONE;
@@ -133,11 +134,12 @@ bool Load(const char* hostPath) {
     }
     std::stable_sort(g_script.lines.begin(), g_script.lines.end(),
                      [](const ScriptLine& a, const ScriptLine& b) { return a.frame < b.frame; });
+    g_script.loaded = true;
     return true;
 }
 
 // Addresses the event to the window as it is now, and gives keys the modifiers held.
-void Push(SDL_Event event) {
+SDL_Event Addressed(SDL_Event event) {
     auto* sdl = static_cast<SDL_Window*>(qvplat::NativeWindow(qvplat::MainWindow()));
     Uint32 windowId = sdl ? SDL_GetWindowID(sdl) : 0;
     switch (event.type) {
@@ -171,7 +173,7 @@ void Push(SDL_Event event) {
         event.button.windowID = windowId;
         break;
     }
-    SDL_PushEvent(&event);
+    return event;
 }
 
 } // namespace
@@ -189,9 +191,13 @@ void LoadInputScriptFromEnvironment() {
     g_script.loadedFromEnvironment = true;
 }
 
-void PlayDueInputLines() {
+bool InputScriptLoaded() {
+    return g_script.loaded;
+}
+
+void PlayDueInputLines(void (*play)(const SDL_Event&)) {
     while (g_script.next < g_script.lines.size() && g_script.lines[g_script.next].frame <= g_script.frames)
-        Push(g_script.lines[g_script.next++].event);
+        play(Addressed(g_script.lines[g_script.next++].event));
 }
 
 } // namespace qvplat

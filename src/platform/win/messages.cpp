@@ -186,6 +186,25 @@ void TranslateEvent(const SDL_Event& event) {
     }
 }
 
+// Keys, mouse and focus changes coming from the display rather than from the input script.
+bool IsDisplayInput(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return true;
+    case SDL_WINDOWEVENT:
+        return event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+               event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_TAKE_FOCUS;
+    default:
+        return false;
+    }
+}
+
 bool TakePosted(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     auto it = std::find_if(g_queue.posted.begin(), g_queue.posted.end(),
                            [&](const MSG& m) { return Matches(m, window, filterMin, filterMax); });
@@ -352,9 +371,11 @@ namespace qvplat {
 void DrainEvents() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     LoadInputScriptFromEnvironment();
-    PlayDueInputLines();
+    const bool scripted = InputScriptLoaded();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) TranslateEvent(event);
+    while (SDL_PollEvent(&event))
+        if (!scripted || !IsDisplayInput(event)) TranslateEvent(event);
+    PlayDueInputLines(TranslateEvent);
 }
 
 void ForgetWindow(HWND window) {

@@ -66,4 +66,34 @@ TEST(InputScript, LinesPlayThroughTheEventQueueByPresentedFrame) {
     qvplat::test::ClearInputScript();
 }
 
+// With a script loaded, the display's focus changes and its own keys are ignored (another
+// window on a shared display took the focus): the keyboard stays acquired and only the
+// script's keys count. Without a script the same focus loss takes the keyboard away.
+TEST(InputScript, AScriptKeepsTheFocusAndIgnoresTheDisplaysKeys) {
+    qvtest::TestWindow window;
+    qvtest::TempTree tree;
+    tree.Write("script.txt", "0 key W down\n");
+    ASSERT_TRUE(qvplat::test::LoadInputScript((tree.Path() / "script.txt").c_str()));
+    IDirectInput8* input = nullptr;
+    ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8, (void**)&input, nullptr),
+              DI_OK);
+    IDirectInputDevice8* keyboard = nullptr;
+    input->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr);
+    keyboard->SetDataFormat(&c_dfDIKeyboard);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+
+    qvtest::PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    qvtest::PushKey(window, SDL_SCANCODE_A, true);
+    BYTE keys[256] = {};
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    EXPECT_EQ(keys[DIK_W], 0x80) << "the script's key";
+    EXPECT_EQ(keys[DIK_A], 0) << "the display's key";
+
+    qvplat::test::ClearInputScript();
+    qvtest::PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DIERR_INPUTLOST);
+    keyboard->Release();
+    input->Release();
+}
+
 } // namespace
