@@ -787,17 +787,22 @@ void CBronie::RestoreWeapons() {
         std::fill(std::begin(m_dwAmmoHero0), std::end(m_dwAmmoHero0), 0u);
         return;
     }
+    bool carried = false;
     for (int hero : {1, 0}) {
         const strWeaponBackup* backups = hero == 1 ? m_BackupHero1 : m_BackupHero0;
         m_pActiveSlots = SlotsOfHero(hero);
         m_pActiveAmmo = AmmoOfHero(hero);
         for (int i = 0; i < WEAPON_SLOTS; ++i) {
             if (!backups[i].bPresent) continue;
+            carried = true;
             ItemMgr.SpawnItem(backups[i].szName, 1);
             if (strItem* w = m_pActiveSlots[i]) w->dwRounds = backups[i].dwRounds;
         }
     }
     SwitchCharacterTo();
+    // Nothing carried over from another world: the reserves the item manager set for
+    // this world's weapons stay.
+    if (!carried) return;
     std::copy(std::begin(m_dwAmmoBackupHero1), std::end(m_dwAmmoBackupHero1), m_dwAmmoHero1);
     std::copy(std::begin(m_dwAmmoBackupHero0), std::end(m_dwAmmoBackupHero0), m_dwAmmoHero0);
 }

@@ -29,6 +29,7 @@ protected:
     }
 
     void TearDown() override {
+        Console.ExecuteLine("numconsolelines 5"); // back to the overlay's default, which a case changes
         Console.ReleaseDeviceObjects();
         Console.EndLoadingBlock();
         Console.m_bVisible = 0;

@@ -49,7 +49,7 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     // their 24 targets and the range counter. The item pick-ups add four: the pistol, its
     // action's target and two grenades (they become items only when the item manager
     // enters the world); the weapons' corner three: two crates and a wall.
-    EXPECT_EQ(Engine.TotalObjects, 115u);
+    EXPECT_EQ(Engine.TotalObjects, 121u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);

@@ -12,6 +12,8 @@
 #include "engine/SegmentQuery.h"
 #include "engine/WorldFixture.h"
 #include "game/CutScene.h"
+#include "player/Bronie.h"
+#include "player/ItemMgr.h"
 #include "game/Panel.h"
 #include "game/SubtitleLog.h"
 #include "mesh/SkinMesh.h"
@@ -86,10 +88,11 @@ protected:
 };
 
 TEST_F(CutScenePlayerTest, TheIntroRunsOnItsGuideAndStartsTheDemoWorld) {
+    strItem held{}; // a weapon in hand, without a model
+    Bronie.m_pActBron = &held;
     CutScene.Start("intro");
     ASSERT_TRUE(CutScene.IsRunning());
-    EXPECT_TRUE(Noted("CBronie::HideForCutscene"));
-    EXPECT_FALSE(Noted("CBronie::ShowAfterCutscene"));
+    EXPECT_EQ(Bronie.m_bHiddenForCutscene, 1) << "the weapon is hidden for the scene";
     HOBJECT guide = Named("prowadnica");
     HOBJECT actor = Named("aktor1");
     ASSERT_NE(guide, nullptr);
@@ -124,7 +127,8 @@ TEST_F(CutScenePlayerTest, TheIntroRunsOnItsGuideAndStartsTheDemoWorld) {
     EXPECT_EQ(Named("aktor1"), nullptr) << "a created actor is deleted";
     EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
     EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
-    EXPECT_TRUE(Noted("CBronie::ShowAfterCutscene"));
+    EXPECT_EQ(Bronie.m_bHiddenForCutscene, 0) << "and shown again after it";
+    Bronie.m_pActBron = nullptr;
     EXPECT_EQ(TakeConsole(), "");
 }
 

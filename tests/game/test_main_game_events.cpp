@@ -179,8 +179,11 @@ TEST_P(ImpactEffectTest, TheMaterialsListGivesTheEffect) {
             MainGame.BulletHit(&weapon, &hit, nullptr, 0, 0, 1.0f);
         }
     }
-    EXPECT_EQ(Effects(), c.effects);
+    std::vector<std::string> impacts = Effects();
+    std::erase(impacts, std::string()); // the holes (nameless), counted below
+    EXPECT_EQ(impacts, c.effects);
     EXPECT_EQ(Called("CBronie::OnBulletHit"), !c.melee && !c.effects.empty()) << "a hole only with the effect";
+    EXPECT_EQ(FX.m_dwBulletHoles, c.melee ? 0u : DWORD(c.effects.size())) << "one hole a bullet's impact";
 }
 
 INSTANTIATE_TEST_SUITE_P(
