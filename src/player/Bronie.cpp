@@ -674,6 +674,7 @@ void CBronie::FullAmmo() {
 }
 
 bool CBronie::CanPickUp(const strItem* item) const {
+    NoteStandInCall("CBronie::CanPickUp");
     if (!item || !item->bUsed || !item->pDsc || !item->pDsc->Weapon) return false;
     const dsc* d = item->pDsc;
     if (d->Grenade) return m_dwGrenades < MAX_GRENADES;
@@ -694,6 +695,7 @@ void CBronie::DropWeaponAtHero(strItem* weapon) {
 }
 
 bool CBronie::PickUpAmmo(strItem* item) {
+    NoteStandInCall("CBronie::PickUpAmmo");
     if (!item || !item->bUsed || !item->pDsc || !item->pDsc->Weapon) return false;
     const dsc* d = item->pDsc;
     if (MainGame.dwLevelFrameCounter > PICKUP_SOUND_FRAME) SoundMgr.PlaySound2D(kPickupSound, 1.0f, 0.0f);

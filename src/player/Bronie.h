@@ -154,6 +154,9 @@ public:
     void AddTaserSparks();
     void RenderTaser();
 
+    // The reserve ammunition of hero 0 or 1, by weapon id.
+    DWORD* AmmoOfHero(int hero);
+
     // --- Backups across worlds ---
     void BackupWeapons();
     void RestoreWeapons();
@@ -251,7 +254,6 @@ private:
     void CreateTaserBuffer();
     void FillTaserBuffer(const D3DXVECTOR3& grip);
     strItem** SlotsOfHero(int hero);
-    DWORD* AmmoOfHero(int hero);
     DWORD& Reserve(const strItem* weapon);
     int SlotOf(const strItem* weapon) const;
     void PlaceHandModels(const D3DXVECTOR3& eye, const ERotation& view);

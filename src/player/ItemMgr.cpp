@@ -125,9 +125,12 @@ void CItemMgr::OnEnterWorld() {
     SetStartingAmmo();
 }
 
+// The active hero's reserves: the weapons may not have switched to that hero yet, as they
+// enter the world after the items.
 void CItemMgr::SetStartingAmmo() {
+    DWORD* reserves = Bronie.AmmoOfHero(g_PlayerState.m_bHero);
     for (const dsc* d = m_pDescriptions; d; d = d->pNext)
-        if (d->Weapon) Bronie.m_pActiveAmmo[d->dwUniqueId] = d->Max_Ammo_Carried > 1 ? d->Max_Ammo_Carried - 1 : d->Max_Ammo_Carried;
+        if (d->Weapon) reserves[d->dwUniqueId] = d->Max_Ammo_Carried > 1 ? d->Max_Ammo_Carried - 1 : d->Max_Ammo_Carried;
 }
 
 void CItemMgr::OnExitWorld() {

@@ -15,6 +15,7 @@
 #include "engine/Env.h"
 #include "engine/VisBlockers.h"
 #include "engine/WorldMgr.h"
+#include "player/Bronie.h"
 
 namespace qvtest {
 
@@ -109,6 +110,7 @@ protected:
 
     void TearDown() override {
         Engine.ProcessStartWorld("*");
+        Bronie.Reset(); // weapons kept across worlds would come back in the next case
         Console.EndLoadingBlock();
         WorldTest::TearDown();
     }

@@ -172,23 +172,29 @@ TEST_P(ImpactEffectTest, TheMaterialsListGivesTheEffect) {
         Material(c.material);
     }
     At(c.distance);
+    std::vector<std::string> impacts; // the named effects each hit added, in the order of the hits
     for (size_t i = 0; i < c.effects.size() || (c.effects.empty() && i < 3); ++i) {
+        const std::vector<std::string> before = Effects();
         if (c.melee) {
             MainGame.SpawnImpactFX(&weapon, &hit, nullptr);
         } else {
             MainGame.BulletHit(&weapon, &hit, nullptr, 0, 0, 1.0f);
         }
+        std::vector<std::string> added = Effects();
+        for (const std::string& name : before)
+            if (auto kept = std::find(added.begin(), added.end(), name); kept != added.end()) added.erase(kept);
+        for (const std::string& name : added)
+            if (!name.empty()) impacts.push_back(name); // a hole has no name
     }
-    std::vector<std::string> impacts = Effects();
-    std::erase(impacts, std::string()); // the holes (nameless), counted below
     EXPECT_EQ(impacts, c.effects);
     EXPECT_EQ(Called("CBronie::OnBulletHit"), !c.melee && !c.effects.empty()) << "a hole only with the effect";
     EXPECT_EQ(FX.m_dwBulletHoles, c.melee ? 0u : DWORD(c.effects.size())) << "one hole a bullet's impact";
 }
 
+// The picks come from the project generator, which the bullet holes between them draw from too.
 INSTANTIATE_TEST_SUITE_P(
     Materials, ImpactEffectTest,
-    ::testing::Values(ImpactCase{"Concrete", false, 0, 100.0f, {"c1", "c1", "c0", "c1"}},
+    ::testing::Values(ImpactCase{"Concrete", false, 0, 100.0f, {"c1", "c1", "c1", "c0"}},
                       ImpactCase{"Metal", false, 1, 100.0f, {"m0", "m0"}},
                       ImpactCase{"WoodWithoutAList", false, 2, 100.0f, {"c1", "c1"}},
                       ImpactCase{"CoalWithoutAList", false, 6, 100.0f, {"c1"}},

@@ -114,11 +114,14 @@ TEST_F(ItemWorldTest, WalkingIntoAnItemTakesItWhenTheBoxesOverlap) {
                  {"touching x", {40.0f, 0, 0}, 0}, {"just inside z", {0, 0, -39.9f}, 1},
                  {"touching y", {0, 107.0f, 0}, 0}, {"above", {0, 106.0f, 0}, 1}};
     for (const auto& c : cases) {
+        strItem* fresh = ItemMgr.AddItem("granat", &g, nullptr); // a taken one is used up
+        ASSERT_NE(fresh, nullptr);
         g_StandInCalls.clear();
-        StandAt(g + c.offset, *grenade);
-        ItemMgr.TouchPickUp(grenade);
+        StandAt(g + c.offset, *fresh);
+        ItemMgr.TouchPickUp(fresh);
         EXPECT_EQ(PickUps(), c.taken) << c.where;
     }
+    Bronie.m_dwGrenades = 0;
     strItem other{};
     other.dwUniqueId = 9;
     Bronie.m_pActiveSlots[1] = &other;
