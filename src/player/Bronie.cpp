@@ -57,10 +57,6 @@ void HideModel(HOBJECT h) {
     EEngine::SetObjectFlags(h, FLAGS_HIDDEN, ~0u);
 }
 
-bool CinematicView() {
-    return Engine.hForceLookFrom != nullptr || Engine.bCinematicView;
-}
-
 bool WideScreen() {
     return Panel.WideScreen || Panel.bPanoramicScreen;
 }

@@ -57,7 +57,7 @@ bool CBronie::Save(FILE* file) {
         ok = WriteBackup(file, m_BackupHero1[i]) && ok;
         ok = WriteBackup(file, m_BackupHero0[i]) && ok;
     }
-    for (int id = 0; id < MAX_ROZNYCH_BRONI; ++id) {
+    for (DWORD id = 0; id < MAX_ROZNYCH_BRONI; ++id) {
         ok = WriteInt(file, std::int32_t(m_dwAmmoHero1[id])) && ok;
         ok = WriteInt(file, std::int32_t(m_dwAmmoHero0[id])) && ok;
     }
@@ -104,7 +104,7 @@ bool CBronie::Load(FILE* file) {
         ReadBackup(file, &m_BackupHero1[i]);
         ReadBackup(file, &m_BackupHero0[i]);
     }
-    for (int id = 0; id < MAX_ROZNYCH_BRONI; ++id) {
+    for (DWORD id = 0; id < MAX_ROZNYCH_BRONI; ++id) {
         std::int32_t a1 = 0, a0 = 0;
         ReadInt(file, &a1);
         ReadInt(file, &a0);

@@ -150,7 +150,9 @@ TEST_F(KillCameraTest, TheSweptBoxStopsAtTheFirstBlockedStep) {
         for (int i = 0; i < 200; ++i) {
             D3DXVECTOR3 point = wanted;
             OBE.PlaceCamera(&point);
-            if (start < 52.0f) EXPECT_LE(point.z - OBE.m_vLookPoint.z, 52.0f + 1e-3f) << "never into the crate";
+            if (start < 52.0f) {
+                EXPECT_LE(point.z - OBE.m_vLookPoint.z, 52.0f + 1e-3f) << "never into the crate";
+            }
         }
         EXPECT_FLOAT_EQ(OBE.m_fFreeDistance, 52.0f) << "from " << start;
     }
