@@ -29,21 +29,6 @@ namespace {
 const D3DXVECTOR3 kWalkFrom(0.0f, 59.7f, -600.0f); // open yard, facing north
 constexpr float kHeroFrame = 1.0f / 60.0f;
 
-bool EnterDemoWorld() {
-    static bool entered = false;
-    if (entered || !bench::UseDemoData()) return entered;
-    Engine.Release();
-    if (!WorldMgr.LoadWorld("worlds\\test.w")) return false;
-    CopyStr(Engine.szCurrentWorld, sizeof Engine.szCurrentWorld, "worlds\\test.w");
-    Player.OnEnterWorld();
-    MainGame.dwLevelFrameCounter = 400;
-    g_Settings.bGameInProgress = true;
-    Engine.bWorldLoaded = 1;
-    CmdMgr.SetDefaultConfig();
-    entered = Player.m_hHero != nullptr;
-    return entered;
-}
-
 // A walking frame's start: the hero where he was, moving north at walking speed.
 void StartStep() {
     Player.m_vPos = kWalkFrom;
@@ -74,7 +59,7 @@ void BareStep() {
 }
 
 void BM_HeroWalkingFrameVsBareWork(benchmark::State& state) {
-    if (!EnterDemoWorld())
+    if (!bench::EnterHeroDemoWorld())
         return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
     using Clock = std::chrono::steady_clock;
     Engine.fFrameTime = kHeroFrame;

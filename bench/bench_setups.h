@@ -1,5 +1,6 @@
 // Set-ups that several benchmarks share: a fixed random sequence, the demo data tree as
-// data root, and a crowd of demo guards in a scratch data root.
+// data root, the demo world entered with its hero, and a crowd of demo guards in a
+// scratch data root.
 #pragma once
 
 #include <unistd.h>
@@ -13,16 +14,22 @@
 #include <system_error>
 #include <vector>
 
+#include "app/CommandMgr.h"
 #include "app/D3DMain.h"
 #include "app/Geometry.h"
+#include "app/Helpers.h"
+#include "app/Settings.h"
 #include "bench_gfx_device.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/WorldMgr.h"
+#include "game/MainGame.h"
 #include "mesh/Mesh.h"
 #include "mesh/SkinMesh.h"
 #include "mesh/SkinMeshMgr.h"
 #include "physics/CollisionMgr.h"
 #include "physics/IntersectSegment.h"
+#include "player/Player.h"
 #include "render/Renderer.h"
 #include "platform/win/paths.h"
 
@@ -161,5 +168,22 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// The demo world loaded once, with the hero made and the level long under way; false
+// without the demo data or the hero.
+inline bool EnterHeroDemoWorld() {
+    static bool entered = false;
+    if (entered || !UseDemoData()) return entered;
+    Engine.Release();
+    if (!WorldMgr.LoadWorld("worlds\\test.w")) return false;
+    CopyStr(Engine.szCurrentWorld, sizeof Engine.szCurrentWorld, "worlds\\test.w");
+    Player.OnEnterWorld();
+    MainGame.dwLevelFrameCounter = 400;
+    g_Settings.bGameInProgress = true;
+    Engine.bWorldLoaded = 1;
+    CmdMgr.SetDefaultConfig();
+    entered = Player.m_hHero != nullptr;
+    return entered;
+}
 
 } // namespace bench

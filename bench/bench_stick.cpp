@@ -26,19 +26,11 @@ constexpr float kCoverBenchFrame = 1.0f / 60.0f;
 
 bool EnterCoverWorld() {
     static bool entered = false;
-    if (entered || !bench::UseDemoData()) return entered;
-    Engine.Release();
-    if (!WorldMgr.LoadWorld("worlds\\test.w")) return false;
-    CopyStr(Engine.szCurrentWorld, sizeof Engine.szCurrentWorld, "worlds\\test.w");
-    Player.OnEnterWorld();
+    if (entered || !bench::EnterHeroDemoWorld()) return entered;
     OBE.OnEnterWorld();
-    MainGame.dwLevelFrameCounter = 400;
-    g_Settings.bGameInProgress = true;
-    Engine.bWorldLoaded = 1;
-    CmdMgr.SetDefaultConfig();
     Engine.fFrameTime = kCoverBenchFrame;
     g_PlayerState.m_bHero = 1;
-    entered = Player.m_hHero != nullptr && Stick.m_hBody != nullptr;
+    entered = Stick.m_hBody != nullptr;
     return entered;
 }
 
