@@ -39,6 +39,8 @@ constexpr float kBodyHitSoundRange = 1024.0f;
 constexpr float kShotSoundRange = 8192.0f;
 constexpr float kBulletTurn = 1.5707964f;
 constexpr float kBulletSpeed = 4400.0f;
+constexpr int kShotgunPellets = 6;
+constexpr float kPelletSpread = 0.05f; // radians at most, about each axis
 constexpr int kCommandUse = 18, kCommandStopCutscene = 11;
 
 bool IsDue(float time, float clock) {
@@ -449,10 +451,24 @@ void CCutScene::Shoot(int entry) {
     DWORD flags = 0;
     EEngine::GetObjectFlags(actor, &flags);
     EEngine::SetObjectFlags(actor, flags | kShooterFlag, ~0u);
-    ERotation turned = rot;
-    const D3DXVECTOR3 second = turned.vRight;
-    turned.RotateAxisAngle(&second, kBulletTurn);
-    ShotEffects(weapon, &pos, &turned, actor);
+    if (weapon->Shotgun) {
+        // Each pellet leaves the socket's own orientation turned a little about its second
+        // axis, then its first, both the same way.
+        for (int i = 0; i < kShotgunPellets; ++i) {
+            const float way = (qvplat::Rand() & 1) ? 1.0f : -1.0f;
+            ERotation pellet = rot;
+            const D3DXVECTOR3 second = pellet.vRight;
+            pellet.RotateAxisAngle(&second, way * RandomFloat(kPelletSpread));
+            const D3DXVECTOR3 first = pellet.vForward;
+            pellet.RotateAxisAngle(&first, way * RandomFloat(kPelletSpread));
+            ShotEffects(weapon, &pos, &pellet, actor);
+        }
+    } else {
+        ERotation turned = rot;
+        const D3DXVECTOR3 second = turned.vRight;
+        turned.RotateAxisAngle(&second, kBulletTurn);
+        ShotEffects(weapon, &pos, &turned, actor);
+    }
     EEngine::SetObjectFlags(actor, flags, ~0u);
     shot.bDone = 1;
 }

@@ -1,6 +1,7 @@
 // The cut-scene player on the demo data: the intro scene over worlds\intro.w with the
 // generated guide, a created and a borrowed actor, events, skipping and the end chain.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -159,6 +160,38 @@ TEST_F(CutScenePlayerTest, ABorrowedActorGoesBackAndSkippingWaitsFiveSeconds) {
     EXPECT_EQ(Named("crate_prop"), prop);
     EXPECT_EQ(TakeConsole(), "Nie ma fazy startowej!\n") << "the chained scene has no first phase";
     EXPECT_FALSE(CutScene.IsRunning());
+}
+
+// A shotgun fires six pellets, each along its socket's own direction turned by at most
+// 0.05 about two axes; a single bullet is turned a quarter turn instead.
+TEST_F(CutScenePlayerTest, AShotgunFiresSixPelletsAlongItsSocket) {
+    tree.Write("scripts/cutscenes/volley.txt",
+               "scene volley\nmodel models\\guide\\guide.x\nactor1 models\\guard\\guard.x\nbron1 shotgun\n"
+               "first_phase p1\nphase p1\ntime 5\nsocket_camera cam\nsocket_actor1 a1\nanim_actor1 stoi\n"
+               "shoot 1 0.1 bron\n");
+    CutScene.FreeScripts();
+    CutScene.LoadScripts();
+    dsc shotgun{};
+    std::snprintf(shotgun.szName, sizeof shotgun.szName, "shotgun");
+    shotgun.Shotgun = 1;
+    ItemMgr.m_pDescriptions = &shotgun;
+    CutScene.Start("volley");
+    ASSERT_TRUE(CutScene.IsRunning());
+    RunFor(0.15f);
+    D3DXVECTOR3 muzzle;
+    ERotation socket;
+    ASSERT_TRUE(EEngine::GetSocketVector(Named("aktor1"), "bron", &muzzle, &socket));
+    int pellets = 0;
+    for (const strFXInstance& fx : FX.m_Instances) {
+        if (!fx.bUsed || fx.dwType != FX_TYPE_BULLET) continue;
+        ++pellets;
+        D3DXVECTOR3 along;
+        D3DXVec3Normalize(&along, &fx.vVel);
+        EXPECT_GT(D3DXVec3Dot(&along, &socket.vForward), std::cos(0.1f)) << "along the socket, within the spread";
+    }
+    EXPECT_EQ(pellets, 6);
+    CutScene.Stop();
+    ItemMgr.m_pDescriptions = nullptr;
 }
 
 // Events fire once when due: a guide effect, a shot that flies as a bullet of its actor's
