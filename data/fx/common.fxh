@@ -248,7 +248,9 @@ void LitSkinVS() {
 #endif
 
 #ifdef QV_FRAGMENT
-// Texture x ambient with fog: the shading of passes whose own lighting is not built yet.
+// Texture x ambient with fog: the plain shading of the techniques that the handle table
+// and the table of effects declare but no pass begins (the "RenderSkinMesh" family of
+// skinnedmesh, "AutoMap" of SimplestSkinmesh).
 void AmbientFS() {
     vec4 colour = texture(g_Texture, qv_vTexCoord * g_fTextureDensity) * g_AmbientLightDiffuse;
     float fog = qv_Fog(distance(qv_vWorldPos, g_CameraPosition.xyz));

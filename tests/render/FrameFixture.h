@@ -21,6 +21,7 @@
 #include "render/Renderer.h"
 #include "render/ScenePass.h"
 #include "support/ProbeMesh.h"
+#include "support/ProbeSkin.h"
 
 namespace qvtest {
 
@@ -124,6 +125,20 @@ protected:
         EObjectDesc desc;
         desc.dwType = OT_MESH;
         std::snprintf(desc.szFileName, sizeof desc.szFileName, "%s", file);
+        desc.vPos = D3DXVECTOR3(x, y, z);
+        HOBJECT h = Engine.AddObject(&desc);
+        if (h) EEngine::SetObjectFlags(h, 1, 0xFFFFFFFF);
+        return h;
+    }
+
+    // The probe skinned model turned to face the camera, at the point, shown.
+    HOBJECT PlaceProbeSkin(float x, float y, float z) {
+        std::string probe = kProbeSkinX;
+        probe.replace(probe.find("3;0,1,2;, 3;0,2,3;;"), 19, "3;0,2,1;, 3;0,3,2;;");
+        tree->Write("models/probe/probe.x", probe);
+        EObjectDesc desc;
+        desc.dwType = OT_SKINMESH;
+        std::snprintf(desc.szFileName, sizeof desc.szFileName, "models\\probe\\probe.x");
         desc.vPos = D3DXVECTOR3(x, y, z);
         HOBJECT h = Engine.AddObject(&desc);
         if (h) EEngine::SetObjectFlags(h, 1, 0xFFFFFFFF);

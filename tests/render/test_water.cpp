@@ -12,7 +12,6 @@
 #include "FrameFixture.h"
 #include "render/DepthMgr.h"
 #include "support/CameraView.h"
-#include "support/ProbeSkin.h"
 
 namespace {
 
@@ -67,10 +66,6 @@ protected:
         tree->Write("meshes/lava.x", qvtest::FloorMesh("lava.tga", 100));
         tree->Write("meshes/red.x", qvtest::QuadMesh("red.tga", 30));
         tree->Write("meshes/green.x", qvtest::QuadMesh("green.tga", 30));
-        // The probe turned to face the camera, so that the occlusion test sees it.
-        std::string probe = qvtest::kProbeSkinX;
-        probe.replace(probe.find("3;0,1,2;, 3;0,2,3;;"), 19, "3;0,2,1;, 3;0,3,2;;");
-        tree->Write("models/probe/probe.x", probe);
         Renderer.FreeTextureDefinitions();
         Renderer.Init();
         g_Settings.iWaterQuality = 1;
@@ -87,16 +82,6 @@ protected:
 
     static HOBJECT Named(HOBJECT h, const char* name) {
         if (h) EEngine::SetObjectName(h, name);
-        return h;
-    }
-
-    static HOBJECT Skinned(float x, float y, float z) {
-        EObjectDesc desc;
-        desc.dwType = OT_SKINMESH;
-        std::snprintf(desc.szFileName, sizeof desc.szFileName, "models\\probe\\probe.x");
-        desc.vPos = D3DXVECTOR3(x, y, z);
-        HOBJECT h = Engine.AddObject(&desc);
-        if (h) EEngine::SetObjectFlags(h, 1, 0xFFFFFFFF);
         return h;
     }
 
@@ -285,8 +270,8 @@ TEST_F(WaterTest, TheMirroredWorldCutsByDistanceAndSkinnedMeshesByOcclusion) {
     HOBJECT atLimit = Place("meshes\\box.x", 0, 0, 0);
     HOBJECT beyond = Place("meshes\\box.x", 0, 0, 0);
     HOBJECT blocked = Place("meshes\\box.x", 100, 0, 300);
-    HOBJECT seen = Skinned(-60, -50, 200);
-    HOBJECT occluded = Skinned(60, -50, 200);
+    HOBJECT seen = PlaceProbeSkin(-60, -50, 200);
+    HOBJECT occluded = PlaceProbeSkin(60, -50, 200);
     ASSERT_TRUE(water && behind && atLimit && beyond && blocked && seen && occluded);
     atLimit->vPos.z = 10000.0f + atLimit->fRange - 0.01f;
     beyond->vPos.z = 10000.0f + beyond->fRange + 1.0f;
