@@ -1,11 +1,12 @@
 // The on-screen display on real quads: what is drawn in which order per state (the
-// draws recorded by the panel's hook), the fades, the crosshair colour, the ammunition
-// layout, labels, the minimap and the saved section.
+// draws recorded by the panel's hook), the fades, the crosshair, the weapon slots, the
+// ammunition numbers and the key prompts read from the demo's weapons and items given
+// to the hero, labels, the minimap and the saved section.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
