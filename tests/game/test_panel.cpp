@@ -102,16 +102,16 @@ protected:
         return std::find(draws.begin(), draws.end(), element) != draws.end();
     }
 
-    // The demo's pistol (scripts\items.txt) lying in the world.
-    static strItem* DropThePistol() {
-        strItem* pistol = ItemMgr.AddWorldItem(ItemMgr.FindDsc("pistol"), nullptr, nullptr);
-        EXPECT_NE(pistol, nullptr);
-        return pistol;
+    // An item of the demo's (scripts\items.txt) lying in the world, its model loaded.
+    static strItem* Drop(const char* description) {
+        strItem* item = ItemMgr.AddWorldItem(ItemMgr.FindDsc(description), nullptr, nullptr);
+        EXPECT_TRUE(item && item->hDropObject) << description;
+        return item;
     }
 
     // The pistol picked up into its empty slot and drawn: in hand, its magazine full.
     static strItem* HeroHoldsThePistol() {
-        strItem* pistol = DropThePistol();
+        strItem* pistol = Drop("pistol");
         EXPECT_FALSE(Bronie.PickUpAmmo(pistol)); // taken into the slot, not used up
         Bronie.m_fFrameTime = 0.1f;
         for (int i = 0; i < 20 && Bronie.m_fDrawDirection != 0.0f; ++i) Bronie.DrawWeapon();
@@ -157,7 +157,7 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         {"combat without a weapon, with a grenade",
          [] {
              g_PlayerState.m_bCombatMode = 1;
-             ItemMgr.PickUp(ItemMgr.AddWorldItem(ItemMgr.FindDsc("granat"), nullptr, nullptr)->hDropObject);
+             ItemMgr.PickUp(Drop("granat")->hDropObject);
          },
          {"small cross", "glare", "minimap", "ammo frame", "objective frame", "grenades 1", "objective text"}},
         {"combat in Stick mode without a weapon", [] {
@@ -180,7 +180,7 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         {"a scripted camera", [] { Engine.bScriptedCamera = 1; }, {"glare", "letterbox", "objective text"}},
         {"the pistol, a refused use and a cover point in reach",
          [] {
-             Panel.hPickupObject = DropThePistol()->hDropObject;
+             Panel.hPickupObject = Drop("pistol")->hDropObject;
              Player.m_hStickMarker = &gPanelReachable;
              Panel.dwUseIconState = 2; // refused: an icon but no prompt to use
          },
@@ -370,7 +370,7 @@ TEST_F(PanelTest, WeaponSlotsShowTheirIconsAndThePulsingSlotGrows) {
     g_PlayerState.m_bCombatMode = 1;
     HeroHoldsThePistol(); // slot 1, with its icon
     // The taser goes to slot 0 and pulses there; it has no icon.
-    Bronie.PickUpAmmo(ItemMgr.AddWorldItem(ItemMgr.FindDsc("taser"), nullptr, nullptr));
+    Bronie.PickUpAmmo(Drop("taser"));
     ASSERT_NE(Bronie.m_pActiveSlots[0], nullptr);
     Panel.m_DrawLog.clear();
     const std::vector<std::uint32_t> pixels = DrawFrame(
@@ -405,7 +405,7 @@ TEST_F(PanelTest, TheHeroOneMapColourFollowsTheHerosExposureAndNoise) {
 TEST_F(PanelTest, TheAmmunitionNumbersReadTheWeaponsAndAReserveAboveNinetyNineMovesTheMagazine) {
     g_PlayerState.m_bCombatMode = 1;
     const strItem* pistol = HeroHoldsThePistol();
-    ItemMgr.PickUp(ItemMgr.AddWorldItem(ItemMgr.FindDsc("granat"), nullptr, nullptr)->hDropObject);
+    ItemMgr.PickUp(Drop("granat")->hDropObject);
     for (const auto& [reserve, x] : {std::pair{99u, 926.0f}, std::pair{100u, 916.0f}}) {
         Bronie.m_pActiveAmmo[pistol->dwUniqueId] = reserve;
         const Draws draws = Frame();
