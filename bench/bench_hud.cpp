@@ -16,7 +16,6 @@
 #include "bench_gfx_device.h"
 #include "characters/PostacMgr.h"
 #include "engine/Engine.h"
-#include "game/HudStandIns.h"
 #include "game/MainGame.h"
 #include "game/Menu.h"
 #include "game/Objective.h"
@@ -24,6 +23,7 @@
 #include "game/SaveMgr.h"
 #include "platform/win/paths.h"
 #include "player/Bronie.h"
+#include "player/ItemMgr.h"
 #include "player/Player.h"
 #include "render/Rect.h"
 
@@ -32,7 +32,7 @@ namespace {
 // Quads and text lines the display draws with every element on, counted from its draw
 // log (scope, crosshair, hit, five blood layers, map frame and overlay with eight shots,
 // bars, icons, fades and frames; prompts, numbers, countdown, subtitles and titles).
-constexpr int kPanelQuads = 46;
+constexpr int kPanelQuads = 45;
 constexpr int kPanelLines = 14;
 // The load screen: picture, pulse, panels, thumb, arrows, cursor, fade; rows and items.
 constexpr int kMenuQuads = 9;
@@ -77,27 +77,29 @@ bool HudReady() {
     return data.Ready();
 }
 
+// The demo's pistol in hand, from the demo's item descriptions, with a reserve above 99
+// and two grenades.
+void HeroHoldsThePistol() {
+    ItemMgr.ReadItems();
+    strItem* pistol = ItemMgr.AddWorldItem(ItemMgr.FindDsc("pistol"), nullptr, nullptr);
+    if (!pistol) return;
+    Bronie.m_pActiveSlots[pistol->dwWeaponSlot] = pistol;
+    Bronie.m_pActBron = pistol;
+    Bronie.m_pActiveAmmo[pistol->dwUniqueId] = 120;
+    Bronie.m_dwGrenades = 2;
+}
+
 void EveryPanelElementOn() {
-    static dsc pistolDsc{};
-    static strItem pistol{};
-    pistol.pDsc = &pistolDsc;
     MainGame.dwLevelFrameCounter = 300;
     g_PlayerState.m_bCombatMode = 1;
     g_PlayerState.m_fAimEnergy = 0.5f;
-    Bronie.m_pActBron = &pistol;
-    Bronie.m_dwWeaponState = 7;
+    HeroHoldsThePistol();
+    Bronie.m_dwWeaponState = WEAPON_GRENADE_HOLD;
     Panel.bSniperScope = 1;
     static EObjectRecord pickup{}, usable{};
-    static ERect slotIcon;
-    slotIcon.Create("hud_ammo_counter.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-    HudHeroStandIn& h = g_HudHeroStandIn;
     Player.m_fStamina = 0.5f;
     Panel.hPickupObject = &pickup;
     Player.m_hActionObject = &usable;
-    h.iReserve = 120;
-    h.iMagazine = 7;
-    h.iGrenades = 2;
-    h.pSlotIcon[0] = h.pSlotIcon[1] = &slotIcon;
     Panel.dwUseIconState = 1;
     Panel.bGrenadeWarning = 1;
     Player.m_bCountdown = 1;
@@ -127,10 +129,12 @@ void BM_PanelRenderEveryElement(benchmark::State& state) {
     }
     Objective.OnExitWorld();
     Panel.OnExitWorld();
-    if (g_HudHeroStandIn.pSlotIcon[0]) g_HudHeroStandIn.pSlotIcon[0]->Release();
-    g_HudHeroStandIn = HudHeroStandIn{};
     Bronie.m_pActBron = nullptr;
-    Bronie.m_dwWeaponState = 0;
+    Bronie.ClearWeaponSlots();
+    Bronie.m_dwWeaponState = WEAPON_READY;
+    Bronie.m_dwGrenades = 0;
+    ItemMgr.RemoveAllItems();
+    ItemMgr.FreeDescriptions();
     Player.m_bCountdown = 0;
     Player.m_fStamina = 1.0f;
     Player.m_fCountdown = 0.0f;

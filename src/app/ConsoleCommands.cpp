@@ -94,6 +94,7 @@ constexpr SwitchCommand kSwitches[] = {
     {"DebugVM", &GameSettings::DebugVM},
     {"DebugCharacters", &GameSettings::DebugCharacters},
     {"DebugHeroLights", &GameSettings::DebugHeroLights},
+    {"DebugText", &GameSettings::DebugText},
     {"RecalculateCamera", &GameSettings::RecalculateCamera},
     {"RecalculateSkyShadow", &GameSettings::RecalculateSkyShadow},
     {"UseSkyLight", &GameSettings::UseSkyLight},

@@ -13,7 +13,6 @@
 #include "engine/Engine.h"
 #include "engine/StandInCalls.h"
 #include "game/HudDraw.h"
-#include "game/HudStandIns.h"
 #include "game/MainGame.h"
 #include "game/Objective.h"
 #include "minigames/MiniGameMgr.h"

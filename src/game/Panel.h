@@ -127,7 +127,8 @@ public:
     float m_fSlotRects[3][4] = {}; // weapon slot rectangles of the last frame (left, top, right, bottom)
     float m_fMagazineX = 0.0f;     // where the magazine number was last drawn (reference units)
 
-    // Names of the elements drawn, the debug lines by their text and the subtitles shown
+    // Names of the elements drawn, the key prompts and debug lines by their text, the
+    // ammunition numbers ("rounds 12", "reserve 48", "grenades 1") and the subtitles shown
     // ("ShowSubtitle <text>"), in order, while recording (tests, benchmarks).
     bool m_bRecordDraws = false;
     std::vector<std::string> m_DrawLog;

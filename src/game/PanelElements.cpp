@@ -11,11 +11,11 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/HudDraw.h"
-#include "game/HudStandIns.h"
 #include "game/Menu.h"
 #include "game/Panel.h"
 #include "minigames/MiniGameMgr.h"
 #include "player/Bronie.h"
+#include "player/ItemMgr.h"
 #include "player/OBE.h"
 #include "player/Player.h"
 #include "player/Stick.h"
@@ -28,6 +28,27 @@ constexpr int kCmdUse = 18;
 void DrawShadowedText(const char* text, float x, float y, D3DCOLOR color, D3DCOLOR shadow, float offset) {
     FontMgr.DrawText(text, x + offset, y + offset, shadow, false, false);
     FontMgr.DrawText(text, x, y, color, false, false);
+}
+
+// The description of the weapon in hand, or null.
+const dsc* HeldWeaponDescription() {
+    return Bronie.m_pActBron ? Bronie.m_pActBron->pDsc : nullptr;
+}
+
+// The active hero's reserve for the weapon in hand; an id outside the ammunition
+// arrays has none.
+DWORD HeldWeaponReserve() {
+    const strItem* weapon = Bronie.m_pActBron;
+    if (!weapon || weapon->dwUniqueId >= MAX_ROZNYCH_BRONI) return 0;
+    return Bronie.m_pActiveAmmo[weapon->dwUniqueId];
+}
+
+// The display name of the pickup's description, its text keys expanded; empty when the
+// object is no item's.
+void PickupName(HOBJECT object, char* name, size_t size) {
+    const strItem* item = ItemMgr.FindItemByObject(object);
+    CopyStr(name, size, item && item->pDsc ? item->pDsc->szDisplayName : "");
+    TextMgr.ExpandKeys(name, size);
 }
 
 } // namespace
@@ -89,22 +110,23 @@ void CPanel::RenderGrenadePointer() {
                    ScreenAngleTowards(vGrenadePos), 0xFFFFFFFF);
 }
 
-// The weapon items' icon quads belong to the weapons; they are laid out here, the
-// pulsing slot grown.
+// The icon quads of the weapons in the active hero's slots belong to those items; they
+// are laid out here, the pulsing slot grown.
 void CPanel::RenderWeaponSlotIcons() {
     if (g_PlayerState.m_bHero == 0 || !g_PlayerState.m_bCombatMode) return;
     const float sx = LayoutSx(), sy = LayoutSy();
     for (int i = 0; i < 3; ++i) {
-        ERect* icon = g_HudHeroStandIn.pSlotIcon[i];
-        if (!icon) continue;
-        NoteDraw("weapon slot");
+        strItem* weapon = Bronie.m_pActiveSlots[i];
+        if (!weapon) continue;
         const float e = i == m_iPickupSlot && m_fPickupPulse > 0.0f ? 8.0f * sx * m_fPickupPulse : 0.0f;
         float* r = m_fSlotRects[i];
         r[0] = 820.0f * sx - 4.0f * e;
         r[1] = 500.0f * sy + float(i) * 45.0f * sy - e;
         r[2] = 1000.0f * sx + 4.0f * e;
         r[3] = 545.0f * sy + float(i) * 45.0f * sy + e;
-        DrawQuadAt(*icon, r[0], r[1], r[2], r[3], 0xFFFFFFFF);
+        if (!weapon->IconCurrent.IsCreated()) continue; // a weapon without icon shows nothing
+        NoteDraw("weapon slot");
+        DrawQuadAt(weapon->IconCurrent, r[0], r[1], r[2], r[3], 0xFFFFFFFF);
     }
 }
 
@@ -137,7 +159,7 @@ void CPanel::RenderStamina() {
 void CPanel::RenderAmmo() {
     if (g_PlayerState.m_bHero == 0 || !g_PlayerState.m_bCombatMode) return;
     const bool weapon = Bronie.m_pActBron != nullptr;
-    if (!weapon && g_HudHeroStandIn.iGrenades < 1) return;
+    if (!weapon && Bronie.m_dwGrenades == 0) return;
     if (!m_AmmoCounter.IsCreated()) return;
     NoteDraw("ammo frame");
     const float sx = LayoutSx(), sy = LayoutSy();
@@ -155,23 +177,23 @@ void CPanel::RenderAmmo() {
 
 void CPanel::RenderAmmoNumbers() {
     if (g_PlayerState.m_bHero == 0 || !g_PlayerState.m_bCombatMode) return;
-    const bool weapon = Bronie.m_pActBron != nullptr;
-    if (!weapon && g_HudHeroStandIn.iGrenades < 1) return;
-    NoteDraw("ammo numbers");
-    char text[16];
+    const strItem* weapon = Bronie.m_pActBron;
+    if (!weapon && Bronie.m_dwGrenades == 0) return;
+    auto number = [this](const char* what, DWORD value, int font, float x, float y, D3DCOLOR colour) {
+        char text[16], note[32];
+        std::snprintf(text, sizeof text, "%u", unsigned(value));
+        std::snprintf(note, sizeof note, "%s %s", what, text);
+        NoteDraw(note);
+        FontMgr.SelectFont(font);
+        FontMgr.DrawTextScaled(text, x, y, colour, false, true);
+    };
     if (weapon) {
-        FontMgr.SelectFont(3);
-        std::snprintf(text, sizeof text, "%i", g_HudHeroStandIn.iMagazine);
-        const float x = g_HudHeroStandIn.iReserve > 99 ? 916.0f : 926.0f;
-        m_fMagazineX = x;
-        FontMgr.DrawTextScaled(text, x, 690.0f, m_dwIconColor, false, true);
-        FontMgr.SelectFont(2);
-        std::snprintf(text, sizeof text, "%i", g_HudHeroStandIn.iReserve);
-        FontMgr.DrawTextScaled(text, 950.0f, 690.0f, LerpColor(0xFF000000, m_dwIconColor, 0.7f), false, true);
+        const DWORD reserve = HeldWeaponReserve();
+        m_fMagazineX = reserve > 99 ? 916.0f : 926.0f;
+        number("rounds", weapon->dwRounds, 3, m_fMagazineX, 690.0f, m_dwIconColor);
+        number("reserve", reserve, 2, 950.0f, 690.0f, LerpColor(0xFF000000, m_dwIconColor, 0.7f));
     }
-    FontMgr.SelectFont(3);
-    std::snprintf(text, sizeof text, "%i", g_HudHeroStandIn.iGrenades);
-    FontMgr.DrawTextScaled(text, 926.0f, 722.0f, m_dwIconColor, false, true);
+    number("grenades", Bronie.m_dwGrenades, 3, 926.0f, 722.0f, m_dwIconColor);
     FontMgr.SelectFont(0);
 }
 
@@ -220,33 +242,34 @@ void CPanel::RenderActionIcons() {
 void CPanel::RenderThrowPowerBar() {
     NoteDraw("throw power");
     const float sx = LayoutSx(), sy = LayoutSy();
-    const float power = std::clamp(g_HudHeroStandIn.fThrowPower, 0.01f, 1.0f);
+    const float power = std::clamp(Bronie.m_fThrowPower, 0.01f, 1.0f);
     DrawQuadAt(m_ThrowBar, 534.0f * sx - 1.0f, 398.0f * sy - 1.0f, 540.0f * sx + 1.0f, 462.0f * sy + 1.0f, 0xFF000000);
     DrawQuadAt(m_ThrowBar, 534.0f * sx, 462.0f * sy - 64.0f * sy * power, 540.0f * sx, 462.0f * sy, 0xFF008000);
 }
 
 void CPanel::RenderMessages() {
     if (MiniGame.m_bActive || OBE.bActive || Stick.m_bOn) return;
-    NoteDraw("key prompts");
     const float sx = LayoutSx(), sy = LayoutSy();
     const char* key = BoundKeyName(kCmdUse);
-    char line[256];
     float y = 482.0f * sy + 50.0f * sx;
+    auto prompt = [&](const char* text, const char* object) {
+        char line[256];
+        if (object)
+            std::snprintf(line, sizeof line, "'%s' %s %s.", key, text, object);
+        else
+            std::snprintf(line, sizeof line, "'%s' %s", key, text);
+        NoteDraw(line);
+        DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
+        y += 36.0f * sy;
+    };
     FontMgr.SelectFont(2);
     if (hPickupObject) {
-        std::snprintf(line, sizeof line, "'%s' %s %s.", key, TextMgr.GetText(">G02"), g_HudHeroStandIn.szPickupName);
-        DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
-        y += 36.0f * sy;
+        char name[128];
+        PickupName(hPickupObject, name, sizeof name);
+        prompt(TextMgr.GetText(">G02"), name);
     }
-    if (Player.m_hActionObject) {
-        std::snprintf(line, sizeof line, "'%s' %s", key, TextMgr.GetText(">G03"));
-        DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
-        y += 36.0f * sy;
-    }
-    if (Player.m_hStickMarker) {
-        std::snprintf(line, sizeof line, "'%s' %s", key, TextMgr.GetText(">G06"));
-        DrawShadowedText(line, 592.0f * sx, y, m_dwPromptColor, m_dwPromptShadowColor, 2.0f * sx);
-    }
+    if (Player.m_hActionObject) prompt(TextMgr.GetText(">G03"), nullptr);
+    if (Player.m_hStickMarker) prompt(TextMgr.GetText(">G06"), nullptr);
     FontMgr.SelectFont(0);
 }
 
@@ -279,7 +302,7 @@ D3DCOLOR CPanel::CrosshairColour() const {
 }
 
 float CPanel::TargetSpread() const {
-    float t = g_HudHeroStandIn.fDispersion;
+    float t = Bronie.m_pActBron ? Bronie.m_pActBron->fDispersion : 0.0f;
     if (Bronie.m_bZoom) t *= 0.54f;
     if (Player.m_bOnGround || Stick.m_bOn) {
         const bool crouching = Stick.m_bOn ? Stick.m_bCrouched != 0 : Player.m_bCrouching != 0;
@@ -299,17 +322,15 @@ float CPanel::TargetSpread() const {
 void CPanel::RenderCrosshair() {
     if (MiniGame.m_bActive) return;
     if (Stick.m_bOn && g_PlayerState.m_bHero == 0) return;
-    const HudHeroStandIn& h = g_HudHeroStandIn;
-    if (h.bMelee) {
+    const dsc* weapon = HeldWeaponDescription();
+    if (weapon && weapon->Melee) {
         RenderCrosshairPart();
         return;
     }
-    if (Bronie.m_pActBron && Bronie.m_pActBron->pDsc && Bronie.m_pActBron->pDsc->Snajper_Celownik &&
-        h.bSuperSniperScope)
-        return;
+    if (weapon && weapon->Snajper_Celownik && weapon->Super_Snajper_Celownik) return;
     if (Engine.bScriptedCamera || OBE.bActive) return;
-    if (Bronie.m_bZoom && h.fZoomLevel >= 1.0f) return;
-    if (h.bLaser && Bronie.m_bLightOn) return;
+    if (Bronie.m_bZoom && Bronie.m_fZoomBlend >= 1.0f) return;
+    if (weapon && weapon->Laser && Bronie.m_bLightOn) return; // the laser sight replaces the crosshair
     NoteDraw("crosshair");
     const float t = TargetSpread();
     const float step = 18.0f * m_fFrameTime;
@@ -346,9 +367,10 @@ void CPanel::RenderSniperScope() {
         if (quad.IsCreated()) quad.Render(true);
     };
     draw(m_ScopeColour);
-    if (g_HudHeroStandIn.bSuperSniperScope)
+    const dsc* weapon = HeldWeaponDescription();
+    if (weapon && weapon->Super_Snajper_Celownik)
         draw(m_ScopeM24);
-    else if (g_HudHeroStandIn.bXM8Scope)
+    else if (weapon && weapon->XM8_Celownik)
         draw(m_ScopeXM8);
     else
         draw(m_Scope);

@@ -9,7 +9,6 @@
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "engine/EngineObject.h"
-#include "game/HudStandIns.h"
 #include "game/HudDraw.h"
 #include "game/Panel.h"
 #include "player/Player.h"
@@ -24,6 +23,29 @@ constexpr float kFullAlphaDistance = 900.0f;
 constexpr float kNoAlphaDistance = 1400.0f;
 constexpr float kOtherFloor = 480.0f;
 constexpr D3DCOLOR kGrey = 0x707070;
+
+// A character as the minimap draws it.
+struct MapCharacter {
+    bool bShown;       // used, alive and not one of the excluded kinds
+    bool bPartnerHero; // the second hero's character
+    D3DXVECTOR3 vPos;
+    D3DXVECTOR3 vLookDir;
+    float fContactDistance;
+    float fContactAngle; // radians
+    DWORD dwActiveAlarm;
+    bool bSecurity;
+};
+
+// What the minimap reads of a character slot; the character manager keeps no alarm
+// state, contact values or kinds yet, so those read as zero.
+MapCharacter MapCharacterOf(const strPostac& character) {
+    MapCharacter m{};
+    m.bShown = character.bUsed && !character.bDead && !character.bGhost && !character.bPartner;
+    m.bPartnerHero = character.bUsed && character.bPartner && !character.bDead && !character.bGhost;
+    m.vPos = character.vPos;
+    m.vLookDir = character.vForward;
+    return m;
+}
 
 float MapCentreX() {
     return 112.0f * g_Settings.fScaleY;

@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"SimpleShading 1", [] { return S.SimpleShading; }},
                     SettingCase{"DrawEnvironmental 0", [] { return !S.DrawEnvironmental; }},
                     SettingCase{"vorplinkad 1", [] { return S.vorplinkad; }},
+                    SettingCase{"DebugText 1", [] { return S.DebugText; }},
                     SettingCase{"mucha 1", [] { return S.mucha; }},
                     SettingCase{"StartMenu 1", [] { return S.StartMenu; }},
                     SettingCase{"sound 0", [] { return !S.sound; }},

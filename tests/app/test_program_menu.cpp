@@ -13,7 +13,8 @@ namespace {
 using qvtest::Program;
 
 constexpr std::uint32_t kDisabled = 0x808080, kNormal = 0x9D9A89, kCaption = 0xD9D5BF;
-constexpr std::uint32_t kHeroText = 0xDBBC8A; // the display's text colour for the demo world's hero
+constexpr std::uint32_t kHeroText = 0x9ABED6; // the display's text colour for the hero who carries guns
+constexpr std::uint32_t kHudTint = 0xC7D9E6;  // the demo's display textures, the pistol's icon among them
 constexpr std::int32_t kSaveVersion = 51;
 
 // Pixels of exactly this colour in a box of a 24-bit bottom-up BMP (y from the top).
@@ -108,17 +109,24 @@ TEST_F(MenuProgramTest, TheTitleMenuGreysLoadAndAnswersEscapeAndClicksOnRelease)
     EXPECT_GT(CountColour(back, kNormal, 90, newTop, 300, newTop + 22), 20);
 }
 
-// Over a running game, 40 ms a frame: the hero starts south of the hint zone facing north
-// and walks in; the hint frame opens with the hint (screenshot 1; none in 0). Escape opens
-// the game menu, where ">MMLoad" is selectable with one saved game on disk (2), and
-// Escape closes it again, back to the game with the hint still shown (3).
-TEST_F(MenuProgramTest, TheHintZoneShowsItsHintAndEscapeOpensAndClosesTheGameMenu) {
+// Over a running game, 40 ms a frame, with the hero who carries guns and the debug lines
+// on: the hero starts south of the hint zone facing north and walks in; the hint frame
+// opens with the hint (screenshot 1; none in 0). Escape opens the game menu, where
+// ">MMLoad" is selectable with one saved game on disk (2), and Escape closes it again,
+// back to the game with the hint still shown (3). In combat mode, given the demo's pistol,
+// the display shows its icon in its slot and its magazine's rounds (4).
+TEST_F(MenuProgramTest, TheHintZoneShowsItsHintEscapeTogglesTheGameMenuAndAGivenPistolShowsItsRounds) {
     std::string world = tree.Read("worlds/test.w");
-    const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
-    const size_t at = world.find(start);
-    ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
-    tree.Write("worlds/test.w",
-               world.replace(at, start.size(), "name game_start_point\nxpos -850\nypos 60\nzpos -290\n"));
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"name game_start_point\nypos 60\nzpos -400\n",
+                                               "name game_start_point\nxpos -850\nypos 60\nzpos -290\n"},
+          std::pair<std::string, std::string>{"player_data_main_hero 0\n", "player_data_main_hero 1\n"}}) {
+        const size_t at = world.find(from);
+        ASSERT_NE(at, std::string::npos) << "the demo world changed: " << from;
+        world.replace(at, from.size(), to);
+    }
+    tree.Write("worlds/test.w", world);
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "DebugText 1\nFullStamina 1\n");
     WriteSaveHeader("one", "The only saved game");
     std::string input = Tap(205, "F8");                     // 0: the display is on, no hint
     input += "210 key W down\n225 key W up\n";              // 0.6 s north into the zone
@@ -127,19 +135,30 @@ TEST_F(MenuProgramTest, TheHintZoneShowsItsHintAndEscapeOpensAndClosesTheGameMen
     input += Tap(268, "F8");                                // 2: faded in
     input += "272 key ESCAPE down\n274 key ESCAPE up\n";  // closes the game menu when let go
     input += Tap(280, "F8");                                // 3: back in the game
-    input += "285 close\n";
+    int frame = 283;
+    input += ConsoleCommand(&frame, "CombatMode 1");
+    input += ConsoleCommand(&frame, "Gimme pistol");
+    input += Tap(frame + 3, "F8");                          // 4: the pistol in hand
+    input += std::to_string(frame + 8) + " close\n";
     auto env = Environment(input);
     env["QV_FRAME_MS"] = "40";
     Program qv(tree, env);
     ExpectCleanEnd(qv.Wait());
-    for (int n = 0; n < 4; ++n) ASSERT_TRUE(tree.Exists(Shot(n))) << n << "\n" << Log();
+    for (int n = 0; n < 5; ++n) ASSERT_TRUE(tree.Exists(Shot(n))) << n << "\n" << Log();
     const std::string before = tree.Read(Shot(0)), hint = tree.Read(Shot(1)), menu = tree.Read(Shot(2)),
-                      back = tree.Read(Shot(3));
+                      back = tree.Read(Shot(3)), armed = tree.Read(Shot(4));
     EXPECT_NE(Log().find("hint_zone w srodku"), std::string::npos) << Log();
     // The hint frame's lines: 570..672 in reference units, in the display's text colour.
     EXPECT_EQ(CountColour(before, kHeroText, 150, 356, 490, 420), 0);
     EXPECT_GT(CountColour(hint, kHeroText, 150, 356, 490, 420), 20) << Log();
     EXPECT_GT(CountColour(back, kHeroText, 150, 356, 490, 420), 20);
+    // "Full stamina" at (136, 710), right of the minimap, in white.
+    EXPECT_GT(CountColour(before, 0xFFFFFF, 130, 438, 180, 458), 10);
+    // The magazine's rounds right-aligned at (926, 690) and slot 1's icon at (820, 545)-(1000, 590).
+    EXPECT_EQ(CountColour(back, kHeroText, 540, 425, 582, 452), 0);
+    EXPECT_GT(CountColour(armed, kHeroText, 540, 425, 582, 452), 20) << Log();
+    EXPECT_EQ(CountColour(back, kHudTint, 512, 340, 626, 369), 0);
+    EXPECT_GT(CountColour(armed, kHudTint, 512, 340, 626, 369), 50);
     // The game menu: ">MMLoad" selectable, and ">MQBack" below ">MMInfo".
     const int loadTop = int(246 * 0.625) - 2, backTop = int(476 * 0.625) - 2;
     EXPECT_GT(CountColour(menu, kNormal, 90, loadTop, 300, loadTop + 22), 20) << Log();

@@ -1,13 +1,16 @@
 // The on-screen display on real quads: what is drawn in which order per state (the
-// draws recorded by the panel's hook), the fades, the crosshair colour, the ammunition
-// layout, labels, the minimap and the saved section.
+// draws recorded by the panel's hook), the fades, the crosshair, the weapon slots, the
+// ammunition numbers and the key prompts read from the demo's weapons and items given
+// to the hero, labels, the minimap and the saved section.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/CommandMgr.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
 #include "characters/PostacMgr.h"
@@ -15,7 +18,6 @@
 #include "engine/Engine.h"
 #include "engine/EngineObject.h"
 #include "game/HudFixture.h"
-#include "game/HudStandIns.h"
 #include "game/Panel.h"
 #include "player/Bronie.h"
 #include "player/ItemMgr.h"
@@ -27,6 +29,9 @@ using Draws = std::vector<std::string>;
 
 // Objects the hero finds in reach or a script points the way to.
 EObjectRecord gPanelReachable{};
+
+constexpr int kUseCommand = 18;
+constexpr int kUseKey = 0x12; // E
 
 // The hero's state that the display reads, back to a calm hero on the ground.
 void ResetHeroForPanel() {
@@ -42,6 +47,7 @@ void ResetHeroForPanel() {
     Panel.m_fStaminaAlpha = 0.0f; // the stamina bar fades out over two seconds once full
     EngineObject.hDirectionTarget = nullptr;
     Bronie.m_bZoom = Bronie.m_bLightOn = 0;
+    Bronie.m_fZoomBlend = 0.0f;
     g_Settings.DebugText = g_Settings.God = g_Settings.FullStamina = false;
     Engine.bScreenshotEveryFrame = 0;
     Engine.szCurrentWorld[0] = '\0';
@@ -52,7 +58,13 @@ class PanelTest : public qvtest::HudTest {
 protected:
     void SetUp() override {
         HudTest::SetUp();
-        pistol.pDsc = &pistolDsc;
+        tree->CopyFrom(std::filesystem::path(QV_DATA_DIR) / "prefabs", "prefabs");
+        savedUseKey = CmdMgr.m_Bindings[kUseCommand][0];
+        CmdMgr.m_Bindings[kUseCommand][0] = kUseKey;
+        CopyStr(savedUseKeyName, sizeof savedUseKeyName, CmdMgr.m_KeyNames[kUseKey]);
+        CopyStr(CmdMgr.m_KeyNames[kUseKey], KEY_NAME_SIZE, "E");
+        ItemMgr.ReadItems();
+        Bronie.SwitchCharacterTo();
         Engine.fFrameTime = 0.1f;
         Panel.OnEnterWorld();
         Panel.m_bRecordDraws = true;
@@ -65,10 +77,12 @@ protected:
         Panel.OnExitWorld();
         Panel.WideScreen = Panel.bPanoramicScreen = Panel.bBlackout = Panel.bMissionFailed = 0;
         Panel.m_fBlackFade = Panel.m_fCinemaFactor = 0.0f;
-        g_HudHeroStandIn = HudHeroStandIn{};
         ResetHeroForPanel();
-        Bronie.m_pActBron = nullptr;
-        Bronie.m_dwWeaponState = 0;
+        TakeTheWeaponsAway();
+        ItemMgr.RemoveAllItems();
+        ItemMgr.FreeDescriptions();
+        CmdMgr.m_Bindings[kUseCommand][0] = savedUseKey;
+        CopyStr(CmdMgr.m_KeyNames[kUseKey], KEY_NAME_SIZE, savedUseKeyName);
         Engine.bScriptedCamera = Engine.bStopCutsceneRequest = 0;
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
         HudTest::TearDown();
@@ -88,8 +102,38 @@ protected:
         return std::find(draws.begin(), draws.end(), element) != draws.end();
     }
 
-    dsc pistolDsc{};
-    strItem pistol{};
+    // An item of the demo's (scripts\items.txt) lying in the world, its model loaded.
+    static strItem* Drop(const char* description) {
+        strItem* item = ItemMgr.AddWorldItem(ItemMgr.FindDsc(description), nullptr, nullptr);
+        EXPECT_TRUE(item && item->hDropObject) << description;
+        return item;
+    }
+
+    // The pistol picked up into its empty slot and drawn: in hand, its magazine full.
+    static strItem* HeroHoldsThePistol() {
+        strItem* pistol = Drop("pistol");
+        EXPECT_FALSE(Bronie.PickUpAmmo(pistol)); // taken into the slot, not used up
+        Bronie.m_fFrameTime = 0.1f;
+        for (int i = 0; i < 20 && Bronie.m_fDrawDirection != 0.0f; ++i) Bronie.DrawWeapon();
+        EXPECT_EQ(Bronie.m_pActBron, pistol);
+        Bronie.m_dwWeaponState = WEAPON_READY;
+        return pistol;
+    }
+
+    // Empty hands, slots and reserves, no grenades, no weapon change under way.
+    static void TakeTheWeaponsAway() {
+        Bronie.PutAwayWeapon();
+        Bronie.ClearWeaponSlots();
+        Bronie.Reset();
+        Bronie.m_dwWeaponState = WEAPON_READY;
+        Bronie.m_pPendingWeapon = nullptr;
+        Bronie.m_fDrawDirection = 0.0f;
+        Bronie.m_fThrowPower = 0.0f;
+        for (int hero : {0, 1}) std::fill_n(Bronie.AmmoOfHero(hero), MAX_ROZNYCH_BRONI, 0u);
+    }
+
+    std::int32_t savedUseKey = 0;
+    char savedUseKeyName[KEY_NAME_SIZE] = {};
 };
 
 TEST_F(PanelTest, WorldEntryCreatesTheQuadsOfEveryTexture) {
@@ -113,9 +157,9 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         {"combat without a weapon, with a grenade",
          [] {
              g_PlayerState.m_bCombatMode = 1;
-             g_HudHeroStandIn.iGrenades = 1;
+             ItemMgr.PickUp(Drop("granat")->hDropObject);
          },
-         {"small cross", "glare", "minimap", "ammo frame", "objective frame", "ammo numbers", "objective text"}},
+         {"small cross", "glare", "minimap", "ammo frame", "objective frame", "grenades 1", "objective text"}},
         {"combat in Stick mode without a weapon", [] {
              g_PlayerState.m_bCombatMode = 1;
              Stick.m_bOn = 1;
@@ -134,13 +178,20 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         {"dead", [] { g_PlayerState.m_bDead = 1; },
          {"small cross", "glare", "minimap", "objective frame", "death screen", "objective text"}},
         {"a scripted camera", [] { Engine.bScriptedCamera = 1; }, {"glare", "letterbox", "objective text"}},
-        {"a pickup, a refused use and a cover point in reach",
+        {"the pistol, a refused use and a cover point in reach",
          [] {
-             Panel.hPickupObject = Player.m_hStickMarker = &gPanelReachable;
+             Panel.hPickupObject = Drop("pistol")->hDropObject;
+             Player.m_hStickMarker = &gPanelReachable;
              Panel.dwUseIconState = 2; // refused: an icon but no prompt to use
          },
          {"small cross", "glare", "minimap", "action icon", "action icon", "action icon", "objective frame",
-          "key prompts", "objective text"}},
+          "'E' to pick up Pistol.", "'E' to take cover", "objective text"}},
+        {"a usable object in reach",
+         [] {
+             Player.m_hActionObject = &gPanelReachable;
+             Panel.dwUseIconState = 1;
+         },
+         {"small cross", "glare", "minimap", "action icon", "objective frame", "'E' to use", "objective text"}},
         {"a usable object in reach from a ladder",
          [] {
              Player.m_hActionObject = &gPanelReachable;
@@ -184,8 +235,9 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         c.set();
         EXPECT_EQ(Frame(), c.expected);
         g_PlayerState = PlayerState{};
-        g_HudHeroStandIn = HudHeroStandIn{};
         ResetHeroForPanel();
+        TakeTheWeaponsAway();
+        ItemMgr.RemoveAllItems();
         Stick.m_bOn = 0;
         Engine.bScriptedCamera = 0;
         Panel.OnExitWorld();
@@ -272,11 +324,12 @@ TEST_F(PanelTest, CrosshairColourFollowsTheTargetExceptOnHard) {
 
 TEST_F(PanelTest, TheCrosshairOpensWithTheHerosMovementAndHidesForScopeAndLaser) {
     g_PlayerState.m_bCombatMode = 1;
-    Bronie.m_pActBron = &pistol;
+    strItem* pistol = HeroHoldsThePistol();
+    ASSERT_FLOAT_EQ(pistol->fDispersion, 0.02f); // the description's dispersion
     const struct {
         const char* name;
         BYTE ground, crouching, moving, running, zoom;
-        float spread;
+        float spread; // times the dispersion
     } cases[] = {
         {"standing", 1, 0, 0, 0, 0, 1.0f},       {"walking", 1, 0, 1, 0, 0, 1.5f},
         {"running", 1, 0, 1, 1, 0, 2.0f},        {"running key, standing", 1, 0, 0, 1, 0, 1.0f},
@@ -290,25 +343,35 @@ TEST_F(PanelTest, TheCrosshairOpensWithTheHerosMovementAndHidesForScopeAndLaser)
         Player.m_bRunning = c.running;
         Bronie.m_bZoom = c.zoom;
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(Has(Frame(), "crosshair")) << c.name;
-        EXPECT_FLOAT_EQ(Panel.m_fDisplayedSpread, c.spread) << c.name;
+        EXPECT_FLOAT_EQ(Panel.m_fDisplayedSpread, c.spread * 0.02f) << c.name;
     }
-    g_HudHeroStandIn.fZoomLevel = 1.0f; // looking through the scope at full zoom
+    Bronie.m_fZoomBlend = 0.99f; // the aim still blending in
+    EXPECT_TRUE(Has(Frame(), "crosshair"));
+    Bronie.m_fZoomBlend = 1.0f; // looking through the scope at full zoom
     EXPECT_FALSE(Has(Frame(), "crosshair"));
     Bronie.m_bZoom = 0;
-    g_HudHeroStandIn.bLaser = true;
-    Bronie.m_bLightOn = 1; // the laser sight replaces the crosshair
+    Bronie.m_fZoomBlend = 0.0f;
+    dsc& description = *pistol->pDsc;
+    description.Laser = 1;
+    Bronie.ToggleWeaponLight(); // the laser sight replaces the crosshair
     EXPECT_FALSE(Has(Frame(), "crosshair"));
-    Bronie.m_bLightOn = 0;
+    Bronie.ToggleWeaponLight();
     EXPECT_TRUE(Has(Frame(), "crosshair"));
+    description.Snajper_Celownik = description.Super_Snajper_Celownik = 1;
+    EXPECT_FALSE(Has(Frame(), "crosshair"));
+    description.Snajper_Celownik = description.Super_Snajper_Celownik = 0;
+    description.Melee = 1; // a melee weapon gets the small cross, also in combat mode
+    const Draws melee = Frame();
+    EXPECT_FALSE(Has(melee, "crosshair"));
+    EXPECT_TRUE(Has(melee, "small cross"));
 }
 
 TEST_F(PanelTest, WeaponSlotsShowTheirIconsAndThePulsingSlotGrows) {
-    ERect icon;
-    icon.Create("bialy.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-    ASSERT_TRUE(icon.IsCreated());
-    g_HudHeroStandIn.pSlotIcon[0] = g_HudHeroStandIn.pSlotIcon[2] = &icon;
     g_PlayerState.m_bCombatMode = 1;
-    Panel.ShowPickup(2);
+    HeroHoldsThePistol(); // slot 1, with its icon
+    // The taser goes to slot 0 and pulses there; it has no icon.
+    Bronie.PickUpAmmo(Drop("taser"));
+    ASSERT_NE(Bronie.m_pActiveSlots[0], nullptr);
     Panel.m_DrawLog.clear();
     const std::vector<std::uint32_t> pixels = DrawFrame(
         [] {
@@ -316,15 +379,14 @@ TEST_F(PanelTest, WeaponSlotsShowTheirIconsAndThePulsingSlotGrows) {
             Panel.Render();
         },
         0xFF000000);
-    EXPECT_EQ(std::count(Panel.m_DrawLog.begin(), Panel.m_DrawLog.end(), "weapon slot"), 2);
-    EXPECT_EQ(Pixel(pixels, 560, 325), 0xFFFFFFu); // slot 0: (820, 500)-(1000, 545)
-    EXPECT_EQ(Pixel(pixels, 560, 355), 0x000000u); // slot 1 is empty
-    EXPECT_LT(Panel.m_fSlotRects[2][0], Panel.m_fSlotRects[0][0]);
-    EXPECT_GT(Panel.m_fSlotRects[2][3] - Panel.m_fSlotRects[2][1], Panel.m_fSlotRects[0][3] - Panel.m_fSlotRects[0][1]);
+    EXPECT_EQ(std::count(Panel.m_DrawLog.begin(), Panel.m_DrawLog.end(), "weapon slot"), 1);
+    // Slot 1 spans (820, 545)-(1000, 590): the icon's outline on its left edge, clear inside.
+    EXPECT_NE(Pixel(pixels, 515, 355), 0x000000u);
+    EXPECT_EQ(Pixel(pixels, 568, 355), 0x000000u);
+    EXPECT_LT(Panel.m_fSlotRects[0][0], Panel.m_fSlotRects[1][0]);
+    EXPECT_GT(Panel.m_fSlotRects[0][3] - Panel.m_fSlotRects[0][1], Panel.m_fSlotRects[1][3] - Panel.m_fSlotRects[1][1]);
     g_PlayerState.m_bHero = 0; // hero 1 shows no slots
     EXPECT_FALSE(Has(Frame(), "weapon slot"));
-    g_HudHeroStandIn.pSlotIcon[0] = g_HudHeroStandIn.pSlotIcon[2] = nullptr;
-    icon.Release();
 }
 
 TEST_F(PanelTest, TheHeroOneMapColourFollowsTheHerosExposureAndNoise) {
@@ -340,16 +402,33 @@ TEST_F(PanelTest, TheHeroOneMapColourFollowsTheHerosExposureAndNoise) {
     EXPECT_EQ(Panel.m_dwMapAlphaColor >> 24, 0u);
 }
 
-TEST_F(PanelTest, AReserveAboveNinetyNineMovesTheMagazineNumberLeft) {
+TEST_F(PanelTest, TheAmmunitionNumbersReadTheWeaponsAndAReserveAboveNinetyNineMovesTheMagazine) {
     g_PlayerState.m_bCombatMode = 1;
-    Bronie.m_pActBron = &pistol;
-    for (const auto& [reserve, x] : {std::pair{99, 926.0f}, std::pair{100, 916.0f}}) {
-        g_HudHeroStandIn.iReserve = reserve;
+    const strItem* pistol = HeroHoldsThePistol();
+    ItemMgr.PickUp(Drop("granat")->hDropObject);
+    for (const auto& [reserve, x] : {std::pair{99u, 926.0f}, std::pair{100u, 916.0f}}) {
+        Bronie.m_pActiveAmmo[pistol->dwUniqueId] = reserve;
         const Draws draws = Frame();
-        EXPECT_TRUE(Has(draws, "crosshair"));
-        EXPECT_TRUE(Has(draws, "ammo numbers"));
+        EXPECT_TRUE(Has(draws, "rounds 12")); // a full magazine of the description's Ammo
+        EXPECT_TRUE(Has(draws, "reserve " + std::to_string(reserve)));
+        EXPECT_TRUE(Has(draws, "grenades 1"));
         EXPECT_FLOAT_EQ(Panel.m_fMagazineX, x) << reserve;
     }
+}
+
+TEST_F(PanelTest, TheThrowPowerBarRisesWithTheThrowWhileAGrenadeIsHeld) {
+    Bronie.m_fThrowPower = 0.5f;
+    EXPECT_FALSE(Has(Frame(), "throw power"));
+    Bronie.m_dwWeaponState = WEAPON_GRENADE_HOLD;
+    Panel.m_DrawLog.clear();
+    const std::vector<std::uint32_t> pixels = DrawFrame([] {
+        Panel.Update();
+        Panel.Render();
+    });
+    EXPECT_TRUE(Has(Panel.m_DrawLog, "throw power"));
+    // (534, 398)-(540, 462) in a black frame: green over its lower half.
+    EXPECT_EQ(Pixel(pixels, 335, 282), 0x008000u);
+    EXPECT_EQ(Pixel(pixels, 335, 255), 0x000000u);
 }
 
 TEST_F(PanelTest, SixHitsRestartTheFaintestOverlay) {
