@@ -437,9 +437,14 @@ void CFX::Move(strFXInstance& fx) {
     } else if (fx.dwType == FX_TYPE_BLOOD_DROP) {
         if (UpdateBloodDrop(fx)) RemoveFX(fx.dwSlot);
     } else {
+        const D3DXVECTOR3 from = fx.vPos;
         fx.vVel.y -= fx.fGravity * m_fFrameTime;
         fx.vPos += fx.vVel * m_fFrameTime;
         fx.vRenderPos = fx.vPos;
+        // A rocket or launcher grenade moves twice an update, by its flight and by this
+        // plain motion; this step is checked as the flight is, or a fast one would pass
+        // through a thin wall.
+        if ((fx.bRocket || fx.bGrenade) && ProjectileHit(fx, from)) RemoveFX(fx.dwSlot);
     }
 }
 

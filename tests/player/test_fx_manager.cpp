@@ -9,6 +9,8 @@
 #include "engine/EngineFixture.h"
 #include "app/Settings.h"
 #include "engine/Camera.h"
+#include "mesh/MeshSocketsMgr.h"
+#include "support/MathExpect.h"
 #include "physics/HitFilters.h"
 #include "platform/win/random.h"
 #include "player/FX.h"
@@ -29,6 +31,7 @@ protected:
         FX.RemoveAllFX();
         for (strFXDesc& d : FX.m_Cache) d.Reset();
         MainGame.dwLevelFrameCounter = 0;
+        MeshSocketsMgr.dwNumFiles = 0;
         g_Settings.raporttechs = false;
         g_PlayerState = PlayerState{};
         Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
@@ -184,6 +187,57 @@ TEST_F(FXManagerTest, AFollowedObjectDeletedLeavesTheEffectWhereItWas) {
     EXPECT_EQ(fx->hAttach, nullptr);
     EXPECT_TRUE(fx->bUsed);
     EXPECT_EQ(fx->vRenderPos, moved);
+}
+
+// Effects at a mesh's socket (the socket file of the effect_sockets fixture: "muzzle" 10
+// up and 20 ahead of the box's centre), the box turned to look along +x: a still effect
+// takes the socket's place and turn, its offset laid along that turn; a following one
+// keeps to the socket (its mesh object too) as the box moves; a moving one starts at the
+// socket and flies along the box's turn; an unknown socket is named on the console.
+TEST_F(FXManagerTest, EffectsAtASocketStartThereAndFollowIt) {
+    tree.CopyFrom(qvtest::Fixture("effect_sockets"));
+    ASSERT_EQ(MeshSocketsMgr.Init(), 1u);
+    const D3DXVECTOR3 alongX(1.0f, 0.0f, 0.0f), at(100.0f, 0.0f, 0.0f), moved(100.0f, 0.0f, 50.0f);
+    const ERotation turn(&alongX);
+    HOBJECT box = Add(OT_MESH);
+    EEngine::SetObjectPosition(box, &at, false);
+    EEngine::SetObjectTransform(box, &turn);
+
+    strFXDesc& still = Desc("still", -1.0f);
+    still.vPos = D3DXVECTOR3(0.0f, 0.0f, 5.0f);
+    strFXInstance* placed = FX.AddFX(&still, box, "MUZZLE", 0);
+    qvtest::ExpectVec(placed->vPos, D3DXVECTOR3(125.0f, 10.0f, 0.0f), 1e-3f);
+    qvtest::ExpectVec(placed->Rotation.vForward, alongX, 1e-5f);
+
+    strFXDesc& follower = Desc("follower", -1.0f);
+    strFXInstance* sprite = FX.AddFX(&follower, box, "muzzle", 1);
+    strFXDesc& debris = Desc("debris", -1.0f);
+    debris.dwType = FX_TYPE_MESH;
+    std::strcpy(debris.szFileName, qvtest::kMeshFile);
+    strFXInstance* mesh = FX.AddFX(&debris, box, "muzzle", 1);
+    ASSERT_NE(mesh->hObject, nullptr);
+    qvtest::ExpectVec(sprite->vRenderPos, D3DXVECTOR3(120.0f, 10.0f, 0.0f), 1e-3f);
+
+    strFXDesc& flying = Desc("flying", -1.0f);
+    flying.bMove = 1;
+    flying.vVel = D3DXVECTOR3(0.0f, 0.0f, 100.0f);
+    strFXInstance* shot = FX.AddFX(&flying, box, "muzzle", 0);
+    qvtest::ExpectVec(shot->vPos, D3DXVECTOR3(120.0f, 10.0f, 0.0f), 1e-3f);
+    qvtest::ExpectVec(shot->vVel, D3DXVECTOR3(100.0f, 0.0f, 0.0f), 1e-3f);
+
+    EEngine::SetObjectPosition(box, &moved, false);
+    FX.Update(); // 0.1 s
+    qvtest::ExpectVec(sprite->vRenderPos, D3DXVECTOR3(120.0f, 10.0f, 50.0f), 1e-3f);
+    qvtest::ExpectVec(mesh->hObject->vPos, D3DXVECTOR3(120.0f, 10.0f, 50.0f), 1e-3f);
+    qvtest::ExpectVec(placed->vRenderPos, D3DXVECTOR3(125.0f, 10.0f, 0.0f), 1e-3f); // a still one stays
+    qvtest::ExpectVec(shot->vPos, D3DXVECTOR3(130.0f, 10.0f, 0.0f), 1e-3f);         // a moving one flies on
+
+    qvtest::ConsoleTail console(tree);
+    strFXInstance* lost = FX.AddFX(&Desc("lost", -1.0f), box, "nowhere", 1);
+    EXPECT_NE(lost, FX.Dummy());
+    FX.Update();
+    const std::string log = console.Take();
+    EXPECT_NE(log.find("FX nie czyta socketa nowhere"), std::string::npos) << log;
 }
 
 TEST_F(FXManagerTest, RefusalsAndMissingNames) {

@@ -246,6 +246,51 @@ TEST_F(FXProjectileTest, GrenadesAndBallsFlyToTheWallAndBurstThere) {
     }
 }
 
+// A rocket or launcher grenade moves twice an update: by its own flight and then by the
+// plain motion of its velocity. A thin wall placed so that only the second move crosses
+// it still stops the projectile, which bursts on this side of it.
+TEST_F(FXProjectileTest, AThinWallCrossedByThePlainMoveStopsAProjectile) {
+    const D3DXVECTOR3 wallAt(0.0f, 300.0f, -400.0f); // in open air, facing the flight
+    EObjectDesc quad;
+    quad.dwType = OT_MESH;
+    std::strcpy(quad.szFileName, qvtest::kQuadFile);
+    quad.vPos = wallAt;
+    ASSERT_NE(Engine.AddObject(&quad), nullptr);
+    ASSERT_TRUE(Cast(wallAt - D3DXVECTOR3(0, 0, 10), wallAt + D3DXVECTOR3(0, 0, 10)).bHit);
+    strFXDesc& impact = Desc("impact");
+    dsc weapon{};
+    weapon.Hit_Concrete_FX.pFX[0] = &impact;
+    weapon.Hit_Concrete_FX.iCount = 1;
+    // 300 units a second: 6 units a move. The rocket's flight is its wobble and one unit
+    // a second; the grenade's is 6 units: both end short of the wall, the plain move
+    // beyond it.
+    const struct {
+        const char* kind;
+        BYTE strFXInstance::*flag;
+        float before;
+    } cases[] = {{"rocket", &strFXInstance::bRocket, 3.0f}, {"grenade", &strFXInstance::bGrenade, 9.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        strFXDesc shot;
+        shot.bMove = 1;
+        shot.vPos = wallAt - D3DXVECTOR3(0.0f, 0.0f, c.before);
+        shot.fLifeTime = 5.0f;
+        strFXInstance* fx = FX.AddFX(&shot, nullptr, nullptr, 0);
+        fx->*c.flag = 1;
+        fx->vVel = D3DXVECTOR3(0.0f, 0.0f, 300.0f);
+        fx->pWeapon = &weapon;
+        FX.Update();
+        EXPECT_FALSE(fx->bUsed && fx->*c.flag) << "stopped at the wall, at " << fx->vPos.z;
+        const strFXInstance* burst = nullptr;
+        for (const strFXInstance& f : FX.m_Instances)
+            if (f.bUsed && !std::strcmp(f.szName, "impact")) burst = &f;
+        ASSERT_NE(burst, nullptr) << "no burst";
+        EXPECT_LT(burst->vPos.z, wallAt.z) << "on this side of the wall";
+        EXPECT_GT(burst->vPos.z, wallAt.z - 6.0f);
+        FX.RemoveAllFX();
+    }
+}
+
 // A rocket's own step: one unit a second along its forward axis plus its wobble, twice as
 // wide when the hero's active body fired it.
 TEST_F(FXProjectileTest, ARocketWobblesTwiceAsWideForTheHero) {

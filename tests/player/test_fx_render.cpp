@@ -1,10 +1,12 @@
 // Effect sprites and tracers drawn on a real device over a grey background: the three
 // blends, the batch limit, light glows hidden behind a wall, atlas cells and tracers.
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "render/SpriteFixture.h"
+#include "platform/d3dx9/TextureFiles.h"
 #include "player/FX.h"
 #include "player/Player.h"
 
@@ -111,6 +113,37 @@ TEST_F(FXRenderTest, An25FpsAtlasShowsCellNineAt038Seconds) {
     EXPECT_FLOAT_EQ(first[4], 0.125f) << "column 1";
     EXPECT_FLOAT_EQ(first[5], 0.25f) << "row 1";
     vb->Unlock();
+}
+
+// An animated sprite shows one cell of its 8 x 4 atlas: cell k (column k & 7, row k >> 3)
+// at 25 frames a second from k x 0.04 s of its clock, which wraps after the 32 cells.
+// Every cell of the atlas has its own colour: red by column, green by row.
+TEST_F(FXRenderTest, AnAnimatedSpriteDrawsTheAtlasCellOfItsClock) {
+    const auto cellColour = [](int cell) {
+        return 0xFF000080u | std::uint32_t(0x20 + (cell & 7) * 0x1C) << 16 |
+               std::uint32_t(0x30 + (cell >> 3) * 0x40) << 8;
+    };
+    std::vector<std::uint32_t> atlas(64 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) atlas[size_t(y * 64 + x)] = cellColour(y / 8 * 8 + x / 8);
+    tree->Write("textures/atlas.tga", qvtest::TgaFile(64, 32, atlas, false));
+    Renderer.FreeTextureDefinitions(); // the textures folder is read again, with the atlas
+    Renderer.Init();
+    const D3DXVECTOR3 at(0, 0, 100);
+    strFXInstance* fx = Sprite("atlas.tga", at, {1, 1, 1}, 40);
+    fx->bAnimatedTexture = 1;
+    const struct {
+        float clock; // after this frame's 0.01 s
+        int cell;
+    } cases[] = {{0.02f, 0}, {0.38f, 9}, {0.62f, 15}, {0.70f, 17}, {1.26f, 31}, {1.39f, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clock " << c.clock);
+        fx->fAnimationClock = c.clock - 0.01f;
+        EffectFrame(0.01f);
+        const std::uint32_t pixel = PixelAt(at), expected = cellColour(c.cell);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(Channel(pixel, shift), Channel(expected, shift), 3) << "cell " << c.cell;
+    }
 }
 
 // A character's bullet is drawn from its head back to its tail, which follows at 0.3 of
