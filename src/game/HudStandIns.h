@@ -31,8 +31,8 @@ extern HudHeroStandIn g_HudHeroStandIn;
 
 // A character as the minimap draws it.
 struct MapCharacter {
-    bool bShown;          // used, alive and not one of the excluded kinds
-    bool bPartnerHero;    // the second hero's character
+    bool bShown;          // used, alive, and neither the fake hero, boss 1 nor a hero stand-in
+    bool bPartnerHero;    // a living character that stands for hero 1
     D3DXVECTOR3 vPos;
     D3DXVECTOR3 vLookDir;
     float fContactDistance;
