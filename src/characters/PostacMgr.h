@@ -467,13 +467,17 @@ public:
     void DrawDebugInfo(strPostac* character);
 
     // --- Descriptions and hats ---
-    void LoadDescriptions() { NoteStandInCall("CPostacMgr::LoadDescriptions"); }
+    // Reads scripts\postacie.txt, makes the "_fake_hero" description, then reads every
+    // scripts\postacie\*.txt in name order.
+    void LoadDescriptions();
+    // Reads one description file; a missing file reads nothing.
     void ParseDescriptionFile(const char* path);
     strPostacDsc* AllocDescription();
     strPostacDsc* FindDescription(const char* name);
     strFaza* AddFaza(strPostacDsc* description);
     strFaza* FindFaza(strPostacDsc* description, const char* name);
-    void FreeDescriptions() { NoteStandInCall("CPostacMgr::FreeDescriptions"); }
+    // Frees every phase and every description slot.
+    void FreeDescriptions();
     void LoadHats();
     void ClearHats();
     void ApplyHat(strPostac* character);
