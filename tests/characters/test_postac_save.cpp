@@ -16,8 +16,8 @@ using namespace qvtest;
 
 namespace {
 
-constexpr DWORD kHeaderBytes = 333;  // without the model path's characters
-constexpr DWORD kValueBytes = 6205;  // without the strings' characters and the boss values
+constexpr DWORD kHeaderBytes = 333; // without the model path's characters
+constexpr DWORD kValueBytes = 6205; // without the strings' characters and the boss values
 constexpr DWORD kBossBytes = 9;
 const char* kSave = "characters.sav";
 
@@ -110,7 +110,8 @@ TEST_F(PostacSaveTest, AGuardsRecordHasItsFixedSizesAndItsValuesComeBack) {
 
     const std::string bytes = tree.Read(kSave);
     const DWORD path = DWORD(std::strlen(kSkinFile));
-    const DWORD strings = 6 + 4 + 4 + 4 + 5; // the weapon, animation, pose, and the respawn description's name
+    const DWORD strings =
+        6 + 4 + 4 + 4 + 5; // the weapon, animation, pose, and the respawn description's name
     const DWORD mesh = 4 + static_cast<ESkinMesh*>(guard->pModel->Object)->SavedStateBytes();
     ASSERT_EQ(bytes.size(), kHeaderBytes + path + kValueBytes + strings + kBossBytes + mesh + 1);
     EXPECT_EQ(bytes[0], 2) << "a dead character's marker";
