@@ -108,6 +108,16 @@ TEST_F(PostacDscTest, EveryKeywordFormLandsInItsField) {
     EXPECT_NE(console.Take().find(std::string(70, 'p') + " - zbyt dluga nazwa fazy!"), std::string::npos);
 }
 
+TEST_F(PostacDscTest, WindowsLineEndsReadAsTheSameFile) {
+    tree.Write("scripts/postacie.txt", WithCrlf(tree.Read("scripts/postacie.txt")));
+    mgr->LoadDescriptions();
+    strFaza* drugi = Faza("guard", "drugi");
+    ASSERT_NE(drugi, nullptr);
+    EXPECT_STREQ(drugi->szSound, "x.wav");
+    EXPECT_STREQ(drugi->szStrzal, "guard2");
+    EXPECT_STREQ(mgr->FindDescription("guard")->szDefaultFaza, "stoi");
+}
+
 TEST_F(PostacDscTest, TheFakeHeroAndTheFolderFollowTheMainFileInNameOrder) {
     mgr->LoadDescriptions();
     std::vector<std::string> names;
