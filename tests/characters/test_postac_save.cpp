@@ -119,6 +119,18 @@ TEST_F(PostacSaveTest, AGuardsRecordHasItsFixedSizesAndItsValuesComeBack) {
     const size_t nameAt = 1 + 64 + 12 + 116 + 4 + path;
     EXPECT_EQ(bytes.substr(nameAt, 64), std::string("guard1") + std::string(58, '\0'));
     EXPECT_EQ(bytes.back(), '\0');
+    const auto u32At = [&](size_t at) {
+        DWORD v = 0;
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        return v;
+    };
+    const size_t header = kHeaderBytes + path, boss = header + kValueBytes + strings;
+    EXPECT_EQ(u32At(header - 8), guard->pModel->dwFlags) << "the header ends with the body's flag words";
+    EXPECT_EQ(u32At(header - 4), guard->pModel->dwFlag2);
+    EXPECT_EQ(u32At(boss), 2u) << "boss-2 stage after the values";
+    EXPECT_EQ(u32At(boss + 4), 1u);
+    EXPECT_EQ(bytes[boss + 8], 1);
+    EXPECT_EQ(u32At(boss + kBossBytes), mesh - 4) << "the body's block with its byte count";
 
     ASSERT_TRUE(Load());
     strPostac* loaded = loader->FindCharacterByName("guard1", false);
