@@ -74,6 +74,46 @@ void CPostacMgr::SayByNearestCharacter(int, const char* file, const char*) {
 
 void CPostacMgr::RemoveDeadCharacters() {}
 
+strPostac* CPostacMgr::AllocCharacter(strPostacDsc* description) {
+    for (int slot = 0; slot < MAX_POSTACIE; ++slot) {
+        strPostac& p = m_Postacie[slot];
+        if (p.bUsed) continue;
+        p = strPostac{};
+        p.pDsc = description;
+        p.bUsed = 1;
+        p.iSlot = slot;
+        p.iBoss2Target = -1;
+        p.fTargetVisible = 1.0f;
+        if (description) p.fHealth = description->fHP;
+        return &p;
+    }
+    return nullptr;
+}
+
+strPostac* CPostacMgr::CreateCharacter(const char* description, const D3DXVECTOR3* position,
+                                       const ERotation* rotation) {
+    strPostacDsc* dsc = FindDescription(description);
+    strPostac* p = dsc ? AllocCharacter(dsc) : nullptr;
+    if (!p) return nullptr;
+    if (position) p->vPos = *position;
+    if (rotation) p->rot = p->rotView = *rotation;
+    p->vMoveDir = p->vLookDir = p->rot.vForward;
+    return p;
+}
+
+void CPostacMgr::InitCharacter(strPostac* character, const char* modelFile) {
+    NoteStandInCall("CPostacMgr::InitCharacter", modelFile);
+    if (character) character->bInitialized = 1;
+}
+
+void CPostacMgr::CreateFakeHero() { NoteStandInCall("CPostacMgr::CreateFakeHero"); }
+
+void CPostacMgr::UpdateSkeleton(strPostac*, bool) {}
+
+void CPostacMgr::DeleteCharacter(strPostac* character) {
+    if (character) *character = strPostac{};
+}
+
 namespace {
 
 // Lines every character speaks in the one take.

@@ -1,7 +1,9 @@
-// Stand-in for the character manager: the character table with the fields the engine
-// reads, the name look-up, and the phase, death, respawn and movement calls the engine,
-// the AI and the console make (noted for tests, engine/StandInCalls.h). Respawned
-// characters take a slot of their own here.
+// The character manager: character descriptions and their phases (scripts\postacie.txt
+// and scripts\postacie\*.txt), the hat table (scripts\character_hats.txt), the alarm
+// stimuli and the 256 live characters of a world, with the per-frame update, creation,
+// deletion, voices and the characters' section of saved games.
+//
+// Description and phase fields are named after the keywords that fill them. Main thread only.
 #pragma once
 
 #include <cstdio>
@@ -14,114 +16,583 @@
 #include "platform/win/wintypes.h"
 #include "player/ItemMgr.h"
 
-constexpr int MAX_POSTACIE = 256;
-
-// A phase of a character description.
 struct SegmentHit;
+struct strSound;
+struct strFXInstance;
+struct strPath;
+struct strPlace;
+class IDirect3DVertexBuffer9;
+class ESkinMesh;
 
+// Table sizes and limits.
+constexpr int MAX_POSTACIE = 256;          // live characters
+constexpr int MAX_POSTAC_DSC = 128;        // character descriptions
+constexpr int MAX_ALARM_EVENTS = 36;       // alarm stimuli
+constexpr int MAX_HAT_MODELS = 8;          // hat table entries
+constexpr int MAX_HATS = 8;                // hats of one entry
+constexpr int MAX_PRELOADED_MODELS = 8;    // models kept loaded for later respawns
+constexpr int MAX_POSTAC_NAME = 64;        // description, phase and character names (63 and the terminator)
+constexpr int MAX_DSC_MODELS = 8;          // `model` lines of a description
+constexpr int MAX_ANIM_SPEEDS = 64;        // `anim_speed` lines of a description
+constexpr int MAX_HEALTH_PHASES = 8;       // `health_detect_faza` lines of a description
+constexpr int MAX_FAZA_ANIMS = 8;          // `animacja` lines of a phase
+constexpr int MAX_FAZA_LIST = 8;           // entries of one follow-up list of a phase
+constexpr int MAX_ON_POSTRZAL = 6;         // on_postrzal0 .. on_postrzal5
+constexpr int MAX_PATH_NODES = 128;        // node chain of a character's path
+constexpr int MAX_PATH_POINTS = 388;       // points of a character's path
+constexpr DWORD SUSPEND_DISTANCE = 36000;  // farther from the alarm point counts towards suspension
+constexpr DWORD SUSPEND_COUNT = 3;         // more counted updates than this suspend a character
+constexpr DWORD VIEW_LINES_FVF = 66;       // position and diffuse colour
+constexpr DWORD LASER_RED = 0x400000;      // beam colour of `laser`
+constexpr DWORD LASER_GREEN = 0x4000;      // beam colour of `laser_green`
+
+// A follow-up list of a phase: up to eight phase names.
+struct strFazaList {
+    char szFaza[MAX_FAZA_LIST][MAX_POSTAC_NAME];
+    DWORD dwCount;
+};
+
+// One phase of a description: a scripted state with what it does on entry and what
+// follows it. Allocated on the heap, linked newest first.
 struct strFaza {
-    BYTE bExcluded; // characters in this phase are left alone by script-wide kills
-    BYTE bIgnoreGun;      // its weapon is not framed by the weapon aim
-    BYTE bDontLoseWeapon; // nor is it when the weapon cannot be shot out of the hand
+    DWORD dwIndex; // order of creation within the description
+    char szName[MAX_POSTAC_NAME];
+    DWORD dwAnimacjaCount;
+    char szAnimacja[MAX_FAZA_ANIMS][MAX_POSTAC_NAME];
+    char szAnimacjaDn[MAX_POSTAC_NAME], szAnimacjaUp[MAX_POSTAC_NAME];
+    char szAnimOnDeath[MAX_POSTAC_NAME], szAnimacjaFace[MAX_POSTAC_NAME];
+    BYTE bBoss1Teleport, bBoss1Blink, bNiePrzerywaj, bLoop, bStatic, bShowWeapon, bObrotDoGracza;
+    BYTE bNaPewnoTaAnimacja, bEstimateDokladnieDoMesha, bIgnorePartner, bEnemiesIgnoreMe;
+    BYTE bRownajDoPodloza, bShutUp, bPartnerDeathIgnored, bFazaEstimate, bNoticePlayer, bRedAlert;
+    BYTE bYellowAlert, bWymusStrzal, bHideWeapon, bDontLoseWeapon, bWylaczPostrzal, bBoss1Kula;
+    BYTE bIgnoreGun, bIgnorePlayer, bBoss2NastepnaFaza, bBoss2Atak, bDontAlert, bCivilianOff;
+    BYTE bZizCaptured, bNotSolid, bIgnoreGlowaGada, bPreserveSound, bSecurityReturn;
+    BYTE bSecurityReturnStoi, bGameOverZizKilled, bGameOverCivilianKilled, bFixedRotation, bAlarm;
+    float fVel;
+    char szObrotDoMesha[MAX_POSTAC_NAME], szObrotDoPostaci[MAX_POSTAC_NAME];
+    BYTE bResetSciezki;
+    float fCzasTrwania;
+    BYTE bBot, bFast;
+    char szGoToSocket[MAX_POSTAC_NAME];
+    BYTE bGoToCenter;
+    char szDisableTexture[128];
+    BYTE bNieSprawdzajPrzejechania;
+    char szJedzieNa[MAX_POSTAC_NAME], szJedzieNaSocket[MAX_POSTAC_NAME];
+    char szBezier[MAX_POSTAC_NAME]; // `bezier` or `bezier_once`
+    BYTE bBezierContinue, bBezierOnce, bBezierFlight;
+    BYTE bGhost, bNoInterpolation, bForceDisplay, bNoShadow;
+    char szAttachSocket[MAX_POSTAC_NAME], szAttach[256];
+    BYTE bPostrzal;
+    char szSet[MAX_POSTAC_NAME], szUnset[MAX_POSTAC_NAME], szAction[MAX_POSTAC_NAME];
+    char szSetFaza0[MAX_POSTAC_NAME], szSetFaza0Postac[MAX_POSTAC_NAME];
+    char szSetFaza1[MAX_POSTAC_NAME], szSetFaza1Postac[MAX_POSTAC_NAME];
+    char szStrzal[MAX_POSTAC_NAME];     // character to shoot at
+    char szStrzalMesh[MAX_POSTAC_NAME]; // object of `strzal_mesh` or `strzal_raz_mesh`
+    char szRakietaSocket[MAX_POSTAC_NAME], szRakieta[MAX_POSTAC_NAME];
+    BYTE bSelfDelete, bStrzalRaz, bZabij, bOdepchnijGracza, bPatrol, bEstimateDoGracza;
+    BYTE bEstimateKryjowka, bEstimateOdGracza, bEstimateDoStrzalu, bEstimateKluczy, bEstimateBok;
+    BYTE bEstimateRight, bEstimateLeft;
+    char szEstimateDoMesha[MAX_POSTAC_NAME]; // also `estimate_dokladnie_do_mesha`
+    char szEstimateDoPostaci[MAX_POSTAC_NAME], szEstimateDoSticka[MAX_POSTAC_NAME];
+    float fEstimatePrzod;
+    BYTE bPoziomySkretDoGracza, bPionowySkretDoGracza, bMozeStrzelacWWezle, bGryzie, bGunDoGracza;
+    BYTE bStrzalSlepy, bExplode, bImmortal;
+    float fForceSpeed, fModObrotu, fModY, fModKier, fModRot;
+    float fStrzal; // shooting value of `strzal` or `strzal_mesh`
+    float fObrot;
+    char szObrotPionDoGracza[MAX_POSTAC_NAME];
+    strFazaList OnKontakt, OnCameraCloser, OnKoniec, OnKoniecWidzi, OnShooting, OnCloser, OnCloserWidzi;
+    char szRunToTarget[MAX_POSTAC_NAME], szRunToBezier[MAX_POSTAC_NAME];
+    char szRunToAnim[MAX_POSTAC_NAME], szRunToFaza[MAX_POSTAC_NAME];
+    float fDoGracza;
+    char szOnReload[MAX_POSTAC_NAME];
+    char szOnPostrzal[MAX_ON_POSTRZAL][MAX_POSTAC_NAME];
+    float fPostrzalTime; // 0.25 unless an on_postrzalN line gives a positive time
+    char szOnFreeLeft[MAX_POSTAC_NAME];
+    float fOnFreeLeft; // chance, 0.25 unless given
+    char szOnFreeRight[MAX_POSTAC_NAME];
+    float fOnFreeRight;
+    char szOnAnyHit[MAX_POSTAC_NAME];
+    char szOnBrakJedzie[MAX_POSTAC_NAME];
+    float fOnGraczBlizejNiz;
+    char szOnGraczBlizejNiz[MAX_POSTAC_NAME];
+    char szOnDeathActivate[MAX_POSTAC_NAME], szOnDeathDestroy[MAX_POSTAC_NAME];
+    char szOnKoniecBezier[MAX_POSTAC_NAME];
+    char szGlosButa0[128], szGlosButa1[128];
+    float fOdstepGlosowButa, fZasiegGlosowButa;
+    char szSound[128];
+    float fSoundRadius;
+    char szSound2D[128];
+    char szPrint[128];
+    char szSubtitle0[128], szSubtitle1[128];
+    char szFX[MAX_POSTAC_NAME], szFXSocket[MAX_POSTAC_NAME];
+    char szSay[MAX_POSTAC_NAME]; // `say` or `say_s`
+    BYTE bSayS;
+    char szDialogue[MAX_POSTAC_NAME], szDialogueActor1[MAX_POSTAC_NAME], szDialogueActor2[MAX_POSTAC_NAME];
+    char szHeroDialogue[MAX_POSTAC_NAME];
+    BYTE bStopDialogue;
+    strFaza* pPrev; // towards the head of the list
+    strFaza* pNext;
 };
 
-// A character description.
+// A character description: one `postac` block.
 struct strPostacDsc {
-    BYTE bGlobalIgnoreGun; // the weapon is never framed by the weapon aim
+    char szAnimSpeedName[MAX_ANIM_SPEEDS][MAX_POSTAC_NAME];
+    float fAnimSpeed[MAX_ANIM_SPEEDS];
+    DWORD dwAnimSpeedCount;
+    BYTE bUsed;
+    char szName[MAX_POSTAC_NAME];
+    BYTE bDebugPosition, bNoHud, bPartner, bFriend, bWeak, bZbrojny, bSilent, bBurst, bCivilian;
+    BYTE bCamera, bBoss1, bGlobalIgnoreGun, bBoss2, bHero0, bHero1, bSecurity;
+    BYTE bPreloaded; // its models and sounds went to the caches for later respawns
+    BYTE bBlind;
+    float fHeadShotMultiplier;
+    INT iSoundCategory;
+    char szModel[MAX_DSC_MODELS][256];
+    DWORD dwModelCount;
+    char szGlobalOnDeathDestroy[MAX_POSTAC_NAME], szGlobalOnDeathActivate[MAX_POSTAC_NAME];
+    char szGlobalOnGraczDalejNizFaza[MAX_POSTAC_NAME];
+    float fGlobalOnGraczDalejNiz;
+    float fCorpseDisappearTime;
+    BYTE bNieWyrzucajApteczki;
+    char szWeapon[128];
+    char szDisableTextureOnDeath[128];
+    char szSocketBreath[MAX_POSTAC_NAME], szSocketEyes[MAX_POSTAC_NAME];
+    char szAnimOnAlarm[MAX_POSTAC_NAME];
+    char szSmiercGracza[MAX_POSTAC_NAME]; // `smierc_gracza` or `win`
+    char szHealthDetectFaza[MAX_HEALTH_PHASES][MAX_POSTAC_NAME];
+    float fHealthDetect[MAX_HEALTH_PHASES];
+    DWORD dwHealthDetectCount;
+    char szDefaultFaza[MAX_POSTAC_NAME];
+    strFaza* pFazy; // newest phase first
+    DWORD dwFazaCount;
+    BYTE bForceFullDeathPhysics;
+    float fDeadSoundRadius, fDeadVisRadius;
+    char szSocketPapieros[MAX_POSTAC_NAME], szSocketWeapon[MAX_POSTAC_NAME], szSocketBlik[MAX_POSTAC_NAME];
+    char szLaserSocket[MAX_POSTAC_NAME];
+    DWORD dwLaserColor;
+    float fHP;
+    float fOdlegloscKontaktu;
+    float fKatKontaktu; // radians
+    BYTE bDeaf, bNiePatrzNaGracza, bNieKrwaw, bNieWspinaj, bNieZostawiajGana, bPlamaKrwi;
+    BYTE bGrajDzwiekSmierci, bWeryfikujPoSejwie, bSmokeOnHit, bExplosionOnDeath, bKickSpineOnDeath;
+    BYTE bNieRozsuwaj, bDestroyOnDeath;
 };
 
-// One character slot.
-struct strPostac {
+// The hats that may go on one body model.
+struct strHatModel {
+    char szModel[256];
+    char szSocket[MAX_POSTAC_NAME];
+    char szHats[MAX_HATS][256];
+    DWORD dwHatCount;
+};
+
+// One sound or sight stimulus of the alarm system.
+struct strAlarmEvent {
     BYTE bUsed;
-    BYTE bDeleteMe; // removed at the end of the manager's update
-    char szName[64];
-    HOBJECT pModel;
-    HOBJECT pSocketObject; // the hat on a body socket, or null
-    HOBJECT pHeldObject;   // an object carried by the phase, or null
-    strItem* pWeapon;      // the held weapon item, or null
-    BYTE bDead;
-    BYTE bGhost;
-    BYTE bLostPrimaryWeapon;
-    BYTE bExcluded; // left alone by script-wide kills
-    float fDistToHero;
-    float fDistToTarget; // to the current target point
-    strFaza* pActFaza;
-    strPostacDsc* pDsc;
-    BYTE bStickMode;     // in cover mode
-    DWORD dwStickAction; // cover-mode action; 13 while throwing a grenade
-    BYTE bPartner; // belongs to a partner description
     D3DXVECTOR3 vPos;
-    D3DXVECTOR3 vForward;
-    BYTE bFakeHero;                 // the marker character that stands for the player's own hero
-    BYTE bHero0Char, bHero1Char;    // stands for hero 0 or hero 1 in scripted scenes
-    D3DXVECTOR3 vEyePos;            // where it sees and speaks from
-    float fDistToCamera;
-    BYTE bOnBezier;                 // walking a bezier of its phase
-    BYTE bRunningToMesh;            // carrying out a run order
-    BYTE bTalking, bTalking2;       // speaking a line of a dialogue, of a hero dialogue
-    // What the kill camera reads: a suspended character, two further states that keep
-    // it out of the fight, the object linked to it, and the flag that always starts
-    // the kill camera at its death.
+    float fHearRadius;  // heard through walls within it
+    float fLineRadius;  // heard within it when the segment to the listener is free
+    float fSightRadius; // seen within it in front of the character when the segment is free
+    BYTE bKind;         // 1 for hits, deaths and the call for guards
+    BYTE bHeard;
+    BYTE bAlarming;
+    DWORD dwUpdatesLeft;
+};
+
+// One character slot; all fields start at zero when the slot is taken.
+struct strPostac {
+    // Identity and links.
+    INT iSlot;
+    BYTE bUsed;
+    strPostacDsc* pDsc;
+    BYTE bFakeHero; // the "_fake_hero" marker that stands at the camera
+    strSound* pSound; // own positional sound
+    float fSoundRadius;
+    BYTE bFriend, bPartner, bWeak;
+    BYTE bCivilian, bCamera, bSecurity;
+    BYTE bHero0Char, bHero1Char; // stands for hero 0 or hero 1 in scripted scenes
+    BYTE bBoss1, bBoss2;
+    HOBJECT pSocketObject; // the hat, on the body socket below
+    char szSocketObjectSocket[MAX_POSTAC_NAME];
+    BYTE bInitialized;
+    BYTE bModelCreated;
+    BYTE bFixedModel; // respawn: the description's first model only
+    char szWeaponOverride[MAX_POSTAC_NAME];
+    BYTE bNoHat;
+    BYTE bDeleteMe; // deleted at the end of the manager's update
+    char szName[MAX_POSTAC_NAME];
+    HOBJECT pModel;
+    HOBJECT pHeldObject; // carried because of the phase's `attach`
+    strItem* pWeapon;    // the held weapon item
+    char szAttachedName[256];
+
+    // Phase state.
+    BYTE bEstimated;
+    BYTE bFarPhaseDone;
+    char szControlReturnFaza[MAX_POSTAC_NAME];
+    D3DXVECTOR3 vControlSavedLook;
+    BYTE bControl;
+    BYTE bAlarmMode;
+    HOBJECT hReturnMesh; // a security guard's post
+    BYTE bPostAlerted;
+    BYTE bEstimateDone;
+    BYTE bAnimEndHandled;
+    BYTE bNoRunAnim;
+    float fAnimEndWait;
+    strFaza* pActFaza;
+    float fFazaTime;
+    BYTE bPrevBotPhase, bPrevLoopPhase;
+    BYTE bNoAnimation;
+
+    // Suspension.
+    DWORD dwFarUpdates;
     BYTE bSuspended;
-    BYTE bBusy1, bBusy2;
-    HOBJECT hLinkedObject;
-    BYTE bKillCamera;
+    char szSuspendedFaza[MAX_POSTAC_NAME];
+    float fWakeTimer;
+
+    // Perception and alarm.
+    BYTE bVisionDebug;
+    float fTargetVisible;
+    float fContactDistance;
+    BYTE bLookingAround;
+    float fAlarmSee;
+    D3DXVECTOR3 vLastSeen;
+    BYTE bAlarmed;
+    DWORD dwActiveAlarm;
+    DWORD dwAlarmLevel;
+    float fAlarmTimer;
+    float fAlarmHoldTimer;
+    float fSeeTime;
+    HOBJECT pTarget; // the hero's object, its cover body or another character's body
+    D3DXVECTOR3 vTargetPoint;
+    BYTE bTargetVisible;
+    BYTE bSeesTarget;
+    float fHeroSeenClock;
+    D3DXVECTOR3 vAimPoint;
+    D3DXVECTOR3 vAlarmPoint;
+    float fRetargetTimer;
+    D3DXVECTOR3 vEyePos, vEyeDir;
+    float fDistToTarget;
+    float fDistToHero;
+    float fDistToCamera;
+    BYTE bTargetInFront;
+    BYTE bOnKontakt; // the contact test fired
+
+    // Movement and paths.
+    float fPathClock;
+    D3DXVECTOR3 vBotHeading; // direction of a bot phase's last path movement
+    BYTE bFleeing;
+    D3DXVECTOR3 vPos;
+    ERotation rotView, rot;
+    D3DXVECTOR3 vMoveDir;
+    D3DXVECTOR3 vLookDir;
+    float fLastStep;
+    BYTE bRiding;
+    BYTE bOnPath;
+    float fPathTime;
+    float fPathWalked, fSpeed;
+    BYTE bOnBezier;
+    char szBezier[MAX_POSTAC_NAME];
+    double dBezierPos, dBezierLength;
+    strPath* pPathGraph;
+    strPlace* pActPlace;
+    DWORD dwPathNodes;
+    strPlace* pPathNodes[MAX_PATH_NODES];
+    DWORD dwPathPoints;
+    D3DXVECTOR3 vPathPoint[MAX_PATH_POINTS];
+    float fPointFactor[MAX_PATH_POINTS];
+    DWORD dwActPoint;
+    float fSegmentLength, fSegmentDone;
+    strPlace* pTargetPlace;
+    D3DXVECTOR3 vFinalPoint;
+    D3DXVECTOR3 vTurnPoint;
+    DWORD dwFloorSurface;
+    char szFloorObject[MAX_POSTAC_NAME];
+    BYTE bAimFlag;
+    D3DXVECTOR3 vPrevFacing;
+    BYTE bTurning;
+    float fSpineYaw;
+    D3DXVECTOR3 vLastWrittenPos, vLastWrittenDir;
+    float fStride;
+    // Run orders: the partner's and a character's.
+    BYTE bPartnerRunning;
+    BYTE bPartnerDoor;
+    float fPartnerDoorTime;
+    char szPartnerTarget[MAX_POSTAC_NAME], szPartnerBezier[MAX_POSTAC_NAME], szPartnerFaza[MAX_POSTAC_NAME];
+    double dPartnerBezierLength;
+    DWORD dwPartnerStage;
+    BYTE bRunningToMesh;
+    BYTE bRunToDoor;
+    float fRunToDoorTime;
+    char szRunToMesh[MAX_POSTAC_NAME], szRunToBezier[MAX_POSTAC_NAME];
+    char szRunToFaza[MAX_POSTAC_NAME], szRunToAnim[MAX_POSTAC_NAME];
+    double dRunToBezierLength;
+    DWORD dwRunToStage;
+
+    // Shooting.
+    BYTE bReloading;
+    BYTE bFiredThisFrame;
+    BYTE bDisarmed; // a shot knocked the weapon out of the hands
+    BYTE bDrawingShortWeapon;
+    INT iDrawStage;
+    float fRecoil;
+    DWORD dwBlockedShots;
+    BYTE bBotMayShoot;
+    float fShotTimer;
+    BYTE bLaserOn;
+    INT iLaserBeam;
+    D3DXVECTOR3 vWeaponPos;
+    ERotation rWeaponRot;
+    BYTE bWeaponPlaced;
+    BYTE bPhaseShoots;
+    float fAimSwayPhase, fAimKick;
+    BYTE bAttackToken;
+    INT iBurstShots;
+    float fBurstWait;
+
+    // Animation.
+    char szAnim[MAX_POSTAC_NAME], szAnimUp[MAX_POSTAC_NAME], szAnimDn[MAX_POSTAC_NAME];
+    BYTE bAnimLoop;
+    BYTE bHiding;
+    BYTE bStopped;
+    strSound* pVoiceSound;
+    float fAnimSpeedFactor;
+    BYTE bWoundPlaying;
+    float fWoundTimer;
+    BYTE bLookAt;
+    D3DXVECTOR3 vLookAtPoint;
+    BYTE bTalking, bTalking2;
+    D3DXVECTOR3 vPrevLeftFoot, vPrevRightFoot;
+    float fAnimTimeLeft;
+    float fTimeSinceTeleport;
+    char szLastBodyAnim[MAX_POSTAC_NAME], szLastDnAnim[MAX_POSTAC_NAME], szLastUpAnim[MAX_POSTAC_NAME];
+    INT iStepState;
+    float fMoveSpeed;
+    BYTE bRunBlocked; // a run order's way is blocked by another character
+    char szUpperPose[MAX_POSTAC_NAME];
+    INT iMoveAnim;
+    INT dwRunAnimMode;
+    float fRunModeTimer;
+    float fLicznikZmianyAnimacjiGory;
+    float fTimeSinceSpawn;
+    BYTE iFootPlanted;
+
+    // Health and death.
+    BYTE bCorpseChecked;
+    BYTE bDiedByAnim;
+    float fOuchVoiceTimer, fRageVoiceTimer;
+    BYTE bAlwaysRagdoll;
+    BYTE bRagdoll;
+    HOBJECT pProp; // a second attached object (the grenade in the hand), removed at death
+    BYTE bDead, bGhost;
+    float fTimeSinceDeath;
+    float fHealth;
+
+    // Stick (cover) mode.
+    BYTE bCanThrowGrenade;
+    INT iThrowStage, iThrowSide;
+    float fThrowClock, fGrenadeTimer;
+    INT iAggressionMode;
+    BYTE bStickMode;
+    HOBJECT pStickMarker, pPrevStickMarker;
+    BYTE bGoingToStickMarker;
+    DWORD dwStickState; // 13 while throwing a grenade
+    BYTE bKneel, bLeftSide;
+    BYTE bStickGraczZeZlejStrony;
+    float fStanceTimer, fStickClock;
+    float fStickTime;
+    BYTE bForceOverTop;
+    float fStickRadius;
+    D3DXVECTOR3 vStickAnchor, vStickSide;
+    BYTE bStickMozeStac;
+    // The marker's geometry measured when it was chosen.
+    float fStickHalfWidth, fStickStandOffset, fStickHalfDepth, fStickHalfHeight;
+    D3DXVECTOR3 vStickBase, vStickRight, vStickForward;
+    BYTE bStickLeftLow, bStickLeftHigh, bStickRightLow, bStickRightHigh;
+    BYTE bStickOverTop;
+    INT iStickGoalSide; // 0 the stand point on +right, 1 on -right
+
+    // Bosses.
+    INT iBoss2Stage;
+    INT iBoss2Target; // the stage whose statue targets exist; -1 at creation
+    INT iBoss2Steps;
+    HOBJECT pBoss2Target, pBoss2Target4;
+    BYTE bBoss2Attack;
+    INT iBoss2AttackKind;
+    BYTE bBoss2AttackDone;
+    BYTE bBossVulnerable;
+    HOBJECT pBossAnchor;
+    strFXInstance* pBall;
+    D3DXVECTOR3 vBallTarget;
+    float fSmokeTimer, fEyeGlowTimer;
+    strSound* pTranceVoice;
+    float fTranceGap;
+
+    // Respawn.
+    char szRespawnMarker[MAX_POSTAC_NAME];
+    strPostacDsc* pSecurityDsc;
+    HOBJECT hSecurityPlace;
+    INT iSecurityCount;
+    BYTE bKillCamera;       // `action_respawn_obe_after_death`: the kill camera follows its death
+    BYTE bShootsOnlyAbove;  // `action_respawn_shoots_only_above`
+
+    // Clocks of the dispatcher.
+    float fTimeAlive;
+    float fStepClock;
 };
 
 class CPostacMgr {
 public:
-    void LoadDescriptions() { NoteStandInCall("CPostacMgr::LoadDescriptions"); }
-    void FreeDescriptions() { NoteStandInCall("CPostacMgr::FreeDescriptions"); }
+    // --- Lifecycle and per-frame dispatch ---
     void OnEnterWorld() { NoteStandInCall("CPostacMgr::OnEnterWorld"); }
     void OnExitWorld() { NoteStandInCall("CPostacMgr::OnExitWorld"); }
     void Update() {}
     void Render() {}
-    bool Save(FILE*) { NoteStandInCall("CPostacMgr::Save"); return true; }
-    bool Load(FILE*) { NoteStandInCall("CPostacMgr::Load"); return true; }
-    void ClearAlarmEvents() { NoteStandInCall("CPostacMgr::ClearAlarmEvents"); }
+    // The first used slot named name (A-Z folded), skipping dead ones with livingOnly.
+    strPostac* FindCharacterByName(const char* name, bool livingOnly);
+    // The character whose model is the object, or null.
+    strPostac* FindCharacterByObject(HOBJECT h);
+    // Deletes every dead character.
+    void RemoveDeadCharacters();
+    // Refreshes the hit zones of a shown body.
+    void UpdateSkeleton(strPostac* character, bool force);
+    void StartSuspended(strPostac* character);
+    void StopSuspended(strPostac* character);
+    void WakeFromSuspended(strPostac* character);
+    void UpdatePostac(strPostac* character);
+    void BotUpdate(strPostac* character);
+    void UpdateDrawWeapon(strPostac* character);
+    void UpdateEstimateOnly(strPostac* character);
+    void DrawPathPoints(strPostac* character);
+    void DrawDebugInfo(strPostac* character);
+
+    // --- Descriptions and hats ---
+    // Reads scripts\postacie.txt, makes the "_fake_hero" description, then reads every
+    // scripts\postacie\*.txt in name order.
+    void LoadDescriptions();
+    // Reads one description file; a missing file reads nothing.
+    void ParseDescriptionFile(const char* path);
+    strPostacDsc* AllocDescription();
+    strPostacDsc* FindDescription(const char* name);
+    strFaza* AddFaza(strPostacDsc* description);
+    strFaza* FindFaza(strPostacDsc* description, const char* name);
+    // Frees every phase and every description slot.
+    void FreeDescriptions();
+    void LoadHats();
+    void ClearHats();
+    void ApplyHat(strPostac* character);
+
+    // --- Phases ---
+    // Switches the character to the named phase of its description.
+    void SetFaza(strPostac* character, const char* phase);
+    void SetFazaByName(const char* name, const char* phase);
+    void SetFazaBot(strPostac* character, strFaza* phase);
+    void EndPhase(strPostac* character);
+    void CheckAnimationEnd(strPostac* character);
+    const char* RandomOnKoniec(strPostac* character);
+    const char* RandomOnKoniecWidzi(strPostac* character);
+    const char* RandomOnCloser(strPostac* character);
+    const char* RandomOnCloserWidzi(strPostac* character);
+    bool HasOnKontakt(const strPostac* character) const;
+    void ControlOn(strPostac* character);
+    void ControlOff(strPostac* character);
+    bool SetBotStoi(strPostac* character);
+
+    // --- Scripted movement: run orders, beziers, riding ---
+    void TeleportCharacter(const char* name, const D3DXVECTOR3* position);
+    void RunTo(const char* name, const char* target, const char* bezier, const char* phase, const char* anim);
+    void PostacRunTo(strPostac* character, const char* target, const char* bezier, const char* phase,
+                     const char* anim);
+    void PartnerRunTo(const char* target, const char* bezier, const char* phase);
+    void PartnerUpdateRunTo(strPostac* character);
+    void UpdateRunTo(strPostac* character);
+    void StartBezier(strPostac* character);
+    void UpdateBezier(strPostac* character);
+    void EndBezier(strPostac* character);
+    void UpdateJazde(strPostac* character);
+
+    // --- Creation, deletion, respawn, preloading, voices ---
+    strPostac* AllocCharacter(strPostacDsc* description);
+    strPostac* AllocCharacterByName(const char* description);
+    strPostac* CreateCharacter(const char* description, const D3DXVECTOR3* position, const ERotation* rotation);
+    void CreateFakeHero();
+    void InitCharacter(strPostac* character, const char* modelFile);
+    void CreateCharacterModel(strPostac* character, const char* modelFile);
+    void PreloadDescription(const char* description);
+    void PreloadModel(const char* file);
+    void ReleasePreloadedModels();
+    void DeleteCharacter(strPostac* character);
     void DeleteAllCharacters() { NoteStandInCall("CPostacMgr::DeleteAllCharacters"); }
+    // Creates a character of the description at the respawner; it takes the
+    // respawner's instance name.
+    void RespawnCharacter(const char* description, const D3DXVECTOR3* position, const ERotation* rotation,
+                          const char* phase, HOBJECT respawner);
+    void PreloadEnemySounds();
+    void PlayCharacterSound(strPostac* character, const char* file, float radius);
+    void UpdateCharacterSoundVolume(strPostac* character);
+    // The voice file of a line: voices\Rovu\, voices\Dazar\ or voices\Other\, the first
+    // that has it; empty when none has. With variants a character keeps one of up to
+    // three takes ("<label>.wav", "<label>a.wav", "<label>b.wav") by its slot.
+    std::string FindVoiceFile(const strPostac* character, const char* label, bool useVariants) const;
+    void SayLabel(strPostac* character, const char* label, bool subtitles, bool speaker);
+    void SayByNearestCharacter(int hero, const char* file, const char* key);
+
+    // --- Saved games ---
+    // The characters' section: true when every byte was written.
+    bool Save(FILE* file);
+    // Re-creates the saved characters in the loaded world; false when the section is damaged.
+    bool Load(FILE* file);
+
+    // --- Calls of other parts of the game (stand-ins) ---
+    void ClearAlarmEvents() { NoteStandInCall("CPostacMgr::ClearAlarmEvents"); }
     // The hit operations are true when a character took the hit.
     bool BulletHit(const dsc*, const SegmentHit*, HOBJECT, DWORD, BYTE) { NoteStandInCall("CPostacMgr::BulletHit"); return false; }
     void BulletHitBoss(const dsc*, const SegmentHit*, HOBJECT, DWORD) { NoteStandInCall("CPostacMgr::BulletHitBoss"); }
     bool BloodHit(const dsc*, const SegmentHit*, HOBJECT) { NoteStandInCall("CPostacMgr::BloodHit"); return false; }
     void Explosion(const D3DXVECTOR3*, float) { NoteStandInCall("CPostacMgr::Explosion"); }
-    // The first used slot named name (A-Z folded), skipping dead ones with livingOnly.
-    strPostac* FindCharacterByName(const char* name, bool livingOnly);
-    // The character whose model is the object, or null.
-    strPostac* FindCharacterByObject(HOBJECT h);
-    // Switches the character to the named phase of its description.
-    void SetFaza(strPostac* character, const char* phase);
     // The character dies; source is where the death came from, or null.
     void KillCharacter(strPostac* character, const D3DXVECTOR3* source);
     // A knife stab at the point (stand-in: noted).
     void KnifeHit(strPostac*, const D3DXVECTOR3*) { NoteStandInCall("CPostacMgr::KnifeHit"); }
     // The framed character's hit reaction to a shot in target mode (stand-in: noted).
     void PlayWeaponHitAnim(strPostac*) { NoteStandInCall("CPostacMgr::PlayWeaponHitAnim"); }
-    void TeleportCharacter(const char* name, const D3DXVECTOR3* position);
-    void PartnerRunTo(const char* target, const char* bezier, const char* phase);
-    void RunTo(const char* name, const char* target, const char* bezier, const char* phase, const char* anim);
-    void SetFazaByName(const char* name, const char* phase);
-    // Creates a character of the description at the respawner; it takes the
-    // respawner's instance name.
-    void RespawnCharacter(const char* description, const D3DXVECTOR3* position, const ERotation* rotation,
-                          const char* phase, HOBJECT respawner);
-    void PreloadDescription(const char* description);
-    void SayByNearestCharacter(int hero, const char* file, const char* key);
-    // The voice file of a line: voices\Rovu\, voices\Dazar\ or voices\Other\, the first
-    // that has it; empty when none has. With variants a character keeps one of up to
-    // three takes ("<label>.wav", "<label>a.wav", "<label>b.wav") by its slot.
-    std::string FindVoiceFile(const strPostac* character, const char* label, bool useVariants) const;
+    // Starts the head animation that goes with the body's state (stand-in: nothing).
+    void SetHeadAnimation(strPostac*) {}
     // The listener turns its head to the speaker; StopLookAt turns it back (noted).
     void LookAtCharacter(strPostac* listener, strPostac* speaker);
     void StopLookAt(strPostac* character);
-    // Deletes every dead character.
-    void RemoveDeadCharacters();
     // A stimulus the characters may hear or see (stand-in: noted).
     void AddAlarmEvent(const D3DXVECTOR3*, float hearRadius, float, DWORD, float, float, BYTE, BYTE) {
         NoteStandInCall("CPostacMgr::AddAlarmEvent", std::to_string(int(hearRadius)).c_str());
     }
 
-    strPostac m_Postacie[MAX_POSTACIE];
+private:
+    // One saved character: created from its description, or read into the scratch
+    // record and dropped when that cannot be.
+    void LoadCharacter(FILE* file, BYTE marker, strPostac* scratch);
+    // The loaded body's categories, flags and animation.
+    void RestoreBody(strPostac* character, BYTE marker, ESkinMesh* skin);
+
+public:
+    // --- Data ---
+    HOBJECT m_hPreloadedModels[MAX_PRELOADED_MODELS] = {};
+    char m_szPreloadedModels[MAX_PRELOADED_MODELS][256] = {};
+    DWORD m_dwViewLinesFVF = VIEW_LINES_FVF;
+    IDirect3DVertexBuffer9* m_pViewLinesVB = nullptr; // created at world entry; nothing is drawn from it
+    DWORD m_dwSuspendDistance = SUSPEND_DISTANCE;
+    DWORD m_dwSuspendCount = SUSPEND_COUNT;
+    strAlarmEvent m_AlarmEvents[MAX_ALARM_EVENTS] = {};
+    strPostacDsc m_Dsc[MAX_POSTAC_DSC] = {};
+    strPostac m_Postacie[MAX_POSTACIE] = {};
+    strHatModel m_Hats[MAX_HAT_MODELS] = {};
+    DWORD m_dwHatCount = 0;
+    float m_fBoss1SwitchTimer[5] = {}; // seconds each arena switch has been on
+    float m_fFrameTime = 0.0f;         // the engine's frame time, copied at the start of each update
+    // Set while a saved game's characters are read: phase entry then changes only the
+    // character's record and body (no script variables, actions, shots, kills,
+    // dialogues, sounds, game over or run orders).
+    BYTE m_bLoadingSave = 0;
 };
 
 extern CPostacMgr PostacMgr;

@@ -295,7 +295,7 @@ void EEngineObject::PartnerZone(HOBJECT h, const RecordIdentity& self) {
     for (strPostac& p : PostacMgr.m_Postacie) {
         if (!p.bUsed || !p.bPartner || p.bDead || p.bGhost) continue;
         if (Distance(p.vPos, h->vPos) > h->fRange) continue;
-        const D3DXVECTOR3 ahead = p.vPos + p.vForward * 64.0f;
+        const D3DXVECTOR3 ahead = p.vPos + p.vLookDir * 64.0f;
         if (!ZoneContains(h, &p.vPos, &ahead)) continue;
         RunAction(h, false);
         if (!self.StillActionable(h)) return;

@@ -60,7 +60,7 @@ Test PlayerDistanceTest(const char* name, float range, bool closer) {
 Test LostPrimaryWeaponTest(const char* name) {
     for (strPostac& character : PostacMgr.m_Postacie) {
         if (!character.bUsed || StrCmpI(character.szName, name) != 0) continue;
-        return PassWhen(!character.bDead && character.bLostPrimaryWeapon);
+        return PassWhen(!character.bDead && character.bDisarmed);
     }
     return Test::Fail;
 }
@@ -77,8 +77,8 @@ Test DeadTest(const char* name) {
 
 // Characters that script-wide kills and removals may touch.
 bool MayBeKilledByScript(const strPostac& character) {
-    if (!character.bUsed || character.bDead || character.bGhost || character.bExcluded) return false;
-    return !character.pActFaza || !character.pActFaza->bExcluded;
+    if (!character.bUsed || character.bDead || character.bGhost || character.bFakeHero) return false;
+    return !character.pActFaza || !character.pActFaza->bImmortal;
 }
 
 } // namespace

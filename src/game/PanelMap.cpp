@@ -26,8 +26,8 @@ constexpr D3DCOLOR kGrey = 0x707070;
 
 // A character as the minimap draws it.
 struct MapCharacter {
-    bool bShown;       // used, alive and not one of the excluded kinds
-    bool bPartnerHero; // the second hero's character
+    bool bShown;       // used, alive, and neither the fake hero, boss 1 nor a hero stand-in
+    bool bPartnerHero; // a living character that stands for hero 1
     D3DXVECTOR3 vPos;
     D3DXVECTOR3 vLookDir;
     float fContactDistance;
@@ -36,14 +36,18 @@ struct MapCharacter {
     bool bSecurity;
 };
 
-// What the minimap reads of a character slot; the character manager keeps no alarm
-// state, contact values or kinds yet, so those read as zero.
 MapCharacter MapCharacterOf(const strPostac& character) {
     MapCharacter m{};
-    m.bShown = character.bUsed && !character.bDead && !character.bGhost && !character.bPartner;
-    m.bPartnerHero = character.bUsed && character.bPartner && !character.bDead && !character.bGhost;
+    const bool living = character.bUsed && !character.bDead && !character.bGhost;
+    m.bShown = living && !character.bFakeHero && !character.bBoss1 && !character.bHero0Char &&
+               !character.bHero1Char && !character.bAnimEndHandled;
+    m.bPartnerHero = living && character.bHero1Char;
     m.vPos = character.vPos;
-    m.vLookDir = character.vForward;
+    m.vLookDir = character.vLookDir;
+    m.fContactDistance = character.fContactDistance;
+    m.fContactAngle = character.pDsc ? character.pDsc->fKatKontaktu : 0.0f;
+    m.dwActiveAlarm = character.dwActiveAlarm;
+    m.bSecurity = character.bSecurity;
     return m;
 }
 

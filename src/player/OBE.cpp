@@ -38,8 +38,8 @@ D3DXVECTOR3 UnitOr(const D3DXVECTOR3& v, float* length) {
 
 // A character that keeps the fight going near the hero.
 bool IsFighterNear(const strPostac& c) {
-    if (!c.bUsed || c.bDead || c.bSuspended || c.bBusy1 || c.bBusy2) return false;
-    if (c.hLinkedObject && c.hLinkedObject->dwFlag3 != 128) return false;
+    if (!c.bUsed || c.bDead || c.bSuspended || c.bGhost || c.bFakeHero) return false;
+    if (c.pTarget && c.pTarget->dwFlag3 != 128) return false;
     return c.fDistToHero <= COBE::FIGHTER_DISTANCE;
 }
 

@@ -137,12 +137,12 @@ void CWeaponAim::CollectTargets() {
 
 bool CWeaponAim::CanSeeWeapon(const strPostac& character, float range) const {
     if (!character.bUsed || character.bGhost || character.bDead) return false;
-    if (character.bStickMode && character.dwStickAction == kGrenadeThrow) return false;
+    if (character.bStickMode && character.dwStickState == kGrenadeThrow) return false;
     if (!character.pWeapon || !character.pWeapon->hDropObject) return false;
     if (character.pDsc && character.pDsc->bGlobalIgnoreGun) return false;
     const strFaza* phase = character.pActFaza;
     if (!phase || phase->bIgnoreGun || phase->bDontLoseWeapon) return false;
-    if (character.bLostPrimaryWeapon || character.fDistToHero > range) return false;
+    if (character.bDisarmed || character.fDistToHero > range) return false;
     HOBJECT gun = character.pWeapon->hDropObject;
     D3DXVECTOR3 eye, view;
     Camera.GetPosition(&eye);

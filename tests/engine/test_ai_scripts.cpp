@@ -279,7 +279,7 @@ TEST_F(AIScriptTest, CharacterConditionsFollowTheCharacterTable) {
 
     strPostac* guard = &PostacMgr.m_Postacie[3];
     guard->bDead = 0;
-    guard->bLostPrimaryWeapon = 1;
+    guard->bDisarmed = 1;
     guard->fDistToHero = 300.0f;
     ExpectRan({{"weapon", true}, {"near", true}, {"far", false}});
     guard->fDistToHero = 0.5f; // a distance of 1 or less is no test
@@ -364,11 +364,12 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
 
 TEST_F(AIScriptTest, KillAndDeleteEmAllSpareGhostsExclusionsAndFarCharacters) {
     LoadScript("action kill\nkill_em_all\naction remove\ndelete_them_all\n");
-    strFaza excludedPhase{1, 0, 0};
+    strFaza excludedPhase{};
+    excludedPhase.bImmortal = 1;
     AddCharacter(0, "near")->fDistToTarget = 100.0f;
     AddCharacter(1, "far")->fDistToTarget = 3000.0f;
     AddCharacter(2, "ghost")->bGhost = 1;
-    AddCharacter(3, "excluded")->bExcluded = 1;
+    AddCharacter(3, "excluded")->bFakeHero = 1;
     AddCharacter(4, "in_phase")->pActFaza = &excludedPhase;
     AddCharacter(5, "dead")->bDead = 1;
     g_StandInCalls.clear();

@@ -191,7 +191,7 @@ TEST_F(EngineObjectTest, PartnerZoneFiresForLivingPartnersWithinItsRange) {
         character.bDead = c.dead;
         character.bGhost = c.ghost;
         character.vPos = D3DXVECTOR3(c.x, 0.0f, 0.0f);
-        character.vForward = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+        character.vLookDir = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
         Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 2000.0f);
         Frame(0.01f);
         EXPECT_EQ(plate->bHasRun != 0, c.fires);
@@ -209,7 +209,7 @@ TEST_F(EngineObjectTest, AZoneThatDeletesItsOwnSectorEndsItsPassAndStillChangesT
     strPostac& partner = PostacMgr.m_Postacie[3];
     partner.bUsed = partner.bPartner = 1;
     partner.vPos = D3DXVECTOR3(-30.0f, 0.0f, 0.0f);
-    partner.vForward = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+    partner.vLookDir = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     MoveHero(D3DXVECTOR3(-100.0f, 0.0f, 0.0f), D3DXVECTOR3(100.0f, 0.0f, 0.0f));
     EXPECT_EQ(Named("trap"), nullptr);
     EXPECT_FALSE(trap->bUsed);

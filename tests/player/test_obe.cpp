@@ -57,7 +57,7 @@ TEST_F(KillCameraTest, ItStartsOnlyFarFromTheCameraWithNoFighterNear) {
         const char* what;
         float cameraDistance;
         float fighterDistance; // 0: none
-        BYTE dead, suspended, busy;
+        BYTE dead, suspended, fakeHero;
         bool starts;
     } cases[] = {
         {"far, nobody about", 400.0f, 0.0f, 0, 0, 0, true},
@@ -66,7 +66,7 @@ TEST_F(KillCameraTest, ItStartsOnlyFarFromTheCameraWithNoFighterNear) {
         {"a fighter 1200 away", 400.0f, 1200.0f, 0, 0, 0, true},
         {"the near one is dead", 400.0f, 500.0f, 1, 0, 0, true},
         {"the near one is suspended", 400.0f, 500.0f, 0, 1, 0, true},
-        {"the near one is busy", 400.0f, 500.0f, 0, 0, 1, true},
+        {"the near one is the fake hero", 400.0f, 500.0f, 0, 0, 1, true},
     };
     for (const Case& c : cases) {
         for (strPostac& p : PostacMgr.m_Postacie) p = strPostac{};
@@ -74,7 +74,7 @@ TEST_F(KillCameraTest, ItStartsOnlyFarFromTheCameraWithNoFighterNear) {
             strPostac& f = Fighter(c.fighterDistance);
             f.bDead = c.dead;
             f.bSuspended = c.suspended;
-            f.bBusy2 = c.busy;
+            f.bFakeHero = c.fakeHero;
         }
         CameraAt(c.cameraDistance);
         EXPECT_EQ(OBE.CanStart(guard), c.starts) << c.what;

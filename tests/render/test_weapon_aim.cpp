@@ -96,16 +96,17 @@ TEST_F(WeaponAimTest, FramesReach1280UnitsAnd3000WithASniperScope) {
 }
 
 TEST_F(WeaponAimTest, CharactersThatCannotLoseTheirWeaponAreNotFramed) {
-    strPostacDsc ignoring{1};
+    strPostacDsc ignoring{};
+    ignoring.bGlobalIgnoreGun = 1;
     const std::function<void()> faults[] = {[&] { guard.bGhost = 1; },
                                             [&] { guard.bDead = 1; },
-                                            [&] { guard.bLostPrimaryWeapon = 1; },
+                                            [&] { guard.bDisarmed = 1; },
                                             [&] { phase.bIgnoreGun = 1; },
                                             [&] { phase.bDontLoseWeapon = 1; },
                                             [&] { guard.pDsc = &ignoring; },
-                                            [&] { guard.bStickMode = 1, guard.dwStickAction = 13; }};
+                                            [&] { guard.bStickMode = 1, guard.dwStickState = 13; }};
     for (size_t i = 0; i < std::size(faults); ++i) {
-        guard.bGhost = guard.bDead = guard.bLostPrimaryWeapon = guard.bStickMode = 0;
+        guard.bGhost = guard.bDead = guard.bDisarmed = guard.bStickMode = 0;
         phase = strFaza{};
         guard.pDsc = nullptr;
         faults[i]();
