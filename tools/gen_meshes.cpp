@@ -85,6 +85,28 @@ public:
         }
     }
 
+    // A plate whose every side shows its whole picture upright to a viewer outside it:
+    // the four upright sides with y up, the top with +x up (as a camera looking down with
+    // a quarter turn sees it), the bottom its mirror from below.
+    void AddPlate(const Box& b) {
+        using V = D3DXVECTOR3;
+        const V& lo = b.min;
+        const V& hi = b.max;
+        // Each side from its lower left corner: upper left, upper right, lower right.
+        const struct {
+            V front;
+            V corners[4];
+        } sides[] = {
+            {{0, 0, -1}, {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}}},
+            {{0, 0, 1}, {{hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}}},
+            {{-1, 0, 0}, {{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, lo.z}}},
+            {{1, 0, 0}, {{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}}},
+            {{0, 1, 0}, {{lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}}},
+            {{0, -1, 0}, {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}}},
+        };
+        for (const auto& side : sides) AddQuad(side.corners, side.front, 1.0f, 1.0f);
+    }
+
     std::string Text() const {
         std::ostringstream out;
         out << "xof 0303txt 0032\n"
@@ -426,16 +448,22 @@ std::vector<std::pair<std::string, MeshBuilder>> PuzzleMeshes() {
     auto box = [&out, frameName](const std::string& file, const char* texture, float w, float h, float d) {
         out.emplace_back(file, CentredBox(frameName(file).c_str(), texture, w, h, d));
     };
+    // A digit plate of gen_textures' font, plate_<style>_<glyph>.tga, read upright from
+    // whichever side the puzzle's camera looks at.
+    auto digit = [&out, frameName](const std::string& file, const char* style, const std::string& glyph, float w,
+                                   float h, float d) {
+        MeshBuilder mesh(frameName(file), "plate_" + std::string(style) + "_" + glyph + ".tga");
+        mesh.AddPlate(Centred(w, h, d, -h / 2));
+        out.emplace_back(file, std::move(mesh));
+    };
     auto owner = [&out, frameName](const std::string& file, const char* texture, const Box& shape) {
         MeshBuilder mesh(frameName(file), texture);
         mesh.AddBox(shape, 32.0f);
         out.emplace_back(file, std::move(mesh));
     };
-    // A digit plate of gen_textures' font: plate_<style>_<glyph>.tga.
-    auto plate = [](const char* style, const std::string& glyph) { return "plate_" + std::string(style) + "_" + glyph + ".tga"; };
     const std::string p = "prefabs/";
     for (int n = 1; n <= 9; ++n)
-        box(p + "puzzle_box/box" + std::to_string(n) + ".x", plate("plain", std::to_string(n)).c_str(), 14, 14, 3);
+        digit(p + "puzzle_box/box" + std::to_string(n) + ".x", "plain", std::to_string(n), 14, 14, 3);
     box(p + "stocznia/drake/klodka_kolko.x", "lift.tga", 10, 4, 10);
     box(p + "stocznia/drake/klodka_obramowka.x", "marker.tga", 12, 1, 12);
     box(p + "drapacz/minigame/kajdanki_kolo.x", "lift.tga", 3, 3, 1);
@@ -458,19 +486,19 @@ std::vector<std::pair<std::string, MeshBuilder>> PuzzleMeshes() {
     box(c4 + "wys__.x", "wall.tga", 2.5f, 2.5f, 0.3f);
     for (int d = 1; d <= 9; ++d) {
         const std::string n = std::to_string(d);
-        box(c4 + "wys_" + n + ".x", plate("plain", n).c_str(), 2.5f, 2.5f, 0.3f);
-        box(c4 + "wys_" + n + "_gdzies.x", plate("lit", n).c_str(), 2.5f, 2.5f, 0.3f);
-        box(c4 + "wys_" + n + "_ok.x", plate("ok", n).c_str(), 2.5f, 2.5f, 0.3f);
+        digit(c4 + "wys_" + n + ".x", "plain", n, 2.5f, 2.5f, 0.3f);
+        digit(c4 + "wys_" + n + "_gdzies.x", "lit", n, 2.5f, 2.5f, 0.3f);
+        digit(c4 + "wys_" + n + "_ok.x", "ok", n, 2.5f, 2.5f, 0.3f);
     }
     for (const std::string key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "m"}) {
-        box(c4 + "przy_0" + key + ".x", plate("plain", key).c_str(), 2.5f, 2.5f, 1);
-        box(c4 + "przy_0" + key + "_zaz.x", plate("lit", key).c_str(), 2.5f, 2.5f, 1);
-        box(c4 + "przy_0" + key + "_ok.x", plate("ok", key).c_str(), 2.5f, 2.5f, 1);
+        digit(c4 + "przy_0" + key + ".x", "plain", key, 2.5f, 2.5f, 1);
+        digit(c4 + "przy_0" + key + "_zaz.x", "lit", key, 2.5f, 2.5f, 1);
+        digit(c4 + "przy_0" + key + "_ok.x", "ok", key, 2.5f, 2.5f, 1);
     }
     const std::string brake = p + "metro/train/mini_game_hamulec/";
     for (int d = 0; d <= 9; ++d) {
-        box(brake + "r_" + std::to_string(d) + ".x", plate("red", std::to_string(d)).c_str(), 1.5f, 0.3f, 2);
-        box(brake + "z_" + std::to_string(d) + ".x", plate("ok", std::to_string(d)).c_str(), 1.5f, 0.3f, 2);
+        digit(brake + "r_" + std::to_string(d) + ".x", "red", std::to_string(d), 1.5f, 0.3f, 2);
+        digit(brake + "z_" + std::to_string(d) + ".x", "ok", std::to_string(d), 1.5f, 0.3f, 2);
     }
     for (const char* button : {"start", "left", "right", "enter"}) {
         box(brake + button + ".x", "crate.tga", 2, 1, 2);
@@ -488,7 +516,7 @@ std::vector<std::pair<std::string, MeshBuilder>> PuzzleMeshes() {
     box(lap + "strzal01.x", "sign.tga", 0.3f, 1, 0.1f);
     box(lap + "strzal02.x", "marker.tga", 0.5f, 2, 0.1f);
     box(lap + "game_over.x", "sign.tga", 8, 2, 0.1f);
-    for (int d = 0; d <= 9; ++d) box(lap + "l" + std::to_string(d) + ".x", plate("plain", std::to_string(d)).c_str(), 0.4f, 0.6f, 0.1f);
+    for (int d = 0; d <= 9; ++d) digit(lap + "l" + std::to_string(d) + ".x", "plain", std::to_string(d), 0.4f, 0.6f, 0.1f);
     for (int f = 1; f <= 6; ++f) box(lap + "wyb0" + std::to_string(f) + ".x", "magma.tga", 0.5f + 0.3f * float(f), 0.5f + 0.3f * float(f), 0.1f);
     box(lap + "power_up.x", "marker.tga", 1, 1, 0.1f);
     box(lap + "power_up2.x", "glass.tga", 1, 1, 0.1f);

@@ -279,11 +279,12 @@ static_assert(offsetof(EObjectRecord, Rotation) + sizeof(D3DXQUATERNION) <= 64 &
 // A value no call gave before (the first is 1).
 std::uint64_t NewPlacementStamp();
 
-// Whether the object may be drawn: its shown bit, except that a static mesh with bit 0x80
-// has died (death sets the bit, and a mesh put in its place clears it) and stays hidden.
-// Other kinds keep their shown bit: a dead model plays its death animation.
+// Whether the object may be drawn: its shown bit, except that a static mesh that has died
+// (a broken pane, whose shards take its place) stays hidden. Bit 0x80 alone hides nothing:
+// puzzle parts, held weapons and effect meshes are drawn with it to stay out of segment
+// queries. Other kinds keep their shown bit: a dead model plays its death animation.
 inline bool IsDrawable(const EObjectRecord& h) {
-    return (h.dwFlags & OBJECT_FLAG_SHOWN) && !(h.dwType == OT_MESH && (h.dwFlags & OBJECT_FLAG_DEAD));
+    return (h.dwFlags & OBJECT_FLAG_SHOWN) && !(h.dwType == OT_MESH && h.bDead);
 }
 
 // Makes a record free: every byte zero, padding included.

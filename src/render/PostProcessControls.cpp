@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr DWORD kStickAimState = 12;
 constexpr DWORD kWeaponSightState = 1;
 constexpr float kSightFocus = 16.0f;
 constexpr float kNearFocusRange = 128.0f;
@@ -73,7 +72,8 @@ void EPostProcess::ClearBWObjects() {
 void EPostProcess::UpdateAutoFocus() {
     if (!m_bCreated) return;
     if (Bronie.m_pActBron) {
-        if (Stick.m_bOn && Stick.m_dwState == kStickAimState) {
+        // While the cover body reloads, the focus rests on it.
+        if (Stick.m_bOn && Stick.m_dwState == STICK_RELOAD) {
             D3DXVECTOR3 camera;
             Camera.GetPosition(&camera);
             m_fFocalTarget = m_fFocalDist = Distance(camera, Stick.m_vPivot);

@@ -1,6 +1,7 @@
 // Cover mode in the whole program: the hero starts in front of the demo world's tall
-// cover, takes it with E and leaves it with E again, then steps along behind the low
-// cover, whose marker he sees from the back, and E does nothing there.
+// cover, takes it with E and leaves it with E again, turns his view with the mouse and
+// back, then steps along behind the low cover, whose marker he sees from the back, and
+// E does nothing there.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -34,11 +35,14 @@ protected:
     }
 };
 
-TEST_F(StickProgramTest, EEntersCoverFromTheFrontLeavesItAndDoesNothingFromBehind) {
+TEST_F(StickProgramTest, EEntersAndLeavesCoverTheMouseTurnsTheViewAndEFromBehindDoesNothing) {
     StartAtTheCover();
     UseSmallWindow();
-    auto env = Environment("40 key E down\n43 key E up\n70 key E down\n73 key E up\n"
-                           "80 key D down\n140 key D up\n145 key E down\n148 key E up\n160 close\n");
+    // Out of cover he faces the tall wall: F8 before and after the mouse moves right, then
+    // the mouse moves back so that D steps west as before.
+    auto env = Environment("40 key E down\n43 key E up\n70 key E down\n73 key E up\n" + Tap(76, "F8") +
+                           "79 mouse 200 0\n" + Tap(81, "F8") + "84 mouse -200 0\n"
+                           "86 key D down\n146 key D up\n151 key E down\n154 key E up\n166 close\n");
     env["QV_FRAME_MS"] = "20";
     qvtest::Program qv(tree, env);
     ExpectCleanEnd(qv.Wait(300s));
@@ -52,6 +56,19 @@ TEST_F(StickProgramTest, EEntersCoverFromTheFrontLeavesItAndDoesNothingFromBehin
     const std::string log = Log();
     EXPECT_EQ(log.find("Brak animacji"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+    // Before the turn the wall's dark brick fills the view; turned right, it stays on the
+    // left and the sky comes in on the right.
+    ASSERT_TRUE(tree.Exists("qv_screen0001.bmp")) << log;
+    const std::string before = tree.Read("qv_screen0000.bmp"), after = tree.Read("qv_screen0001.bmp");
+    const qvtest::MeanColour leftBefore = qvtest::BmpMean(before, 40, 140, 280, 300),
+                             rightBefore = qvtest::BmpMean(before, 460, 140, 620, 300),
+                             leftAfter = qvtest::BmpMean(after, 40, 140, 280, 300),
+                             rightAfter = qvtest::BmpMean(after, 460, 140, 620, 300);
+    for (const qvtest::MeanColour& brick : {leftBefore, rightBefore, leftAfter})
+        EXPECT_GT(brick.r, brick.b) << brick.r << " " << brick.g << " " << brick.b << ": brick";
+    EXPECT_GT(rightAfter.b, 1.3 * rightAfter.r) << rightAfter.r << " " << rightAfter.g << " " << rightAfter.b
+                                                 << ": sky";
 }
 
 } // namespace

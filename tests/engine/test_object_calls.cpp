@@ -234,10 +234,10 @@ TEST_F(EngineTest, FlagWordsChangeOnlyTheMaskedBits) {
         BYTE shown;
     } cases[] = {
         {0, 1, 0xFFFFFFFE, 0},                   // hide: bit 0 only
-        {0x1, 0x1, 0xFFFFFFFF, 0},               // bit 0 back, but 0x80 keeps a dead mesh hidden
+        {0x1, 0x1, 0xFFFFFFFF, 1},               // bit 0 back: 0x80 alone hides nothing
         {0x12345678, 0xFFFFFFFF, 0x12345678, 0}, // a full mask replaces the word
         {0xFFFF0000, 0x00FF00FF, 0x12FF5600, 0},
-        {0x1, 0x81, 0x12FF5601, 1}, // shown, and not dead
+        {0x81, 0x81, 0x12FF5681, 1}, // shown, out of segment queries: a puzzle part
     };
     for (const Case& c : cases) {
         EEngine::SetObjectFlags(mesh, c.value, c.mask);
@@ -252,6 +252,9 @@ TEST_F(EngineTest, FlagWordsChangeOnlyTheMaskedBits) {
         EXPECT_EQ(flag3, c.expected);
         EXPECT_EQ(mesh->bShown, c.shown);
     }
+    mesh->bDead = 1;
+    EEngine::SetObjectFlags(mesh, 0x81, 0x81);
+    EXPECT_EQ(mesh->bShown, 0) << "a static mesh that has died stays hidden";
 }
 
 TEST_F(EngineTest, FlagSettersKeepTheTablesAndTheSpriteInStep) {

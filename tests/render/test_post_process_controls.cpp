@@ -118,6 +118,35 @@ TEST_F(PostProcessControlsTest, TheFocusFollowsTheRayAndJumpsForTheSights) {
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, 16.0f) << "nothing while post-processing is not made";
 }
 
+// In cover the focus rests on the body only while it reloads; aiming round the corner
+// focuses along the ray (missed: it moves 300 a second towards 2500) as walking does,
+// and the weapon's sight state counts only out of cover.
+TEST_F(PostProcessControlsTest, InCoverTheFocusRestsOnTheBodyWhileItReloads) {
+    PostProcess.m_bCreated = 1;
+    Camera.SetFarZ(300.0f);
+    Engine.fFrameTime = 1.0f;
+    const D3DXVECTOR3 eye(0.0f, 0.0f, 0.0f);
+    Camera.SetPosition(&eye);
+    strItem weapon{};
+    Bronie.m_pActBron = &weapon;
+    Bronie.m_dwWeaponState = 1;
+    Stick.m_bOn = 1;
+    Stick.m_vPivot = D3DXVECTOR3(30.0f, 40.0f, 0.0f);
+    struct Case {
+        DWORD state;
+        float focus, range;
+    } cases[] = {{STICK_RELOAD, 50.0f, 128.0f}, {STICK_AIM_LEFT, 350.0f, 5000.0f}, {STICK_STANDING, 650.0f, 5000.0f}};
+    for (const Case& c : cases) {
+        Stick.m_dwState = c.state;
+        PostProcess.UpdateAutoFocus();
+        EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, c.focus) << "state " << c.state;
+        EXPECT_FLOAT_EQ(PostProcess.m_fFocalRange, c.range) << "state " << c.state;
+    }
+    Stick.m_bOn = 0;
+    Stick.m_dwState = STICK_ENTERING;
+    Stick.m_vPivot = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
 TEST_F(PostProcessControlsTest, TheSavedSectionsBytes) {
     PostProcess.SetAOIntensity(1.5f);
     const std::string empty = Saved();
