@@ -19,8 +19,8 @@
 constexpr int PATH_SLOTS = 8;
 constexpr int PATH_NO_NEIGHBOUR = 999999; // a neighbour index read from no "idx" line
 constexpr DWORD MAX_PATH_STICK_MARKERS = 128;
-constexpr DWORD MAX_PATH_NODES = 128;  // the longest node chain of a search
-constexpr DWORD MAX_PATH_POINTS = 388; // 3 x 129 points of the legs and the final point
+constexpr DWORD PATH_SEARCH_DEPTH = 128;  // the longest node chain of a search
+constexpr DWORD PATH_POINTS_CAPACITY = 388; // 3 x 129 points of the legs and the final point
 constexpr const char* PATH_PROBE_FILE = "prefabs\\special\\postac.x";
 constexpr DWORD FLAGS_PATH_PROBE = 128; // the probe body is hidden and out of segment queries
 
