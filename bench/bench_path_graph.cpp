@@ -13,6 +13,7 @@
 
 #include "bench_setups.h"
 #include "characters/PathMgr.h"
+#include "player/FX.h"
 
 namespace {
 
@@ -156,6 +157,33 @@ static void BM_PathGenerationWalledFloor(benchmark::State& state) {
     state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_PathGenerationWalledFloor)->Unit(benchmark::kMillisecond);
+
+// The queries the generation issues for each slot of each node of the generated graph
+// when the spot is free: two body tests, a floor probe, the two line tests and the body
+// test between the nodes; none of the fill's own work.
+static void BM_PathGenerationBareQueries(benchmark::State& state) {
+    WalledFloor floor;
+    floor.Generate();
+    const float G = PathMgr.m_Params.fGridStep, V = PathMgr.m_Params.fVerticalStep, H = PathMgr.m_vMatchBox.y;
+    const int offsets[PATH_SLOTS][2] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
+    for (auto _ : state)
+        for (strPlace* p = PathMgr.m_pPaths->pPlaces; p; p = p->next)
+            for (const auto& o : offsets) {
+                const D3DXVECTOR3 c = p->pos + D3DXVECTOR3(float(o[0]) * G, 0.0f, float(o[1]) * G);
+                benchmark::DoNotOptimize(PathMgr.CollidesAt(c));
+                benchmark::DoNotOptimize(PathMgr.CollidesAt(c - D3DXVECTOR3(0.0f, V, 0.0f)));
+                D3DXVECTOR3 from = c + D3DXVECTOR3(0.0f, H - 1.0f, 0.0f), glassPoint;
+                bool glass = false, blocker = false;
+                benchmark::DoNotOptimize(
+                    PathMgr.RayTest(&from, c - D3DXVECTOR3(0.0f, H + V, 0.0f), &glass, &glassPoint, &blocker));
+                D3DXVECTOR3 a = c, b = p->pos;
+                benchmark::DoNotOptimize(IntersectSegmentFiltered(&a, &b, nullptr, 1));
+                a = p->pos, b = c;
+                benchmark::DoNotOptimize(IntersectSegmentFiltered(&a, &b, nullptr, 1));
+                benchmark::DoNotOptimize(PathMgr.CollidesAt((c + p->pos) * 0.5f + D3DXVECTOR3(0.0f, 1.0f, 0.0f)));
+            }
+}
+BENCHMARK(BM_PathGenerationBareQueries)->Unit(benchmark::kMillisecond);
 
 // 1,000 searches a pass: the greedy search with its path points.
 static void BM_FillPathTo1000(benchmark::State& state) {
