@@ -184,11 +184,13 @@ bool WriteEffectSounds(const std::filesystem::path& root) {
     return WriteWav(root / "sounds/weapons/luska1.wav", ShellClink()) && ok;
 }
 
-// The hero's weapons: the pistol's shot, reload and draw, the grenade pin and the
-// pick-up of ammunition.
+// The hero's weapons: the pistol's shot, reload and draw, the grenade pin, the five
+// ricochets (a tone gliding down) and the pick-up of ammunition.
 bool WriteWeaponSounds(const std::filesystem::path& root) {
     const std::filesystem::path weapons = root / "sounds/weapons";
     bool ok = WriteWav(weapons / "pistol_shot.wav", Knock(0.25, 90.0, 0.95, 71));
+    for (int i = 0; i < 5; ++i)
+        ok = WriteWav(weapons / ("ryko" + std::to_string(i) + ".wav"), Call(0.3, 3000.0 + 300.0 * i, 1200.0)) && ok;
     ok = WriteWav(weapons / "pistol_reload.wav", Knock(0.3, 900.0, 0.5, 72)) && ok;
     ok = WriteWav(weapons / "pistol_draw.wav", Knock(0.2, 600.0, 0.4, 73)) && ok;
     ok = WriteWav(weapons / "granat_wyjecie_zawleczki.wav", Knock(0.15, 1400.0, 0.3, 74)) && ok;

@@ -75,9 +75,10 @@ const std::vector<Bone> kBiped = {
 // The skeleton the writers below work on: the biped, or one of the weapons'.
 struct Skeleton {
     const std::vector<Bone>* bones;
-    int bodyFrame; // the frame that carries the skinned mesh
+    int bodyFrame;       // the frame that carries the skinned mesh
+    const char* texture; // of the whole mesh
 };
-Skeleton g_Skeleton{&kBiped, 30};
+Skeleton g_Skeleton{&kBiped, 30, "marker.tga"};
 
 const std::vector<Bone>& Bones() {
     return *g_Skeleton.bones;
@@ -183,7 +184,7 @@ void WriteBodyMesh(std::ostream& out) {
             << (i + 1 < vertices.size() ? "," : ";") << "\n";
     out << "   }\n   MeshMaterialList { 1; " << faces << "; ";
     for (size_t f = 0; f < faces; ++f) out << "0" << (f + 1 < faces ? "," : ";;");
-    out << "\n    Material { 1;1;1;1;; 8; 0.2;0.2;0.2;; 0;0;0;; TextureFilename { \"marker.tga\"; } }\n   }\n";
+    out << "\n    Material { 1;1;1;1;; 8; 0.2;0.2;0.2;; 0;0;0;; TextureFilename { \"" << g_Skeleton.texture << "\"; } }\n   }\n";
 
     std::vector<int> skinned;
     for (size_t b = 0; b < Bones().size(); ++b) {
@@ -340,24 +341,27 @@ bool WriteText(const std::filesystem::path& path, const std::string& text);
 
 // --- The first-person weapons ---
 
-// Held at a scale of 0.1, so ten model units make one world unit. Each weapon is a box
-// around the segment from its first bone to its tip; the clips turn the first bone.
+// In world units: skinned models take no scale of their own, so the first-person models
+// are made at the size they are seen, placed below and in front of the eye. Each weapon
+// is a box around the segment from its first bone to its tip; the clips turn the first
+// bone. The pistol points forward from its grip; the grenade hand and the knife reach up
+// and forward from their origins, 14 below the eye, into the lower view.
 const std::vector<Bone> kPistol = {
     {"Scene_Root", -1, {0, 0, 0}, 0},
-    {"Gun", 0, {0, 0, -50}, 10},
-    {"Lufa", 1, {0, 0, 70}, 0},
+    {"Gun", 0, {0, 0, -5}, 1},
+    {"Lufa", 1, {0, 0, 7}, 0},
     {"Body", 0, {0, 0, 0}, 0},
 };
 const std::vector<Bone> kGrenadeHand = {
     {"Scene_Root", -1, {0, 0, 0}, 0},
-    {"Hand", 0, {0, 0, 0}, 16},
-    {"Palm", 1, {0, 0, 50}, 0},
+    {"Hand", 0, {0, 0, 0}, 1.6f},
+    {"Palm", 1, {0, 8, 14}, 0},
     {"Body", 0, {0, 0, 0}, 0},
 };
 const std::vector<Bone> kKnife = {
     {"Scene_Root", -1, {0, 0, 0}, 0},
-    {"Blade", 0, {0, 0, 0}, 4},
-    {"Tip", 1, {0, 0, 120}, 0},
+    {"Blade", 0, {0, 0, 0}, 0.4f},
+    {"Tip", 1, {0, 10, 20}, 0},
     {"Body", 0, {0, 0, 0}, 0},
 };
 
@@ -395,7 +399,7 @@ struct WeaponModel {
 };
 
 bool WriteWeaponModel(const WeaponModel& model) {
-    g_Skeleton = {model.bones, int(model.bones->size()) - 1};
+    g_Skeleton = {model.bones, int(model.bones->size()) - 1, "metal_env.tga"};
     const std::filesystem::path folder = std::filesystem::path("models") / "!bronie" / model.folder;
     std::filesystem::create_directories(folder / "animations");
     bool ok = WriteText(folder / model.file, ModelFile());
@@ -407,7 +411,7 @@ bool WriteWeaponModel(const WeaponModel& model) {
     }
     ok = WriteText(folder / "animations" / "animations_desc.txt", desc) && ok;
     ok = WriteText(folder / "sockets.txt", model.sockets) && ok;
-    g_Skeleton = {&kBiped, 30};
+    g_Skeleton = {&kBiped, 30, "marker.tga"};
     return ok;
 }
 

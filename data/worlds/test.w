@@ -1050,8 +1050,9 @@ name pistol_taken
 xpos -850
 ypos -40
 zpos 60
-action_general_opt 1 0
+action_general_opt 1 1
 action_default_set pistol_taken
+action_switch_to_combat_mode 1
 
 mesh prefabs\pickup\m67_low.x
 pesel 1 0 71002

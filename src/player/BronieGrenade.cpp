@@ -158,6 +158,7 @@ void CBronie::UpdateGrenadeThrow() {
 }
 
 void CBronie::ThrowGrenade() {
+    Console.Trace("CBronie::ThrowGrenade");
     D3DXVECTOR3 forward;
     Camera.GetDirection(&forward);
     const D3DXVECTOR3 d = bronie::UnitOr(forward + D3DXVECTOR3(0.0f, 0.1f, 0.0f));

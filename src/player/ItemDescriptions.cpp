@@ -1,8 +1,10 @@
 // Item descriptions: scripts\items.txt read into the description list at every world
 // start, and the look-ups by name and by weapon id.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
-#include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/Console.h"
 #include "app/Debug.h"
@@ -18,142 +20,160 @@ constexpr int ITEMS_LINE_CHARS = 255;
 constexpr const char* ITEMS_FILE = "scripts\\items.txt";
 constexpr int MAX_KEYWORD_CHARS = 127; // longer first words match no keyword either way
 
-// A text keyword: its value, cut to the field, goes into the bytes at the offset.
-struct ItemText {
-    const char* keyword;
-    std::size_t offset;
-    std::size_t size;
-};
-#define ITEM_TEXT(keyword, field) {keyword, offsetof(dsc, field), sizeof(dsc::field)}
-const ItemText kItemTexts[] = {
-    ITEM_TEXT("Name", szDisplayName),
-    ITEM_TEXT("anim_add_name", anim_add_name),
-    ITEM_TEXT("hero_anim_add_name", hero_anim_add_name),
-    ITEM_TEXT("anim_stick_shoot_up", anim_stick_shoot_up),
-    ITEM_TEXT("Ico_Otherweap", Ico_Otherweap),
-    ITEM_TEXT("Ico_Currweap", Ico_Currweap),
-    ITEM_TEXT("SocketHandL", SocketHandL),
-    ITEM_TEXT("SocketHandR", SocketHandR),
-    ITEM_TEXT("EnemySocket", EnemySocket),
-    ITEM_TEXT("Light_Socket", Light_Socket),
-    ITEM_TEXT("Socket_Hit", Socket_Hit),
-    ITEM_TEXT("Anim_Shoot", Anim_Shoot),
-    ITEM_TEXT("Anim_Last_Bullet_Shoot", Anim_Last_Bullet_Shoot),
-    ITEM_TEXT("Anim_Idle", Anim_Idle),
-    ITEM_TEXT("Anim_Hit", Anim_Hit),
-    ITEM_TEXT("Anim_Hit2", Anim_Hit2),
-    ITEM_TEXT("Anim_Reload", Anim_Reload),
-    ITEM_TEXT("Anim_Aim", Anim_Aim),
-    ITEM_TEXT("Anim_Bieg", Anim_Bieg),
-    ITEM_TEXT("Anim_Select", Anim_Select),
-    ITEM_TEXT("Reload_Sound", Reload_Sound),
-    ITEM_TEXT("Draw_Sound", Draw_Sound),
-    ITEM_TEXT("Shoot_Sound", Shoot_Sound),
-    ITEM_TEXT("Shoot_Socket", Shoot_Socket),
-    ITEM_TEXT("Shoot_Socket_Enemy", Shoot_Socket_Enemy),
-    ITEM_TEXT("Drop_Object", Drop_Object),
-    ITEM_TEXT("TPP_Object", TPP_Object),
-    ITEM_TEXT("Held_Object", Held_Object),
-};
-#undef ITEM_TEXT
-
-// Icons kept only for one hero: the keyword is read while that hero is active.
-struct ItemHeroText {
-    const char* keyword;
-    BYTE hero;
-    char (dsc::*field)[256];
-};
-constexpr ItemHeroText kItemHeroTexts[] = {
-    {"Zevovo_Ammo_Icon", 0, &dsc::szAmmoIcon},
-    {"Dozov_Ammo_Icon", 1, &dsc::szAmmoIcon},
-    {"Zevovo_Top_Icon", 0, &dsc::szTopIcon},
-    {"Dozov_Top_Icon", 1, &dsc::szTopIcon},
+// What a keyword does with its parameter.
+enum class ItemKeyKind : BYTE {
+    Text,       // copied, cut to the field
+    HeroText,   // copied while the hero `extra` is active
+    Flag,       // a byte set to 1
+    Number,     // a float
+    Count,      // a 32-bit integer
+    Effects,    // one more effect of a list; `extra` set: an unknown name is reported
+    ShootSound, // one more enemy shot sound
+    Category,   // the slot, above 2 read as 2
+    NoAim,
+    CarriedPos,
+    AimPos, // also makes the weapon able to aim
 };
 
-struct ItemFlag {
+// One keyword: its kind and the field it fills, as an offset into the description.
+struct ItemKey {
     const char* keyword;
-    BYTE dsc::* field;
-};
-constexpr ItemFlag kItemFlags[] = {
-    {"Weapon", &dsc::Weapon},
-    {"Lethal", &dsc::Lethal},
-    {"Single_Shot", &dsc::Single_Shot},
-    {"full_ammo", &dsc::full_ammo},
-    {"powerful_bullet", &dsc::powerful_bullet},
-    {"Melee", &dsc::Melee},
-    {"Stun_gun", &dsc::Stun_gun},
-    {"Rocket_Launcher", &dsc::Rocket_Launcher},
-    {"Grenade_Launcher", &dsc::Grenade_Launcher},
-    {"Bright_Bullet", &dsc::Bright_Bullet},
-    {"Shotgun", &dsc::Shotgun},
-    {"Grenade", &dsc::Grenade},
-    {"Snajper_Celownik", &dsc::Snajper_Celownik},
-    {"Super_Snajper_Celownik", &dsc::Super_Snajper_Celownik},
-    {"XM8_Celownik", &dsc::XM8_Celownik},
-    {"Latarka", &dsc::Latarka},
-    {"Big_Gun", &dsc::Big_Gun},
-    {"Laser", &dsc::Laser},
+    ItemKeyKind kind;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    BYTE extra = 0;
 };
 
-struct ItemNumber {
-    const char* keyword;
-    float dsc::* field;
+#define ITEM_KEY(kind, field) {#field, ItemKeyKind::kind, offsetof(dsc, field), sizeof(dsc::field)}
+#define ITEM_KEY_AS(keyword, kind, field, extra) {keyword, ItemKeyKind::kind, offsetof(dsc, field), sizeof(dsc::field), extra}
+const ItemKey kItemKeys[] = {
+    ITEM_KEY_AS("Name", Text, szDisplayName, 0),
+    ITEM_KEY(Text, anim_add_name),
+    ITEM_KEY(Text, hero_anim_add_name),
+    ITEM_KEY(Text, anim_stick_shoot_up),
+    ITEM_KEY(Text, Ico_Otherweap),
+    ITEM_KEY(Text, Ico_Currweap),
+    ITEM_KEY(Text, SocketHandL),
+    ITEM_KEY(Text, SocketHandR),
+    ITEM_KEY(Text, EnemySocket),
+    ITEM_KEY(Text, Light_Socket),
+    ITEM_KEY(Text, Socket_Hit),
+    ITEM_KEY(Text, Anim_Shoot),
+    ITEM_KEY(Text, Anim_Last_Bullet_Shoot),
+    ITEM_KEY(Text, Anim_Idle),
+    ITEM_KEY(Text, Anim_Hit),
+    ITEM_KEY(Text, Anim_Hit2),
+    ITEM_KEY(Text, Anim_Reload),
+    ITEM_KEY(Text, Anim_Aim),
+    ITEM_KEY(Text, Anim_Bieg),
+    ITEM_KEY(Text, Anim_Select),
+    ITEM_KEY(Text, Reload_Sound),
+    ITEM_KEY(Text, Draw_Sound),
+    ITEM_KEY(Text, Shoot_Sound),
+    ITEM_KEY(Text, Shoot_Socket),
+    ITEM_KEY(Text, Shoot_Socket_Enemy),
+    ITEM_KEY(Text, Drop_Object),
+    ITEM_KEY(Text, TPP_Object),
+    ITEM_KEY(Text, Held_Object),
+    // Icons kept only for one hero: read while that hero is active.
+    ITEM_KEY_AS("Zevovo_Ammo_Icon", HeroText, szAmmoIcon, 0),
+    ITEM_KEY_AS("Dozov_Ammo_Icon", HeroText, szAmmoIcon, 1),
+    ITEM_KEY_AS("Zevovo_Top_Icon", HeroText, szTopIcon, 0),
+    ITEM_KEY_AS("Dozov_Top_Icon", HeroText, szTopIcon, 1),
+    ITEM_KEY(Flag, Weapon),
+    ITEM_KEY(Flag, Lethal),
+    ITEM_KEY(Flag, Single_Shot),
+    ITEM_KEY(Flag, full_ammo),
+    ITEM_KEY(Flag, powerful_bullet),
+    ITEM_KEY(Flag, Melee),
+    ITEM_KEY(Flag, Stun_gun),
+    ITEM_KEY(Flag, Rocket_Launcher),
+    ITEM_KEY(Flag, Grenade_Launcher),
+    ITEM_KEY(Flag, Bright_Bullet),
+    ITEM_KEY(Flag, Shotgun),
+    ITEM_KEY(Flag, Grenade),
+    ITEM_KEY(Flag, Snajper_Celownik),
+    ITEM_KEY(Flag, Super_Snajper_Celownik),
+    ITEM_KEY(Flag, XM8_Celownik),
+    ITEM_KEY(Flag, Latarka),
+    ITEM_KEY(Flag, Big_Gun),
+    ITEM_KEY(Flag, Laser),
+    ITEM_KEY(Number, rotateY),
+    ITEM_KEY(Number, rotateY_aim),
+    ITEM_KEY(Number, rotateX),
+    ITEM_KEY(Number, rotateX_aim),
+    ITEM_KEY(Number, slow_down),
+    ITEM_KEY(Number, reload_anim_coef),
+    ITEM_KEY(Number, Hit),
+    ITEM_KEY(Number, Enemy_Hit),
+    ITEM_KEY(Number, Partner_Hit),
+    ITEM_KEY(Number, dispersion),
+    ITEM_KEY(Number, HitBack),
+    ITEM_KEY(Number, Shoot_Delay),
+    ITEM_KEY(Number, Shoot_Delay_Last),
+    ITEM_KEY(Number, Aim_Fov),
+    ITEM_KEY(Number, Scale),
+    ITEM_KEY(Number, Movement),
+    ITEM_KEY_AS("Unique_Id", Count, dwUniqueId, 0),
+    ITEM_KEY(Count, Ammo),
+    ITEM_KEY(Count, Max_Ammo_Carried),
+    ITEM_KEY(Effects, Enemy_Shoot_FX),
+    ITEM_KEY_AS("Player_Shoot_FX", Effects, Player_Shoot_FX, 1),
+    ITEM_KEY(Effects, Player_After_Shoot_FX),
+    ITEM_KEY(Effects, Hit_Concrete_FX),
+    ITEM_KEY(Effects, Hit_Snow_FX),
+    ITEM_KEY(Effects, Hit_Metal_FX),
+    ITEM_KEY(Effects, Hit_Wood_FX),
+    ITEM_KEY(Effects, Hit_Sand_FX),
+    ITEM_KEY(Effects, Hit_Water_FX),
+    ITEM_KEY(Effects, Hit_Coal_FX),
+    ITEM_KEY(Effects, Hit_Glass_FX),
+    ITEM_KEY(Effects, Hit_Plastic_FX),
+    ITEM_KEY(Effects, Hit_Body_FX),
+    ITEM_KEY(Effects, Cut_Concrete_FX),
+    ITEM_KEY(Effects, Cut_Snow_FX),
+    ITEM_KEY(Effects, Cut_Metal_FX),
+    ITEM_KEY(Effects, Cut_Wood_FX),
+    ITEM_KEY(Effects, Cut_Sand_FX),
+    ITEM_KEY(Effects, Cut_Water_FX),
+    ITEM_KEY(Effects, Cut_Body_FX),
+    ITEM_KEY(ShootSound, Shoot_Sound_Enemy),
+    ITEM_KEY(Category, Category),
+    {"no_aim", ItemKeyKind::NoAim},
+    ITEM_KEY(CarriedPos, Carried_Pos),
+    ITEM_KEY(AimPos, Aim_Pos),
 };
-constexpr ItemNumber kItemNumbers[] = {
-    {"rotateY", &dsc::rotateY},
-    {"rotateY_aim", &dsc::rotateY_aim},
-    {"rotateX", &dsc::rotateX},
-    {"rotateX_aim", &dsc::rotateX_aim},
-    {"slow_down", &dsc::slow_down},
-    {"reload_anim_coef", &dsc::reload_anim_coef},
-    {"Hit", &dsc::Hit},
-    {"Enemy_Hit", &dsc::Enemy_Hit},
-    {"Partner_Hit", &dsc::Partner_Hit},
-    {"dispersion", &dsc::dispersion},
-    {"HitBack", &dsc::HitBack},
-    {"Shoot_Delay", &dsc::Shoot_Delay},
-    {"Shoot_Delay_Last", &dsc::Shoot_Delay_Last},
-    {"Aim_Fov", &dsc::Aim_Fov},
-    {"Scale", &dsc::Scale},
-    {"Movement", &dsc::Movement},
+#undef ITEM_KEY
+#undef ITEM_KEY_AS
+
+// Keywords compare without regard to case: they hash and match with A-Z folded.
+char FoldKeywordChar(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+struct FoldedHash {
+    std::size_t operator()(std::string_view word) const {
+        std::size_t h = 14695981039346656037ull;
+        for (char c : word) h = (h ^ std::size_t(std::uint8_t(FoldKeywordChar(c)))) * 1099511628211ull;
+        return h;
+    }
+};
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (FoldKeywordChar(a[i]) != FoldKeywordChar(b[i])) return false;
+        return true;
+    }
 };
 
-struct ItemCount {
-    const char* keyword;
-    DWORD dsc::* field;
-};
-constexpr ItemCount kItemCounts[] = {
-    {"Unique_Id", &dsc::dwUniqueId},
-    {"Ammo", &dsc::Ammo},
-    {"Max_Ammo_Carried", &dsc::Max_Ammo_Carried},
-};
-
-struct ItemEffects {
-    const char* keyword;
-    strFXList dsc::* field;
-};
-constexpr ItemEffects kItemEffects[] = {
-    {"Enemy_Shoot_FX", &dsc::Enemy_Shoot_FX},
-    {"Player_Shoot_FX", &dsc::Player_Shoot_FX},
-    {"Player_After_Shoot_FX", &dsc::Player_After_Shoot_FX},
-    {"Hit_Concrete_FX", &dsc::Hit_Concrete_FX},
-    {"Hit_Snow_FX", &dsc::Hit_Snow_FX},
-    {"Hit_Metal_FX", &dsc::Hit_Metal_FX},
-    {"Hit_Wood_FX", &dsc::Hit_Wood_FX},
-    {"Hit_Sand_FX", &dsc::Hit_Sand_FX},
-    {"Hit_Water_FX", &dsc::Hit_Water_FX},
-    {"Hit_Coal_FX", &dsc::Hit_Coal_FX},
-    {"Hit_Glass_FX", &dsc::Hit_Glass_FX},
-    {"Hit_Plastic_FX", &dsc::Hit_Plastic_FX},
-    {"Hit_Body_FX", &dsc::Hit_Body_FX},
-    {"Cut_Concrete_FX", &dsc::Cut_Concrete_FX},
-    {"Cut_Snow_FX", &dsc::Cut_Snow_FX},
-    {"Cut_Metal_FX", &dsc::Cut_Metal_FX},
-    {"Cut_Wood_FX", &dsc::Cut_Wood_FX},
-    {"Cut_Sand_FX", &dsc::Cut_Sand_FX},
-    {"Cut_Water_FX", &dsc::Cut_Water_FX},
-    {"Cut_Body_FX", &dsc::Cut_Body_FX},
-};
+const ItemKey* FindItemKey(std::string_view keyword) {
+    static const std::unordered_map<std::string_view, const ItemKey*, FoldedHash, FoldedEqual> keys = [] {
+        std::unordered_map<std::string_view, const ItemKey*, FoldedHash, FoldedEqual> map;
+        for (const ItemKey& key : kItemKeys) map.emplace(key.keyword, &key);
+        return map;
+    }();
+    const auto found = keys.find(keyword);
+    return found == keys.end() ? nullptr : found->second;
+}
 
 bool Is(const char* keyword, const char* wanted) { return StrCmpI(keyword, wanted) == 0; }
 
@@ -169,58 +189,36 @@ void AddEffect(strFXList& list, const char* name, bool report) {
     list.pFX[list.iCount++] = effect;
 }
 
-bool ReadTextKeyword(dsc& d, const char* keyword, const char* param) {
-    for (const ItemText& t : kItemTexts)
-        if (Is(keyword, t.keyword)) {
-            CopyStr(reinterpret_cast<char*>(&d) + t.offset, t.size, param);
-            return true;
-        }
-    for (const ItemHeroText& t : kItemHeroTexts)
-        if (Is(keyword, t.keyword)) {
-            if (g_PlayerState.m_bHero == t.hero) CopyStr(d.*t.field, sizeof(d.*t.field), param);
-            return true;
-        }
-    if (Is(keyword, "Shoot_Sound_Enemy")) {
-        if (d.iShootSounds < MAX_ITEM_LIST)
-            CopyStr(d.Shoot_Sound_Enemy[d.iShootSounds++], sizeof d.Shoot_Sound_Enemy[0], param);
-        return true;
-    }
-    return false;
-}
-
-bool ReadValueKeyword(dsc& d, const char* keyword, const char* param) {
-    for (const ItemFlag& f : kItemFlags)
-        if (Is(keyword, f.keyword)) {
-            d.*f.field = 1;
-            return true;
-        }
-    for (const ItemNumber& n : kItemNumbers)
-        if (Is(keyword, n.keyword)) {
-            d.*n.field = float(std::atof(param));
-            return true;
-        }
-    for (const ItemCount& c : kItemCounts)
-        if (Is(keyword, c.keyword)) {
-            d.*c.field = ReadCount(param);
-            return true;
-        }
-    return false;
+template <typename T> T& FieldOf(dsc& d, const ItemKey& key) {
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(&d) + key.offset);
 }
 
 void ReadItemLine(dsc& d, const char* keyword, const char* param) {
-    if (ReadTextKeyword(d, keyword, param) || ReadValueKeyword(d, keyword, param)) return;
-    for (const ItemEffects& e : kItemEffects)
-        if (Is(keyword, e.keyword)) return AddEffect(d.*e.field, param, e.field == &dsc::Player_Shoot_FX);
-    if (Is(keyword, "Category")) {
+    const ItemKey* key = FindItemKey(keyword);
+    if (!key) return;
+    switch (key->kind) {
+    case ItemKeyKind::HeroText:
+        if (g_PlayerState.m_bHero != key->extra) break;
+        [[fallthrough]];
+    case ItemKeyKind::Text: CopyStr(&FieldOf<char>(d, *key), key->size, param); break;
+    case ItemKeyKind::Flag: FieldOf<BYTE>(d, *key) = 1; break;
+    case ItemKeyKind::Number: FieldOf<float>(d, *key) = float(std::atof(param)); break;
+    case ItemKeyKind::Count: FieldOf<DWORD>(d, *key) = ReadCount(param); break;
+    case ItemKeyKind::Effects: AddEffect(FieldOf<strFXList>(d, *key), param, key->extra != 0); break;
+    case ItemKeyKind::ShootSound:
+        if (d.iShootSounds < MAX_ITEM_LIST)
+            CopyStr(d.Shoot_Sound_Enemy[d.iShootSounds++], sizeof d.Shoot_Sound_Enemy[0], param);
+        break;
+    case ItemKeyKind::Category:
         d.Category = ReadCount(param);
         if (d.Category > 2) d.Category = 2; // also a negative value
-    } else if (Is(keyword, "no_aim")) {
-        d.bAim = 0;
-    } else if (Is(keyword, "Carried_Pos")) {
-        ParseVector(param, &d.Carried_Pos);
-    } else if (Is(keyword, "Aim_Pos")) {
+        break;
+    case ItemKeyKind::NoAim: d.bAim = 0; break;
+    case ItemKeyKind::CarriedPos: ParseVector(param, &d.Carried_Pos); break;
+    case ItemKeyKind::AimPos:
         ParseVector(param, &d.Aim_Pos);
         d.bAim = 1;
+        break;
     }
 }
 
@@ -233,13 +231,11 @@ void CItemMgr::ReadItems() {
     dsc* open = nullptr;
     char keyword[MAX_KEYWORD_CHARS + 1];
     while (ReadLine(file, line, ITEMS_LINE_CHARS)) {
-        // The first word, found once for all the keyword tables.
+        // The first word, looked up once in the keyword map.
         CopyStr(keyword, sizeof keyword, GetWord(line, 0));
         const char* param = GetParam(line);
         if (Is(keyword, "item")) {
-            open = new dsc{};
-            Debug.AddAllocation("dsc");
-            open->reload_anim_coef = 1.0f;
+            open = NewDescription();
             CopyStr(open->szName, sizeof open->szName, param);
             open->pNext = m_pDescriptions;
             if (m_pDescriptions) m_pDescriptions->pPrev = open;
@@ -287,7 +283,23 @@ void CItemMgr::FreeDescriptions() {
     }
 }
 
+// A zeroed description (reload speed 1.0), from the records of earlier reads when there
+// are any: a world start then touches no new memory.
+dsc* CItemMgr::NewDescription() {
+    dsc* d = m_pSpareDescriptions;
+    if (d) {
+        m_pSpareDescriptions = d->pNext;
+        *d = dsc{};
+    } else {
+        d = new dsc{};
+    }
+    Debug.AddAllocation("dsc");
+    d->reload_anim_coef = 1.0f;
+    return d;
+}
+
 void CItemMgr::FreeDescription(dsc* d) {
-    delete d;
     Debug.RemoveAllocation("dsc");
+    d->pNext = m_pSpareDescriptions;
+    m_pSpareDescriptions = d;
 }

@@ -156,8 +156,10 @@ public:
     strItem m_Items[MAX_ITEMS] = {};
 
 private:
+    dsc* m_pSpareDescriptions = nullptr; // freed records, kept for the next read
     void DropBadWeaponIds();
-    static void FreeDescription(dsc* d);
+    dsc* NewDescription();
+    void FreeDescription(dsc* d);
     void RemoveItems();
     void UpdateItem(strItem& item);
     void SetStartingAmmo();

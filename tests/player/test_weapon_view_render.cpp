@@ -1,6 +1,6 @@
 // The weapon lights on a real device: the laser's dust and dot by the beam's length, the
 // flashlight projector, the beam drawn over the scene, and the render states it leaves
-// as it found them.
+// as it found them; the taser's double beam and its end.
 #include <gtest/gtest.h>
 
 #include "mesh/MeshSocketsMgr.h"
@@ -122,6 +122,42 @@ TEST_F(WeaponLightTest, TheBeamIsDrawnAndTheRenderStatesComeBack) {
     device->EndScene();
     Engine.hForceLookFrom = nullptr;
     EXPECT_EQ(Brightness(PixelAt(onBeam)), background);
+}
+
+// A taser shot with nobody aimed at: two blue-white strands from the muzzle socket to the
+// aim point cross the row of a point half-way, and none is drawn once the 0.4 s are over.
+TEST_F(WeaponLightTest, TheTaserBeamIsDrawnFromTheMuzzleForFourTenthsOfASecond) {
+    Bronie.OnEnterWorld(); // the taser's vertex buffer
+    Bronie.m_pActBron = &gun;
+    laserDsc.Laser = 0;
+    laserDsc.Stun_gun = 1;
+    std::snprintf(laserDsc.Shoot_Socket, sizeof laserDsc.Shoot_Socket, "laser");
+    Bronie.m_vAimPoint = D3DXVECTOR3(0, -1, 60);
+    Bronie.m_bAimHit = 0;
+    const D3DXVECTOR3 halfWay(0, -1, 30);
+    auto beamPixels = [&] {
+        SpriteFrame();
+        device->BeginScene();
+        Bronie.Render();
+        device->EndScene();
+        const std::vector<std::uint32_t> pixels = BackBufferPixels();
+        const int width = g_Settings.screenwidth, y = ScreenOf(halfWay).y;
+        int lit = 0;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+            lit += Channel(p, 0) > 0x80 && Channel(p, 0) >= Channel(p, 16);
+        }
+        return lit;
+    };
+    Bronie.FireStunGun();
+    Bronie.m_fFrameTime = 0.02f;
+    Bronie.UpdateTaser();
+    ASSERT_TRUE(Bronie.m_bTaserOn);
+    EXPECT_GE(beamPixels(), 2) << "both strands";
+    for (int i = 0; i < 20; ++i) Bronie.UpdateTaser();
+    EXPECT_EQ(Bronie.m_bTaserOn, 0);
+    EXPECT_EQ(beamPixels(), 0);
+    Bronie.OnExitWorld();
 }
 
 } // namespace
