@@ -1,6 +1,7 @@
 // Character descriptions read from a real scripts folder: the keyword table, the phase
 // list rules, the folder order and the hat table.
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -159,6 +160,27 @@ TEST_F(PostacDscTest, TheHatTableTakesEightModelsOfEightHats) {
     mgr->ClearHats();
     EXPECT_EQ(mgr->m_dwHatCount, 0u);
     EXPECT_STREQ(mgr->m_Hats[0].szModel, "");
+}
+
+TEST(ShippedDescriptionsTest, EveryDescriptionHasThePhasesTheCodeEntersAndTheGuardAHat) {
+    TempTree tree;
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "scripts", "scripts");
+    const auto mgr = std::make_unique<CPostacMgr>();
+    mgr->LoadDescriptions();
+    for (const char* name : {"guard", "worker"}) {
+        strPostacDsc* dsc = mgr->FindDescription(name);
+        ASSERT_NE(dsc, nullptr) << name;
+        for (const char* phase : {static_cast<const char*>(dsc->szDefaultFaza), "estimate", "bot_stoi", "bot_chowa_sie", "_control_", "_Stick"})
+            EXPECT_NE(mgr->FindFaza(dsc, phase), nullptr) << name << " lacks " << phase;
+        ASSERT_GT(dsc->dwModelCount, 0u);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QV_DATA_DIR) / "models/guard/guard.x"));
+    }
+    EXPECT_NE(mgr->FindFaza(mgr->FindDescription("guard"), "bot_kluczy"), nullptr);
+    mgr->LoadHats();
+    ASSERT_EQ(mgr->m_dwHatCount, 1u);
+    EXPECT_STREQ(mgr->m_Hats[0].szModel, mgr->FindDescription("guard")->szModel[0]);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QV_DATA_DIR) / "prefabs/postacie/czapka.x"));
+    mgr->FreeDescriptions();
 }
 
 } // namespace
