@@ -33,16 +33,27 @@ void CPostacMgr::KillCharacter(strPostac* character, const D3DXVECTOR3*) {
     NoteStandInCall("CPostacMgr::KillCharacter", character ? character->szName : nullptr);
 }
 
-void CPostacMgr::TeleportCharacter(const char* name, const D3DXVECTOR3*) {
-    NoteStandInCall("CPostacMgr::TeleportCharacter", name);
+void CPostacMgr::EndPhase(strPostac* character) {
+    NoteStandInCall("CPostacMgr::EndPhase", character ? character->szName : nullptr);
 }
 
-void CPostacMgr::PartnerRunTo(const char* target, const char*, const char*) {
-    NoteStandInCall("CPostacMgr::PartnerRunTo", target);
+bool CPostacMgr::SetBotStoi(strPostac* character) {
+    SetFaza(character, "bot_stoi");
+    return true;
 }
 
-void CPostacMgr::RunTo(const char* name, const char*, const char*, const char*, const char*) {
-    NoteStandInCall("CPostacMgr::RunTo", name);
+void CPostacMgr::ControlOn(strPostac* character) {
+    NoteStandInCall("CPostacMgr::ControlOn", character ? character->szName : nullptr);
+}
+
+const char* CPostacMgr::RandomOnKoniec(strPostac* character) {
+    const strFaza* phase = character ? character->pActFaza : nullptr;
+    return phase && phase->OnKoniec.dwCount ? phase->OnKoniec.szFaza[0] : "";
+}
+
+const char* CPostacMgr::RandomOnKoniecWidzi(strPostac* character) {
+    const strFaza* phase = character ? character->pActFaza : nullptr;
+    return phase && phase->OnKoniecWidzi.dwCount ? phase->OnKoniecWidzi.szFaza[0] : "";
 }
 
 void CPostacMgr::SetFazaByName(const char* name, const char*) {
@@ -155,12 +166,4 @@ std::string CPostacMgr::FindVoiceFile(const strPostac* character, const char* la
     const std::ptrdiff_t slot = character - std::begin(m_Postacie);
     const int take = slot >= 0 && slot < MAX_POSTACIE ? int(slot) % takes : 0;
     return VoicePath(folder, label, take == 0 ? "" : take == 1 ? "a" : "b");
-}
-
-void CPostacMgr::LookAtCharacter(strPostac* listener, strPostac* speaker) {
-    if (listener && speaker) NoteStandInCall("CPostacMgr::LookAtCharacter", listener->szName);
-}
-
-void CPostacMgr::StopLookAt(strPostac* character) {
-    if (character) NoteStandInCall("CPostacMgr::StopLookAt", character->szName);
 }

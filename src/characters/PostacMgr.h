@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Rotation.h"
+#include "characters/PathMgr.h"
 #include "engine/ObjectRecord.h"
 #include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -19,8 +20,6 @@
 struct SegmentHit;
 struct strSound;
 struct strFXInstance;
-struct strPath;
-struct strPlace;
 class IDirect3DVertexBuffer9;
 class ESkinMesh;
 
@@ -38,8 +37,6 @@ constexpr int MAX_HEALTH_PHASES = 8;       // `health_detect_faza` lines of a de
 constexpr int MAX_FAZA_ANIMS = 8;          // `animacja` lines of a phase
 constexpr int MAX_FAZA_LIST = 8;           // entries of one follow-up list of a phase
 constexpr int MAX_ON_POSTRZAL = 6;         // on_postrzal0 .. on_postrzal5
-constexpr int MAX_PATH_NODES = 128;        // node chain of a character's path
-constexpr int MAX_PATH_POINTS = 388;       // points of a character's path
 constexpr DWORD SUSPEND_DISTANCE = 36000;  // farther from the alarm point counts towards suspension
 constexpr DWORD SUSPEND_COUNT = 3;         // more counted updates than this suspend a character
 constexpr DWORD VIEW_LINES_FVF = 66;       // position and diffuse colour
@@ -511,6 +508,76 @@ public:
     void UpdateBezier(strPostac* character);
     void EndBezier(strPostac* character);
     void UpdateJazde(strPostac* character);
+    // Puts the character on its path points; with botCheck a bot phase that walked the
+    // other way less than 3 s ago stops instead.
+    void StartPath(strPostac* character, bool botCheck);
+    // A run order of the character or, with partner, the partner's.
+    void GiveRunOrder(strPostac* character, bool partner, const char* target, const char* bezier,
+                      const char* phase, const char* anim);
+    // Searches the path to the goal for a run order and appends the goal.
+    void PlanRunPath(strPostac* character, bool partner, const D3DXVECTOR3& goal);
+    void UpdateRunOrder(strPostac* character, bool partner);
+    void RunPathLeg(strPostac* character, bool partner);
+    void RunBezierLeg(strPostac* character, bool partner);
+
+    // --- Path following, turning and positioning ---
+    void FollowPath(strPostac* character);
+    // The break-off tests of a passed path point: true when the walk should end there.
+    bool PathBreakOff(strPostac* character);
+    void UpdateRotation(strPostac* character);
+    void ComputeTurn(strPostac* character);
+    void TurnTowards(strPostac* character);
+    bool StartTurnAround(strPostac* character);
+    // Writes position and orientation to the body, each only when it changed.
+    void SetPosition(strPostac* character, const D3DXVECTOR3* position, const ERotation* orientation);
+    // True when a resting door lies on the segment; it is opened for the partner side or
+    // when enemies may open it.
+    bool TestDoorAhead(const D3DXVECTOR3* from, const D3DXVECTOR3* to, bool partnerSide);
+    // Moves the point onto the floor below it; the floor's surface material, 0 without.
+    DWORD ProbeFloor(strPostac* character, D3DXVECTOR3* point);
+    void ResetPath(strPostac* character);
+    void ResetStride(strPostac* character) { character->fStride = 0.0f; }
+    float DistancePlayerToObject(const char* name);
+
+    // --- Animation, look control and foot steps ---
+    // The animation the body has for the name: with the held weapon's suffix, else the
+    // first item suffix the body has, else the name. A buffer of the manager, valid
+    // until the next call.
+    const char* FindAnimation(strPostac* character, const char* name);
+    void MakeAnimationName(strPostac* character, char* out, size_t size, const char* name);
+    void SetAnimSpeed(strPostac* character, const char* name);
+    // Starts the current phase's animations; with keep a playing namesake is kept.
+    void SetAnimation(strPostac* character, bool keep);
+    void SetUpperBodyAnim(strPostac* character, float waitSeeing, float waitNotSeeing);
+    void ChooseMoveAnimation(strPostac* character, bool force);
+    // True when the caller should not move the character this frame.
+    bool UpdateRunAnimation(strPostac* character, bool force, bool slow);
+    void BotStand(strPostac* character);
+    void UpdateWalkAnimAndSteps(strPostac* character);
+    // The distance the character moves this frame.
+    float UpdateFootsteps(strPostac* character);
+    // The horizontal movement of the planted foot in body space; a metal floor rings.
+    float FootDrivenStep(strPostac* character);
+    void SetHeadAnimation(strPostac* character);
+    void SetHeadSilent(strPostac* character);
+    void LookAtPoint(strPostac* character, const D3DXVECTOR3* point);
+    void UpdateLookAt(strPostac* character);
+    void UpdatePozycjeGanow(strPostac* character);
+    void GetShortGunSocket(strPostac* character, D3DXVECTOR3* position, ERotation* orientation);
+    void UpdateAttachedObject(strPostac* character);
+    void HideCrouching(strPostac* character);
+    bool IsAnimationFinished(strPostac* character);
+    void UpdateSolidity(strPostac* character);
+    // Perception and the guards' call (stand-ins): the character turns its back to the
+    // hero; it notices an alarming stimulus by sight; the vision test; a call for the
+    // security guards of its post.
+    bool IsBackToPlayer(strPostac*) { return false; }
+    bool NoticesAlarmBySight(strPostac*) { return false; }
+    void VisionTest(strPostac*, bool) {}
+    void AlertSecurity(strPostac*) {}
+    // Cover mode of characters (stand-in): the character takes its stick marker.
+    void EnterStickMode(strPostac*) {}
+    char m_szFoundAnim[MAX_POSTAC_NAME] = {};
 
     // --- Creation, deletion, respawn, preloading, voices ---
     strPostac* AllocCharacter(strPostacDsc* description);
@@ -557,8 +624,6 @@ public:
     void KnifeHit(strPostac*, const D3DXVECTOR3*) { NoteStandInCall("CPostacMgr::KnifeHit"); }
     // The framed character's hit reaction to a shot in target mode (stand-in: noted).
     void PlayWeaponHitAnim(strPostac*) { NoteStandInCall("CPostacMgr::PlayWeaponHitAnim"); }
-    // Starts the head animation that goes with the body's state (stand-in: nothing).
-    void SetHeadAnimation(strPostac*) {}
     // The listener turns its head to the speaker; StopLookAt turns it back (noted).
     void LookAtCharacter(strPostac* listener, strPostac* speaker);
     void StopLookAt(strPostac* character);
