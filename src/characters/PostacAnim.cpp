@@ -450,7 +450,10 @@ float CPostacMgr::UpdateFootsteps(strPostac* character) {
 
     if ((c.bPartnerRunning && c.dwPartnerStage == 1) || c.bOnBezier || c.bRunningToMesh)
         distance = std::fmin(distance, kRunStepCap);
-    if (c.bOnPath && c.dwActPoint + 2 >= c.dwPathPoints)
+    // On a bezier the segment fields hold the bezier position, not a path segment.
+    const bool bezierLeg = c.bOnBezier || (c.bPartnerRunning && c.dwPartnerStage == 1) ||
+                           (c.bRunningToMesh && c.dwRunToStage == 1);
+    if (c.bOnPath && !bezierLeg && c.dwActPoint + 2 >= c.dwPathPoints)
         distance = std::fmin(distance, c.fSegmentLength - c.fSegmentDone + 1.0f);
     return std::fmax(distance, 0.01f);
 }
