@@ -19,8 +19,8 @@
 constexpr int PATH_SLOTS = 8;
 constexpr int PATH_NO_NEIGHBOUR = 999999; // a neighbour index read from no "idx" line
 constexpr DWORD MAX_PATH_STICK_MARKERS = 128;
-constexpr DWORD MAX_PATH_NODES = 128;  // the longest node chain of a search
-constexpr DWORD MAX_PATH_POINTS = 388; // 3 x 129 points of the legs and the final point
+constexpr DWORD PATH_SEARCH_DEPTH = 128;  // the longest node chain of a search
+constexpr DWORD PATH_POINTS_CAPACITY = 388; // 3 x 129 points of the legs and the final point
 constexpr const char* PATH_PROBE_FILE = "prefabs\\special\\postac.x";
 constexpr DWORD FLAGS_PATH_PROBE = 128; // the probe body is hidden and out of segment queries
 
@@ -108,19 +108,6 @@ public:
     void FindStickMarkers(strPath* path);
 
     // --- Search (the character operations are in PathSearch.h) ---
-    // Marks the goal's graph for a search and clears the chain; null (with the
-    // console's message) when no node is near the goal point.
-    strPlace* BeginSearch(strPlace* start, const D3DXVECTOR3& goal, DWORD* chainLength);
-    // Debug texts of a finished search.
-    void ReportSearch(const strPlace* target, const D3DXVECTOR3& position, const D3DXVECTOR3& goal,
-                      DWORD chainLength) const;
-    // The recursive step on a node chain: chain[depth] = node on success.
-    bool FillChain(strPlace* node, strPlace* goal, strPlace** chain, DWORD* chainLength, DWORD depth, DWORD maximum);
-    // The path points of a node chain from the position; the count.
-    DWORD MakePathPoints(const D3DXVECTOR3& position, strPlace* const* chain, DWORD chainLength,
-                         const D3DXVECTOR3& finalPoint, HOBJECT model, D3DXVECTOR3* points, float* factors) const;
-    // The node of the graph nearest to the point, strictly nearer than 1e8.
-    static strPlace* NearestInGraph(const strPath* path, const D3DXVECTOR3& point);
     static strPlace* FindNearestNodeInPath(const strPlace* node, const D3DXVECTOR3& point);
     // The flag is accepted and ignored.
     void FindNearestNode(const D3DXVECTOR3* point, strPath** path, strPlace** node, unsigned flag = 0) const;
@@ -140,6 +127,19 @@ public:
     D3DXVECTOR3 m_vGenerationStart{0.0f, 0.0f, 0.0f};
 
 private:
+    // Marks the goal's graph for a search and clears the chain; null (with the
+    // console's message) when no node is near the goal point.
+    strPlace* BeginSearch(strPlace* start, const D3DXVECTOR3& goal, DWORD* chainLength);
+    // Debug texts of a finished search.
+    void ReportSearch(const strPlace* target, const D3DXVECTOR3& position, const D3DXVECTOR3& goal,
+                      DWORD chainLength) const;
+    // The recursive step on a node chain: chain[depth] = node on success.
+    bool FillChain(strPlace* node, strPlace* goal, strPlace** chain, DWORD* chainLength, DWORD depth, DWORD maximum);
+    // The path points of a node chain from the position; the count.
+    DWORD MakePathPoints(const D3DXVECTOR3& position, strPlace* const* chain, DWORD chainLength,
+                         const D3DXVECTOR3& finalPoint, HOBJECT model, D3DXVECTOR3* points, float* factors) const;
+    // The node of the graph nearest to the point, strictly nearer than 1e8.
+    static strPlace* NearestInGraph(const strPath* path, const D3DXVECTOR3& point);
     void DeleteProbe();
     void FreeGraphs();
     void CreateProbe();

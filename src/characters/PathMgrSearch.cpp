@@ -146,7 +146,7 @@ void CPathMgr::ReportSearch(const strPlace* target, const D3DXVECTOR3& position,
 bool CPathMgr::FillChain(strPlace* node, strPlace* goal, strPlace** chain, DWORD* chainLength, DWORD depth,
                          DWORD maximum) {
     node->bAvailable = 0;
-    if (depth >= std::min(maximum, MAX_PATH_NODES)) return false;
+    if (depth >= std::min(maximum, PATH_SEARCH_DEPTH)) return false;
     if (node == goal) {
         *chainLength = depth + 1;
         chain[depth] = node;
@@ -175,10 +175,10 @@ bool CPathMgr::FillChain(strPlace* node, strPlace* goal, strPlace** chain, DWORD
 DWORD CPathMgr::MakePathPoints(const D3DXVECTOR3& position, strPlace* const* chain, DWORD chainLength,
                                const D3DXVECTOR3& finalPoint, HOBJECT model, D3DXVECTOR3* points,
                                float* factors) const {
-    D3DXVECTOR3 list[MAX_PATH_NODES + 1];
+    D3DXVECTOR3 list[PATH_SEARCH_DEPTH + 1];
     list[0] = position;
     DWORD n = 0;
-    while (n < chainLength && n < MAX_PATH_NODES && chain[n]) {
+    while (n < chainLength && n < PATH_SEARCH_DEPTH && chain[n]) {
         list[n + 1] = chain[n]->realpos;
         ++n;
     }

@@ -20,12 +20,12 @@ struct PathWalker {
     D3DXVECTOR3 vPos{0.0f, 0.0f, 0.0f};
     HOBJECT pModel = nullptr;
     DWORD dwPathNodes = 0;
-    strPlace* pPathNodes[MAX_PATH_NODES] = {};
+    strPlace* pPathNodes[PATH_SEARCH_DEPTH] = {};
     strPlace* pTargetPlace = nullptr;
     DWORD dwPathPoints = 0;
-    D3DXVECTOR3 vPathPoint[MAX_PATH_POINTS] = {};
+    D3DXVECTOR3 vPathPoint[PATH_POINTS_CAPACITY] = {};
     DWORD dwActPoint = 0;
-    float fPointFactor[MAX_PATH_POINTS] = {};
+    float fPointFactor[PATH_POINTS_CAPACITY] = {};
     D3DXVECTOR3 vFinalPoint{0.0f, 0.0f, 0.0f};
     strPath* pPathGraph = nullptr;
     strPlace* pActPlace = nullptr;

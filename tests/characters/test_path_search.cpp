@@ -39,7 +39,7 @@ TEST_F(PathSearchTest, GreedyWalkRoundTheRingTakesTheLowerSlotOnATie) {
     PathWalker w;
     w.vPos = D3DXVECTOR3(-10.0f, 0.0f, -10.0f);
     const D3DXVECTOR3 goal(200.0f, 0.0f, 200.0f);
-    PathMgr.FillPathTo(Node(0), &goal, &w, MAX_PATH_NODES);
+    PathMgr.FillPathTo(Node(0), &goal, &w, PATH_SEARCH_DEPTH);
     EXPECT_EQ(Chain(w), (std::vector<int>{0, 7, 6, 5, 4})) << "north (slot 0) before east (slot 2)";
     EXPECT_EQ(w.pTargetPlace, Node(4));
     EXPECT_EQ(w.vPathPoint[0], w.vPos);
@@ -62,7 +62,7 @@ TEST_F(PathSearchTest, StartAtTheGoalGivesFourPointsBeforeSmoothing) {
     w.vPos = D3DXVECTOR3(0.0f, 0.0f, -99.0f);
     const D3DXVECTOR3 goal(1.0f, 0.0f, 1.0f);
     TakeConsole();
-    PathMgr.FillPathTo(Node(0), &goal, &w, MAX_PATH_NODES);
+    PathMgr.FillPathTo(Node(0), &goal, &w, PATH_SEARCH_DEPTH);
     const std::string console = TakeConsole();
     EXPECT_NE(console.find(" CreatePathPoints stworzylo punktow 4"), std::string::npos) << console;
     EXPECT_NE(console.find("Wrocilo wezlow 1"), std::string::npos);
@@ -79,7 +79,7 @@ TEST_F(PathSearchTest, AGoalFarFromEveryNodeChangesNothing) {
     w.dwPathPoints = 7;
     const D3DXVECTOR3 goal(200000.0f, 0.0f, 0.0f);
     TakeConsole();
-    PathMgr.FillPathTo(Node(0), &goal, &w, MAX_PATH_NODES);
+    PathMgr.FillPathTo(Node(0), &goal, &w, PATH_SEARCH_DEPTH);
     EXPECT_NE(TakeConsole().find("Nie ma docelowego wezla!"), std::string::npos);
     EXPECT_EQ(w.dwPathPoints, 7u);
     EXPECT_EQ(w.pTargetPlace, nullptr);
@@ -113,7 +113,7 @@ TEST_P(PathZigZagTest, CutsAsTheTurnAndTheShortcutSay) {
     w.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     w.vFinalPoint = c.finalPoint;
     const D3DXVECTOR3 goal(100.0f, 0.0f, 0.0f);
-    PathMgr.FillPathTo(CPathMgr::FindNode(PathMgr.FindPath(1, 1, 1), 0), &goal, &w, MAX_PATH_NODES);
+    PathMgr.FillPathTo(CPathMgr::FindNode(PathMgr.FindPath(1, 1, 1), 0), &goal, &w, PATH_SEARCH_DEPTH);
     EXPECT_EQ(w.dwPathPoints, c.points);
     EXPECT_EQ(w.vPathPoint[w.dwPathPoints - 1], c.finalPoint);
 }
