@@ -77,14 +77,6 @@ bool BodyHas(const strPostac* character, const char* name) {
     return body && name && name[0] && body->HasAnimation(name, false);
 }
 
-bool InBotPhase(const strPostac* character) {
-    return character->pActFaza && character->pActFaza->bBot;
-}
-
-bool ScriptedRun(const strPostac* character) {
-    return character->bPartnerRunning || character->bRunningToMesh;
-}
-
 bool HasNextPathPoint(const strPostac* character) {
     return character->dwActPoint + 1 < character->dwPathPoints &&
            character->dwActPoint + 1 < DWORD(MAX_PATH_POINTS);
@@ -274,11 +266,11 @@ void CPostacMgr::ChooseMoveAnimation(strPostac* character, bool force) {
     character->fStepClock = 0.0f;
 }
 
-bool CPostacMgr::UpdateRunAnimation(strPostac* character, bool force, bool slow) {
+bool CPostacMgr::UpdateRunAnimation(strPostac* character, bool force, bool slow, bool) {
     strPostac& c = *character;
     if (c.bPartnerRunning) c.bNoRunAnim = 0;
     if (c.bNoRunAnim || !c.pActFaza || (!c.pTarget && !c.bPartnerRunning && !force && !c.bRunningToMesh)) return true;
-    const bool scripted = ScriptedRun(&c);
+    const bool scripted = postac::RunOrderActive(c);
     const bool nextPoint = HasNextPathPoint(&c);
 
     D3DXVECTOR3 away = c.vLookDir;
@@ -306,7 +298,7 @@ bool CPostacMgr::UpdateRunAnimation(strPostac* character, bool force, bool slow)
             return true;
         }
     }
-    if (c.bPartner && InBotPhase(&c) && c.bOnPath && !scripted && IsBackToPlayer(&c)) {
+    if (c.bPartner && postac::IsBotPhase(c.pActFaza) && c.bOnPath && !scripted && IsBackToPlayer(&c)) {
         c.bOnPath = 0;
         PathMgr.FindPlaceFor(&c);
         SetFaza(&c, "bot_stoi");
@@ -434,7 +426,7 @@ float CPostacMgr::UpdateFootsteps(strPostac* character) {
     if (!character || character->bFakeHero || !BodyOf(character)) return 0.0f;
     strPostac& c = *character;
     const strFaza* phase = c.pActFaza;
-    const bool bot = InBotPhase(&c);
+    const bool bot = postac::IsBotPhase(c.pActFaza);
     const float dt = m_fFrameTime;
     float distance = 0.0f;
     if (bot && c.fMoveSpeed > 0.0f)
@@ -545,7 +537,7 @@ void CPostacMgr::UpdatePozycjeGanow(strPostac* character) {
     GetShortGunSocket(&c, &c.vWeaponPos, &c.rWeaponRot);
     Console.Trace("Przed Engine.SetPosition");
     Console.Trace("Przed Engine.SetRotation");
-    EEngine::SetObjectPositionRotation(c.pWeapon->hTPPObject, &c.vWeaponPos, &c.rWeaponRot, false);
+    EEngine::SetObjectPositionRotation(c.pWeapon->hDropObject, &c.vWeaponPos, &c.rWeaponRot, false);
     c.bWeaponPlaced = 1;
     Console.Trace("wychodze z UpdatePozycjeGanow");
 }
@@ -578,7 +570,7 @@ void CPostacMgr::UpdateAttachedObject(strPostac* character) {
 
 void CPostacMgr::HideCrouching(strPostac* character) {
     strPostac& c = *character;
-    if (!c.bCivilian || c.bHiding || !NoticesAlarmBySight(&c)) return;
+    if (!c.bCivilian || c.bHiding || !SeeAlarmEvents(&c, true)) return;
     ControlOn(&c);
     char anim[MAX_POSTAC_NAME];
     MakeAnimationName(&c, anim, sizeof anim, "chowa_sie_w_kucki");
@@ -586,7 +578,7 @@ void CPostacMgr::HideCrouching(strPostac* character) {
     SetHeadAnimation(&c);
     c.bHiding = 1;
     c.bOnPath = 0;
-    AlertSecurity(&c);
+    AlarmGuards(&c);
 }
 
 bool CPostacMgr::IsAnimationFinished(strPostac* character) {

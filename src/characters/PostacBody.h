@@ -2,7 +2,7 @@
 // the skinned body of a character, horizontal directions, and the debug-level test.
 #pragma once
 
-#include "app/Settings.h"
+#include "characters/PostacCommon.h"
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "mesh/SkinMesh.h"
@@ -19,17 +19,6 @@ inline D3DXVECTOR3 HorizontalUnit(const D3DXVECTOR3& v) {
     D3DXVECTOR3 flat(v.x, 0.0f, v.z);
     const float length = D3DXVec3Length(&flat);
     return flat / (length == 0.0f ? 1.0f : length);
-}
-
-// The unit vector; a zero length counts as 1.
-inline D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return v / (length == 0.0f ? 1.0f : length);
-}
-
-// Debug texts of the characters are printed above a level of "Debug".
-inline bool CharacterDebugAbove(int level) {
-    return g_Settings.Debug > level;
 }
 
 inline D3DXVECTOR3 CameraPosition() {

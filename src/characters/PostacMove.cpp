@@ -52,7 +52,7 @@ void OrderSay(const RunOrder& order, const char* a, const char* b = "", const ch
 }
 
 void OrderDebug(const RunOrder& order, int level, const char* a, const char* b = "", const char* c = "") {
-    if (CharacterDebugAbove(level)) OrderSay(order, a, b, c);
+    if (postac::DebugAbove(level)) OrderSay(order, a, b, c);
 }
 
 void AppendPathPoint(strPostac& c, const D3DXVECTOR3& point) {
@@ -67,7 +67,7 @@ bool CrossesMultiple(float before, float after, float step) {
 
 void CPostacMgr::RunTo(const char* name, const char* target, const char* bezier, const char* phase,
                        const char* anim) {
-    if (CharacterDebugAbove(0)) Console.Printf("Postac %s run to %s", name ? name : "", target ? target : "");
+    if (postac::DebugAbove(0)) Console.Printf("Postac %s run to %s", name ? name : "", target ? target : "");
     strPostac* character = FindCharacterByName(name, false);
     if (!character) {
         Console.Printf("Nie znalazlem postaci \"%s\" do biegania!", name ? name : "");
@@ -154,7 +154,7 @@ void CPostacMgr::PlanRunPath(strPostac* character, bool partner, const D3DXVECTO
         OrderSay(order, "Znalezienie sciezki do beziera FAILED!");
         c.dwPathPoints = 0;
     }
-    if (CharacterDebugAbove(0) && !partner) Console.PrintIntD("Droga znaleziona, dwPathPoints == ", int(c.dwPathPoints));
+    if (postac::DebugAbove(0) && !partner) Console.PrintIntD("Droga znaleziona, dwPathPoints == ", int(c.dwPathPoints));
     AppendPathPoint(c, goal);
 }
 
@@ -198,11 +198,11 @@ void CPostacMgr::RunPathLeg(strPostac* character, bool partner) {
         const D3DXVECTOR3 raise(0.0f, kRunDoorLookHeight, 0.0f);
         const D3DXVECTOR3 from = c.vPathPoint[c.dwActPoint] + raise;
         const D3DXVECTOR3 to = c.vPathPoint[std::min(c.dwActPoint + kRunDoorLookAhead, last)] + raise;
-        if (TestDoorAhead(&from, &to, c.bPartner) && CharacterDebugAbove(3)) Console.Print("Przed drzwiami - przerywam!");
+        if (TestDoorAhead(&from, &to, c.bPartner) && postac::DebugAbove(3)) Console.Print("Przed drzwiami - przerywam!");
         const D3DXVECTOR3& point = c.vPathPoint[c.dwActPoint];
         c.dwFloorSurface = ProbeFloor(&c, &c.vPathPoint[c.dwActPoint + 1]);
         const D3DXVECTOR3 leg = c.vPathPoint[c.dwActPoint + 1] - point;
-        c.vMoveDir = c.vLookDir = UnitOrZero(leg);
+        c.vMoveDir = c.vLookDir = postac::UnitOrSelf(leg);
         c.fSegmentLength = D3DXVec3Length(&leg);
         c.fSegmentDone = overshoot;
         UpdateRunAnimation(&c, false, false);
@@ -238,14 +238,14 @@ void CPostacMgr::RunBezierLeg(strPostac* character, bool partner) {
     BezierMgr.GetPathPosition(order.bezier, c.fSegmentDone, &position, &direction);
     c.vPos = position;
     c.dwFloorSurface = ProbeFloor(&c, &c.vPos);
-    c.vMoveDir = c.vLookDir = UnitOrZero(direction);
+    c.vMoveDir = c.vLookDir = postac::UnitOrSelf(direction);
     if ((end || CrossesMultiple(before, c.fSegmentDone, kBezierDoorEvery)) && c.dwActPoint + 1 < c.dwPathPoints) {
         const D3DXVECTOR3 from = c.vPos + D3DXVECTOR3(0.0f, kRunDoorLookHeight, 0.0f);
         const D3DXVECTOR3 to = from + c.vMoveDir * kBezierDoorEvery;
         if (TestDoorAhead(&from, &to, c.bPartner)) {
             order.door = 1;
             order.doorTime = 0.0f;
-            if (CharacterDebugAbove(3)) Console.Print("Przed drzwiami - przerywam!");
+            if (postac::DebugAbove(3)) Console.Print("Przed drzwiami - przerywam!");
         }
     }
     if (!end) return;
@@ -295,7 +295,7 @@ void CPostacMgr::UpdateBezier(strPostac* character) {
     strPostac& c = *character;
     const strFaza* phase = c.pActFaza;
     if (!phase) return;
-    VisionTest(&c, true);
+    CheckVision(&c, true);
     if (phase->bBezierFlight) {
         EEngine::GetObjectPosition(c.pModel, &c.vPos);
         if (EEngine::IsBezierMoving(c.pModel)) return;

@@ -14,11 +14,9 @@
 #include "engine/ActionParams.h"
 #include "engine/Engine.h"
 #include "engine/SegmentQuery.h"
-#include "game/Panel.h"
 #include "physics/HitFilters.h"
 #include "physics/IntersectSegment.h"
 #include "player/Player.h"
-#include "player/Stick.h"
 #include "render/Renderer.h"
 #include "render/TextureRecord.h"
 
@@ -33,21 +31,13 @@ constexpr float kFloorProbeAbove = 64.0f, kFloorProbeBelow = 1024.0f;
 constexpr float kPositionEpsilon = 0.05f, kDirectionEpsilon = 0.03f;
 constexpr DWORD kMaxTextureId = 1024;
 
-bool PathScriptedRun(const strPostac* character) {
-    return character->bPartnerRunning || character->bRunningToMesh;
-}
-
-bool LetterboxOn() {
-    return Panel.WideScreen || Panel.bPanoramicScreen;
-}
-
 float CameraDistanceOf(const strPostac* character) {
     const D3DXVECTOR3 offset = character->vPos - CameraPosition();
     return D3DXVec3Length(&offset);
 }
 
 void PathDebug(int level, const strPostac* character, const char* text) {
-    if (CharacterDebugAbove(level)) Console.Print2(character->szName, text);
+    if (postac::DebugAbove(level)) Console.Print2(character->szName, text);
 }
 
 // Signed horizontal angle from the forward axis to the direction, radians.
@@ -69,7 +59,7 @@ void CPostacMgr::StartPath(strPostac* character, bool botCheck) {
     const D3DXVECTOR3 leg = c.vPathPoint[1] - c.vPathPoint[0];
     c.fSegmentLength = D3DXVec3Length(&leg);
     c.fSegmentDone = 0.0f;
-    c.vMoveDir = c.vLookDir = UnitOrZero(leg);
+    c.vMoveDir = c.vLookDir = postac::UnitOrSelf(leg);
     c.dwActPoint = 0;
     c.dwFarUpdates = 0;
     c.bOnPath = 1;
@@ -121,8 +111,8 @@ void CPostacMgr::FollowPath(strPostac* character) {
     const float carry = std::fmin(c.fSegmentDone - c.fSegmentLength, kMaxCarry);
     ++c.dwActPoint;
     c.fSegmentDone = carry;
-    if (CharacterDebugAbove(3)) Console.PrintStrFloat(c.szName, " minal wezel, PlusDist == ", carry);
-    if (CharacterDebugAbove(2)) {
+    if (postac::DebugAbove(3)) Console.PrintStrFloat(c.szName, " minal wezel, PlusDist == ", carry);
+    if (postac::DebugAbove(2)) {
         Console.Print2(c.szName, " mija wezel sciezki ");
         Console.PrintVector("pos == ", c.vPos);
     }
@@ -139,7 +129,7 @@ void CPostacMgr::FollowPath(strPostac* character) {
         const D3DXVECTOR3& from = c.vPathPoint[c.dwActPoint];
         const D3DXVECTOR3 leg = c.vPathPoint[c.dwActPoint + 1] - from;
         c.fSegmentLength = D3DXVec3Length(&leg);
-        c.vMoveDir = c.vLookDir = UnitOrZero(leg);
+        c.vMoveDir = c.vLookDir = postac::UnitOrSelf(leg);
         c.vPos = from + c.vMoveDir * carry;
         return;
     }
@@ -152,6 +142,10 @@ void CPostacMgr::FollowPath(strPostac* character) {
         return;
     }
     const bool seen = c.bSeesTarget && phase->OnKoniecWidzi.dwCount > 0;
+    if (!seen && phase->OnKoniec.dwCount == 0) {
+        SetBotStoi(&c); // nothing follows the phase
+        return;
+    }
     SetFaza(&c, seen ? RandomOnKoniecWidzi(&c) : RandomOnKoniec(&c));
 }
 
@@ -214,9 +208,8 @@ void CPostacMgr::ComputeTurn(strPostac* character) {
     strPostac& c = *character;
     const strFaza* phase = c.pActFaza;
     if (!phase) return;
-    const bool heroOne = g_PlayerState.m_bHero == 1;
-    bool lookAtTarget = c.bDrawingShortWeapon || phase->bObrotDoGracza || (phase->bBot && !c.bOnPath) ||
-                        (c.bLookingAround && heroOne && c.dwAlarmLevel != 0) || c.bBoss1;
+        bool lookAtTarget = c.bDrawingShortWeapon || phase->bObrotDoGracza || (phase->bBot && !c.bOnPath) ||
+                        (c.bLookingAround && postac::HeroOneActive() && c.dwAlarmLevel != 0) || c.bBoss1;
     c.bAimFlag = 0;
     if (c.pTarget) {
         const D3DXVECTOR3 toAlarm = HorizontalUnit(c.vAlarmPoint - c.vPos), facing = HorizontalUnit(c.vPrevFacing);
@@ -229,13 +222,13 @@ void CPostacMgr::ComputeTurn(strPostac* character) {
         }
     }
     lookAtTarget = lookAtTarget || c.bAimFlag;
-    const bool mayTurnToOthers = !PathScriptedRun(&c) && !c.bLookingAround;
+    const bool mayTurnToOthers = !postac::RunOrderActive(c) && !c.bLookingAround;
     if (c.bStickMode && c.fHeroSeenClock > 8.0f && c.dwStickState != 13 && c.pStickMarker) {
         c.vLookDir = c.pStickMarker->Rotation.vForward;
     } else if (lookAtTarget) {
         c.vLookDir = HorizontalUnit(c.vTargetPoint - c.vPos);
     } else if (phase->bBot) {
-        if (PathScriptedRun(&c) || !c.bOnPath) return;
+        if (postac::RunOrderActive(c) || !c.bOnPath) return;
         static constexpr float kModeTurn[] = {D3DX_PI, D3DX_PI / 2, 0.0f, -D3DX_PI / 2};
         ERotation heading(&c.vMoveDir);
         const int mode = c.dwRunAnimMode;
@@ -262,7 +255,7 @@ void CPostacMgr::TurnTowards(strPostac* character) {
     strPostac& c = *character;
     const strFaza* phase = c.pActFaza;
     c.rotView.SetFromDirection(&c.vLookDir);
-    const D3DXVECTOR3 wanted = UnitOrZero(c.rotView.vForward), now = UnitOrZero(c.rot.vForward);
+    const D3DXVECTOR3 wanted = postac::UnitOrSelf(c.rotView.vForward), now = postac::UnitOrSelf(c.rot.vForward);
     if (D3DXVec3Dot(&wanted, &now) < -0.98f) {
         const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
         c.rotView.RotateAxisAngle(&up, 0.1f);
@@ -270,10 +263,10 @@ void CPostacMgr::TurnTowards(strPostac* character) {
     float t = m_fFrameTime * (c.bOnPath ? 4.0f : 12.0f) * 1.3f;
     if (phase && phase->fModObrotu != 0.0f) t *= phase->fModObrotu;
     if (c.bBoss2 && c.bTurning) t *= 0.2f;
-    if (LetterboxOn()) t *= 0.8f;
+    if (postac::LetterboxOn()) t *= 0.8f;
     if (!phase || !phase->bBot) t *= 0.8f;
     c.rot.Slerp(&c.rotView, std::clamp(t, 0.02f, 0.59f));
-    c.vPrevFacing = UnitOrZero(c.rot.vForward);
+    c.vPrevFacing = postac::UnitOrSelf(c.rot.vForward);
 }
 
 void CPostacMgr::UpdateRotation(strPostac* character) {
@@ -365,7 +358,7 @@ void CPostacMgr::ResetPath(strPostac* character) {
 }
 
 void CPostacMgr::TeleportCharacter(const char* name, const D3DXVECTOR3* position) {
-    if (CharacterDebugAbove(0)) Console.Print2("TeleportCharacter ", name ? name : "");
+    if (postac::DebugAbove(0)) Console.Print2("TeleportCharacter ", name ? name : "");
     strPostac* found = nullptr;
     for (strPostac& c : m_Postacie)
         if (c.bUsed && !c.bDead && !c.bGhost && name && StrCmpI(c.szName, name) == 0) {
@@ -373,11 +366,11 @@ void CPostacMgr::TeleportCharacter(const char* name, const D3DXVECTOR3* position
             break;
         }
     if (!found || !position) {
-        if (CharacterDebugAbove(0)) Console.Print3("Nie znalazlem zywej postaci ", name ? name : "", " do teleportowania!");
+        if (postac::DebugAbove(0)) Console.Print3("Nie znalazlem zywej postaci ", name ? name : "", " do teleportowania!");
         return;
     }
     strPostac& c = *found;
-    if (CharacterDebugAbove(0)) {
+    if (postac::DebugAbove(0)) {
         Console.Print3("Postac ", c.szName, " znaleziona, teleportuje!");
         Console.PrintVector("Pozycja: ", *position);
     }
@@ -396,8 +389,7 @@ float CPostacMgr::DistancePlayerToObject(const char* name) {
     constexpr float kFar = 100000.0f;
     const HOBJECT object = name && name[0] ? Engine.FindObject(name, false) : nullptr;
     if (!object) return kFar;
-    D3DXVECTOR3 hero = Player.m_vPos;
-    if (Stick.m_bOn && Stick.m_hBody) EEngine::GetObjectPosition(Stick.m_hBody, &hero);
+    const D3DXVECTOR3 hero = postac::HeroPoint();
     D3DXVECTOR3 at;
     EEngine::GetObjectPosition(object, &at);
     const D3DXVECTOR3 offset = at - hero;

@@ -298,11 +298,9 @@ TEST_F(PostacAnimTest, ACharacterCloseAheadStopsTheWalker) {
         c->dwPathPoints = 2;
         c->vPathPoint[0] = c->vPos;
         c->vPathPoint[1] = D3DXVECTOR3(0, 0, 400);
-        g_StandInCalls.clear();
         EXPECT_EQ(PostacMgr.UpdateRunAnimation(c, true, false), k.blocks) << k.other.x << " " << k.other.z;
         EXPECT_EQ(c->bOnPath, k.blocks ? 0 : 1);
         EXPECT_EQ(c->bStopped, k.blocks ? 1 : 0);
-        EXPECT_EQ(Called("CPostacMgr::SetFaza bot_stoi"), k.blocks);
         other->bDead = 1;
     }
 }

@@ -35,6 +35,12 @@ const char* kBeziers = "bezier_node trasa\nnr 1\npos -100 0 250\nksztalt1 -33.33
                        "values 50 0 0 0 0\nnext_in_path_nr 6\n\n"
                        "bezier_node krotki_end\nnr 6\npos 10 0 100\nvalues 50 0 0 0 0\n";
 
+// The guard walks 240 a second in "idzie"; "krotki" walks the short bezier.
+const char* kGuardScript = "postac guard\nmodel models\\guard\\guard.x\ndefault_faza idzie\n"
+                           "faza idzie\nvel 240\nfaza na_miejscu\nanimacja stoi\nloop\n"
+                           "faza krotki\nvel 240\nbezier krotki\non_koniec na_miejscu\n"
+                           "faza bot_stoi\nbot\nfaza bot_kluczy\nbot\nfaza estimate\nbot\n";
+
 class PostacMoveTest : public PathTest {
 protected:
     void SetUp() override {
@@ -47,9 +53,12 @@ protected:
         ASSERT_TRUE(BezierMgr.Load("worlds\\run.bzr"));
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
         PostacMgr.m_fFrameTime = Engine.fFrameTime = kFrame;
-        std::snprintf(description.szName, sizeof description.szName, "guard");
-        std::snprintf(phase.szName, sizeof phase.szName, "idzie");
-        phase.fVel = 240.0f; // 4.8 a frame
+        tree.Write("scripts/postacie.txt", kGuardScript);
+        PostacMgr.LoadDescriptions();
+        description = PostacMgr.FindDescription("guard");
+        ASSERT_NE(description, nullptr);
+        phase = PostacMgr.FindFaza(description, "idzie");
+        ASSERT_NE(phase, nullptr);
         target = Engine.AddMeshObject(OT_MESH, kMeshFile, 0x80, 0, &targetPos, nullptr);
         ASSERT_NE(target, nullptr);
         EEngine::SetObjectName(target, "cel");
@@ -58,6 +67,7 @@ protected:
 
     void TearDown() override {
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
+        PostacMgr.FreeDescriptions();
         PathTest::TearDown();
         StopGuardTree();
     }
@@ -66,8 +76,8 @@ protected:
         strPostac& c = PostacMgr.m_Postacie[0];
         c = strPostac{};
         c.bUsed = 1;
-        c.pDsc = &description;
-        c.pActFaza = &phase;
+        c.pDsc = description;
+        c.pActFaza = phase;
         std::snprintf(c.szName, sizeof c.szName, "guard1");
         c.pModel = Add(OT_SKINMESH, kGuardModel);
         c.vPos = at;
@@ -95,8 +105,12 @@ protected:
     }
     static float Flat(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-    strPostacDsc description{};
-    strFaza phase{};
+    static bool InPhase(const strPostac* c, const char* name) {
+        return c->pActFaza && std::string(c->pActFaza->szName) == name;
+    }
+
+    strPostacDsc* description = nullptr;
+    strFaza* phase = nullptr; // "idzie", 4.8 a frame
     D3DXVECTOR3 targetPos{100.0f, 0.0f, 0.0f};
     HOBJECT target = nullptr;
 };
@@ -125,7 +139,7 @@ TEST_F(PostacMoveTest, ARunOrderThroughABezierEndsAtItsTargetInItsPhase) {
     EXPECT_LT(worstOffBezier, 0.5f);
     EXPECT_LT(worstHeight, 1.5f) << "on the floor";
     EXPECT_LT(Flat(c->vPos, targetPos), 1.0f);
-    EXPECT_TRUE(Called("CPostacMgr::SetFaza na_miejscu"));
+    EXPECT_TRUE(InPhase(c, "na_miejscu"));
     EXPECT_EQ(c->bOnPath, 0);
 }
 
@@ -168,14 +182,14 @@ TEST_F(PostacMoveTest, ATargetVanishingDuringTheBezierLegCancelsTheOrder) {
     EXPECT_EQ(stages, 0b011u);
     EXPECT_NEAR(c->vPos.x, 99.0f, 0.5f) << "1 before the bezier's end";
     EXPECT_NEAR(c->vPos.z, 250.0f, 0.5f);
-    EXPECT_FALSE(Called("CPostacMgr::SetFaza na_miejscu"));
+    EXPECT_TRUE(InPhase(c, "idzie")) << "the phase stays";
 }
 
 // A phase walking a bezier of length 10 stops 4 short of its end, 6 from its start, and
 // the phase ends.
 TEST_F(PostacMoveTest, APhaseBezierOfLength10Moves6AndEndsThePhase) {
-    std::snprintf(phase.szBezier, sizeof phase.szBezier, "krotki");
     strPostac* c = Guard(D3DXVECTOR3(0.0f, 0.0f, 100.0f));
+    c->pActFaza = PostacMgr.FindFaza(description, "krotki");
     PostacMgr.StartBezier(c);
     ASSERT_EQ(c->bOnBezier, 1);
     EXPECT_NEAR(c->dBezierLength, 10.0, 0.01);
@@ -183,7 +197,7 @@ TEST_F(PostacMoveTest, APhaseBezierOfLength10Moves6AndEndsThePhase) {
     EXPECT_EQ(c->bOnBezier, 0);
     EXPECT_NEAR(c->vPos.x, 6.0f, 0.1f);
     EXPECT_NEAR(c->vPos.z, 100.0f, 0.1f);
-    EXPECT_TRUE(Called("CPostacMgr::EndPhase guard1"));
+    EXPECT_TRUE(InPhase(c, "na_miejscu")) << "the phase ended";
     EXPECT_NEAR(c->pModel->vPos.x, 6.0f, 0.1f) << "the body was placed";
 }
 
@@ -200,7 +214,6 @@ TEST_F(PostacMoveTest, ALongFrameTurnsWithoutMovingAndTheCarryIsCappedAt24) {
     PostacMgr.StartPath(c, false);
     ASSERT_EQ(c->bOnPath, 1);
     c->vLookDir = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
-    phase.bFixedRotation = 0;
     PostacMgr.m_fFrameTime = 1.0f;
     PostacMgr.FollowPath(c);
     PostacMgr.UpdateRotation(c);
@@ -208,7 +221,7 @@ TEST_F(PostacMoveTest, ALongFrameTurnsWithoutMovingAndTheCarryIsCappedAt24) {
     EXPECT_GT(c->rot.vForward.x, 0.3f) << "but a turn";
 
     c->rot = ERotation();
-    phase.fForceSpeed = 2000.0f;
+    phase->fForceSpeed = 2000.0f;
     PostacMgr.m_fFrameTime = 0.2f; // 400 wanted, 64 allowed
     PostacMgr.FollowPath(c);
     EXPECT_EQ(c->dwActPoint, 1u);
