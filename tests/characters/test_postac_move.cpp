@@ -39,6 +39,7 @@ const char* kBeziers = "bezier_node trasa\nnr 1\npos -100 0 250\nksztalt1 -33.33
 const char* kGuardScript = "postac guard\nmodel models\\guard\\guard.x\ndefault_faza idzie\n"
                            "faza idzie\nvel 240\nfaza na_miejscu\nanimacja stoi\nloop\n"
                            "faza krotki\nvel 240\nbezier krotki\non_koniec na_miejscu\n"
+                           "faza jedzie\njedzie_na cel\non_brak_jedzie na_miejscu\n"
                            "faza bot_stoi\nbot\nfaza bot_kluczy\nbot\nfaza estimate\nbot\n";
 
 class PostacMoveTest : public PathTest {
@@ -253,6 +254,52 @@ TEST_F(PostacMoveTest, ADoorAheadEndsThePathAndOnlyAPartnerOpensIt) {
         EXPECT_GT(c->vPos.x, -141.0f) << "stopped before the wall at -170";
         EXPECT_EQ(door->bInProgress != 0, partner) << (partner ? "a partner opens it" : "an enemy may not");
     }
+}
+
+// A rider stands on its object; with the object gone the phase's `on_brak_jedzie` follows.
+TEST_F(PostacMoveTest, ARiderFollowsItsObjectAndLeavesWhenItIsGone) {
+    strPostac* c = Guard(D3DXVECTOR3(0.0f, 0.0f, 100.0f));
+    c->pActFaza = PostacMgr.FindFaza(description, "jedzie");
+    c->pTarget = c->pModel; // riding needs a watched object
+    const D3DXVECTOR3 moved(40.0f, 30.0f, 20.0f);
+    EEngine::SetObjectPosition(target, &moved, false);
+    PostacMgr.UpdateJazde(c);
+    EXPECT_EQ(c->bRiding, 1);
+    EXPECT_EQ(c->vPos, moved);
+    EXPECT_EQ(c->pModel->vPos, moved) << "the body is placed at once";
+    EXPECT_EQ(c->pActPlace, nullptr) << "a rider leaves the graph";
+    Engine.DeleteObject(target);
+    target = nullptr;
+    PostacMgr.UpdateJazde(c);
+    EXPECT_EQ(c->bRiding, 0);
+    EXPECT_TRUE(InPhase(c, "na_miejscu"));
+}
+
+// A teleport moves the living character of that name onto the graph and ends its orders;
+// a name without a living character changes nothing. The body is written only when it
+// moved more than 0.05.
+TEST_F(PostacMoveTest, ATeleportPlacesOnlyALivingNamesakeAndSmallMovesAreNotWritten) {
+    strPostac* c = Guard(D3DXVECTOR3(0.0f, 0.0f, 100.0f));
+    c->bRunningToMesh = 1;
+    const D3DXVECTOR3 there(-60.0f, 0.0f, 300.0f);
+    PostacMgr.TeleportCharacter("nikt", &there);
+    EXPECT_EQ(c->vPos, D3DXVECTOR3(0.0f, 0.0f, 100.0f));
+    c->bDead = 1;
+    PostacMgr.TeleportCharacter("guard1", &there);
+    EXPECT_EQ(c->vPos, D3DXVECTOR3(0.0f, 0.0f, 100.0f)) << "dead";
+    c->bDead = 0;
+    PostacMgr.TeleportCharacter("GUARD1", &there);
+    EXPECT_EQ(c->vPos, there);
+    EXPECT_EQ(c->pModel->vPos, there);
+    EXPECT_EQ(c->bRunningToMesh, 0);
+    ASSERT_NE(c->pActPlace, nullptr) << "its node is found again";
+
+    const D3DXVECTOR3 nudge = there + D3DXVECTOR3(0.04f, 0.0f, 0.0f);
+    PostacMgr.SetPosition(c, &nudge, &c->rot);
+    EXPECT_EQ(c->pModel->vPos, there) << "0.04 is not written";
+    const D3DXVECTOR3 step = there + D3DXVECTOR3(0.06f, 0.0f, 0.0f);
+    PostacMgr.SetPosition(c, &step, &c->rot);
+    EXPECT_EQ(c->pModel->vPos, step);
 }
 
 } // namespace
