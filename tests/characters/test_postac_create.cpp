@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "CharacterFixture.h"
+#include "app/Helpers.h"
 #include "audio/SoundMgr.h"
 #include "engine/ActionParams.h"
+#include "player/ItemMgr.h"
 #include "support/AudioFiles.h"
 
 using namespace qvtest;
@@ -60,6 +62,32 @@ TEST_F(CreateTest, AGuardGetsItsBodyAsACharacterObjectAndAMissingDescriptionIsNa
     PostacMgr.DeleteCharacter(guard);
     EXPECT_FALSE(guard->bUsed);
     EXPECT_EQ(Engine.FindObject("", false), nullptr);
+}
+
+TEST_F(CreateTest, TheWeaponItemIsHeldShownWithTheBodyHiddenByItsPhaseAndRemovedWithTheGuard) {
+    tree.Write("scripts/items.txt", "item pistol\nWeapon\nShoot_Delay 0.25\nDrop_Object meshes\\box.x\n");
+    ItemMgr.ReadItems();
+    strPostac* guard = Spawn("armed");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(guard->pWeapon, nullptr);
+    const DWORD slot = guard->pWeapon->dwSlot;
+    EXPECT_EQ(guard->pWeapon->dwHolder, DWORD(ITEM_CHARACTER));
+    HOBJECT gun = guard->pWeapon->hDropObject;
+    ASSERT_NE(gun, nullptr);
+    Run(1, 0.02f);
+    EXPECT_TRUE(gun->dwFlags & OBJECT_FLAG_SHOWN) << "shown with the body";
+    PostacMgr.SetFaza(guard, "pusta");
+    EXPECT_FALSE(gun->dwFlags & OBJECT_FLAG_SHOWN) << "hide_weapon";
+    PostacMgr.DeleteCharacter(guard);
+    EXPECT_FALSE(ItemMgr.m_Items[slot].bUsed);
+
+    strPostacDsc* armed = PostacMgr.FindDescription("armed");
+    CopyStr(armed->szWeapon, sizeof armed->szWeapon, "rifle");
+    TakeConsole();
+    guard = Spawn("armed");
+    EXPECT_EQ(guard->pWeapon, nullptr);
+    EXPECT_NE(TakeConsole().find("Failed weapon \"rifle\" for character \n"), std::string::npos);
+    ItemMgr.FreeDescriptions();
 }
 
 TEST_F(CreateTest, VoicesKeepOneTakeBySlotAndFarSpeakersStaySilent) {

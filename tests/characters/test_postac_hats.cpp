@@ -30,7 +30,8 @@ protected:
     strPostac& Character(const char* model) {
         strPostac& p = mgr->m_Postacie[slot++];
         p.bUsed = 1;
-        p.pModel = Engine.AddMeshObject(model == kSkinFile ? OT_SKINMESH : OT_MESH, model, 1, 0, nullptr, nullptr);
+        p.pModel =
+            Engine.AddMeshObject(model == kSkinFile ? OT_SKINMESH : OT_MESH, model, 1, 0, nullptr, nullptr);
         return p;
     }
     // Seeds the generator so that its next draw does (or does not) give a hat.
