@@ -1,8 +1,6 @@
 // The path manager's records, its world hooks, the graph look-ups and the debug drawing.
 #include "characters/PathMgr.h"
 
-#include <cstring>
-
 #include "app/Console.h"
 #include "app/D3DMain.h"
 #include "app/Debug.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 

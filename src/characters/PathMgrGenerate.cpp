@@ -2,7 +2,7 @@
 // over the floor, tested with the character-sized probe body, then the world's cover
 // markers attached to the graph.
 #include <cmath>
-#include <string>
+#include <algorithm>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
