@@ -29,6 +29,7 @@ protected:
         tree.Write("scripts/postacie.txt",
                    ReadHostFile(std::filesystem::path(QV_DATA_DIR) / "scripts" / "postacie.txt") +
                        "postac bare_guard\nmodel models\\guard\\guard.x\ndefault_faza stoi\nfaza stoi\nanimacja stoi\n");
+        tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "voices", "voices");
         ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
         PostacMgr.LoadDescriptions();
         g_PlayerState.m_bHero = 1;
@@ -165,8 +166,11 @@ TEST_F(SecurityRespawnerTest, ASecondAlarmRedirectsTheGuardsAndAnAlertedGuardAle
     // The first guard to enter an estimate phase alerts its post: the others estimate
     // too, and from then on a redirect sends them hunting.
     PostacMgr.SetFaza(second, "nuda");
+    TakeConsole();
+    ASSERT_LE(first->fDistToCamera, 3000.0f) << "near enough to be heard";
     PostacMgr.SetFaza(first, "estimate");
     EXPECT_TRUE(first->bPostAlerted && second->bPostAlerted);
+    EXPECT_EQ(TakeConsole().find("Could not find a wav file"), std::string::npos) << "it calls out a line it has";
     EXPECT_STREQ(PhaseOf(second), "estimate");
     PostacMgr.SetFaza(second, "nuda");
     second->fFazaTime = 5.0f;
