@@ -121,7 +121,7 @@ TEST_F(SecurityRespawnerTest, AnAlertBringsTheGuardsOneByOneAtThePost) {
     EXPECT_EQ(GuardsOf(post).size(), 3u);
 }
 
-TEST_F(SecurityRespawnerTest, The65thPostIsRefused) {
+TEST_F(SecurityRespawnerTest, The65thPostIsRefusedAndAWorldStartsWithNoEntries) {
     std::vector<HOBJECT> posts;
     for (int i = 0; i <= MAX_RESPAWNERS; ++i) posts.push_back(Add(OT_MESH));
     for (HOBJECT place : posts) {
@@ -134,6 +134,10 @@ TEST_F(SecurityRespawnerTest, The65thPostIsRefused) {
     Run(9);
     EXPECT_TRUE(GuardsOf(posts.back()).empty());
     EXPECT_EQ(GuardsOf(posts.front()).size(), 1u);
+
+    // Entries belong to the world: entering one starts with none.
+    ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
+    EXPECT_EQ(UsedEntries(), 0);
 }
 
 TEST_F(SecurityRespawnerTest, ASecondAlarmRedirectsTheGuardsAndAnAlertedGuardAlertsItsPost) {
