@@ -277,6 +277,11 @@ bool WriteSounds(const std::filesystem::path& root) {
         ok = WriteWav(root / "voices/Other" / (std::string(v.file) + ".wav"),
                       Melody(22050, 1, {v.pitch, v.pitch * 1.12, v.pitch * 0.94}, 0.25, 0.5)) &&
              ok;
+    // A guard's call when its post is alerted, "EA40" .. "EA44": rising shouts.
+    for (int line = 0; line < 5; ++line)
+        ok = WriteWav(root / "voices/Other" / ("EA4" + std::to_string(line) + ".wav"),
+                      Melody(22050, 1, {200.0 + 20 * line, 260.0 + 20 * line}, 0.2, 0.6)) &&
+             ok;
     // The mini-games' clicks, slides and blasts: short tones of their own pitch.
     const std::pair<const char*, double> puzzleSounds[] = {
         {"sounds/temple/temple_mini_game_wysuwanie.wav", 196}, {"sounds/temple/temple_mini_game_wsuwanie.wav", 147},

@@ -728,8 +728,10 @@ public:
     void StartBlink(strPostac*) {}
     void Boss1Teleport(strPostac*) {}
     void Boss2NastepnaFaza(strPostac*) {}
-    // Security respawner: the guards of a post answer the call.
-    void AlarmGuards(strPostac*) {}
+    // Security respawner (SecurityRespawner.cpp): an alarmed character calls the guards of
+    // its post; a guard entering an estimate phase alerts every guard of its post.
+    void AlertSecurity(strPostac* character);
+    void AlarmGuards(strPostac* guard);
 
     // --- Data ---
     HOBJECT m_hPreloadedModels[MAX_PRELOADED_MODELS] = {};
