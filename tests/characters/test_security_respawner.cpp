@@ -19,7 +19,7 @@ using namespace qvtest;
 
 namespace {
 
-constexpr float kFrame = 0.5f;
+constexpr float kRespawnerFrame = 0.5f;
 
 class SecurityRespawnerTest : public DemoWorldTest {
 protected:
@@ -63,7 +63,7 @@ protected:
 
     // Frames of the character manager then the respawner, as the game controller runs them.
     static void Run(int frames) {
-        Engine.fFrameTime = kFrame;
+        Engine.fFrameTime = kRespawnerFrame;
         for (int i = 0; i < frames; ++i) {
             PostacMgr.Update();
             SecurityRespawner.Update();
