@@ -65,13 +65,18 @@ TEST_F(PhaseTest, ADurationEndsThePhaseAfterItAndBotPhasesLastSixOrThreeSeconds)
     Run(1, 0.5f);
     EXPECT_STREQ(PhaseOf(guard), "stoi") << "on_koniec after 2.5 s";
 
+    // The end check of a bot phase on the move: 6 s while it sees its target, 3 s blind.
+    // (A bot standing without a path ends its phase by chance after 4 s instead.)
     for (const bool sees : {true, false}) {
         PostacMgr.SetFaza(guard, "bot_stoi");
         guard->bSeesTarget = sees;
-        const int frames = sees ? 12 : 6; // 6 s or 3 s of half-second frames
-        Run(frames, 0.5f);
+        guard->bNoRunAnim = 0;
+        const float limit = sees ? 6.0f : 3.0f;
+        guard->fFazaTime = limit;
+        PostacMgr.CheckAnimationEnd(guard);
         EXPECT_STREQ(PhaseOf(guard), "bot_stoi") << (sees ? "seeing" : "blind");
-        Run(1, 0.5f);
+        guard->fFazaTime = limit + 0.5f;
+        PostacMgr.CheckAnimationEnd(guard);
         EXPECT_STREQ(PhaseOf(guard), "krotka") << (sees ? "seeing" : "blind");
     }
     guard->bSeesTarget = 0;
