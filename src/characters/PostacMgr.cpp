@@ -185,8 +185,10 @@ void CPostacMgr::UpdateSkeleton(strPostac* c, bool) {
 void CPostacMgr::StartSuspended(strPostac* c) {
     if (!c || c->bGhost || c->bDead || Panel.WideScreen || c->bSuspended) return;
     if (c->bPartner) {
+        // A partner is never suspended: it keeps to its hero. Without that phase it just
+        // stays (a missing phase suspends, which would come back here without end).
         c->dwFarUpdates = 0;
-        SetFaza(c, "bot_kluczy");
+        if (FindFaza(c->pDsc, "bot_kluczy")) SetFaza(c, "bot_kluczy");
         return;
     }
     c->bSuspended = 1;

@@ -103,6 +103,15 @@ TEST_F(PhaseTest, AMissingPhaseIsReportedAndSuspendsTheGuardInItsPhase) {
     EXPECT_TRUE(guard->bSuspended);
     EXPECT_STREQ(PhaseOf(guard), "stoi");
     EXPECT_STREQ(guard->szSuspendedFaza, "stoi");
+
+    // A partner is never suspended; one whose description lacks the following phase
+    // ("armed" has none) stays in its phase.
+    strPostac* partner = Spawn("armed", D3DXVECTOR3(200, 0, 0));
+    ASSERT_NE(partner, nullptr);
+    partner->bPartner = 1;
+    PostacMgr.SetFaza(partner, "nope");
+    EXPECT_FALSE(partner->bSuspended);
+    EXPECT_STREQ(PhaseOf(partner), "stoi");
 }
 
 TEST_F(PhaseTest, FarUpdatesSuspendOnTheFourthUnlessTheViewIsScriptedOrThePhaseHasContact) {
