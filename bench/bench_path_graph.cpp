@@ -13,25 +13,10 @@
 
 #include "bench_setups.h"
 #include "characters/PathMgr.h"
+#include "characters/PostacMgr.h"
 #include "player/FX.h"
 
 namespace {
-
-// The path fields of a character record.
-struct BenchWalker {
-    D3DXVECTOR3 vPos{0, 0, 0};
-    HOBJECT pModel = nullptr;
-    DWORD dwPathNodes = 0;
-    strPlace* pPathNodes[PATH_SEARCH_DEPTH] = {};
-    strPlace* pTargetPlace = nullptr;
-    DWORD dwPathPoints = 0;
-    D3DXVECTOR3 vPathPoint[PATH_POINTS_CAPACITY] = {};
-    DWORD dwActPoint = 0;
-    float fPointFactor[PATH_POINTS_CAPACITY] = {};
-    D3DXVECTOR3 vFinalPoint{0, 0, 0};
-    strPath* pPathGraph = nullptr;
-    strPlace* pActPlace = nullptr;
-};
 
 // A floor of 4400 x 4400 with two long walls, each open at one end, and a generator
 // near its middle.
@@ -141,7 +126,7 @@ std::vector<std::pair<strPlace*, strPlace*>> FixedPairs(const std::vector<strPla
     return pairs;
 }
 
-float ChainLength(const BenchWalker& w) {
+float ChainLength(const strPostac& w) {
     float length = 0.0f;
     for (DWORD i = 1; i < w.dwPathNodes; ++i) length += Distance(w.pPathNodes[i - 1], w.pPathNodes[i]);
     return length;
@@ -191,7 +176,7 @@ static void BM_FillPathTo1000(benchmark::State& state) {
     floor.Generate();
     PlainAStar astar(PathMgr.m_pPaths);
     const auto pairs = FixedPairs(astar.Nodes());
-    BenchWalker walker;
+    strPostac walker{};
     for (auto _ : state)
         for (const auto& [start, goal] : pairs) {
             walker.vPos = start->realpos;

@@ -21,6 +21,7 @@ constexpr int PATH_NO_NEIGHBOUR = 999999; // a neighbour index read from no "idx
 constexpr DWORD MAX_PATH_STICK_MARKERS = 128;
 constexpr DWORD PATH_SEARCH_DEPTH = 128;  // the longest node chain of a search
 constexpr DWORD PATH_POINTS_CAPACITY = 388; // 3 x 129 points of the legs and the final point
+struct strPostac;
 constexpr const char* PATH_PROBE_FILE = "prefabs\\special\\postac.x";
 constexpr DWORD FLAGS_PATH_PROBE = 128; // the probe body is hidden and out of segment queries
 
@@ -107,17 +108,19 @@ public:
     strPlace* FindNodeInPathAt(const strPath* path, const D3DXVECTOR3& point) const;
     void FindStickMarkers(strPath* path);
 
-    // --- Search (the character operations are in PathSearch.h) ---
+    // --- Search ---
     static strPlace* FindNearestNodeInPath(const strPlace* node, const D3DXVECTOR3& point);
     // The flag is accepted and ignored.
     void FindNearestNode(const D3DXVECTOR3* point, strPath** path, strPlace** node, unsigned flag = 0) const;
     static int DirectionIndex(const D3DXVECTOR3& v);
-    template <class Character> void FillPathTo(strPlace* start, const D3DXVECTOR3* goal, Character* c, DWORD maximum);
-    template <class Character>
-    bool FillRec(strPlace* node, strPlace* goal, Character* c, DWORD depth, DWORD maximum);
-    template <class Character> void CreatePathPoints(Character* c);
-    template <class Character> void FindPlaceFor(Character* c);
-    template <class Character> void FindCharacterNode(Character* c);
+    // The character operations read and write the record's path fields: vPos, pModel,
+    // dwPathNodes, pPathNodes, pTargetPlace, dwPathPoints, vPathPoint, dwActPoint,
+    // fPointFactor, vFinalPoint, pPathGraph and pActPlace.
+    void FillPathTo(strPlace* start, const D3DXVECTOR3* goal, strPostac* c, DWORD maximum);
+    bool FillRec(strPlace* node, strPlace* goal, strPostac* c, DWORD depth, DWORD maximum);
+    void CreatePathPoints(strPostac* c);
+    void FindPlaceFor(strPostac* c);
+    void FindCharacterNode(strPostac* c);
 
     strPath* m_pPaths = nullptr; // newest graph first: the current graph
     PathGenerationParams m_Params;
@@ -161,4 +164,3 @@ private:
 
 extern CPathMgr PathMgr;
 
-#include "characters/PathSearch.h"

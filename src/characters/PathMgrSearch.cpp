@@ -8,6 +8,7 @@
 #include "app/Helpers.h"
 #include "app/Settings.h"
 #include "characters/PathMgr.h"
+#include "characters/PostacMgr.h"
 #include "player/FX.h"
 
 namespace {
@@ -201,4 +202,43 @@ DWORD CPathMgr::MakePathPoints(const D3DXVECTOR3& position, strPlace* const* cha
     count = CutZigZags(points, count, model);
     if (SearchDebug()) Console.PrintIntI(" CreatePathPoints - po wygladzeniu zostalo punktow ", int(count));
     return count;
+}
+
+// --- On a character record ---
+
+static_assert(MAX_PATH_NODES == int(PATH_SEARCH_DEPTH) && MAX_PATH_POINTS == int(PATH_POINTS_CAPACITY),
+              "the record holds a whole search and its points");
+
+void CPathMgr::FillPathTo(strPlace* start, const D3DXVECTOR3* goal, strPostac* c, DWORD maximum) {
+    if (!start || !c || !goal) return;
+    strPlace* target = BeginSearch(start, *goal, &c->dwPathNodes);
+    if (!target) return;
+    FillRec(start, target, c, 0, maximum);
+    c->pTargetPlace = target;
+    ReportSearch(target, c->vPos, *goal, c->dwPathNodes);
+    CreatePathPoints(c);
+}
+
+bool CPathMgr::FillRec(strPlace* node, strPlace* goal, strPostac* c, DWORD depth, DWORD maximum) {
+    return FillChain(node, goal, c->pPathNodes, &c->dwPathNodes, depth, maximum);
+}
+
+void CPathMgr::CreatePathPoints(strPostac* c) {
+    c->dwPathPoints =
+        MakePathPoints(c->vPos, c->pPathNodes, c->dwPathNodes, c->vFinalPoint, c->pModel, c->vPathPoint, c->fPointFactor);
+    c->dwActPoint = 0;
+}
+
+void CPathMgr::FindPlaceFor(strPostac* c) {
+    c->vPathPoint[0] = c->vPos;
+    if (!c->pPathGraph) {
+        FindCharacterNode(c);
+        return;
+    }
+    c->pActPlace = NearestInGraph(c->pPathGraph, c->pModel ? c->pModel->vPos : c->vPos);
+}
+
+void CPathMgr::FindCharacterNode(strPostac* c) {
+    c->vPathPoint[0] = c->vPos;
+    FindNearestNode(c->pModel ? &c->pModel->vPos : &c->vPos, &c->pPathGraph, &c->pActPlace);
 }

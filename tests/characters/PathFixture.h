@@ -10,26 +10,11 @@
 #include "../engine/WorldFixture.h"
 #include "app/Helpers.h"
 #include "characters/PathMgr.h"
+#include "characters/PostacMgr.h"
 #include "engine/WorldMgr.h"
 #include "platform/win/paths.h"
 
 namespace qvtest {
-
-// The fields of a character that the path search reads and writes.
-struct PathWalker {
-    D3DXVECTOR3 vPos{0.0f, 0.0f, 0.0f};
-    HOBJECT pModel = nullptr;
-    DWORD dwPathNodes = 0;
-    strPlace* pPathNodes[PATH_SEARCH_DEPTH] = {};
-    strPlace* pTargetPlace = nullptr;
-    DWORD dwPathPoints = 0;
-    D3DXVECTOR3 vPathPoint[PATH_POINTS_CAPACITY] = {};
-    DWORD dwActPoint = 0;
-    float fPointFactor[PATH_POINTS_CAPACITY] = {};
-    D3DXVECTOR3 vFinalPoint{0.0f, 0.0f, 0.0f};
-    strPath* pPathGraph = nullptr;
-    strPlace* pActPlace = nullptr;
-};
 
 class PathTest : public WorldTest {
 protected:

@@ -27,7 +27,7 @@ protected:
     strPath* ring = nullptr;
 };
 
-std::vector<int> Chain(const PathWalker& w) {
+std::vector<int> Chain(const strPostac& w) {
     std::vector<int> chain;
     for (DWORD i = 0; i < w.dwPathNodes; ++i) chain.push_back(w.pPathNodes[i]->iPlace);
     return chain;
@@ -36,7 +36,7 @@ std::vector<int> Chain(const PathWalker& w) {
 } // namespace
 
 TEST_F(PathSearchTest, GreedyWalkRoundTheRingTakesTheLowerSlotOnATie) {
-    PathWalker w;
+    strPostac w{};
     w.vPos = D3DXVECTOR3(-10.0f, 0.0f, -10.0f);
     const D3DXVECTOR3 goal(200.0f, 0.0f, 200.0f);
     PathMgr.FillPathTo(Node(0), &goal, &w, PATH_SEARCH_DEPTH);
@@ -58,7 +58,7 @@ TEST_F(PathSearchTest, GreedyWalkRoundTheRingTakesTheLowerSlotOnATie) {
 
 TEST_F(PathSearchTest, StartAtTheGoalGivesFourPointsBeforeSmoothing) {
     g_Settings.Debug = 3;
-    PathWalker w;
+    strPostac w{};
     w.vPos = D3DXVECTOR3(0.0f, 0.0f, -99.0f);
     const D3DXVECTOR3 goal(1.0f, 0.0f, 1.0f);
     TakeConsole();
@@ -75,7 +75,7 @@ TEST_F(PathSearchTest, StartAtTheGoalGivesFourPointsBeforeSmoothing) {
 }
 
 TEST_F(PathSearchTest, AGoalFarFromEveryNodeChangesNothing) {
-    PathWalker w;
+    strPostac w{};
     w.dwPathPoints = 7;
     const D3DXVECTOR3 goal(200000.0f, 0.0f, 0.0f);
     TakeConsole();
@@ -109,7 +109,7 @@ TEST_P(PathZigZagTest, CutsAsTheTurnAndTheShortcutSay) {
     }
     tree.Write("leg.pth", "0\nm_pPath 1 1 1\nplace 0\nposx 100\nrealposx 100\nrealposy 0\n");
     Read("leg.pth");
-    PathWalker w;
+    strPostac w{};
     w.vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     w.vFinalPoint = c.finalPoint;
     const D3DXVECTOR3 goal(100.0f, 0.0f, 0.0f);
@@ -136,7 +136,7 @@ TEST_F(PathSearchTest, NodeQueriesTakeTheNearestAndTheFirstOnATie) {
     EXPECT_EQ(node, Node(0));
     EXPECT_EQ(CPathMgr::FindNearestNodeInPath(Node(5), D3DXVECTOR3(190.0f, 0.0f, 100.0f)), Node(3));
 
-    PathWalker w;
+    strPostac w{};
     w.vPos = D3DXVECTOR3(100.0f, 0.0f, 190.0f);
     PathMgr.FindPlaceFor(&w);
     EXPECT_EQ(w.pPathGraph, ring);
