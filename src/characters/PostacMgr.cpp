@@ -29,10 +29,6 @@ void CPostacMgr::SetFaza(strPostac* character, const char* phase) {
     NoteStandInCall("CPostacMgr::SetFaza", character ? phase : nullptr);
 }
 
-void CPostacMgr::KillCharacter(strPostac* character, const D3DXVECTOR3*) {
-    NoteStandInCall("CPostacMgr::KillCharacter", character ? character->szName : nullptr);
-}
-
 void CPostacMgr::TeleportCharacter(const char* name, const D3DXVECTOR3*) {
     NoteStandInCall("CPostacMgr::TeleportCharacter", name);
 }
@@ -71,8 +67,6 @@ void CPostacMgr::PreloadDescription(const char* description) {
 void CPostacMgr::SayByNearestCharacter(int, const char* file, const char*) {
     NoteStandInCall("CPostacMgr::SayByNearestCharacter", file);
 }
-
-void CPostacMgr::RemoveDeadCharacters() {}
 
 strPostac* CPostacMgr::AllocCharacter(strPostacDsc* description) {
     for (int slot = 0; slot < MAX_POSTACIE; ++slot) {

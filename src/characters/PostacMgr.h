@@ -17,6 +17,7 @@
 #include "player/ItemMgr.h"
 
 struct SegmentHit;
+struct SkinMeshHit;
 struct strSound;
 struct strFXInstance;
 struct strPath;
@@ -544,19 +545,54 @@ public:
     // Re-creates the saved characters in the loaded world; false when the section is damaged.
     bool Load(FILE* file);
 
+    // --- Hits, wounds and deaths ---
+    // The hit operations are true when a character took the hit.
+    bool BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter, DWORD unused, BYTE noAlarm);
+    void BulletHitBoss(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter, DWORD unused);
+    bool BloodHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter);
+    // A knife stab kills the character (bosses and immortal phases excepted).
+    void KnifeHit(strPostac* character);
+    // Damage to every character within power x 1240 of the centre.
+    void Explosion(const D3DXVECTOR3* centre, float power);
+    // The death: source is where it came from, hitPoint and hitRecord where the body was
+    // hit (each may be null); special is the taser's death.
+    void KillCharacter(strPostac* character, const D3DXVECTOR3* source, const D3DXVECTOR3* hitPoint = nullptr,
+                       const SkinMeshHit* hitRecord = nullptr, bool special = false, bool headShot = false,
+                       bool knife = false);
+    // A shot knocks the weapon out of the hands: health 1, the short weapon is drawn.
+    void PlayWeaponHitAnim(strPostac* character);
+    bool PlayWoundAnim(strPostac* character, DWORD bodyPart);
+    void PlayOuchSound(strPostac* character, bool force);
+    void PlayRageSound(strPostac* character);
+    void RegenerateHealth(strPostac* character);
+    void ChooseDeathAnimation(strPostac* character, bool headShot, bool curled);
+    void ChooseDeathAnimSpecial(strPostac* character, bool blocked);
+    bool IsDeathSpaceBlocked(strPostac* character);
+    bool IsFrontSpaceBlocked(strPostac* character);
+    // Per-frame care of a dead body: corpses on top of each other and old ones go.
+    void UpdateCorpse(strPostac* character);
+    // The stealth levels' hero: true while the first PlayerState byte (m_bHero) is 0.
+    static bool Hero1Active();
+
+    // --- Shooting ---
+    void UpdateStrzal(strPostac* character);
+    void StrzalWlasciwy(strPostac* character);
+    void ResetBurst(strPostac* character);
+    void UpdateAttackToken(strPostac* character);
+    void UpdateAimSway(strPostac* character);
+    void StartReload(strPostac* character);
+    void UpdateLaserSight(strPostac* character);
+    void FireRocket(strPostac* character, const char* socket, const char* target);
+    // A phase's blow: the hero takes 40.
+    void HitPlayer(strPostac* character);
+    void UpdateRecoil(strPostac* character);
+
     // --- Calls of other parts of the game (stand-ins) ---
     void ClearAlarmEvents() { NoteStandInCall("CPostacMgr::ClearAlarmEvents"); }
-    // The hit operations are true when a character took the hit.
-    bool BulletHit(const dsc*, const SegmentHit*, HOBJECT, DWORD, BYTE) { NoteStandInCall("CPostacMgr::BulletHit"); return false; }
-    void BulletHitBoss(const dsc*, const SegmentHit*, HOBJECT, DWORD) { NoteStandInCall("CPostacMgr::BulletHitBoss"); }
-    bool BloodHit(const dsc*, const SegmentHit*, HOBJECT) { NoteStandInCall("CPostacMgr::BloodHit"); return false; }
-    void Explosion(const D3DXVECTOR3*, float) { NoteStandInCall("CPostacMgr::Explosion"); }
-    // The character dies; source is where the death came from, or null.
-    void KillCharacter(strPostac* character, const D3DXVECTOR3* source);
-    // A knife stab at the point (stand-in: noted).
-    void KnifeHit(strPostac*, const D3DXVECTOR3*) { NoteStandInCall("CPostacMgr::KnifeHit"); }
-    // The framed character's hit reaction to a shot in target mode (stand-in: noted).
-    void PlayWeaponHitAnim(strPostac*) { NoteStandInCall("CPostacMgr::PlayWeaponHitAnim"); }
+    // Cover mode ends (stand-in: nothing).
+    void LeaveStickMode(strPostac*, bool /*standUp*/) {}
+    // Boss 1 hangs after losing a third of its health (stand-in: nothing).
+    void Boss1SetWisi(strPostac*) {}
     // Starts the head animation that goes with the body's state (stand-in: nothing).
     void SetHeadAnimation(strPostac*) {}
     // The listener turns its head to the speaker; StopLookAt turns it back (noted).
@@ -573,6 +609,17 @@ private:
     void LoadCharacter(FILE* file, BYTE marker, strPostac* scratch);
     // The loaded body's categories, flags and animation.
     void RestoreBody(strPostac* character, BYTE marker, ESkinMesh* skin);
+    // Parts of KillCharacter: the carried object is let go; the death animation or the
+    // ragdoll is chosen and started.
+    void ThrowHeldObject(strPostac* character);
+    void ChooseDeath(strPostac* character, const D3DXVECTOR3* source, const D3DXVECTOR3* hitPoint,
+                     const SkinMeshHit* hitRecord, bool special, bool headShot, bool knife);
+    void StartDeathRagdoll(strPostac* character, const D3DXVECTOR3* source, const SkinMeshHit* hitRecord,
+                           const D3DXVECTOR3& impulse);
+    // Parts of StrzalWlasciwy: the muzzle point and the aim point (false: no shot).
+    bool ReadMuzzle(strPostac* character, D3DXVECTOR3* muzzle);
+    bool ChooseAimPoint(strPostac* character, const D3DXVECTOR3& muzzle, D3DXVECTOR3* aim);
+    void FireBullets(strPostac* character, const D3DXVECTOR3& muzzle, ERotation orientation);
 
 public:
     // --- Data ---
@@ -593,6 +640,8 @@ public:
     // character's record and body (no script variables, actions, shots, kills,
     // dialogues, sounds, game over or run orders).
     BYTE m_bLoadingSave = 0;
+    DWORD m_dwHeroKills = 0;  // characters killed by the hero's shots
+    DWORD m_dwOtherKills = 0; // characters killed by other characters' shots
 };
 
 extern CPostacMgr PostacMgr;

@@ -339,11 +339,8 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     ASSERT_EQ(SoundMgr.CountSounds(), 1);
     EXPECT_STREQ(SoundMgr.m_pSounds->szFileName, "sounds\\beep.wav");
     EXPECT_TRUE(SoundMgr.m_pSounds->bAutoDelete);
-    const std::vector<std::string> expected = {
-        "CPostacMgr::KillCharacter guard",
-        "CPostacMgr::SetFaza patrol",
-    };
-    for (const std::string& call : expected) EXPECT_TRUE(Called(call.c_str())) << call;
+    EXPECT_TRUE(PostacMgr.FindCharacterByName("guard", false)->bDead) << "kill_character guard";
+    EXPECT_FALSE(Called("CPostacMgr::SetFaza patrol")) << "setfaza passes over the dead guard";
     EXPECT_EQ(TakeConsole(), " \nERROR in CSoundMgr::Music_Play(): loading failed...\nMusic File: music\\demo.ogg\n \n"
                              "Nie ma fazy startowej!\n"
                              "Nie ma postaci do zatrzymania dialogu: nobody\n"
@@ -374,13 +371,13 @@ TEST_F(AIScriptTest, KillAndDeleteEmAllSpareGhostsExclusionsAndFarCharacters) {
     AddCharacter(5, "dead")->bDead = 1;
     g_StandInCalls.clear();
     Run("kill");
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"CPostacMgr::KillCharacter near"}));
+    for (int slot = 0; slot < 6; ++slot) EXPECT_EQ(PostacMgr.m_Postacie[slot].bDead, slot == 0 || slot == 5) << slot;
 
     Run("remove");
     std::vector<std::string> removed;
     for (const strPostac& c : PostacMgr.m_Postacie)
         if (c.bDeleteMe) removed.push_back(c.szName);
-    EXPECT_EQ(removed, (std::vector<std::string>{"near", "far"}));
+    EXPECT_EQ(removed, (std::vector<std::string>{"far"})) << "the dead are not living targets";
 }
 
 TEST_F(AIScriptTest, EnteringAWorldPreloadsTheScriptsSounds) {
