@@ -17,14 +17,14 @@ namespace {
 constexpr BYTE kMarkerEnd = 0;
 constexpr BYTE kMarkerLiving = 1;
 constexpr BYTE kMarkerDead = 2;
-constexpr DWORD kAllBits = 0xFFFFFFFF;
-constexpr DWORD kLoadedBodyCategory = 2;   // third flag word of a character body
-constexpr DWORD kDeadBodyCategory = 0x10;  // ... of a dead one
+constexpr DWORD kAllFlagBits = 0xFFFFFFFF;
+constexpr DWORD kLoadedBodyCategory = 2;  // third flag word of a character body
+constexpr DWORD kDeadBodyCategory = 0x10; // ... of a dead one
 constexpr DWORD kGhostFlags = 0x480;
 constexpr DWORD kGhostFlag2 = 0x11040;
-constexpr double kAnimBlend = 0.2;
+constexpr double kLoadedAnimBlend = 0.2;
 
-ESkinMesh* SkinOf(HOBJECT body) {
+ESkinMesh* SavedSkinOf(HOBJECT body) {
     return body && body->dwType == OT_SKINMESH ? static_cast<ESkinMesh*>(body->Object) : nullptr;
 }
 
@@ -107,6 +107,7 @@ private:
 
 // The record's values in file order (rows 1 to 221 of the layout), then the boss
 // values, which the layout lacks. Fields standing twice are read twice: the later wins.
+// clang-format off
 template <typename IO> void TransferValues(IO& io, strPostac& p) {
     // 1-30
     io.Byte(p.bOnBezier), io.Byte(p.bOnPath), io.Byte(p.bEstimateDone), io.Reserved(1), io.Byte(p.bAttackToken);
@@ -181,8 +182,9 @@ template <typename IO> void TransferValues(IO& io, strPostac& p) {
     // Boss 2's stage and targets and the bosses' vulnerable flag.
     io.Int(p.iBoss2Stage), io.Int(p.iBoss2Target), io.Byte(p.bBossVulnerable);
 }
+// clang-format on
 
-bool IsSaved(const strPostac& p) {
+bool IsSavedCharacter(const strPostac& p) {
     return p.bUsed && !p.bDeleteMe && p.pModel && !p.bGhost && !p.bFakeHero && p.pDsc && p.pActFaza;
 }
 
@@ -201,7 +203,7 @@ bool SaveCharacter(FILE* file, strPostac& p) {
     out.Dword(p.pModel->dwFlags);
     out.Dword(p.pModel->dwFlag2);
     TransferValues(out, p);
-    if (const ESkinMesh* skin = SkinOf(p.pModel))
+    if (const ESkinMesh* skin = SavedSkinOf(p.pModel))
         skin->SaveState(file);
     else
         out.Reserved(sizeof(DWORD)); // an empty block
@@ -214,7 +216,7 @@ bool CPostacMgr::Save(FILE* file) {
     NoteStandInCall("CPostacMgr::Save");
     bool ok = true;
     for (strPostac& p : m_Postacie)
-        if (IsSaved(p)) ok &= SaveCharacter(file, p);
+        if (IsSavedCharacter(p)) ok &= SaveCharacter(file, p);
     ok &= WriteBytes(file, &kMarkerEnd, 1);
     return ok;
 }
@@ -264,18 +266,18 @@ void CPostacMgr::LoadCharacter(FILE* file, BYTE marker, strPostac* scratch) {
     in.Raw(faza);
     if (p) {
         SetFaza(p, faza);
-        if (ESkinMesh* skin = SkinOf(p->pModel)) skin->Update();
+        if (ESkinMesh* skin = SavedSkinOf(p->pModel)) skin->Update();
         UpdateSkeleton(p, true);
     }
     DWORD flags = 0, flag2 = 0;
     in.Dword(flags);
     in.Dword(flag2);
     if (p && p->pModel) {
-        EEngine::SetObjectFlags(p->pModel, flags, kAllBits);
-        EEngine::SetObjectFlag2(p->pModel, flag2, kAllBits);
+        EEngine::SetObjectFlags(p->pModel, flags, kAllFlagBits);
+        EEngine::SetObjectFlag2(p->pModel, flag2, kAllFlagBits);
     }
     TransferValues(in, record);
-    ESkinMesh* skin = p ? SkinOf(p->pModel) : nullptr;
+    ESkinMesh* skin = p ? SavedSkinOf(p->pModel) : nullptr;
     if (skin)
         skin->LoadState(file);
     else
@@ -285,14 +287,14 @@ void CPostacMgr::LoadCharacter(FILE* file, BYTE marker, strPostac* scratch) {
 }
 
 void CPostacMgr::RestoreBody(strPostac* p, BYTE marker, ESkinMesh* skin) {
-    EEngine::SetObjectFlag3(p->pModel, kLoadedBodyCategory, kAllBits);
+    EEngine::SetObjectFlag3(p->pModel, kLoadedBodyCategory, kAllFlagBits);
     if (p->bGhost) {
-        EEngine::SetObjectFlags(p->pModel, kGhostFlags, kAllBits);
-        EEngine::SetObjectFlag2(p->pModel, kGhostFlag2, kAllBits);
+        EEngine::SetObjectFlags(p->pModel, kGhostFlags, kAllFlagBits);
+        EEngine::SetObjectFlag2(p->pModel, kGhostFlag2, kAllFlagBits);
     }
-    if (marker == kMarkerDead) EEngine::SetObjectFlag3(p->pModel, kDeadBodyCategory, kAllBits);
+    if (marker == kMarkerDead) EEngine::SetObjectFlag3(p->pModel, kDeadBodyCategory, kAllFlagBits);
     if (!p->bRagdoll) {
-        if (p->szAnim[0]) EEngine::SetAnim(p->pModel, p->szAnim, p->bAnimLoop, kAnimBlend, 1.0);
+        if (p->szAnim[0]) EEngine::SetAnim(p->pModel, p->szAnim, p->bAnimLoop, kLoadedAnimBlend, 1.0);
         SetHeadAnimation(p);
     } else if (skin) {
         skin->Update();
