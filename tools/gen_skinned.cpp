@@ -708,14 +708,20 @@ int main(int argc, char** argv) {
         {"biegnie", 1.0f, 9, {Run, RunLift}},
         {"gora_bron_oko", 0.5f, 2, {AimUpper, NoLift}},
         {"glowa_gada", 1.0f, 9, {Talk, NoLift}},
+        {"czujna_nuda", 2.0f, 5, {Idle, NoLift}},
+        {"wyjmuje_bron_short1", 0.5f, 2, {AimUpper, NoLift}},
+        {"wyjmuje_bron_short2", 0.5f, 2, {AimUpper, NoLift}},
     };
-    const char* files[] = {"stoi_DEFAULT.bin", "biegnie.bin", "gora_bron_oko.bin", "glowa_gada.bin"};
+    const char* files[] = {"stoi_DEFAULT.bin",    "biegnie.bin",           "gora_bron_oko.bin",
+                           "glowa_gada.bin",      "czujna_nuda.bin",       "wyjmuje_bron_short1.bin",
+                           "wyjmuje_bron_short2.bin"};
     for (size_t i = 0; i < std::size(clips); ++i)
         ok = WriteClip(clips[i], std::string("models\\guard\\animations\\") + files[i]) && ok;
     ok = WriteClip({"wave", 1.0f, 9, {Wave, NoLift}}, "models\\common\\wave.bin") && ok;
     ok = WriteText(common / "wave.txt", "standard_params 0 0 0 1.0\n") && ok;
     ok = WriteText(guard / "animations" / "animations_desc.txt",
-                   "stoi 0 0 0 1.0\nbiegnie 0 0 0 1.25\ngora_bron_oko 0 0 0 1.0\nglowa_gada 0 0 0 1.0\n") &&
+                   "stoi 0 0 0 1.0\nbiegnie 0 0 0 1.25\ngora_bron_oko 0 0 0 1.0\nglowa_gada 0 0 0 1.0\n"
+                   "czujna_nuda 0 0 0 1.0\nwyjmuje_bron_short1 0 0 0 1.0\nwyjmuje_bron_short2 0 0 0 1.0\n") &&
          ok;
     ok = WriteText(guard / "sockets.txt", "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\n") && ok;
     ok = WriteText(guard / "collisions.txt", kHitZones) && ok;

@@ -53,7 +53,7 @@ D3DXVECTOR3 HorizontalUnit(D3DXVECTOR3 v) {
     return v / (length > 0.0f ? length : 1.0f);
 }
 
-float DistanceBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+float PointDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     const D3DXVECTOR3 d = a - b;
     return D3DXVec3Length(&d);
 }
@@ -224,7 +224,7 @@ bool CPostacMgr::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT sho
     const bool otherBody = shooter && shooter->dwType == OT_SKINMESH && !heroFired && !IsHeroKind(shooter);
     if (otherBody) {
         d = weapon->Partner_Hit;
-        if (DistanceBetween(shooter->vPos, c->vPos) < 256.0f) d *= 4.0f;
+        if (PointDistance(shooter->vPos, c->vPos) < 256.0f) d *= 4.0f;
         if (armoured) m *= 10.0f;
     }
     if (explosive && armoured) d *= 10.0f;
@@ -260,6 +260,8 @@ bool CPostacMgr::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT sho
     }
     if (c->pActFaza && c->pActFaza->szOnAnyHit[0]) {
         c->vPos = c->pModel->vPos;
+        ResetPath(c);
+        FindPlaceFor(c);
         SetFaza(c, c->pActFaza->szOnAnyHit);
         return true;
     }
@@ -341,7 +343,7 @@ void CPostacMgr::Explosion(const D3DXVECTOR3* centre, float power) {
     for (strPostac& c : m_Postacie) {
         if (!c.bUsed || c.bGhost || !c.pDsc || !c.pModel || c.bPartner || c.bDead) continue;
         if ((c.bBoss1 || c.bBoss2) && !c.bBossVulnerable) continue;
-        const float s = DistanceBetween(*centre, c.vPos);
+        const float s = PointDistance(*centre, c.vPos);
         if (s > r || r <= 0.0f) continue;
         if (s > 128.0f) {
             const D3DXVECTOR3 body = c.vPos + D3DXVECTOR3(0.0f, 96.0f, 0.0f);
@@ -386,7 +388,9 @@ void CPostacMgr::PlayWeaponHitAnim(strPostac* c) {
 }
 
 bool CPostacMgr::PlayWoundAnim(strPostac* c, DWORD bodyPart) {
-    if (!c || c->bFakeHero || !BodySkin(c->pModel)) return false;
+    if (!c) return false;
+    ResetPath(c);
+    if (c->bFakeHero || !BodySkin(c->pModel)) return false;
     LevelSpine(*c);
     static const char* const kFront[6][3] = {
         {"postrzal_przod_brzuch_01", "postrzal_przod_brzuch_02", "postrzal_przod_brzuch_03"},
@@ -462,10 +466,7 @@ void CPostacMgr::KillCharacter(strPostac* c, const D3DXVECTOR3* source, const D3
     if (g_Settings.Debug != 0) Console.Trace((std::string(c->szName) + " umiera!").c_str());
     c->bDrawingShortWeapon = 0;
     EngineObject.RefreshObjectLights(body);
-    if (c->pSound) {
-        SoundMgr.DeleteSound(c->pSound);
-        c->pSound = nullptr;
-    }
+    if (c->pSound) PlayCharacterSound(c, nullptr, 0.0f);
     Panel.RemoveLabel(c);
     if (c->bPartner && !(c->pActFaza && c->pActFaza->bPartnerDeathIgnored)) {
         Panel.bMissionFailed = 1;
@@ -479,6 +480,7 @@ void CPostacMgr::KillCharacter(strPostac* c, const D3DXVECTOR3* source, const D3
     c->pProp = nullptr;
     LevelSpine(*c);
     ThrowHeldObject(c);
+    if (c->bOnBezier) EndBezier(c);
 
     if (c->pActFaza) RunDeathTriggers(c->pActFaza->szOnDeathActivate, c->pActFaza->szOnDeathDestroy);
     RunDeathTriggers(c->pDsc->szGlobalOnDeathActivate, c->pDsc->szGlobalOnDeathDestroy);
@@ -494,7 +496,7 @@ void CPostacMgr::KillCharacter(strPostac* c, const D3DXVECTOR3* source, const D3
     EEngine::SetObjectFlag2(body, kDeadFlag2, ~0u);
     EEngine::SetObjectFlag3(body, kDeadFlag3, ~0u);
     if (body->dwFlags & 4u) EEngine::SetObjectFlags(body, 0, 4u);
-    if (DistanceBetween(Camera.vPos, c->vPos) <= 640.0f)
+    if (PointDistance(Camera.vPos, c->vPos) <= 640.0f)
         SoundMgr.PlaySound3D("sounds\\special\\body_fall.wav", &c->vPos, 1024.0f);
     Console.Trace("przed bronia");
     if (c->pDsc->bNieZostawiajGana && c->pWeapon) {
@@ -597,7 +599,7 @@ bool CPostacMgr::IsDeathSpaceBlocked(strPostac* c) {
     ESkinMesh* skin = BodySkin(c->pModel);
     D3DXVECTOR3 foot;
     if (!skin || !skin->GetNodePosition("Bip01_L_Foot", &foot)) return false;
-    if (DistanceBetween(foot, c->vPos) > 64.0f) return true;
+    if (PointDistance(foot, c->vPos) > 64.0f) return true;
     for (float raise : {16.0f, 80.0f})
         for (const D3DXVECTOR3& side : {D3DXVECTOR3(64, 0, 0), D3DXVECTOR3(-64, 0, 0), D3DXVECTOR3(0, 0, 64),
                                         D3DXVECTOR3(0, 0, -64)}) {
@@ -633,17 +635,12 @@ void CPostacMgr::UpdateCorpse(strPostac* c) {
                 if (&other == c || !other.bUsed || !other.bDead || !other.pModel || other.bDeleteMe) continue;
                 D3DXVECTOR3 otherNeck;
                 ESkinMesh* otherSkin = BodySkin(other.pModel);
-                if (DistanceBetween(other.vPos, c->vPos) < 96.0f && otherSkin &&
-                    otherSkin->GetNodePosition("Bip01_Neck", &otherNeck) && DistanceBetween(otherNeck, neck) < 96.0f)
+                if (PointDistance(other.vPos, c->vPos) < 96.0f && otherSkin &&
+                    otherSkin->GetNodePosition("Bip01_Neck", &otherNeck) && PointDistance(otherNeck, neck) < 96.0f)
                     other.bDeleteMe = 1;
             }
     }
     const D3DXVECTOR3 chest = c->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
-    if (c->fTimeSinceDeath > 90.0f && (!c->pTarget || DistanceBetween(chest, Camera.vPos) >= 1640.0f))
+    if (c->fTimeSinceDeath > 90.0f && (!c->pTarget || PointDistance(chest, Camera.vPos) >= 1640.0f))
         c->bDeleteMe = 1;
-}
-
-void CPostacMgr::RemoveDeadCharacters() {
-    for (strPostac& c : m_Postacie)
-        if (c.bUsed && c.bDead) DeleteCharacter(&c);
 }

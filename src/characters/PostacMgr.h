@@ -18,6 +18,7 @@
 
 struct SegmentHit;
 struct SkinMeshHit;
+struct EActionParams;
 struct strSound;
 struct strFXInstance;
 struct strPath;
@@ -446,10 +447,11 @@ struct strPostac {
 class CPostacMgr {
 public:
     // --- Lifecycle and per-frame dispatch ---
-    void OnEnterWorld() { NoteStandInCall("CPostacMgr::OnEnterWorld"); }
-    void OnExitWorld() { NoteStandInCall("CPostacMgr::OnExitWorld"); }
-    void Update() {}
-    void Render() {}
+    void OnEnterWorld();
+    void OnExitWorld();
+    void Update();
+    // Debug drawing: character paths ("DrawCharacterPaths") and texts ("DebugCharacters").
+    void Render();
     // The first used slot named name (A-Z folded), skipping dead ones with livingOnly.
     strPostac* FindCharacterByName(const char* name, bool livingOnly);
     // The character whose model is the object, or null.
@@ -467,6 +469,15 @@ public:
     void UpdateEstimateOnly(strPostac* character);
     void DrawPathPoints(strPostac* character);
     void DrawDebugInfo(strPostac* character);
+    // One used character's part of Update, and the one update function its state picks.
+    void UpdateSlot(strPostac& character);
+    void DispatchUpdate(strPostac& character);
+    // The end of an ordinary update that stops early: hit zones, weapon objects, laser.
+    void FinishUpdate(strPostac* character);
+    // Turns the character and writes its body's position (not while riding or on a bezier).
+    void PlaceBody(strPostac* character);
+    // Counts a far update; true when the character is to be suspended now.
+    bool CountTowardsSuspension(strPostac* character, bool maySuspend);
 
     // --- Descriptions and hats ---
     // Reads scripts\postacie.txt, makes the "_fake_hero" description, then reads every
@@ -499,6 +510,29 @@ public:
     void ControlOn(strPostac* character);
     void ControlOff(strPostac* character);
     bool SetBotStoi(strPostac* character);
+    // One pass of SetFaza; true when a `patrol` phase found no path and the default
+    // phase is to be entered instead.
+    bool EnterFaza(strPostac* character, const char* phase);
+    bool RefusedByAlarm(strPostac* character);
+    void ApplyEntryMarks(strPostac* character, strFaza* phase);
+    void PrepareEntry(strPostac* character, strFaza* phase);
+    // go_to_center and go_to_socket: the character stands at the point, off its path.
+    void MoveToPhasePoint(strPostac* character, const D3DXVECTOR3& point);
+    // Placement, animation, ghost, weapon, carried object, shots and effect of the phase;
+    // false when the phase made the character a ghost.
+    bool PlaceForPhase(strPostac* character, strFaza* phase);
+    void AttachPhaseObject(strPostac* character, const strFaza* phase);
+    void StartPhaseFX(strPostac* character, const strFaza* phase);
+    // Variables, actions, sounds, voices and dialogues of phase entry (not while loading).
+    void RunPhaseScript(strPostac* character, const strFaza* phase);
+    void RunPhaseEndings(strPostac* character, const strFaza* phase);
+    void RaiseAlert(strPostac* character, const char* text, DWORD level);
+    void ChooseStickGoal(strPostac* character, strFaza* phase);
+    // The partner's following part of a bot phase; true when it decided the movement.
+    bool PartnerFollows(strPostac* character);
+    void PartnerWait(strPostac* character);
+    // The current phase is over by its duration, its wait or its animation.
+    bool PhaseOver(strPostac* character, const strFaza* phase);
 
     // --- Scripted movement: run orders, beziers, riding ---
     void TeleportCharacter(const char* name, const D3DXVECTOR3* position);
@@ -520,11 +554,22 @@ public:
     void CreateFakeHero();
     void InitCharacter(strPostac* character, const char* modelFile);
     void CreateCharacterModel(strPostac* character, const char* modelFile);
+    // The item manager makes the weapon item, held by the character.
+    void GiveWeapon(strPostac* character, const char* item);
+    // The skinned body at the character's position, with its hat.
+    void CreateBody(strPostac* character, const char* file);
+    // Body placement and laser of a character made by a respawn object.
+    void PlaceRespawned(strPostac* character, const ERotation* rotation);
+    void StartLaser(strPostac* character);
+    void SetSecurityRespawn(strPostac* character, const EActionParams& params, const char* respawner);
+    // The character speaks the file: its dialogue and voice stop, the new voice plays at
+    // its head and the head talks.
+    void Speak(strPostac* character, const char* file);
     void PreloadDescription(const char* description);
     void PreloadModel(const char* file);
     void ReleasePreloadedModels();
     void DeleteCharacter(strPostac* character);
-    void DeleteAllCharacters() { NoteStandInCall("CPostacMgr::DeleteAllCharacters"); }
+    void DeleteAllCharacters();
     // Creates a character of the description at the respawner; it takes the
     // respawner's instance name.
     void RespawnCharacter(const char* description, const D3DXVECTOR3* position, const ERotation* rotation,
@@ -589,8 +634,6 @@ public:
 
     // --- Calls of other parts of the game (stand-ins) ---
     void ClearAlarmEvents() { NoteStandInCall("CPostacMgr::ClearAlarmEvents"); }
-    // Cover mode ends (stand-in: nothing).
-    void LeaveStickMode(strPostac*, bool /*standUp*/) {}
     // Boss 1 hangs after losing a third of its health (stand-in: nothing).
     void Boss1SetWisi(strPostac*) {}
     // Starts the head animation that goes with the body's state (stand-in: nothing).
@@ -622,6 +665,62 @@ private:
     void FireBullets(strPostac* character, const D3DXVECTOR3& muzzle, ERotation orientation);
 
 public:
+    // --- Operations of other character parts, called by the update, phases and creation
+    // (stand-ins: they do nothing and answer "no") ---
+    // Path manager: the place on the path graph; every character counts as placed.
+    bool FindPlaceFor(strPostac*) { return true; }
+    // Perception and alarm.
+    void CheckVision(strPostac*, bool /*justChosen*/) {}
+    void HearAlarmEvents(strPostac*) {}
+    bool SeeAlarmEvents(strPostac*, bool /*alarmingOnly*/) { return false; }
+    bool CheckZizSeeing(strPostac*) { return false; }
+    void UpdateZizSeeingZmienNa3(strPostac*) {}
+    void UpdatePostacZizSeeing(strPostac*) {}
+    bool UpdateKontakt(strPostac*) { return false; }
+    void AgeAlarmEvents() {}
+    // Goal finding and path following.
+    void LaunchEstimated(strPostac*) {}
+    void StartPatrol(strPostac*) {}
+    void StartPath(strPostac*, bool /*botCheck*/) {}
+    void EstimateKluczy(strPostac*) {}
+    void EstimateDoGraczaBot(strPostac*) {}
+    void PathToMesh(strPostac*, const D3DXVECTOR3*) {}
+    void EstimateDoStickMarker(strPostac*, HOBJECT) {}
+    bool IsFreeLeft(strPostac*) { return false; }
+    bool IsFreeRight(strPostac*) { return false; }
+    void FollowPath(strPostac*) {}
+    void UpdateRotation(strPostac*) {}
+    void SetPosition(strPostac*, const D3DXVECTOR3*, const ERotation*) {}
+    DWORD ProbeFloor(strPostac*, D3DXVECTOR3*) { return 0; }
+    void ResetPath(strPostac*) {}
+    // Hits and health.
+    void UpdateSolidity(strPostac*) {}
+    // Animation.
+    void SetAnimation(strPostac*, bool /*keepIfSame*/) {}
+    void SetUpperBodyAnim(strPostac*, float, float) {}
+    bool UpdateRunAnimation(strPostac*, bool, bool, bool) { return false; }
+    void BotStand(strPostac*) {}
+    void UpdateWalkAnimAndSteps(strPostac*) {}
+    void SetHeadSilent(strPostac*) {}
+    void UpdateLookAt(strPostac*) {}
+    void UpdatePozycjeGanow(strPostac*) {}
+    void UpdateAttachedObject(strPostac*) {}
+    void HideCrouching(strPostac*) {}
+    bool IsAnimationFinished(strPostac*) { return false; }
+    // Stick mode.
+    void StickUpdatePostac(strPostac*) {}
+    void ChooseStickMarker(strPostac*, HOBJECT /*excluded*/) {}
+    void LeaveStickMode(strPostac*, bool /*standUp*/) {}
+    // Bosses.
+    void UpdatePostacBoss1(strPostac*) {}
+    void UpdatePostacBoss2(strPostac*) {}
+    bool Boss1IsSwitchOn(int) { return false; }
+    void StartBlink(strPostac*) {}
+    void Boss1Teleport(strPostac*) {}
+    void Boss2NastepnaFaza(strPostac*) {}
+    // Security respawner: the guards of a post answer the call.
+    void AlarmGuards(strPostac*) {}
+
     // --- Data ---
     HOBJECT m_hPreloadedModels[MAX_PRELOADED_MODELS] = {};
     char m_szPreloadedModels[MAX_PRELOADED_MODELS][256] = {};

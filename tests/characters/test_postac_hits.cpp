@@ -129,7 +129,11 @@ TEST_F(PostacHitsTest, ExplosionsHurtByDistanceNotThroughAWallAndSwitchEveryCros
         EXPECT_NEAR(guards[i]->fHealth, cases[i].left, 1e-2f);
     }
     // Two guards crossed 600 in the one blast: both switch, and the alarm follows.
-    EXPECT_EQ(Notes("CPostacMgr::SetFaza ranny"), 2);
+    for (size_t i : {0u, 2u}) {
+        ASSERT_NE(guards[i]->pActFaza, nullptr);
+        EXPECT_STREQ(guards[i]->pActFaza->szName, "ranny") << cases[i].what;
+    }
+    EXPECT_STREQ(guards[1]->pActFaza->szName, "stoi");
     ASSERT_FALSE(g_StandInCalls.empty());
     EXPECT_EQ(g_StandInCalls.back(), "CPostacMgr::AddAlarmEvent 640");
     // A second blast kills the two in the open.

@@ -20,9 +20,13 @@ protected:
         ASSERT_TRUE(LoadText(Fixture("behaviour/respawn.w"), "worlds\\r.w"));
         CopyStr(Engine.szCurrentWorld, sizeof(Engine.szCurrentWorld), "worlds\\r.w");
         PostacMgr = CPostacMgr{};
+        tree.Write("scripts/postacie.txt", "postac soldier\n");
+        PostacMgr.LoadDescriptions();
         PathMgr.m_Paths.clear();
     }
     void TearDown() override {
+        PostacMgr.DeleteAllCharacters();
+        PostacMgr.FreeDescriptions();
         PathMgr.m_Paths.clear();
         g_Settings.bGameInProgress = false;
         WorldTest::TearDown();

@@ -368,11 +368,13 @@ protected:
         Panel.m_bRecordDraws = true;
         tree.CopyFrom(QV_DATA_DIR);
         TextMgr.Init();
+        PostacMgr.LoadDescriptions();
     }
     void TearDown() override {
         Dialogue.OnExitWorld();
         TextMgr.Free();
-        for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
+        PostacMgr.DeleteAllCharacters();
+        PostacMgr.FreeDescriptions();
         Panel.m_bRecordDraws = false;
         WorldTest::TearDown();
     }

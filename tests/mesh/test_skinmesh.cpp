@@ -111,11 +111,11 @@ TEST_F(SkinMeshTest, NodesFollowTheFrameOrderAndCarryTheirBodyParts) {
     EXPECT_EQ(skin.m_pBones[0], guard.Node("Bip01"));
     EXPECT_EQ(skin.m_pBones[16], guard.Node("Bip01_Head"));
     EXPECT_EQ(skin.m_pBones[30], nullptr); // the demo biped has one finger a hand
-    // The default clip runs from creation; the base holds the model's four names.
+    // The default clip runs from creation; the base holds the model's seven names.
     EXPECT_EQ(skin.m_iChannelMode[0], SKINMESH_MODE_PLAY);
     EXPECT_STREQ(skin.m_Channels[0].szAnimName, "stoi");
-    EXPECT_EQ(skin.m_pSkinMeshBase->m_iNumAnimationNames, 4);
-    EXPECT_EQ(skin.m_pSkinMeshBase->iNumAnimDescs, 4);
+    EXPECT_EQ(skin.m_pSkinMeshBase->m_iNumAnimationNames, 7);
+    EXPECT_EQ(skin.m_pSkinMeshBase->iNumAnimDescs, 7);
     // The idle clip starts at the bind pose and breathes: the chest turns as time runs.
     const D3DXMATRIX rest = guard.Node("Bip01_Spine1")->mBind;
     Engine.fFrameTime = 0.5f;
