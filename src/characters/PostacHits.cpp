@@ -13,6 +13,7 @@
 #include "app/Helpers.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
+#include "characters/PostacCommon.h"
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -34,10 +35,10 @@
 
 namespace {
 
-constexpr float kEffectPullBack = 44.0f;   // body effects are drawn this far towards the camera
+constexpr float kEffectPullBack = 44.0f; // body effects are drawn this far towards the camera
 constexpr float kHitSoundRange = 1024.0f;
-constexpr float kVoiceDistance = 3500.0f;  // no voices from characters farther from the camera
-constexpr DWORD kHeroKind = 0x80;          // third flag word of the hero's bodies
+constexpr float kVoiceDistance = 3500.0f; // no voices from characters farther from the camera
+constexpr DWORD kHeroKind = 0x80;         // third flag word of the hero's bodies
 constexpr DWORD kDeadFlag2 = 0x20001000;
 constexpr DWORD kDeadFlag3 = 0x10;
 constexpr DWORD kDroppedWeaponFlags = 0x281;
@@ -58,7 +59,9 @@ float PointDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return D3DXVec3Length(&d);
 }
 
-bool IsHeroKind(HOBJECT h) { return h && h->dwFlag3 == kHeroKind; }
+bool IsHeroKind(HOBJECT h) {
+    return h && h->dwFlag3 == kHeroKind;
+}
 
 // One random effect of the list at the point, or "krew0" when the list is empty.
 void AddBodyEffect(const strFXList& list, const D3DXVECTOR3& at) {
@@ -76,7 +79,9 @@ void PlayBodyHitSound(const D3DXVECTOR3& at) {
     SoundMgr.PlaySound3D(file, &at, kHitSoundRange);
 }
 
-D3DXVECTOR3 EffectPoint(const SegmentHit& hit) { return hit.vPoint - Camera.vDir * kEffectPullBack; }
+D3DXVECTOR3 EffectPoint(const SegmentHit& hit) {
+    return hit.vPoint - Camera.vDir * kEffectPullBack;
+}
 
 // The first Hit_Body_FX entry carries an explosion power: the bullet is explosive.
 bool IsExplosive(const dsc& weapon) {
@@ -97,7 +102,7 @@ void CountKill(bool byHero) {
 // of a civilian or a friend while hero 0 is active.
 void EndGameForLoss(const strPostac& c, bool heroKilled) {
     if (c.bHero0Char || c.bHero1Char) MainGame.SetZizCaptured(1);
-    if (heroKilled && !CPostacMgr::Hero1Active() && (c.bCivilian || c.bFriend)) MainGame.SetZizCaptured(0);
+    if (heroKilled && !postac::HeroOneActive() && (c.bCivilian || c.bFriend)) MainGame.SetZizCaptured(0);
 }
 
 void KeepImmortal(strPostac& c) {
@@ -129,8 +134,6 @@ void RunDeathTriggers(const char* activate, const char* destroy) {
 }
 
 } // namespace
-
-bool CPostacMgr::Hero1Active() { return g_PlayerState.m_bHero == 0; }
 
 // --- Body animations of this part ---
 
@@ -229,7 +232,8 @@ bool CPostacMgr::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT sho
     }
     if (explosive && armoured) d *= 10.0f;
     if (const strai* level = GameAI.GetActiveScript(); level && level->bEasy) d *= 2.5f;
-    if (weapon->Lethal && IsHeroKind(shooter) && part == BODY_PART_NONE && !armoured && !c->bPartner) d *= 10.0f;
+    if (weapon->Lethal && IsHeroKind(shooter) && part == BODY_PART_NONE && !armoured && !c->bPartner)
+        d *= 10.0f;
     if (c->bPartner) {
         if (!c->bWeak) d *= 0.3f;
         if (IsHeroKind(shooter)) d *= 0.3f;
@@ -266,8 +270,8 @@ bool CPostacMgr::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT sho
         return true;
     }
     const bool bot = c->pActFaza && c->pActFaza->bBot;
-    const bool quiet = c->bStickMode || c->bDrawingShortWeapon || c->bWoundPlaying || c->fAnimTimeLeft > 0.0f ||
-                       (c->pActFaza && c->pActFaza->bWylaczPostrzal);
+    const bool quiet = c->bStickMode || c->bDrawingShortWeapon || c->bWoundPlaying ||
+                       c->fAnimTimeLeft > 0.0f || (c->pActFaza && c->pActFaza->bWylaczPostrzal);
     const bool wanted = (qvplat::Rand() & 4) == 0 && bot && !quiet;
     if (heroFired) NoteShooter(*c, shooter);
     if (wanted && heroFired && PlayWoundAnim(c, part)) {
@@ -601,8 +605,8 @@ bool CPostacMgr::IsDeathSpaceBlocked(strPostac* c) {
     if (!skin || !skin->GetNodePosition("Bip01_L_Foot", &foot)) return false;
     if (PointDistance(foot, c->vPos) > 64.0f) return true;
     for (float raise : {16.0f, 80.0f})
-        for (const D3DXVECTOR3& side : {D3DXVECTOR3(64, 0, 0), D3DXVECTOR3(-64, 0, 0), D3DXVECTOR3(0, 0, 64),
-                                        D3DXVECTOR3(0, 0, -64)}) {
+        for (const D3DXVECTOR3& side :
+             {D3DXVECTOR3(64, 0, 0), D3DXVECTOR3(-64, 0, 0), D3DXVECTOR3(0, 0, 64), D3DXVECTOR3(0, 0, -64)}) {
             D3DXVECTOR3 from = foot + D3DXVECTOR3(0.0f, raise, 0.0f);
             D3DXVECTOR3 to = from + side;
             if (IntersectSegmentFiltered(&from, &to, c->pModel) != 0) return true;
@@ -636,7 +640,8 @@ void CPostacMgr::UpdateCorpse(strPostac* c) {
                 D3DXVECTOR3 otherNeck;
                 ESkinMesh* otherSkin = BodySkin(other.pModel);
                 if (PointDistance(other.vPos, c->vPos) < 96.0f && otherSkin &&
-                    otherSkin->GetNodePosition("Bip01_Neck", &otherNeck) && PointDistance(otherNeck, neck) < 96.0f)
+                    otherSkin->GetNodePosition("Bip01_Neck", &otherNeck) &&
+                    PointDistance(otherNeck, neck) < 96.0f)
                     other.bDeleteMe = 1;
             }
     }

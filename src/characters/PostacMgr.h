@@ -616,8 +616,6 @@ public:
     bool IsFrontSpaceBlocked(strPostac* character);
     // Per-frame care of a dead body: corpses on top of each other and old ones go.
     void UpdateCorpse(strPostac* character);
-    // The stealth levels' hero: true while the first PlayerState byte (m_bHero) is 0.
-    static bool Hero1Active();
 
     // --- Shooting ---
     void UpdateStrzal(strPostac* character);

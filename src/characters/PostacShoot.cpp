@@ -10,6 +10,7 @@
 #include "app/Helpers.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
+#include "characters/PostacCommon.h"
 #include "characters/PostacMgr.h"
 #include "engine/Engine.h"
 #include "engine/FXDesc.h"
@@ -40,25 +41,24 @@ const strItem* HeldWeapon(const strPostac& c) {
     return c.pWeapon && c.pWeapon->pDsc && c.pWeapon->hDropObject ? c.pWeapon : nullptr;
 }
 
-D3DXVECTOR3 UnitOrAsIs(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return v / (length > 0.0f ? length : 1.0f);
-}
-
 bool ShootsFromCover(const strPostac& c) {
     return c.bStickMode && (c.dwStickState == 4 || c.dwStickState == 5 || c.dwStickState == 10);
 }
 
-bool CameraUnderScript() { return Engine.bScriptedCamera != 0; }
+bool CameraUnderScript() {
+    return Engine.bScriptedCamera != 0;
+}
 
-bool CameraLookPairSet() { return Engine.hForceLookFrom && Engine.hForceLookAt; }
+bool CameraLookPairSet() {
+    return Engine.hForceLookFrom && Engine.hForceLookAt;
+}
 
 // The shot's spread in radians.
 float Spread(const strPostac& c, const dsc& weapon) {
     float s = weapon.dispersion * D3DX_PI / 180.0f;
     s *= c.bStickMode && c.dwStickState == 4 ? 1.4f : 0.9f;
     if (Stick.m_bOn) s *= 2.6f;
-    if (CPostacMgr::Hero1Active()) s *= 0.1f;
+    if (postac::HeroOneActive()) s *= 0.1f;
     if (Player.m_fTimeSinceExplosion < 5.0f) s *= 4.0f;
     return s;
 }
@@ -73,7 +73,8 @@ void Turn(ERotation* r, float aboutUp, float aboutRight) {
 
 void PlayShotSoundAndFlash(const dsc& weapon, HOBJECT gun, const D3DXVECTOR3& muzzle) {
     const int sounds = std::clamp(weapon.iShootSounds, 0, MAX_ITEM_LIST);
-    if (sounds > 0) SoundMgr.PlaySound3D(weapon.Shoot_Sound_Enemy[qvplat::Rand() % sounds], &muzzle, kShotSoundRange);
+    if (sounds > 0)
+        SoundMgr.PlaySound3D(weapon.Shoot_Sound_Enemy[qvplat::Rand() % sounds], &muzzle, kShotSoundRange);
     const int flashes = std::clamp(weapon.Enemy_Shoot_FX.iCount, 0, MAX_ITEM_LIST);
     if (flashes <= 0) return;
     if (strFXDesc* flash = weapon.Enemy_Shoot_FX.pFX[qvplat::Rand() % flashes])
@@ -125,7 +126,7 @@ void CPostacMgr::StrzalWlasciwy(strPostac* c) {
     D3DXVECTOR3 aim;
     if (!ChooseAimPoint(c, muzzle, &aim)) return;
     const dsc& d = *weapon->pDsc;
-    const D3DXVECTOR3 direction = UnitOrAsIs(aim - muzzle);
+    const D3DXVECTOR3 direction = postac::UnitOrSelf(aim - muzzle);
     ERotation orientation;
     orientation.SetFromDirection(&direction);
     const float s = Spread(*c, d);
@@ -133,7 +134,7 @@ void CPostacMgr::StrzalWlasciwy(strPostac* c) {
 
     if (!force && c->fDistToHero > kNoLineOfFireTest) {
         D3DXVECTOR3 from = muzzle;
-        D3DXVECTOR3 to = muzzle + UnitOrAsIs(c->vAimPoint - muzzle) * (0.6f * c->fDistToHero);
+        D3DXVECTOR3 to = muzzle + postac::UnitOrSelf(c->vAimPoint - muzzle) * (0.6f * c->fDistToHero);
         if (IntersectSegmentFiltered(&from, &to, c->pModel, 1) != 0) {
             ++c->dwBlockedShots;
             return;
@@ -160,7 +161,8 @@ bool CPostacMgr::ReadMuzzle(strPostac* c, D3DXVECTOR3* muzzle) {
         c->pActFaza->bWymusStrzal || ShootsFromCover(*c))
         return true;
     c->bAttackToken = 0;
-    if (g_Settings.Debug > 3) Console.Trace((std::string(c->szName) + " wychodzi ze strzalu (nie widzi gracza)").c_str());
+    if (g_Settings.Debug > 3)
+        Console.Trace((std::string(c->szName) + " wychodzi ze strzalu (nie widzi gracza)").c_str());
     return false;
 }
 
@@ -312,7 +314,7 @@ void CPostacMgr::FireRocket(strPostac* c, const char* socket, const char* target
         else
             aimed = false;
         if (aimed) {
-            const D3DXVECTOR3 direction = UnitOrAsIs(aim - start);
+            const D3DXVECTOR3 direction = postac::UnitOrSelf(aim - start);
             orientation.SetFromDirection(&direction);
         }
     }

@@ -94,7 +94,8 @@ protected:
 
     // A guard of the description standing at the point, facing +z, in the phase, with
     // the demo guard's body posed there.
-    strPostac* Guard(const char* description, const D3DXVECTOR3& at, const char* phase, float health = 1000.0f) {
+    strPostac* Guard(const char* description, const D3DXVECTOR3& at, const char* phase,
+                     float health = 1000.0f) {
         const ERotation facing;
         strPostac* c = PostacMgr.CreateCharacter(description, &at, &facing);
         if (!c) return nullptr;
