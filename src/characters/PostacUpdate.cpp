@@ -80,6 +80,7 @@ void CPostacMgr::UpdatePostac(strPostac* c) {
     if (!c->pDsc || c->bGhost || !c->pActFaza) return;
     strFaza* phase = c->pActFaza;
     if (c->bDead) {
+        UpdateCorpse(c);
         UpdateLookAt(c);
         UpdateSkeleton(c, false);
         return;
