@@ -282,6 +282,18 @@ bool WriteSounds(const std::filesystem::path& root) {
         ok = WriteWav(root / "voices/Other" / ("EA4" + std::to_string(line) + ".wav"),
                       Melody(22050, 1, {200.0 + 20 * line, 260.0 + 20 * line}, 0.2, 0.6)) &&
              ok;
+    // The enemies' pain cries (EnOuch1..20, falling) and rage shouts (EnRage1..20,
+    // rising), and the thud of a falling body.
+    for (int i = 1; i <= 20; ++i) {
+        const double pitch = 110.0 + 7.0 * i;
+        const std::string n = std::to_string(i);
+        ok = WriteWav(root / "voices/Other" / ("EnOuch" + n + ".wav"), Melody(22050, 1, {pitch * 1.3, pitch}, 0.12, 0.5)) &&
+             ok;
+        ok = WriteWav(root / "voices/Other" / ("EnRage" + n + ".wav"),
+                      Melody(22050, 1, {pitch, pitch * 1.25, pitch * 1.4}, 0.12, 0.5)) &&
+             ok;
+    }
+    ok = WriteWav(root / "sounds/special/body_fall.wav", Tone(22050, 0.2, 70, 0.6)) && ok;
     // The mini-games' clicks, slides and blasts: short tones of their own pitch.
     const std::pair<const char*, double> puzzleSounds[] = {
         {"sounds/temple/temple_mini_game_wysuwanie.wav", 196}, {"sounds/temple/temple_mini_game_wsuwanie.wav", 147},

@@ -8,12 +8,14 @@
 
 #include "app/Console.h"
 #include "app/D3DMain.h"
+#include "app/Debug.h"
 #include "app/FontMgr.h"
 #include "app/Helpers.h"
 #include "characters/PostacCommon.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/SaveMgr.h"
+#include "platform/win/random.h"
 #include "player/Stick.h"
 
 CPostacMgr PostacMgr;
@@ -359,8 +361,4 @@ void CPostacMgr::DrawDebugInfo(strPostac* c) {
     text.Line(c->bAlarmMode, "Reczna kontrola Ziz Seeing!");
     text.Line(c->bControl, "Reczna kontrola postaci!");
     text.Line(!phase, "NO PHASE");
-}
-
-void CPostacMgr::KillCharacter(strPostac* character, const D3DXVECTOR3*) {
-    NoteStandInCall("CPostacMgr::KillCharacter", character ? character->szName : nullptr);
 }

@@ -17,6 +17,7 @@
 #include "player/ItemMgr.h"
 
 struct SegmentHit;
+struct SkinMeshHit;
 struct EActionParams;
 struct strSound;
 struct strFXInstance;
@@ -655,19 +656,48 @@ public:
     // Re-creates the saved characters in the loaded world; false when the section is damaged.
     bool Load(FILE* file);
 
+    // --- Hits, wounds and deaths ---
+    // The hit operations are true when a character took the hit.
+    bool BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter, DWORD unused, BYTE noAlarm);
+    void BulletHitBoss(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter, DWORD unused);
+    bool BloodHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter);
+    // A knife stab kills the character (bosses and immortal phases excepted).
+    void KnifeHit(strPostac* character);
+    // Damage to every character within power x 1240 of the centre.
+    void Explosion(const D3DXVECTOR3* centre, float power);
+    // The death: source is where it came from, hitPoint and hitRecord where the body was
+    // hit (each may be null); special is the taser's death.
+    void KillCharacter(strPostac* character, const D3DXVECTOR3* source, const D3DXVECTOR3* hitPoint = nullptr,
+                       const SkinMeshHit* hitRecord = nullptr, bool special = false, bool headShot = false,
+                       bool knife = false);
+    // A shot knocks the weapon out of the hands: health 1, the short weapon is drawn.
+    void PlayWeaponHitAnim(strPostac* character);
+    bool PlayWoundAnim(strPostac* character, DWORD bodyPart);
+    void PlayOuchSound(strPostac* character, bool force);
+    void PlayRageSound(strPostac* character);
+    void RegenerateHealth(strPostac* character);
+    void ChooseDeathAnimation(strPostac* character, bool headShot, bool curled);
+    void ChooseDeathAnimSpecial(strPostac* character, bool blocked);
+    bool IsDeathSpaceBlocked(strPostac* character);
+    bool IsFrontSpaceBlocked(strPostac* character);
+    // Per-frame care of a dead body: corpses on top of each other and old ones go.
+    void UpdateCorpse(strPostac* character);
+
+    // --- Shooting ---
+    void UpdateStrzal(strPostac* character);
+    void StrzalWlasciwy(strPostac* character);
+    void ResetBurst(strPostac* character);
+    void UpdateAttackToken(strPostac* character);
+    void UpdateAimSway(strPostac* character);
+    void StartReload(strPostac* character);
+    void UpdateLaserSight(strPostac* character);
+    void FireRocket(strPostac* character, const char* socket, const char* target);
+    // A phase's blow: the hero takes 40.
+    void HitPlayer(strPostac* character);
+    void UpdateRecoil(strPostac* character);
+
     // --- Calls of other parts of the game (stand-ins) ---
     void ClearAlarmEvents() { NoteStandInCall("CPostacMgr::ClearAlarmEvents"); }
-    // The hit operations are true when a character took the hit.
-    bool BulletHit(const dsc*, const SegmentHit*, HOBJECT, DWORD, BYTE) { NoteStandInCall("CPostacMgr::BulletHit"); return false; }
-    void BulletHitBoss(const dsc*, const SegmentHit*, HOBJECT, DWORD) { NoteStandInCall("CPostacMgr::BulletHitBoss"); }
-    bool BloodHit(const dsc*, const SegmentHit*, HOBJECT) { NoteStandInCall("CPostacMgr::BloodHit"); return false; }
-    void Explosion(const D3DXVECTOR3*, float) { NoteStandInCall("CPostacMgr::Explosion"); }
-    // The character dies; source is where the death came from, or null.
-    void KillCharacter(strPostac* character, const D3DXVECTOR3* source);
-    // A knife stab at the point (stand-in: noted).
-    void KnifeHit(strPostac*, const D3DXVECTOR3*) { NoteStandInCall("CPostacMgr::KnifeHit"); }
-    // The framed character's hit reaction to a shot in target mode (stand-in: noted).
-    void PlayWeaponHitAnim(strPostac*) { NoteStandInCall("CPostacMgr::PlayWeaponHitAnim"); }
     // The listener turns its head to the speaker; StopLookAt turns it back (noted).
     void LookAtCharacter(strPostac* listener, strPostac* speaker);
     void StopLookAt(strPostac* character);
@@ -682,6 +712,17 @@ private:
     void LoadCharacter(FILE* file, BYTE marker, strPostac* scratch);
     // The loaded body's categories, flags and animation.
     void RestoreBody(strPostac* character, BYTE marker, ESkinMesh* skin);
+    // Parts of KillCharacter: the carried object is let go; the death animation or the
+    // ragdoll is chosen and started.
+    void ThrowHeldObject(strPostac* character);
+    void ChooseDeath(strPostac* character, const D3DXVECTOR3* source, const D3DXVECTOR3* hitPoint,
+                     const SkinMeshHit* hitRecord, bool special, bool headShot, bool knife);
+    void StartDeathRagdoll(strPostac* character, const D3DXVECTOR3* source, const SkinMeshHit* hitRecord,
+                           const D3DXVECTOR3& impulse);
+    // Parts of StrzalWlasciwy: the muzzle point and the aim point (false: no shot).
+    bool ReadMuzzle(strPostac* character, D3DXVECTOR3* muzzle);
+    bool ChooseAimPoint(strPostac* character, const D3DXVECTOR3& muzzle, D3DXVECTOR3* aim);
+    void FireBullets(strPostac* character, const D3DXVECTOR3& muzzle, ERotation orientation);
 
 public:
     // --- Operations of other character parts, called by the update, phases and creation
@@ -706,17 +747,6 @@ public:
     void EstimateDoStickMarker(strPostac*, HOBJECT) {}
     bool IsFreeLeft(strPostac*) { return false; }
     bool IsFreeRight(strPostac*) { return false; }
-    // Shooting.
-    void UpdateStrzal(strPostac*) {}
-    void StrzalWlasciwy(strPostac*) {}
-    void UpdateAttackToken(strPostac*) {}
-    void UpdateAimSway(strPostac*) {}
-    void UpdateLaserSight(strPostac*) {}
-    void UpdateRecoil(strPostac*) {}
-    void FireRocket(strPostac*, const char* /*socket*/, const char* /*target*/) {}
-    void HitPlayer(strPostac*) {}
-    // Hits and health.
-    void RegenerateHealth(strPostac*) {}
     // Stick mode.
     void StickUpdatePostac(strPostac*) {}
     void ChooseStickMarker(strPostac*, HOBJECT /*excluded*/) {}
@@ -728,6 +758,8 @@ public:
     void StartBlink(strPostac*) {}
     void Boss1Teleport(strPostac*) {}
     void Boss2NastepnaFaza(strPostac*) {}
+    // Boss 1 hangs after losing a third of its health.
+    void Boss1SetWisi(strPostac*) {}
     // Security respawner (SecurityRespawner.cpp): an alarmed character calls the guards of
     // its post; a guard entering an estimate phase alerts every guard of its post.
     void AlertSecurity(strPostac* character);
@@ -751,6 +783,8 @@ public:
     // character's record and body (no script variables, actions, shots, kills,
     // dialogues, sounds, game over or run orders).
     BYTE m_bLoadingSave = 0;
+    DWORD m_dwHeroKills = 0;  // characters killed by the hero's shots
+    DWORD m_dwOtherKills = 0; // characters killed by other characters' shots
 };
 
 extern CPostacMgr PostacMgr;

@@ -8,6 +8,7 @@
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "platform/win/random.h"
 
 using namespace postac;
 
@@ -79,6 +80,7 @@ void CPostacMgr::UpdatePostac(strPostac* c) {
     if (!c->pDsc || c->bGhost || !c->pActFaza) return;
     strFaza* phase = c->pActFaza;
     if (c->bDead) {
+        UpdateCorpse(c);
         UpdateLookAt(c);
         UpdateSkeleton(c, false);
         return;

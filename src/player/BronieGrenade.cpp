@@ -251,7 +251,7 @@ bool CBronie::KnifeStab() {
         D3DXVECTOR3 point = e;
         strPostac* victim = KnifeRayTest(&eye, &point);
         if (!victim) continue;
-        PostacMgr.KnifeHit(victim, &point);
+        PostacMgr.KnifeHit(victim);
         FX.AddFXByName("z_E_krew", &point, nullptr);
         FX.AddFXByName("z_E_krew_1", &point, nullptr);
         return true;
@@ -283,7 +283,7 @@ void CBronie::FireStunGun() {
     m_vTaserHit = m_vAimPoint;
     m_dwWeaponState = WEAPON_SELECTING;
     m_bTaserKilled = m_pAimCharacter != nullptr;
-    if (m_pAimCharacter) PostacMgr.KillCharacter(m_pAimCharacter, &Camera.vPos);
+    if (m_pAimCharacter) PostacMgr.KillCharacter(m_pAimCharacter, &Camera.vPos, nullptr, nullptr, true);
 }
 
 void CBronie::UpdateTaser() {

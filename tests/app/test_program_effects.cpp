@@ -23,7 +23,7 @@ TEST_F(EffectsProgramTest, TheDemoWorldFindsItsEffectsAndItsExplosionGoesOff) {
     EXPECT_EQ(log.find("Weapon FX failed"), std::string::npos);
     EXPECT_EQ(log.find("bez nazwy"), std::string::npos);
     const std::string techs = tree.Read("!techs.txt");
-    const size_t explosion = techs.find("AddFX wola eksplozje: z_wybuch_mozdzierz_powietrze\n");
+    const size_t explosion = techs.find("AddFX wola eksplozje: demo_wybuch_maly\n");
     ASSERT_NE(explosion, std::string::npos);
     EXPECT_NE(techs.find("Po zawolaniu eksplozji\n", explosion), std::string::npos);
     EXPECT_EQ(techs.find("AddFX wola eksplozje: ", explosion + 1), std::string::npos) << "once";

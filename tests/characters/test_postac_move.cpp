@@ -21,7 +21,7 @@ using namespace qvtest;
 
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kMoveFrame = 0.02f;
 
 // The run's bezier "trasa" crosses the yard along x at z 250; "kropka" is too short to
 // walk; "krotki" is 10 long.
@@ -53,7 +53,7 @@ protected:
         tree.Write("worlds/run.bzr", kBeziers);
         ASSERT_TRUE(BezierMgr.Load("worlds\\run.bzr"));
         for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
-        PostacMgr.m_fFrameTime = Engine.fFrameTime = kFrame;
+        PostacMgr.m_fFrameTime = Engine.fFrameTime = kMoveFrame;
         tree.Write("scripts/postacie.txt", kGuardScript);
         PostacMgr.LoadDescriptions();
         description = PostacMgr.FindDescription("guard");

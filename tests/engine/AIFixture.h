@@ -70,9 +70,15 @@ protected:
         EEngine::SetDeathParams(h, &death);
     }
 
+    // A character with a bare description and a skinned body, so that a kill is real.
     static strPostac* AddCharacter(int slot, const char* name) {
+        static strPostacDsc description{};
         strPostac& character = PostacMgr.m_Postacie[slot];
         character.bUsed = 1;
+        character.pDsc = &description;
+        character.vPos = D3DXVECTOR3(0.0f, 0.0f, 100000.0f); // out of earshot: no death cry, no fall
+        character.fDistToCamera = 100000.0f;
+        character.pModel = Engine.AddMeshObject(OT_SKINMESH, kSkinFile, 1, 0, &character.vPos, nullptr);
         std::strncpy(character.szName, name, sizeof character.szName - 1);
         return &character;
     }

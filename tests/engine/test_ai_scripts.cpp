@@ -343,8 +343,8 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     ASSERT_EQ(SoundMgr.CountSounds(), 1);
     EXPECT_STREQ(SoundMgr.m_pSounds->szFileName, "sounds\\beep.wav");
     EXPECT_TRUE(SoundMgr.m_pSounds->bAutoDelete);
-    EXPECT_TRUE(Called("CPostacMgr::KillCharacter guard"));
-    EXPECT_EQ(guard->pActFaza, patrol) << "setfaza patrol guard";
+    EXPECT_TRUE(guard->bDead) << "kill_character guard";
+    EXPECT_NE(guard->pActFaza, patrol) << "setfaza passes over the dead guard";
     PostacMgr.FreeDescriptions();
     EXPECT_EQ(TakeConsole(), " \nERROR in CSoundMgr::Music_Play(): loading failed...\nMusic File: music\\demo.ogg\n \n"
                              "Nie ma fazy startowej!\n"
@@ -376,13 +376,13 @@ TEST_F(AIScriptTest, KillAndDeleteEmAllSpareGhostsExclusionsAndFarCharacters) {
     AddCharacter(5, "dead")->bDead = 1;
     g_StandInCalls.clear();
     Run("kill");
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"CPostacMgr::KillCharacter near"}));
+    for (int slot = 0; slot < 6; ++slot) EXPECT_EQ(PostacMgr.m_Postacie[slot].bDead, slot == 0 || slot == 5) << slot;
 
     Run("remove");
     std::vector<std::string> removed;
     for (const strPostac& c : PostacMgr.m_Postacie)
         if (c.bDeleteMe) removed.push_back(c.szName);
-    EXPECT_EQ(removed, (std::vector<std::string>{"near", "far"}));
+    EXPECT_EQ(removed, (std::vector<std::string>{"far"})) << "the dead are not living targets";
 }
 
 TEST_F(AIScriptTest, EnteringAWorldPreloadsTheScriptsSounds) {

@@ -120,9 +120,10 @@ TEST_F(MainGameEventsTest, TheChainAsksTheCharactersAndTheHeroBeforeTheEngine) {
     g_Settings.Debug = 3;
     TakeConsole();
 
-    MainGame.BulletHit(&weapon, &hit, shooter, 7, 1, 1.0f);
+    MainGame.BulletHit(&weapon, &hit, shooter, 7, 0, 1.0f);
 
-    const std::vector<std::string> chain = {"CPostacMgr::BulletHit", "CBronie::OnBulletHit"};
+    // The characters' handler raises the alarm at the hit point before the engine's hole.
+    const std::vector<std::string> chain = {"CPostacMgr::AddAlarmEvent 240", "CBronie::OnBulletHit"};
     std::vector<std::string> calls;
     for (const std::string& call : g_StandInCalls)
         if (std::find(chain.begin(), chain.end(), call) != chain.end()) calls.push_back(call);
@@ -134,11 +135,17 @@ TEST_F(MainGameEventsTest, TheChainAsksTheCharactersAndTheHeroBeforeTheEngine) {
 }
 
 TEST_F(MainGameEventsTest, AHitOnBossTwosAttachmentEndsTheChainThere) {
+    strPostac& boss = PostacMgr.m_Postacie[0];
+    boss.bUsed = boss.bBoss2 = 1;
+    boss.fHealth = 1000.0f;
+    weapon.Enemy_Hit = 25.0f;
     hit.hObject->dwFlag3 = 0x800;
     MainGame.BulletHit(&weapon, &hit, nullptr, 0, 0, 1.0f);
-    EXPECT_TRUE(Called("CPostacMgr::BulletHitBoss"));
-    EXPECT_FALSE(Called("CPostacMgr::BulletHit"));
+    EXPECT_EQ(boss.fHealth, 975.0f) << "boss 2 took the hit";
+    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CPostacMgr::AddAlarmEvent 240"), 1)
+        << "the characters' own handler was not asked";
     EXPECT_TRUE(Effects().empty());
+    boss = strPostac{};
 }
 
 TEST_F(MainGameEventsTest, MissingPartsOfAHitDoNothing) {
@@ -254,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Distances, RicochetTest,
 TEST_F(MainGameEventsTest, AnExplosionReachesTheHeroThenTheCharacters) {
     const D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
     MainGame.Explosion(&centre, 100.0f);
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"CPostacMgr::Explosion"})) << "after the hero's share";
+    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"CPostacMgr::AddAlarmEvent 640"}))
+        << "the characters' share raises its alarm";
 }
 
 TEST_F(MainGameEventsTest, SwitchingTheHeroPutsAwayTheWeaponAndTellsEachPart) {

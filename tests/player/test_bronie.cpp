@@ -247,7 +247,9 @@ TEST_F(BronieTest, TheKnifesSideRaysAreTriedOnlyAfterAMiss) {
             HOBJECT h = Engine.AddMeshObject(OT_SKINMESH, "models\\guard\\guard.x", 13, 0, &at, nullptr);
             h->dwFlag3 = 2;
             EEngine::UpdateSkinCollisions(h);
+            static strPostacDsc description{};
             PostacMgr.m_Postacie[slot].bUsed = 1;
+            PostacMgr.m_Postacie[slot].pDsc = &description;
             PostacMgr.m_Postacie[slot].pModel = h;
             bodies.push_back(h);
         };
@@ -256,8 +258,8 @@ TEST_F(BronieTest, TheKnifesSideRaysAreTriedOnlyAfterAMiss) {
         g_StandInCalls.clear();
         EXPECT_TRUE(Bronie.KnifeStab());
         int knifeHits = 0;
-        for (const std::string& call : g_StandInCalls) knifeHits += call == "CPostacMgr::KnifeHit";
-        EXPECT_EQ(knifeHits, c.hits);
+        for (const strPostac& p : PostacMgr.m_Postacie) knifeHits += p.bDead;
+        EXPECT_EQ(knifeHits, c.hits) << "the stabbed character died";
         for (HOBJECT h : bodies) Engine.DeleteObject(h);
         for (strPostac& p : PostacMgr.m_Postacie) p = strPostac{};
     }

@@ -116,12 +116,12 @@ TEST_F(FXProjectileTest, ABulletPassesWoodOnceAndStopsAtTheNextHit) {
     for (int i = 0; i < 50 && !fx->bPassedThrough; ++i) FX.Update();
     ASSERT_TRUE(fx->bPassedThrough);
     EXPECT_NEAR(fx->vPos.z, behind.z, 1e-3f) << "8 units behind the hit";
-    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CPostacMgr::BulletHit"), 1);
+    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CPostacMgr::AddAlarmEvent 240"), 1);
     for (int i = 0; i < 50 && fx->bUsed && !fx->bStopped; ++i) FX.Update();
     ASSERT_TRUE(next.bHit);
     EXPECT_TRUE(fx->bStopped);
     EXPECT_NEAR(fx->vPos.z, next.vPoint.z, 1e-3f);
-    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CPostacMgr::BulletHit"), 1)
+    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CPostacMgr::AddAlarmEvent 240"), 1)
         << "a back face is not reported";
     for (int i = 0; i < 200 && fx->bUsed; ++i) FX.Update();
     EXPECT_FALSE(fx->bUsed) << "removed once its tail caught up";

@@ -1,0 +1,207 @@
+// Characters taking hits through the game controller's bullet-hit chain on the demo
+// guard's hit zones: the zone damage table, the health floors, death by health with
+// its death animation or ragdoll and the kill camera, explosions by distance and
+// shelter with their phase thresholds, knife stabs and the game over they may bring,
+// the disarming shot, and the hero hurt by a phase's blow.
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CombatFixture.h"
+#include "engine/StandInCalls.h"
+#include "game/MainGame.h"
+
+using namespace qvtest;
+
+namespace {
+
+const D3DXVECTOR3 kFromFront(0.0f, 0.0f, -300.0f);
+
+class PostacHitsTest : public CombatTest {
+protected:
+    // The hero's pistol hits the guard at the bone, from in front.
+    void Shoot(strPostac* c, const char* bone, const D3DXVECTOR3& from = kFromFront) {
+        const SegmentHit hit = HitAt(c, bone, from);
+        ASSERT_EQ(hit.hObject, c->pModel) << bone;
+        MainGame.BulletHit(&pistol, &hit, Player.m_hHero, 0, 0, 1.0f);
+    }
+    static int Notes(const std::string& call) {
+        return int(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), call));
+    }
+};
+
+TEST_F(PostacHitsTest, HitZonesOfTheGuardTakeTheirShareOfTheHerosDamage) {
+    struct Case {
+        const char* what;
+        const char* description;
+        const char* phase;
+        const char* bone;
+        int difficulty;
+        float health, left;
+    } cases[] = {
+        {"head x3", "guard", "stoi", "Bip01_Head", 1, 1000.0f, 880.0f},
+        {"arm at difficulty 1", "guard", "stoi", "Bip01_L_Forearm", 1, 1000.0f, 962.0f},
+        {"leg at difficulty 1", "guard", "stoi", "Bip01_R_Calf", 1, 1000.0f, 966.0f},
+        {"arm at difficulty 0", "guard", "stoi", "Bip01_L_Forearm", 0, 1000.0f, 960.0f},
+        {"torso", "guard", "stoi", "Bip01_Spine1", 1, 1000.0f, 960.0f},
+        // The partner takes 0.3 x 0.3 of the hero's shot, and never less than 80 below
+        // difficulty 2.
+        {"partner's head", "partner", "stoi", "Bip01_Head", 2, 1000.0f, 996.4f},
+        {"partner's floor", "partner", "stoi", "Bip01_Spine1", 0, 82.0f, 80.0f},
+        {"immortal phase", "guard", "niesmiertelny", "Bip01_Head", 1, 50.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Settings.Difficulty = c.difficulty;
+        strPostac* guard = Guard(c.description, D3DXVECTOR3(0.0f, 0.0f, 0.0f), c.phase, c.health);
+        ASSERT_NE(guard, nullptr);
+        Shoot(guard, c.bone);
+        EXPECT_NEAR(guard->fHealth, c.left, 1e-3f);
+        EXPECT_FALSE(guard->bDead);
+        Engine.DeleteObject(guard->pModel);
+        *guard = strPostac{};
+    }
+    EXPECT_EQ(g_PlayerState.m_dwHitsLevel, 8u);
+    EXPECT_EQ(g_PlayerState.m_dwHeadHitsLevel, 2u) << "the partner's head counts as no head shot";
+}
+
+TEST_F(PostacHitsTest, AGuardDiesByHealthTheChainEndsAtHimAndTheKillCameraTakesTheDeath) {
+    strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi", 100.0f);
+    Shoot(guard, "Bip01_Spine1");
+    Shoot(guard, "Bip01_Spine1");
+    EXPECT_NEAR(guard->fHealth, 20.0f, 1e-4f);
+    EXPECT_FALSE(guard->bDead);
+    EXPECT_FALSE(OBE.bActive);
+    Shoot(guard, "Bip01_Spine1");
+    EXPECT_TRUE(guard->bDead);
+    EXPECT_EQ(guard->fTimeSinceDeath, 0.0f);
+    EXPECT_TRUE(guard->bDiedByAnim) << "open space: a death animation";
+    EXPECT_FALSE(guard->bRagdoll);
+    EXPECT_EQ(guard->pModel->dwFlag2, 0x20001000u);
+    EXPECT_EQ(guard->pModel->dwFlag3, 0x10u);
+    EXPECT_TRUE(OBE.bActive) << "the last fighter died far from the camera";
+    EXPECT_EQ(OBE.m_hTarget, guard->pModel);
+    EXPECT_EQ(g_PlayerState.m_dwKillsLevel, 1u);
+    EXPECT_EQ(g_PlayerState.m_dwGunKillsLevel, 1u);
+    EXPECT_EQ(PostacMgr.m_dwHeroKills, 1u);
+    // A dead body still takes bullets: blood, no damage, and nothing reaches the engine.
+    g_StandInCalls.clear();
+    const SegmentHit hit = HitAt(guard, "Bip01_Head", kFromFront);
+    MainGame.BulletHit(&pistol, &hit, Player.m_hHero, 0, 0, 1.0f);
+    EXPECT_NEAR(guard->fHealth, -20.0f, 1e-4f);
+    EXPECT_EQ(Notes("CBronie::OnBulletHit"), 0);
+    PostacMgr.RemoveDeadCharacters();
+    EXPECT_FALSE(guard->bUsed);
+}
+
+TEST_F(PostacHitsTest, AGuardKilledBesideAWallFallsAsARagdollHitWhereTheBulletStruck) {
+    strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi", 30.0f);
+    const D3DXVECTOR3 foot = Bone(guard, "Bip01_L_Foot");
+    Wall(D3DXVECTOR3(0.0f, 0.0f, foot.z + 40.0f));
+    Shoot(guard, "Bip01_Head", D3DXVECTOR3(0.0f, 0.0f, -300.0f));
+    ASSERT_TRUE(guard->bDead);
+    EXPECT_TRUE(guard->bRagdoll);
+    EXPECT_FALSE(guard->bDiedByAnim);
+    for (DWORD mode : static_cast<ESkinMesh*>(guard->pModel->Object)->m_iChannelMode)
+        EXPECT_EQ(mode, SKINMESH_MODE_RAGDOLL);
+}
+
+TEST_F(PostacHitsTest, ExplosionsHurtByDistanceNotThroughAWallAndSwitchEveryCrossedThreshold) {
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 at;
+        float left;
+    } cases[] = {
+        {"620 in the open", {620.0f, 0.0f, 0.0f}, 500.0f},
+        {"620 behind a wall", {0.0f, 0.0f, 620.0f}, 1000.0f},
+        {"100, too near for shelter", {0.0f, 0.0f, -100.0f}, 1000.0f - 1140.0f * 1000.0f / 1240.0f},
+        {"beyond 1240", {-1300.0f, 0.0f, 0.0f}, 1000.0f},
+    };
+    Wall(D3DXVECTOR3(0.0f, 0.0f, 300.0f));
+    strPostac* guards[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i) guards[i] = Guard("guard", cases[i].at, "stoi");
+    g_StandInCalls.clear();
+    const D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
+    MainGame.Explosion(&centre, 1.0f);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_NEAR(guards[i]->fHealth, cases[i].left, 1e-2f);
+    }
+    // Two guards crossed 600 in the one blast: both switch, and the alarm follows.
+    for (size_t i : {0u, 2u}) {
+        ASSERT_NE(guards[i]->pActFaza, nullptr);
+        EXPECT_STREQ(guards[i]->pActFaza->szName, "ranny") << cases[i].what;
+    }
+    EXPECT_STREQ(guards[1]->pActFaza->szName, "stoi");
+    ASSERT_FALSE(g_StandInCalls.empty());
+    EXPECT_EQ(g_StandInCalls.back(), "CPostacMgr::AddAlarmEvent 640");
+    // A second blast kills the two in the open.
+    MainGame.Explosion(&centre, 1.0f);
+    EXPECT_TRUE(guards[0]->bDead);
+    EXPECT_TRUE(guards[2]->bDead);
+    EXPECT_FALSE(guards[1]->bDead);
+    EXPECT_EQ(g_PlayerState.m_dwKillsLevel, 2u);
+    EXPECT_EQ(g_PlayerState.m_dwGunKillsLevel, 0u);
+}
+
+TEST_F(PostacHitsTest, KnifeStabsKillButNotTheImmortalAndACivilianEndsTheGameOnlyWithHeroZero) {
+    struct Case {
+        const char* what;
+        const char* description;
+        const char* phase;
+        BYTE hero;
+        bool dies;
+        BYTE gameOver;
+    } cases[] = {
+        {"guard", "guard", "stoi", 1, true, 0},
+        {"immortal guard", "guard", "niesmiertelny", 1, false, 0},
+        {"civilian, hero 0 active", "cywil", "stoi", 1, true, 1},
+        {"civilian, hero 1 active", "cywil", "stoi", 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_PlayerState = PlayerState{};
+        g_PlayerState.m_bHero = c.hero;
+        strPostac* victim = Guard(c.description, D3DXVECTOR3(0.0f, 0.0f, 0.0f), c.phase);
+        PostacMgr.KnifeHit(victim);
+        EXPECT_EQ(bool(victim->bDead), c.dies);
+        EXPECT_EQ(g_PlayerState.m_bGameOver, c.gameOver);
+        EXPECT_EQ(g_PlayerState.m_dwGameOverReason, 0u);
+        Engine.DeleteObject(victim->pModel);
+        *victim = strPostac{};
+    }
+}
+
+TEST_F(PostacHitsTest, TheDisarmingShotDropsTheGunAndLeavesOneHealth) {
+    strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi", 100.0f);
+    Arm(guard);
+    PostacMgr.PlayWeaponHitAnim(guard);
+    EXPECT_TRUE(guard->bDisarmed);
+    EXPECT_EQ(guard->fHealth, 1.0f);
+    EXPECT_TRUE(guard->bDrawingShortWeapon);
+    EXPECT_EQ(guard->iDrawStage, 0);
+    EXPECT_EQ(guard->pWeapon, nullptr);
+    const strItem* gun = guns.back().get();
+    EXPECT_EQ(gun->dwHolder, DWORD(ITEM_IN_WORLD));
+    EXPECT_EQ(gun->fDisappearTime, 150.0f);
+    EXPECT_EQ(gun->hDropObject->dwFlags, 0x281u);
+    const D3DXVECTOR3 fromHand = gun->hDropObject->vPos - Bone(guard, "Bip01_R_Hand");
+    EXPECT_LT(D3DXVec3Length(&fromHand), 8.0f) << "dropped from the weapon socket";
+}
+
+TEST_F(PostacHitsTest, APhaseBlowHurtsTheHeroThroughThePlayer) {
+    strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi");
+    const float frameTime = Engine.fFrameTime;
+    Engine.fFrameTime = 0.0f; // no regeneration within the blow
+    PostacMgr.HitPlayer(guard);
+    // 40 at difficulty 1 (x 0.6), counted twice as a loss.
+    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 48.0f, 1e-3f);
+    EXPECT_FALSE(g_PlayerState.m_bDead);
+    g_PlayerState.m_bHero = 0; // hero 1 cannot take a blow
+    PostacMgr.HitPlayer(guard);
+    EXPECT_TRUE(g_PlayerState.m_bDead);
+    Engine.fFrameTime = frameTime;
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// Characters shooting, frame by frame on the demo guard: the shot cadence with and
+// without bursts, the line of fire refused through a wall (and never tested near the
+// hero), the missing muzzle socket, the magazine refilled at once, and the attack tokens
+// handed over at difficulty 0.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CombatFixture.h"
+#include "support/ConsoleTail.h"
+
+using namespace qvtest;
+
+namespace {
+
+constexpr float kShotFrame = 1.0f / 32.0f; // exact in binary: the timers meet 0 on a frame
+
+class PostacShootTest : public CombatTest {
+protected:
+    // An armed guard at the origin that sees the hero standing at `hero`.
+    strPostac* Shooter(const char* description, const D3DXVECTOR3& hero) {
+        strPostac* c = Guard(description, D3DXVECTOR3(0.0f, 0.0f, 0.0f), "strzela");
+        Arm(c);
+        c->pTarget = Player.m_hHero;
+        c->bSeesTarget = 1;
+        c->vAimPoint = hero;
+        c->vAlarmPoint = hero;
+        c->fDistToHero = c->fDistToTarget = D3DXVec3Length(&hero);
+        return c;
+    }
+    // The times of the shots fired over the seconds, with the dispatcher's countdown of
+    // the pause between bursts.
+    std::vector<float> ShotTimes(strPostac* c, float seconds) {
+        std::vector<float> times;
+        PostacMgr.m_fFrameTime = kShotFrame;
+        for (int frame = 1; float(frame) * kShotFrame <= seconds + 1e-4f; ++frame) {
+            c->fBurstWait -= kShotFrame;
+            const DWORD rounds = c->pWeapon->dwRounds;
+            PostacMgr.UpdateStrzal(c);
+            if (c->pWeapon->dwRounds < rounds) times.push_back(float(frame) * kShotFrame);
+        }
+        return times;
+    }
+};
+
+TEST_F(PostacShootTest, AShotDelayOfPointFourFiresEveryPointSixAndBurstsEveryPointFourInRunsOfSixToThirteen) {
+    strPostac* single = Shooter("guard", D3DXVECTOR3(0.0f, 0.0f, 150.0f));
+    single->pDsc->bBurst = 0; // every description bursts; only the record can say otherwise
+    const std::vector<float> singles = ShotTimes(single, 3.0f);
+    ASSERT_EQ(singles.size(), 5u);
+    for (size_t i = 1; i < singles.size(); ++i) {
+        EXPECT_GE(singles[i] - singles[i - 1], 0.6f);
+        EXPECT_LT(singles[i] - singles[i - 1], 0.6f + kShotFrame);
+    }
+    EXPECT_TRUE(single->bFiredThisFrame);
+    EXPECT_EQ(single->pWeapon->dwRounds, 95u);
+
+    strPostac* burst = Shooter("seria", D3DXVECTOR3(0.0f, 0.0f, 150.0f));
+    burst->pWeapon->dwRounds = 1000;
+    const std::vector<float> bursts = ShotTimes(burst, 30.0f);
+    std::vector<int> runs = {1};
+    for (size_t i = 1; i < bursts.size(); ++i) {
+        const float gap = bursts[i] - bursts[i - 1];
+        if (gap < 0.45f) {
+            EXPECT_GE(gap, 0.4f);
+            EXPECT_LT(gap, 0.4f + kShotFrame);
+            ++runs.back();
+        } else {
+            EXPECT_EQ(gap, 0.5f) << "the pause between bursts";
+            runs.push_back(1);
+        }
+    }
+    ASSERT_GT(runs.size(), 4u);
+    EXPECT_EQ(runs.front(), 1) << "the first shot starts the first pause";
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+        EXPECT_GE(runs[i], 6);
+        EXPECT_LE(runs[i], 13);
+    }
+}
+
+TEST_F(PostacShootTest, AWallOnTheLineOfFireRefusesTheShotUnlessTheHeroIsWithin196) {
+    Wall(D3DXVECTOR3(0.0f, 0.0f, 120.0f));
+    strPostac* far = Shooter("guard", D3DXVECTOR3(0.0f, 60.0f, 1000.0f));
+    PostacMgr.StrzalWlasciwy(far);
+    PostacMgr.StrzalWlasciwy(far);
+    EXPECT_EQ(far->dwBlockedShots, 2u);
+    EXPECT_EQ(far->pWeapon->dwRounds, 100u);
+    EXPECT_FALSE(far->bFiredThisFrame);
+
+    Engine.DeleteObject(far->pModel);
+    *far = strPostac{};
+    strPostac* near = Shooter("guard", D3DXVECTOR3(0.0f, 0.0f, 190.0f));
+    PostacMgr.StrzalWlasciwy(near);
+    EXPECT_EQ(near->dwBlockedShots, 0u);
+    EXPECT_EQ(near->pWeapon->dwRounds, 99u) << "no line-of-fire test within 196";
+}
+
+TEST_F(PostacShootTest, AClearLineFiresAndAnEmptyMagazineIsRefilledWithoutAShot) {
+    strPostac* c = Shooter("guard", D3DXVECTOR3(0.0f, 60.0f, 1000.0f));
+    c->dwBlockedShots = 3;
+    PostacMgr.StrzalWlasciwy(c);
+    EXPECT_EQ(c->dwBlockedShots, 0u);
+    EXPECT_EQ(c->pWeapon->dwRounds, 99u);
+    c->pWeapon->dwRounds = 0;
+    PostacMgr.StrzalWlasciwy(c);
+    EXPECT_EQ(c->pWeapon->dwRounds, 100u);
+    PostacMgr.StrzalWlasciwy(c);
+    EXPECT_EQ(c->pWeapon->dwRounds, 99u) << "the next attempt fires";
+}
+
+TEST_F(PostacShootTest, AMissingMuzzleSocketIsReportedAndTheShotGoesOn) {
+    strPostac* c = Shooter("guard", D3DXVECTOR3(0.0f, 60.0f, 150.0f));
+    CopyStr(c->pDsc->szSocketBlik, sizeof c->pDsc->szSocketBlik, "blik");
+    ConsoleTail console(tree);
+    PostacMgr.StrzalWlasciwy(c);
+    EXPECT_NE(console.Take().find(std::string("Postac ") + c->szName + " nie czyta socketa strzalu: blik"),
+              std::string::npos);
+    EXPECT_EQ(c->pWeapon->dwRounds, 99u);
+}
+
+TEST_F(PostacShootTest, AtDifficultyZeroASixthShooterTakesTheTokenOnlyFromAFartherHolder) {
+    g_Settings.Difficulty = 0;
+    strPostac* holders[5];
+    for (int i = 0; i < 5; ++i) {
+        holders[i] = Shooter("guard", D3DXVECTOR3(0.0f, 0.0f, 500.0f + 100.0f * float(i)));
+        PostacMgr.UpdateAttackToken(holders[i]);
+        EXPECT_TRUE(holders[i]->bAttackToken) << i;
+    }
+    strPostac* farther = Shooter("guard", D3DXVECTOR3(0.0f, 0.0f, 1200.0f));
+    PostacMgr.UpdateAttackToken(farther);
+    EXPECT_FALSE(farther->bAttackToken);
+    strPostac* nearer = Shooter("guard", D3DXVECTOR3(0.0f, 0.0f, 700.0f));
+    PostacMgr.UpdateAttackToken(nearer);
+    EXPECT_TRUE(nearer->bAttackToken);
+    EXPECT_FALSE(holders[4]->bAttackToken) << "the farthest holder that sees the hero lost it";
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(holders[i]->bAttackToken) << i;
+}
+
+} // namespace
