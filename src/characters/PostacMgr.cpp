@@ -29,6 +29,23 @@ void CPostacMgr::SetFaza(strPostac* character, const char* phase) {
     NoteStandInCall("CPostacMgr::SetFaza", character ? phase : nullptr);
 }
 
+void CPostacMgr::SayLabel(strPostac* character, const char* label, bool, bool) {
+    NoteStandInCall("CPostacMgr::SayLabel", character ? label : nullptr);
+}
+
+void CPostacMgr::ControlOn(strPostac* character) {
+    if (character) character->bControl = 1;
+}
+
+void CPostacMgr::ControlOff(strPostac* character) {
+    if (character) character->bControl = 0;
+}
+
+bool CPostacMgr::SetBotStoi(strPostac* character) {
+    NoteStandInCall("CPostacMgr::SetBotStoi", character ? character->szName : nullptr);
+    return false;
+}
+
 void CPostacMgr::KillCharacter(strPostac* character, const D3DXVECTOR3*) {
     NoteStandInCall("CPostacMgr::KillCharacter", character ? character->szName : nullptr);
 }

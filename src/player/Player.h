@@ -56,6 +56,10 @@ static_assert(offsetof(PlayerState, m_fLevelTime) == 36 && offsetof(PlayerState,
 
 extern constinit PlayerState g_PlayerState;
 
+// Hero 1, the armed hero, is the active one (m_bHero non-zero); otherwise hero 0, the
+// stealth hero.
+inline bool Hero1Active() { return g_PlayerState.m_bHero != 0; }
+
 // Writes and reads PlayerState field by field (80 bytes).
 bool WritePlayerState(FILE* file, const PlayerState& state);
 bool ReadPlayerState(FILE* file, PlayerState* state);
