@@ -27,7 +27,7 @@ struct strFinder;
 struct strRigidBodySlot;
 struct strSingleSprite;
 struct strPath;
-struct strPathNode;
+struct strPlace;
 class ID3DXMesh;
 
 // Object types (the record's dwType). No other code is created.
@@ -155,7 +155,7 @@ struct alignas(64) EObjectRecord {
     DWORD PESEL[3]; // persistent id: creation time, a random value, the slot index
     char szName[OBJECT_NAME_SIZE];
     char* pFXName; // 64-byte block
-    strPathNode* pRespawnNode;
+    strPlace* pRespawnNode;
     strPath* pRespawnPath;
     INT iRespawnsDone;
     float fRespawnTimer;

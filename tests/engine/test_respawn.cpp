@@ -20,10 +20,10 @@ protected:
         ASSERT_TRUE(LoadText(Fixture("behaviour/respawn.w"), "worlds\\r.w"));
         CopyStr(Engine.szCurrentWorld, sizeof(Engine.szCurrentWorld), "worlds\\r.w");
         PostacMgr = CPostacMgr{};
-        PathMgr.m_Paths.clear();
+        PathMgr.Clear();
     }
     void TearDown() override {
-        PathMgr.m_Paths.clear();
+        PathMgr.Clear();
         g_Settings.bGameInProgress = false;
         WorldTest::TearDown();
     }
@@ -56,8 +56,11 @@ TEST_F(RespawnTest, NewCharacterAfterEachDeathThenTheFinalActionOnce) {
 }
 
 TEST_F(RespawnTest, GenFileIsWrittenSafelyAndReadBackAndStaleEntriesAreReported) {
-    strPath path{{4, 5, 6}, {{7, D3DXVECTOR3(0, 0, 0)}}};
-    PathMgr.m_Paths.push_back(path);
+    strPath* path = PathMgr.AddPath();
+    path->m_pPath[0] = 4, path->m_pPath[1] = 5, path->m_pPath[2] = 6;
+    strPlace* place = PathMgr.NewPlace();
+    place->iPlace = 7;
+    CPathMgr::InsertPlace(path, place);
     MainGame.dwLevelFrameCounter = 100;
     Frame(0.01f);
     EXPECT_EQ(tree.Read("worlds/r.w.gen"), "guard\n4\n5\n6\n7\n");

@@ -54,7 +54,6 @@ protected:
         BezierCamera.Stop();
         Menu.m_bOn = 0;
         MiniGame.m_bActive = 0;
-        PathMgr.m_bValidPathFile = false;
         Panel.WideScreen = Panel.bPanoramicScreen = 0;
         SaveMgr.bContinuePrompt = SaveMgr.bJustLoaded = MainGame.m_bEndGame = 0;
         Engine.bQuit = Engine.bScriptedCamera = 0;
@@ -313,7 +312,7 @@ TEST_P(FrameTableTest, TheFrameDoesItsStep) {
     const FrameCase& c = GetParam();
     EnterWorld(c.world);
     SaveMgr.bJustLoaded = c.justLoaded;
-    PathMgr.m_bValidPathFile = c.validPathFile;
+    if (c.validPathFile) tree.Write("worlds/flow.w.pth", std::to_string(PathMgr.WorldChecksum()) + "\n");
     Frames(int(c.frame) - 1);
     if (c.happened) {
         EXPECT_FALSE(c.happened()) << "before the frame";
