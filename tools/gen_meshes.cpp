@@ -568,6 +568,7 @@ int main(int argc, char** argv) {
         {"prefabs/pickup/pistol_tpp.x", CentredBox("PistolTpp", "metal_env.tga", 3, 6, 14)},
         {"prefabs/pickup/m67_low.x", CentredBox("M67Low", "lift.tga", 4, 6, 4)},
         {"prefabs/special/luska_desert.x", CentredBox("PistolShell", "lift.tga", 0.6f, 0.6f, 1.6f)},
+        {"prefabs/postacie/czapka.x", CentredBox("GuardCap", "marker.tga", 12, 5, 12)},
     };
     for (const auto& [file, mesh] : meshes) {
         if (!Write(data / file, mesh)) {

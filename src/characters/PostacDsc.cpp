@@ -25,42 +25,42 @@ constexpr float kModObrotuDefault = 1.0f;
 constexpr float kPostrzalTimeDefault = 0.25f;
 constexpr float kFreeSideChanceDefault = 0.25f;
 constexpr float kContactDistanceDefault = 640.0f;
-constexpr float kSmallSoundRadius = 2.0f;     // a `sound` radius below it ...
+constexpr float kSmallSoundRadius = 2.0f;       // a `sound` radius below it ...
 constexpr float kDefaultSoundRadius = 10240.0f; // ... becomes this
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kDscPi = 3.14159265358979323846f;
 constexpr DWORD kHatFlags = 129;
 constexpr DWORD kHatFlag2 = 0x20011000;
 constexpr DWORD kHatFlag2NoShadows = 0x38011000;
 
 // Where a keyword's value goes: a byte offset into the description or phase record,
 // the field's size and, for a table of values, its number of rows.
-struct Field {
+struct DscField {
     std::size_t offset = 0;
     std::size_t size = 0;
     std::size_t rows = 0;
 };
 
-template <typename T> constexpr std::size_t RowsOf() {
+template <typename T> constexpr std::size_t DscRowsOf() {
     if constexpr (std::is_array_v<T> && !std::is_same_v<std::remove_extent_t<T>, char>)
         return std::extent_v<T>;
     else
         return 1;
 }
 
-#define QV_FIELD(Record, member)                                                                                \
-    Field {                                                                                                     \
-        offsetof(Record, member), sizeof(std::declval<Record&>().member),                                       \
-            RowsOf<std::remove_reference_t<decltype(std::declval<Record&>().member)>>()                        \
+#define QV_FIELD(Record, member)                                                                             \
+    DscField {                                                                                               \
+        offsetof(Record, member), sizeof(std::declval<Record&>().member),                                    \
+            DscRowsOf<std::remove_reference_t<decltype(std::declval<Record&>().member)>>()                   \
     }
 #define DSC(member) QV_FIELD(strPostacDsc, member)
 #define FAZA(member) QV_FIELD(strFaza, member)
 
 // Which record a keyword fills.
-enum class Owner : BYTE { Description, Phase };
+enum class DscOwner : BYTE { Description, Phase };
 
 // How a keyword's argument is read ("rest" is the line after the keyword, "wN" its
 // N-th word) and where it goes.
-enum class Arg : BYTE {
+enum class DscArg : BYTE {
     OpenDescription, // rest: the name of a new description
     OpenPhase,       // rest: the name of a new phase
     Flag,            // field = 1
@@ -83,232 +83,235 @@ enum class Arg : BYTE {
     ThresholdAndRest // health_detect_faza: w1 and the rest after it appended likewise
 };
 
-struct Keyword {
+struct DscKeyword {
     const char* name;
-    Owner owner;
-    Arg arg;
-    Field field[4] = {};
+    DscOwner owner;
+    DscArg arg;
+    DscField field[4] = {};
     DWORD value = 0;
 };
 
+// clang-format off
 // Every keyword of the description files: the description keywords first, then the
 // phase keywords, each tested in this order.
-const Keyword kKeywords[] = {
-    {"postac", Owner::Description, Arg::OpenDescription},
-    {"anim_speed", Owner::Description, Arg::NameAndFactor,
+const DscKeyword kKeywords[] = {
+    {"postac", DscOwner::Description, DscArg::OpenDescription},
+    {"anim_speed", DscOwner::Description, DscArg::NameAndFactor,
      {DSC(szAnimSpeedName), DSC(fAnimSpeed), DSC(dwAnimSpeedCount)}},
-    {"model", Owner::Description, Arg::List, {DSC(szModel), DSC(dwModelCount)}},
-    {"partner", Owner::Description, Arg::Flag, {DSC(bPartner)}},
-    {"friend", Owner::Description, Arg::Flag, {DSC(bFriend)}},
-    {"weak", Owner::Description, Arg::Flag, {DSC(bWeak)}},
-    {"debug_position", Owner::Description, Arg::Flag, {DSC(bDebugPosition)}},
-    {"boss1", Owner::Description, Arg::Flag, {DSC(bBoss1)}},
-    {"boss2", Owner::Description, Arg::Flag, {DSC(bBoss2)}},
-    {"global_ignore_gun", Owner::Description, Arg::Flag, {DSC(bGlobalIgnoreGun)}},
-    {"global_on_gracz_dalej_niz", Owner::Description, Arg::NumberAndWord,
+    {"model", DscOwner::Description, DscArg::List, {DSC(szModel), DSC(dwModelCount)}},
+    {"partner", DscOwner::Description, DscArg::Flag, {DSC(bPartner)}},
+    {"friend", DscOwner::Description, DscArg::Flag, {DSC(bFriend)}},
+    {"weak", DscOwner::Description, DscArg::Flag, {DSC(bWeak)}},
+    {"debug_position", DscOwner::Description, DscArg::Flag, {DSC(bDebugPosition)}},
+    {"boss1", DscOwner::Description, DscArg::Flag, {DSC(bBoss1)}},
+    {"boss2", DscOwner::Description, DscArg::Flag, {DSC(bBoss2)}},
+    {"global_ignore_gun", DscOwner::Description, DscArg::Flag, {DSC(bGlobalIgnoreGun)}},
+    {"global_on_gracz_dalej_niz", DscOwner::Description, DscArg::NumberAndWord,
      {DSC(fGlobalOnGraczDalejNiz), DSC(szGlobalOnGraczDalejNizFaza)}},
-    {"civilian", Owner::Description, Arg::Flag, {DSC(bCivilian)}},
-    {"camera", Owner::Description, Arg::Flag, {DSC(bCamera)}},
-    {"security", Owner::Description, Arg::Flag, {DSC(bSecurity)}},
-    {"blind", Owner::Description, Arg::Flag, {DSC(bBlind)}},
-    {"no_hud", Owner::Description, Arg::Flag, {DSC(bNoHud)}},
-    {"zbrojny", Owner::Description, Arg::Flag, {DSC(bZbrojny)}},
-    {"hero_0", Owner::Description, Arg::Flag, {DSC(bHero0)}},
-    {"hero_1", Owner::Description, Arg::Flag, {DSC(bHero1)}},
-    {"burst", Owner::Description, Arg::Flag, {DSC(bBurst)}},
-    {"silent", Owner::Description, Arg::Flag, {DSC(bSilent)}},
-    {"sound_category", Owner::Description, Arg::Integer, {DSC(iSoundCategory)}},
-    {"head_shot_multiplier", Owner::Description, Arg::Number, {DSC(fHeadShotMultiplier)}},
-    {"anim_on_alarm", Owner::Description, Arg::Text, {DSC(szAnimOnAlarm)}},
-    {"nie_rozsuwaj", Owner::Description, Arg::Flag, {DSC(bNieRozsuwaj)}},
-    {"nie_zostawiaj_gana", Owner::Description, Arg::Flag, {DSC(bNieZostawiajGana)}},
-    {"plama_krwi", Owner::Description, Arg::Flag, {DSC(bPlamaKrwi)}},
-    {"weryfikuj_po_sejwie", Owner::Description, Arg::Flag, {DSC(bWeryfikujPoSejwie)}},
-    {"global_on_death_activate", Owner::Description, Arg::Text, {DSC(szGlobalOnDeathActivate)}},
-    {"global_on_death_destroy", Owner::Description, Arg::Text, {DSC(szGlobalOnDeathDestroy)}},
-    {"dead_sound_radius", Owner::Description, Arg::Number, {DSC(fDeadSoundRadius)}},
-    {"dead_vis_radius", Owner::Description, Arg::Number, {DSC(fDeadVisRadius)}},
-    {"corpse_disappear_time", Owner::Description, Arg::Number, {DSC(fCorpseDisappearTime)}},
-    {"force_full_death_physics", Owner::Description, Arg::Flag, {DSC(bForceFullDeathPhysics)}},
-    {"graj_dzwiek_smierci", Owner::Description, Arg::Flag, {DSC(bGrajDzwiekSmierci)}},
-    {"nie_wyrzucaj_apteczki", Owner::Description, Arg::Flag, {DSC(bNieWyrzucajApteczki)}},
-    {"disable_texture_on_death", Owner::Description, Arg::Text, {DSC(szDisableTextureOnDeath)}},
-    {"smoke_on_hit", Owner::Description, Arg::Flag, {DSC(bSmokeOnHit)}},
-    {"deaf", Owner::Description, Arg::Flag, {DSC(bDeaf)}},
-    {"destroy_on_death", Owner::Description, Arg::Flag, {DSC(bDestroyOnDeath)}},
-    {"explosion_on_death", Owner::Description, Arg::Flag, {DSC(bExplosionOnDeath)}},
-    {"kick_spine_on_death", Owner::Description, Arg::Flag, {DSC(bKickSpineOnDeath)}},
-    {"laser", Owner::Description, Arg::Laser, {DSC(szLaserSocket), DSC(dwLaserColor)}, LASER_RED},
-    {"laser_green", Owner::Description, Arg::Laser, {DSC(szLaserSocket), DSC(dwLaserColor)}, LASER_GREEN},
-    {"socket_breath", Owner::Description, Arg::Text, {DSC(szSocketBreath)}},
-    {"socket_eyes", Owner::Description, Arg::Text, {DSC(szSocketEyes)}},
-    {"socket_papieros", Owner::Description, Arg::Text, {DSC(szSocketPapieros)}},
-    {"socket_weapon", Owner::Description, Arg::Text, {DSC(szSocketWeapon)}},
-    {"socket_blik", Owner::Description, Arg::Text, {DSC(szSocketBlik)}},
-    {"default_faza", Owner::Description, Arg::Text, {DSC(szDefaultFaza)}},
-    {"health_detect_faza", Owner::Description, Arg::ThresholdAndRest,
+    {"civilian", DscOwner::Description, DscArg::Flag, {DSC(bCivilian)}},
+    {"camera", DscOwner::Description, DscArg::Flag, {DSC(bCamera)}},
+    {"security", DscOwner::Description, DscArg::Flag, {DSC(bSecurity)}},
+    {"blind", DscOwner::Description, DscArg::Flag, {DSC(bBlind)}},
+    {"no_hud", DscOwner::Description, DscArg::Flag, {DSC(bNoHud)}},
+    {"zbrojny", DscOwner::Description, DscArg::Flag, {DSC(bZbrojny)}},
+    {"hero_0", DscOwner::Description, DscArg::Flag, {DSC(bHero0)}},
+    {"hero_1", DscOwner::Description, DscArg::Flag, {DSC(bHero1)}},
+    {"burst", DscOwner::Description, DscArg::Flag, {DSC(bBurst)}},
+    {"silent", DscOwner::Description, DscArg::Flag, {DSC(bSilent)}},
+    {"sound_category", DscOwner::Description, DscArg::Integer, {DSC(iSoundCategory)}},
+    {"head_shot_multiplier", DscOwner::Description, DscArg::Number, {DSC(fHeadShotMultiplier)}},
+    {"anim_on_alarm", DscOwner::Description, DscArg::Text, {DSC(szAnimOnAlarm)}},
+    {"nie_rozsuwaj", DscOwner::Description, DscArg::Flag, {DSC(bNieRozsuwaj)}},
+    {"nie_zostawiaj_gana", DscOwner::Description, DscArg::Flag, {DSC(bNieZostawiajGana)}},
+    {"plama_krwi", DscOwner::Description, DscArg::Flag, {DSC(bPlamaKrwi)}},
+    {"weryfikuj_po_sejwie", DscOwner::Description, DscArg::Flag, {DSC(bWeryfikujPoSejwie)}},
+    {"global_on_death_activate", DscOwner::Description, DscArg::Text, {DSC(szGlobalOnDeathActivate)}},
+    {"global_on_death_destroy", DscOwner::Description, DscArg::Text, {DSC(szGlobalOnDeathDestroy)}},
+    {"dead_sound_radius", DscOwner::Description, DscArg::Number, {DSC(fDeadSoundRadius)}},
+    {"dead_vis_radius", DscOwner::Description, DscArg::Number, {DSC(fDeadVisRadius)}},
+    {"corpse_disappear_time", DscOwner::Description, DscArg::Number, {DSC(fCorpseDisappearTime)}},
+    {"force_full_death_physics", DscOwner::Description, DscArg::Flag, {DSC(bForceFullDeathPhysics)}},
+    {"graj_dzwiek_smierci", DscOwner::Description, DscArg::Flag, {DSC(bGrajDzwiekSmierci)}},
+    {"nie_wyrzucaj_apteczki", DscOwner::Description, DscArg::Flag, {DSC(bNieWyrzucajApteczki)}},
+    {"disable_texture_on_death", DscOwner::Description, DscArg::Text, {DSC(szDisableTextureOnDeath)}},
+    {"smoke_on_hit", DscOwner::Description, DscArg::Flag, {DSC(bSmokeOnHit)}},
+    {"deaf", DscOwner::Description, DscArg::Flag, {DSC(bDeaf)}},
+    {"destroy_on_death", DscOwner::Description, DscArg::Flag, {DSC(bDestroyOnDeath)}},
+    {"explosion_on_death", DscOwner::Description, DscArg::Flag, {DSC(bExplosionOnDeath)}},
+    {"kick_spine_on_death", DscOwner::Description, DscArg::Flag, {DSC(bKickSpineOnDeath)}},
+    {"laser", DscOwner::Description, DscArg::Laser, {DSC(szLaserSocket), DSC(dwLaserColor)}, LASER_RED},
+    {"laser_green", DscOwner::Description, DscArg::Laser, {DSC(szLaserSocket), DSC(dwLaserColor)}, LASER_GREEN},
+    {"socket_breath", DscOwner::Description, DscArg::Text, {DSC(szSocketBreath)}},
+    {"socket_eyes", DscOwner::Description, DscArg::Text, {DSC(szSocketEyes)}},
+    {"socket_papieros", DscOwner::Description, DscArg::Text, {DSC(szSocketPapieros)}},
+    {"socket_weapon", DscOwner::Description, DscArg::Text, {DSC(szSocketWeapon)}},
+    {"socket_blik", DscOwner::Description, DscArg::Text, {DSC(szSocketBlik)}},
+    {"default_faza", DscOwner::Description, DscArg::Text, {DSC(szDefaultFaza)}},
+    {"health_detect_faza", DscOwner::Description, DscArg::ThresholdAndRest,
      {DSC(fHealthDetect), DSC(szHealthDetectFaza), DSC(dwHealthDetectCount)}},
-    {"smierc_gracza", Owner::Description, Arg::Text, {DSC(szSmiercGracza)}},
-    {"win", Owner::Description, Arg::Text, {DSC(szSmiercGracza)}},
-    {"weapon", Owner::Description, Arg::Text, {DSC(szWeapon)}},
-    {"HP", Owner::Description, Arg::Number, {DSC(fHP)}},
-    {"odleglosc_kontaktu", Owner::Description, Arg::Number, {DSC(fOdlegloscKontaktu)}},
-    {"kat_kontaktu", Owner::Description, Arg::Degrees, {DSC(fKatKontaktu)}},
-    {"nie_patrz_na_gracza", Owner::Description, Arg::Flag, {DSC(bNiePatrzNaGracza)}},
-    {"nie_krwaw", Owner::Description, Arg::Flag, {DSC(bNieKrwaw)}},
-    {"nie_wspinaj", Owner::Description, Arg::Flag, {DSC(bNieWspinaj)}},
+    {"smierc_gracza", DscOwner::Description, DscArg::Text, {DSC(szSmiercGracza)}},
+    {"win", DscOwner::Description, DscArg::Text, {DSC(szSmiercGracza)}},
+    {"weapon", DscOwner::Description, DscArg::Text, {DSC(szWeapon)}},
+    {"HP", DscOwner::Description, DscArg::Number, {DSC(fHP)}},
+    {"odleglosc_kontaktu", DscOwner::Description, DscArg::Number, {DSC(fOdlegloscKontaktu)}},
+    {"kat_kontaktu", DscOwner::Description, DscArg::Degrees, {DSC(fKatKontaktu)}},
+    {"nie_patrz_na_gracza", DscOwner::Description, DscArg::Flag, {DSC(bNiePatrzNaGracza)}},
+    {"nie_krwaw", DscOwner::Description, DscArg::Flag, {DSC(bNieKrwaw)}},
+    {"nie_wspinaj", DscOwner::Description, DscArg::Flag, {DSC(bNieWspinaj)}},
 
-    {"faza", Owner::Phase, Arg::OpenPhase},
-    {"fast", Owner::Phase, Arg::Flag, {FAZA(bFast)}},
-    {"not_solid", Owner::Phase, Arg::Flag, {FAZA(bNotSolid)}},
-    {"civilian_off", Owner::Phase, Arg::Flag, {FAZA(bCivilianOff)}},
-    {"preserve_sound", Owner::Phase, Arg::Flag, {FAZA(bPreserveSound)}},
-    {"ignore_glowa_gada", Owner::Phase, Arg::Flag, {FAZA(bIgnoreGlowaGada)}},
-    {"dont_alert", Owner::Phase, Arg::Flag, {FAZA(bDontAlert)}},
-    {"Ziz_captured", Owner::Phase, Arg::Flag, {FAZA(bZizCaptured)}},
-    {"hide_weapon", Owner::Phase, Arg::Flag, {FAZA(bHideWeapon)}},
-    {"wylacz_postrzal", Owner::Phase, Arg::Flag, {FAZA(bWylaczPostrzal)}},
-    {"boss2_nastepna_faza", Owner::Phase, Arg::Flag, {FAZA(bBoss2NastepnaFaza)}},
-    {"boss2_atak", Owner::Phase, Arg::Flag, {FAZA(bBoss2Atak)}},
-    {"fixed_rotation", Owner::Phase, Arg::Flag, {FAZA(bFixedRotation)}},
-    {"red_alert", Owner::Phase, Arg::Flag, {FAZA(bRedAlert)}},
-    {"yellow_alert", Owner::Phase, Arg::Flag, {FAZA(bYellowAlert)}},
-    {"vel", Owner::Phase, Arg::Number, {FAZA(fVel)}},
-    {"faza_estimate", Owner::Phase, Arg::Flag, {FAZA(bFazaEstimate)}},
-    {"bot", Owner::Phase, Arg::Flag, {FAZA(bBot)}},
-    {"boss1_teleport", Owner::Phase, Arg::Flag, {FAZA(bBoss1Teleport)}},
-    {"boss1_kula", Owner::Phase, Arg::Flag, {FAZA(bBoss1Kula)}},
-    {"boss1_blink", Owner::Phase, Arg::Flag, {FAZA(bBoss1Blink)}},
-    {"ignore_partner", Owner::Phase, Arg::Flag, {FAZA(bIgnorePartner)}},
-    {"ignore_player", Owner::Phase, Arg::Flag, {FAZA(bIgnorePlayer)}},
-    {"enemies_ignore_me", Owner::Phase, Arg::Flag, {FAZA(bEnemiesIgnoreMe)}},
-    {"no_interpolation", Owner::Phase, Arg::Flag, {FAZA(bNoInterpolation)}},
-    {"reset_sciezki", Owner::Phase, Arg::Flag, {FAZA(bResetSciezki)}},
-    {"dont_lose_weapon", Owner::Phase, Arg::Flag, {FAZA(bDontLoseWeapon)}},
-    {"alarm", Owner::Phase, Arg::Flag, {FAZA(bAlarm)}},
-    {"ignore_gun", Owner::Phase, Arg::Flag, {FAZA(bIgnoreGun)}},
-    {"disable_texture", Owner::Phase, Arg::Text, {FAZA(szDisableTexture)}},
-    {"FX", Owner::Phase, Arg::WordAndRest, {FAZA(szFX), FAZA(szFXSocket)}},
-    {"shut_up", Owner::Phase, Arg::Flag, {FAZA(bShutUp)}},
-    {"notice_player", Owner::Phase, Arg::Flag, {FAZA(bNoticePlayer)}},
-    {"partner_death_ignored", Owner::Phase, Arg::Flag, {FAZA(bPartnerDeathIgnored)}},
-    {"set", Owner::Phase, Arg::Text, {FAZA(szSet)}},
-    {"unset", Owner::Phase, Arg::Text, {FAZA(szUnset)}},
-    {"action", Owner::Phase, Arg::Text, {FAZA(szAction)}},
-    {"czas_trwania", Owner::Phase, Arg::Number, {FAZA(fCzasTrwania)}},
-    {"jedzie_na", Owner::Phase, Arg::WordAndRest, {FAZA(szJedzieNa), FAZA(szJedzieNaSocket)}},
-    {"on_brak_jedzie", Owner::Phase, Arg::Text, {FAZA(szOnBrakJedzie)}},
-    {"go_to_socket", Owner::Phase, Arg::Text, {FAZA(szGoToSocket)}},
-    {"go_to_center", Owner::Phase, Arg::Flag, {FAZA(bGoToCenter)}},
-    {"on_death_activate", Owner::Phase, Arg::Text, {FAZA(szOnDeathActivate)}},
-    {"on_death_destroy", Owner::Phase, Arg::Text, {FAZA(szOnDeathDestroy)}},
-    {"self_delete", Owner::Phase, Arg::Flag, {FAZA(bSelfDelete)}},
-    {"attach", Owner::Phase, Arg::WordAndRest, {FAZA(szAttachSocket), FAZA(szAttach)}},
-    {"setfaza0", Owner::Phase, Arg::WordAndRest, {FAZA(szSetFaza0), FAZA(szSetFaza0Postac)}},
-    {"setfaza1", Owner::Phase, Arg::WordAndRest, {FAZA(szSetFaza1), FAZA(szSetFaza1Postac)}},
-    {"security_return", Owner::Phase, Arg::Flag, {FAZA(bSecurityReturn)}},
-    {"security_return_stoi", Owner::Phase, Arg::Flag, {FAZA(bSecurityReturnStoi)}},
-    {"game_over_ziz_killed", Owner::Phase, Arg::Flag, {FAZA(bGameOverZizKilled)}},
-    {"game_over_civilian_killed", Owner::Phase, Arg::Flag, {FAZA(bGameOverCivilianKilled)}},
-    {"static", Owner::Phase, Arg::Flag, {FAZA(bStatic)}},
-    {"ghost", Owner::Phase, Arg::Flag, {FAZA(bGhost)}},
-    {"force_display", Owner::Phase, Arg::Flag, {FAZA(bForceDisplay)}},
-    {"no_shadow", Owner::Phase, Arg::Flag, {FAZA(bNoShadow)}},
-    {"na_pewno_ta_animacja", Owner::Phase, Arg::Flag, {FAZA(bNaPewnoTaAnimacja)}},
-    {"print", Owner::Phase, Arg::Text, {FAZA(szPrint)}},
-    {"dialogue", Owner::Phase, Arg::Words, {FAZA(szDialogue), FAZA(szDialogueActor1), FAZA(szDialogueActor2)}},
-    {"hero_dialogue", Owner::Phase, Arg::Text, {FAZA(szHeroDialogue)}},
-    {"stop_dialogue", Owner::Phase, Arg::Flag, {FAZA(bStopDialogue)}},
-    {"zabij", Owner::Phase, Arg::Flag, {FAZA(bZabij)}},
-    {"immortal", Owner::Phase, Arg::Flag, {FAZA(bImmortal)}},
-    {"nie_przerywaj", Owner::Phase, Arg::Flag, {FAZA(bNiePrzerywaj)}},
-    {"nie_sprawdzaj_przejechania", Owner::Phase, Arg::Flag, {FAZA(bNieSprawdzajPrzejechania)}},
-    {"strzal_slepy", Owner::Phase, Arg::Flag, {FAZA(bStrzalSlepy)}},
-    {"gun_do_gracza", Owner::Phase, Arg::Flag, {FAZA(bGunDoGracza)}},
-    {"gryzie", Owner::Phase, Arg::Flag, {FAZA(bGryzie)}},
-    {"odepchnij_gracza", Owner::Phase, Arg::Flag, {FAZA(bOdepchnijGracza)}},
-    {"loop", Owner::Phase, Arg::Flag, {FAZA(bLoop)}},
-    {"animacja", Owner::Phase, Arg::List, {FAZA(szAnimacja), FAZA(dwAnimacjaCount)}},
-    {"anim_on_death", Owner::Phase, Arg::Text, {FAZA(szAnimOnDeath)}},
-    {"animacja_dn", Owner::Phase, Arg::Text, {FAZA(szAnimacjaDn)}},
-    {"animacja_up", Owner::Phase, Arg::Text, {FAZA(szAnimacjaUp)}},
-    {"animacja_face", Owner::Phase, Arg::Text, {FAZA(szAnimacjaFace)}},
-    {"bezier", Owner::Phase, Arg::Text, {FAZA(szBezier)}},
-    {"bezier_flight", Owner::Phase, Arg::Flag, {FAZA(bBezierFlight)}},
-    {"bezier_once", Owner::Phase, Arg::TextAndMark, {FAZA(szBezier), FAZA(bBezierOnce)}},
-    {"bezier_continue", Owner::Phase, Arg::Flag, {FAZA(bBezierContinue)}},
-    {"show_weapon", Owner::Phase, Arg::Flag, {FAZA(bShowWeapon)}},
-    {"obrot_do_gracza", Owner::Phase, Arg::Flag, {FAZA(bObrotDoGracza)}},
-    {"obrot_do_mesha", Owner::Phase, Arg::Text, {FAZA(szObrotDoMesha)}},
-    {"obrot_do_postaci", Owner::Phase, Arg::Text, {FAZA(szObrotDoPostaci)}},
-    {"rownaj_do_podloza", Owner::Phase, Arg::Flag, {FAZA(bRownajDoPodloza)}},
-    {"poziomy_skret_do_gracza", Owner::Phase, Arg::Flag, {FAZA(bPoziomySkretDoGracza)}},
-    {"pionowy_skret_do_gracza", Owner::Phase, Arg::Flag, {FAZA(bPionowySkretDoGracza)}},
-    {"obrot", Owner::Phase, Arg::Number, {FAZA(fObrot)}},
-    {"mod_obrotu", Owner::Phase, Arg::Number, {FAZA(fModObrotu)}},
-    {"strzal_raz", Owner::Phase, Arg::Flag, {FAZA(bStrzalRaz)}},
-    {"strzal_raz_mesh", Owner::Phase, Arg::Word1, {FAZA(szStrzalMesh)}},
-    {"force_shot", Owner::Phase, Arg::Flag, {FAZA(bWymusStrzal)}},
-    {"wymus_strzal", Owner::Phase, Arg::Flag, {FAZA(bWymusStrzal)}},
-    {"patrol", Owner::Phase, Arg::Flag, {FAZA(bPatrol)}},
-    {"explode", Owner::Phase, Arg::Flag, {FAZA(bExplode)}},
-    {"moze_strzelac_w_wezle", Owner::Phase, Arg::Flag, {FAZA(bMozeStrzelacWWezle)}},
-    {"obrot_pion_do_gracza", Owner::Phase, Arg::Text, {FAZA(szObrotPionDoGracza)}},
-    {"rakieta", Owner::Phase, Arg::WordAndRest, {FAZA(szRakietaSocket), FAZA(szRakieta)}},
-    {"postrzal", Owner::Phase, Arg::Flag, {FAZA(bPostrzal)}},
-    {"do_gracza", Owner::Phase, Arg::Number, {FAZA(fDoGracza)}},
-    {"on_gracz_blizej_niz", Owner::Phase, Arg::NumberAndRest, {FAZA(fOnGraczBlizejNiz), FAZA(szOnGraczBlizejNiz)}},
-    {"on_postrzal0", Owner::Phase, Arg::PhaseAndWound, {FAZA(szOnPostrzal[0]), FAZA(fPostrzalTime)}},
-    {"on_postrzal1", Owner::Phase, Arg::PhaseAndWound, {FAZA(szOnPostrzal[1]), FAZA(fPostrzalTime)}},
-    {"on_postrzal2", Owner::Phase, Arg::PhaseAndWound, {FAZA(szOnPostrzal[2]), FAZA(fPostrzalTime)}},
-    {"on_postrzal3", Owner::Phase, Arg::PhaseAndWound, {FAZA(szOnPostrzal[3]), FAZA(fPostrzalTime)}},
-    {"on_postrzal4", Owner::Phase, Arg::PhaseAndWound, {FAZA(szOnPostrzal[4]), FAZA(fPostrzalTime)}},
-    {"on_postrzal5", Owner::Phase, Arg::PhaseAndWound, {FAZA(szOnPostrzal[5]), FAZA(fPostrzalTime)}},
-    {"on_any_hit", Owner::Phase, Arg::Text, {FAZA(szOnAnyHit)}},
-    {"on_kontakt", Owner::Phase, Arg::List, {FAZA(OnKontakt.szFaza), FAZA(OnKontakt.dwCount)}},
-    {"on_shooting", Owner::Phase, Arg::List, {FAZA(OnShooting.szFaza), FAZA(OnShooting.dwCount)}},
-    {"run_to", Owner::Phase, Arg::Words,
+    {"faza", DscOwner::Phase, DscArg::OpenPhase},
+    {"fast", DscOwner::Phase, DscArg::Flag, {FAZA(bFast)}},
+    {"not_solid", DscOwner::Phase, DscArg::Flag, {FAZA(bNotSolid)}},
+    {"civilian_off", DscOwner::Phase, DscArg::Flag, {FAZA(bCivilianOff)}},
+    {"preserve_sound", DscOwner::Phase, DscArg::Flag, {FAZA(bPreserveSound)}},
+    {"ignore_glowa_gada", DscOwner::Phase, DscArg::Flag, {FAZA(bIgnoreGlowaGada)}},
+    {"dont_alert", DscOwner::Phase, DscArg::Flag, {FAZA(bDontAlert)}},
+    {"Ziz_captured", DscOwner::Phase, DscArg::Flag, {FAZA(bZizCaptured)}},
+    {"hide_weapon", DscOwner::Phase, DscArg::Flag, {FAZA(bHideWeapon)}},
+    {"wylacz_postrzal", DscOwner::Phase, DscArg::Flag, {FAZA(bWylaczPostrzal)}},
+    {"boss2_nastepna_faza", DscOwner::Phase, DscArg::Flag, {FAZA(bBoss2NastepnaFaza)}},
+    {"boss2_atak", DscOwner::Phase, DscArg::Flag, {FAZA(bBoss2Atak)}},
+    {"fixed_rotation", DscOwner::Phase, DscArg::Flag, {FAZA(bFixedRotation)}},
+    {"red_alert", DscOwner::Phase, DscArg::Flag, {FAZA(bRedAlert)}},
+    {"yellow_alert", DscOwner::Phase, DscArg::Flag, {FAZA(bYellowAlert)}},
+    {"vel", DscOwner::Phase, DscArg::Number, {FAZA(fVel)}},
+    {"faza_estimate", DscOwner::Phase, DscArg::Flag, {FAZA(bFazaEstimate)}},
+    {"bot", DscOwner::Phase, DscArg::Flag, {FAZA(bBot)}},
+    {"boss1_teleport", DscOwner::Phase, DscArg::Flag, {FAZA(bBoss1Teleport)}},
+    {"boss1_kula", DscOwner::Phase, DscArg::Flag, {FAZA(bBoss1Kula)}},
+    {"boss1_blink", DscOwner::Phase, DscArg::Flag, {FAZA(bBoss1Blink)}},
+    {"ignore_partner", DscOwner::Phase, DscArg::Flag, {FAZA(bIgnorePartner)}},
+    {"ignore_player", DscOwner::Phase, DscArg::Flag, {FAZA(bIgnorePlayer)}},
+    {"enemies_ignore_me", DscOwner::Phase, DscArg::Flag, {FAZA(bEnemiesIgnoreMe)}},
+    {"no_interpolation", DscOwner::Phase, DscArg::Flag, {FAZA(bNoInterpolation)}},
+    {"reset_sciezki", DscOwner::Phase, DscArg::Flag, {FAZA(bResetSciezki)}},
+    {"dont_lose_weapon", DscOwner::Phase, DscArg::Flag, {FAZA(bDontLoseWeapon)}},
+    {"alarm", DscOwner::Phase, DscArg::Flag, {FAZA(bAlarm)}},
+    {"ignore_gun", DscOwner::Phase, DscArg::Flag, {FAZA(bIgnoreGun)}},
+    {"disable_texture", DscOwner::Phase, DscArg::Text, {FAZA(szDisableTexture)}},
+    {"FX", DscOwner::Phase, DscArg::WordAndRest, {FAZA(szFX), FAZA(szFXSocket)}},
+    {"shut_up", DscOwner::Phase, DscArg::Flag, {FAZA(bShutUp)}},
+    {"notice_player", DscOwner::Phase, DscArg::Flag, {FAZA(bNoticePlayer)}},
+    {"partner_death_ignored", DscOwner::Phase, DscArg::Flag, {FAZA(bPartnerDeathIgnored)}},
+    {"set", DscOwner::Phase, DscArg::Text, {FAZA(szSet)}},
+    {"unset", DscOwner::Phase, DscArg::Text, {FAZA(szUnset)}},
+    {"action", DscOwner::Phase, DscArg::Text, {FAZA(szAction)}},
+    {"czas_trwania", DscOwner::Phase, DscArg::Number, {FAZA(fCzasTrwania)}},
+    {"jedzie_na", DscOwner::Phase, DscArg::WordAndRest, {FAZA(szJedzieNa), FAZA(szJedzieNaSocket)}},
+    {"on_brak_jedzie", DscOwner::Phase, DscArg::Text, {FAZA(szOnBrakJedzie)}},
+    {"go_to_socket", DscOwner::Phase, DscArg::Text, {FAZA(szGoToSocket)}},
+    {"go_to_center", DscOwner::Phase, DscArg::Flag, {FAZA(bGoToCenter)}},
+    {"on_death_activate", DscOwner::Phase, DscArg::Text, {FAZA(szOnDeathActivate)}},
+    {"on_death_destroy", DscOwner::Phase, DscArg::Text, {FAZA(szOnDeathDestroy)}},
+    {"self_delete", DscOwner::Phase, DscArg::Flag, {FAZA(bSelfDelete)}},
+    {"attach", DscOwner::Phase, DscArg::WordAndRest, {FAZA(szAttachSocket), FAZA(szAttach)}},
+    {"setfaza0", DscOwner::Phase, DscArg::WordAndRest, {FAZA(szSetFaza0), FAZA(szSetFaza0Postac)}},
+    {"setfaza1", DscOwner::Phase, DscArg::WordAndRest, {FAZA(szSetFaza1), FAZA(szSetFaza1Postac)}},
+    {"security_return", DscOwner::Phase, DscArg::Flag, {FAZA(bSecurityReturn)}},
+    {"security_return_stoi", DscOwner::Phase, DscArg::Flag, {FAZA(bSecurityReturnStoi)}},
+    {"game_over_ziz_killed", DscOwner::Phase, DscArg::Flag, {FAZA(bGameOverZizKilled)}},
+    {"game_over_civilian_killed", DscOwner::Phase, DscArg::Flag, {FAZA(bGameOverCivilianKilled)}},
+    {"static", DscOwner::Phase, DscArg::Flag, {FAZA(bStatic)}},
+    {"ghost", DscOwner::Phase, DscArg::Flag, {FAZA(bGhost)}},
+    {"force_display", DscOwner::Phase, DscArg::Flag, {FAZA(bForceDisplay)}},
+    {"no_shadow", DscOwner::Phase, DscArg::Flag, {FAZA(bNoShadow)}},
+    {"na_pewno_ta_animacja", DscOwner::Phase, DscArg::Flag, {FAZA(bNaPewnoTaAnimacja)}},
+    {"print", DscOwner::Phase, DscArg::Text, {FAZA(szPrint)}},
+    {"dialogue", DscOwner::Phase, DscArg::Words, {FAZA(szDialogue), FAZA(szDialogueActor1), FAZA(szDialogueActor2)}},
+    {"hero_dialogue", DscOwner::Phase, DscArg::Text, {FAZA(szHeroDialogue)}},
+    {"stop_dialogue", DscOwner::Phase, DscArg::Flag, {FAZA(bStopDialogue)}},
+    {"zabij", DscOwner::Phase, DscArg::Flag, {FAZA(bZabij)}},
+    {"immortal", DscOwner::Phase, DscArg::Flag, {FAZA(bImmortal)}},
+    {"nie_przerywaj", DscOwner::Phase, DscArg::Flag, {FAZA(bNiePrzerywaj)}},
+    {"nie_sprawdzaj_przejechania", DscOwner::Phase, DscArg::Flag, {FAZA(bNieSprawdzajPrzejechania)}},
+    {"strzal_slepy", DscOwner::Phase, DscArg::Flag, {FAZA(bStrzalSlepy)}},
+    {"gun_do_gracza", DscOwner::Phase, DscArg::Flag, {FAZA(bGunDoGracza)}},
+    {"gryzie", DscOwner::Phase, DscArg::Flag, {FAZA(bGryzie)}},
+    {"odepchnij_gracza", DscOwner::Phase, DscArg::Flag, {FAZA(bOdepchnijGracza)}},
+    {"loop", DscOwner::Phase, DscArg::Flag, {FAZA(bLoop)}},
+    {"animacja", DscOwner::Phase, DscArg::List, {FAZA(szAnimacja), FAZA(dwAnimacjaCount)}},
+    {"anim_on_death", DscOwner::Phase, DscArg::Text, {FAZA(szAnimOnDeath)}},
+    {"animacja_dn", DscOwner::Phase, DscArg::Text, {FAZA(szAnimacjaDn)}},
+    {"animacja_up", DscOwner::Phase, DscArg::Text, {FAZA(szAnimacjaUp)}},
+    {"animacja_face", DscOwner::Phase, DscArg::Text, {FAZA(szAnimacjaFace)}},
+    {"bezier", DscOwner::Phase, DscArg::Text, {FAZA(szBezier)}},
+    {"bezier_flight", DscOwner::Phase, DscArg::Flag, {FAZA(bBezierFlight)}},
+    {"bezier_once", DscOwner::Phase, DscArg::TextAndMark, {FAZA(szBezier), FAZA(bBezierOnce)}},
+    {"bezier_continue", DscOwner::Phase, DscArg::Flag, {FAZA(bBezierContinue)}},
+    {"show_weapon", DscOwner::Phase, DscArg::Flag, {FAZA(bShowWeapon)}},
+    {"obrot_do_gracza", DscOwner::Phase, DscArg::Flag, {FAZA(bObrotDoGracza)}},
+    {"obrot_do_mesha", DscOwner::Phase, DscArg::Text, {FAZA(szObrotDoMesha)}},
+    {"obrot_do_postaci", DscOwner::Phase, DscArg::Text, {FAZA(szObrotDoPostaci)}},
+    {"rownaj_do_podloza", DscOwner::Phase, DscArg::Flag, {FAZA(bRownajDoPodloza)}},
+    {"poziomy_skret_do_gracza", DscOwner::Phase, DscArg::Flag, {FAZA(bPoziomySkretDoGracza)}},
+    {"pionowy_skret_do_gracza", DscOwner::Phase, DscArg::Flag, {FAZA(bPionowySkretDoGracza)}},
+    {"obrot", DscOwner::Phase, DscArg::Number, {FAZA(fObrot)}},
+    {"mod_obrotu", DscOwner::Phase, DscArg::Number, {FAZA(fModObrotu)}},
+    {"strzal_raz", DscOwner::Phase, DscArg::Flag, {FAZA(bStrzalRaz)}},
+    {"strzal_raz_mesh", DscOwner::Phase, DscArg::Word1, {FAZA(szStrzalMesh)}},
+    {"force_shot", DscOwner::Phase, DscArg::Flag, {FAZA(bWymusStrzal)}},
+    {"wymus_strzal", DscOwner::Phase, DscArg::Flag, {FAZA(bWymusStrzal)}},
+    {"patrol", DscOwner::Phase, DscArg::Flag, {FAZA(bPatrol)}},
+    {"explode", DscOwner::Phase, DscArg::Flag, {FAZA(bExplode)}},
+    {"moze_strzelac_w_wezle", DscOwner::Phase, DscArg::Flag, {FAZA(bMozeStrzelacWWezle)}},
+    {"obrot_pion_do_gracza", DscOwner::Phase, DscArg::Text, {FAZA(szObrotPionDoGracza)}},
+    {"rakieta", DscOwner::Phase, DscArg::WordAndRest, {FAZA(szRakietaSocket), FAZA(szRakieta)}},
+    {"postrzal", DscOwner::Phase, DscArg::Flag, {FAZA(bPostrzal)}},
+    {"do_gracza", DscOwner::Phase, DscArg::Number, {FAZA(fDoGracza)}},
+    {"on_gracz_blizej_niz", DscOwner::Phase, DscArg::NumberAndRest, {FAZA(fOnGraczBlizejNiz), FAZA(szOnGraczBlizejNiz)}},
+    {"on_postrzal0", DscOwner::Phase, DscArg::PhaseAndWound, {FAZA(szOnPostrzal[0]), FAZA(fPostrzalTime)}},
+    {"on_postrzal1", DscOwner::Phase, DscArg::PhaseAndWound, {FAZA(szOnPostrzal[1]), FAZA(fPostrzalTime)}},
+    {"on_postrzal2", DscOwner::Phase, DscArg::PhaseAndWound, {FAZA(szOnPostrzal[2]), FAZA(fPostrzalTime)}},
+    {"on_postrzal3", DscOwner::Phase, DscArg::PhaseAndWound, {FAZA(szOnPostrzal[3]), FAZA(fPostrzalTime)}},
+    {"on_postrzal4", DscOwner::Phase, DscArg::PhaseAndWound, {FAZA(szOnPostrzal[4]), FAZA(fPostrzalTime)}},
+    {"on_postrzal5", DscOwner::Phase, DscArg::PhaseAndWound, {FAZA(szOnPostrzal[5]), FAZA(fPostrzalTime)}},
+    {"on_any_hit", DscOwner::Phase, DscArg::Text, {FAZA(szOnAnyHit)}},
+    {"on_kontakt", DscOwner::Phase, DscArg::List, {FAZA(OnKontakt.szFaza), FAZA(OnKontakt.dwCount)}},
+    {"on_shooting", DscOwner::Phase, DscArg::List, {FAZA(OnShooting.szFaza), FAZA(OnShooting.dwCount)}},
+    {"run_to", DscOwner::Phase, DscArg::Words,
      {FAZA(szRunToTarget), FAZA(szRunToBezier), FAZA(szRunToAnim), FAZA(szRunToFaza)}},
-    {"on_free_left", Owner::Phase, Arg::PhaseAndChance, {FAZA(szOnFreeLeft), FAZA(fOnFreeLeft)}},
-    {"on_free_right", Owner::Phase, Arg::PhaseAndChance, {FAZA(szOnFreeRight), FAZA(fOnFreeRight)}},
-    {"on_koniec_bezier", Owner::Phase, Arg::Text, {FAZA(szOnKoniecBezier)}},
-    {"on_koniec_widzi", Owner::Phase, Arg::List, {FAZA(OnKoniecWidzi.szFaza), FAZA(OnKoniecWidzi.dwCount)}},
-    {"on_koniec", Owner::Phase, Arg::List, {FAZA(OnKoniec.szFaza), FAZA(OnKoniec.dwCount)}},
-    {"on_closer_widzi", Owner::Phase, Arg::List, {FAZA(OnCloserWidzi.szFaza), FAZA(OnCloserWidzi.dwCount)}},
-    {"on_closer", Owner::Phase, Arg::List, {FAZA(OnCloser.szFaza), FAZA(OnCloser.dwCount)}},
-    {"on_camera_closer", Owner::Phase, Arg::List, {FAZA(OnCameraCloser.szFaza), FAZA(OnCameraCloser.dwCount)}},
-    {"estimate_do_postaci", Owner::Phase, Arg::Text, {FAZA(szEstimateDoPostaci)}},
-    {"estimate_do_mesha", Owner::Phase, Arg::Text, {FAZA(szEstimateDoMesha)}},
-    {"estimate_do_sticka", Owner::Phase, Arg::Text, {FAZA(szEstimateDoSticka)}},
-    {"estimate_dokladnie_do_mesha", Owner::Phase, Arg::TextAndMark,
+    {"on_free_left", DscOwner::Phase, DscArg::PhaseAndChance, {FAZA(szOnFreeLeft), FAZA(fOnFreeLeft)}},
+    {"on_free_right", DscOwner::Phase, DscArg::PhaseAndChance, {FAZA(szOnFreeRight), FAZA(fOnFreeRight)}},
+    {"on_koniec_bezier", DscOwner::Phase, DscArg::Text, {FAZA(szOnKoniecBezier)}},
+    {"on_koniec_widzi", DscOwner::Phase, DscArg::List, {FAZA(OnKoniecWidzi.szFaza), FAZA(OnKoniecWidzi.dwCount)}},
+    {"on_koniec", DscOwner::Phase, DscArg::List, {FAZA(OnKoniec.szFaza), FAZA(OnKoniec.dwCount)}},
+    {"on_closer_widzi", DscOwner::Phase, DscArg::List, {FAZA(OnCloserWidzi.szFaza), FAZA(OnCloserWidzi.dwCount)}},
+    {"on_closer", DscOwner::Phase, DscArg::List, {FAZA(OnCloser.szFaza), FAZA(OnCloser.dwCount)}},
+    {"on_camera_closer", DscOwner::Phase, DscArg::List, {FAZA(OnCameraCloser.szFaza), FAZA(OnCameraCloser.dwCount)}},
+    {"estimate_do_postaci", DscOwner::Phase, DscArg::Text, {FAZA(szEstimateDoPostaci)}},
+    {"estimate_do_mesha", DscOwner::Phase, DscArg::Text, {FAZA(szEstimateDoMesha)}},
+    {"estimate_do_sticka", DscOwner::Phase, DscArg::Text, {FAZA(szEstimateDoSticka)}},
+    {"estimate_dokladnie_do_mesha", DscOwner::Phase, DscArg::TextAndMark,
      {FAZA(szEstimateDoMesha), FAZA(bEstimateDokladnieDoMesha)}},
-    {"estimate_przod", Owner::Phase, Arg::Number, {FAZA(fEstimatePrzod)}},
-    {"estimate_do_gracza", Owner::Phase, Arg::Flag, {FAZA(bEstimateDoGracza)}},
-    {"estimate_kryjowka", Owner::Phase, Arg::Flag, {FAZA(bEstimateKryjowka)}},
-    {"estimate_od_gracza", Owner::Phase, Arg::Flag, {FAZA(bEstimateOdGracza)}},
-    {"estimate_do_strzalu", Owner::Phase, Arg::Flag, {FAZA(bEstimateDoStrzalu)}},
-    {"estimate_kluczy", Owner::Phase, Arg::Flag, {FAZA(bEstimateKluczy)}},
-    {"estimate_bok", Owner::Phase, Arg::Flag, {FAZA(bEstimateBok)}},
-    {"estimate_right", Owner::Phase, Arg::Flag, {FAZA(bEstimateRight)}},
-    {"estimate_left", Owner::Phase, Arg::Flag, {FAZA(bEstimateLeft)}},
-    {"on_reload", Owner::Phase, Arg::Text, {FAZA(szOnReload)}},
-    {"force_speed", Owner::Phase, Arg::Number, {FAZA(fForceSpeed)}},
-    {"strzal", Owner::Phase, Arg::NumberAndRest, {FAZA(fStrzal), FAZA(szStrzal)}},
-    {"strzal_mesh", Owner::Phase, Arg::NumberAndRest, {FAZA(fStrzal), FAZA(szStrzalMesh)}},
-    {"mod_y", Owner::Phase, Arg::Number, {FAZA(fModY)}},
-    {"mod_kier", Owner::Phase, Arg::Number, {FAZA(fModKier)}},
-    {"mod_rot", Owner::Phase, Arg::Number, {FAZA(fModRot)}},
-    {"glos_buta0", Owner::Phase, Arg::Text, {FAZA(szGlosButa0)}},
-    {"glos_buta1", Owner::Phase, Arg::Text, {FAZA(szGlosButa1)}},
-    {"odstep_glosow_buta", Owner::Phase, Arg::Number, {FAZA(fOdstepGlosowButa)}},
-    {"zasieg_glosow_buta", Owner::Phase, Arg::Number, {FAZA(fZasiegGlosowButa)}},
-    {"sound", Owner::Phase, Arg::SoundAndRadius, {FAZA(szSound), FAZA(fSoundRadius)}},
-    {"sound_2D", Owner::Phase, Arg::Text, {FAZA(szSound2D)}},
-    {"say", Owner::Phase, Arg::Text, {FAZA(szSay)}},
-    {"say_s", Owner::Phase, Arg::TextAndMark, {FAZA(szSay), FAZA(bSayS)}},
-    {"subtitle0", Owner::Phase, Arg::Text, {FAZA(szSubtitle0)}},
-    {"subtitle1", Owner::Phase, Arg::Text, {FAZA(szSubtitle1)}},
+    {"estimate_przod", DscOwner::Phase, DscArg::Number, {FAZA(fEstimatePrzod)}},
+    {"estimate_do_gracza", DscOwner::Phase, DscArg::Flag, {FAZA(bEstimateDoGracza)}},
+    {"estimate_kryjowka", DscOwner::Phase, DscArg::Flag, {FAZA(bEstimateKryjowka)}},
+    {"estimate_od_gracza", DscOwner::Phase, DscArg::Flag, {FAZA(bEstimateOdGracza)}},
+    {"estimate_do_strzalu", DscOwner::Phase, DscArg::Flag, {FAZA(bEstimateDoStrzalu)}},
+    {"estimate_kluczy", DscOwner::Phase, DscArg::Flag, {FAZA(bEstimateKluczy)}},
+    {"estimate_bok", DscOwner::Phase, DscArg::Flag, {FAZA(bEstimateBok)}},
+    {"estimate_right", DscOwner::Phase, DscArg::Flag, {FAZA(bEstimateRight)}},
+    {"estimate_left", DscOwner::Phase, DscArg::Flag, {FAZA(bEstimateLeft)}},
+    {"on_reload", DscOwner::Phase, DscArg::Text, {FAZA(szOnReload)}},
+    {"force_speed", DscOwner::Phase, DscArg::Number, {FAZA(fForceSpeed)}},
+    {"strzal", DscOwner::Phase, DscArg::NumberAndRest, {FAZA(fStrzal), FAZA(szStrzal)}},
+    {"strzal_mesh", DscOwner::Phase, DscArg::NumberAndRest, {FAZA(fStrzal), FAZA(szStrzalMesh)}},
+    {"mod_y", DscOwner::Phase, DscArg::Number, {FAZA(fModY)}},
+    {"mod_kier", DscOwner::Phase, DscArg::Number, {FAZA(fModKier)}},
+    {"mod_rot", DscOwner::Phase, DscArg::Number, {FAZA(fModRot)}},
+    {"glos_buta0", DscOwner::Phase, DscArg::Text, {FAZA(szGlosButa0)}},
+    {"glos_buta1", DscOwner::Phase, DscArg::Text, {FAZA(szGlosButa1)}},
+    {"odstep_glosow_buta", DscOwner::Phase, DscArg::Number, {FAZA(fOdstepGlosowButa)}},
+    {"zasieg_glosow_buta", DscOwner::Phase, DscArg::Number, {FAZA(fZasiegGlosowButa)}},
+    {"sound", DscOwner::Phase, DscArg::SoundAndRadius, {FAZA(szSound), FAZA(fSoundRadius)}},
+    {"sound_2D", DscOwner::Phase, DscArg::Text, {FAZA(szSound2D)}},
+    {"say", DscOwner::Phase, DscArg::Text, {FAZA(szSay)}},
+    {"say_s", DscOwner::Phase, DscArg::TextAndMark, {FAZA(szSay), FAZA(bSayS)}},
+    {"subtitle0", DscOwner::Phase, DscArg::Text, {FAZA(szSubtitle0)}},
+    {"subtitle1", DscOwner::Phase, DscArg::Text, {FAZA(szSubtitle1)}},
 };
+
+// clang-format on
 
 #undef FAZA
 #undef DSC
@@ -336,121 +339,122 @@ private:
     char words_[kWords][kDscLineChars + 1];
 };
 
-char* At(void* record, const Field& field) {
+char* FieldAt(void* record, const DscField& field) {
     return static_cast<char*>(record) + field.offset;
 }
-void SetText(void* record, const Field& field, const char* text) {
-    CopyStr(At(record, field), field.size, text);
+void SetFieldText(void* record, const DscField& field, const char* text) {
+    CopyStr(FieldAt(record, field), field.size, text);
 }
-void SetFloat(void* record, const Field& field, float value) {
-    std::memcpy(At(record, field), &value, sizeof value);
+void SetFieldFloat(void* record, const DscField& field, float value) {
+    std::memcpy(FieldAt(record, field), &value, sizeof value);
 }
-void SetMark(void* record, const Field& field) {
-    *reinterpret_cast<BYTE*>(At(record, field)) = 1;
+void SetFieldMark(void* record, const DscField& field) {
+    *reinterpret_cast<BYTE*>(FieldAt(record, field)) = 1;
 }
-float ToFloat(const char* text) {
+float DscNumber(const char* text) {
     return float(std::atof(text));
 }
 
 // The next free row of a table with its u32 count; -1 when the table is full.
-int TakeRow(void* record, const Field& table, const Field& count) {
-    DWORD* used = reinterpret_cast<DWORD*>(At(record, count));
+int TakeTableRow(void* record, const DscField& table, const DscField& count) {
+    DWORD* used = reinterpret_cast<DWORD*>(FieldAt(record, count));
     if (*used >= table.rows) return -1;
     return int((*used)++);
 }
-Field Row(const Field& table, int row) {
+DscField TableRow(const DscField& table, int row) {
     const std::size_t rowSize = table.size / table.rows;
-    return Field{table.offset + std::size_t(row) * rowSize, rowSize, 1};
+    return DscField{table.offset + std::size_t(row) * rowSize, rowSize, 1};
 }
 
 // Stores one keyword's argument; the record is the current description or phase.
-void ApplyKeyword(const Keyword& k, void* record, const DscLine& line) {
-    const Field* f = k.field;
+void ApplyDscKeyword(const DscKeyword& k, void* record, const DscLine& line) {
+    const DscField* f = k.field;
     switch (k.arg) {
-    case Arg::OpenDescription:
-    case Arg::OpenPhase:
+    case DscArg::OpenDescription:
+    case DscArg::OpenPhase:
         break;
-    case Arg::Flag:
-        SetMark(record, f[0]);
+    case DscArg::Flag:
+        SetFieldMark(record, f[0]);
         break;
-    case Arg::Text:
-        SetText(record, f[0], line.Rest());
+    case DscArg::Text:
+        SetFieldText(record, f[0], line.Rest());
         break;
-    case Arg::TextAndMark:
-        SetText(record, f[0], line.Rest());
-        SetMark(record, f[1]);
+    case DscArg::TextAndMark:
+        SetFieldText(record, f[0], line.Rest());
+        SetFieldMark(record, f[1]);
         break;
-    case Arg::Word1:
-        SetText(record, f[0], line.Word(1));
+    case DscArg::Word1:
+        SetFieldText(record, f[0], line.Word(1));
         break;
-    case Arg::Number:
-        SetFloat(record, f[0], ToFloat(line.Rest()));
+    case DscArg::Number:
+        SetFieldFloat(record, f[0], DscNumber(line.Rest()));
         break;
-    case Arg::Integer: {
+    case DscArg::Integer: {
         const INT value = std::atoi(line.Rest());
-        std::memcpy(At(record, f[0]), &value, sizeof value);
+        std::memcpy(FieldAt(record, f[0]), &value, sizeof value);
         break;
     }
-    case Arg::Degrees:
-        SetFloat(record, f[0], ToFloat(line.Rest()) * kPi / 180.0f);
+    case DscArg::Degrees:
+        SetFieldFloat(record, f[0], DscNumber(line.Rest()) * kDscPi / 180.0f);
         break;
-    case Arg::List:
-        if (const int row = TakeRow(record, f[0], f[1]); row >= 0) SetText(record, Row(f[0], row), line.Rest());
+    case DscArg::List:
+        if (const int row = TakeTableRow(record, f[0], f[1]); row >= 0)
+            SetFieldText(record, TableRow(f[0], row), line.Rest());
         break;
-    case Arg::WordAndRest:
-        SetText(record, f[0], line.Word(1));
-        SetText(record, f[1], line.AfterFirstWord());
+    case DscArg::WordAndRest:
+        SetFieldText(record, f[0], line.Word(1));
+        SetFieldText(record, f[1], line.AfterFirstWord());
         break;
-    case Arg::NumberAndRest:
-        SetFloat(record, f[0], ToFloat(line.Word(1)));
-        SetText(record, f[1], line.AfterFirstWord());
+    case DscArg::NumberAndRest:
+        SetFieldFloat(record, f[0], DscNumber(line.Word(1)));
+        SetFieldText(record, f[1], line.AfterFirstWord());
         break;
-    case Arg::NumberAndWord:
-        SetFloat(record, f[0], ToFloat(line.Word(1)));
-        SetText(record, f[1], line.Word(2));
+    case DscArg::NumberAndWord:
+        SetFieldFloat(record, f[0], DscNumber(line.Word(1)));
+        SetFieldText(record, f[1], line.Word(2));
         break;
-    case Arg::PhaseAndWound: {
-        SetText(record, f[0], line.Word(1));
-        const float time = ToFloat(line.Word(2));
-        if (time > 0.0f) SetFloat(record, f[1], time);
-        break;
-    }
-    case Arg::PhaseAndChance: {
-        SetText(record, f[0], line.Word(1));
-        const float chance = ToFloat(line.Word(2));
-        SetFloat(record, f[1], chance == 0.0f ? kFreeSideChanceDefault : chance);
+    case DscArg::PhaseAndWound: {
+        SetFieldText(record, f[0], line.Word(1));
+        const float time = DscNumber(line.Word(2));
+        if (time > 0.0f) SetFieldFloat(record, f[1], time);
         break;
     }
-    case Arg::Words:
-        for (int i = 0; i < 4 && f[i].size; ++i) SetText(record, f[i], line.Word(i + 1));
-        break;
-    case Arg::SoundAndRadius: {
-        SetText(record, f[0], line.Word(1));
-        const float radius = ToFloat(line.Word(2));
-        SetFloat(record, f[1], radius < kSmallSoundRadius ? kDefaultSoundRadius : radius);
+    case DscArg::PhaseAndChance: {
+        SetFieldText(record, f[0], line.Word(1));
+        const float chance = DscNumber(line.Word(2));
+        SetFieldFloat(record, f[1], chance == 0.0f ? kFreeSideChanceDefault : chance);
         break;
     }
-    case Arg::Laser:
-        SetText(record, f[0], line.Rest());
-        std::memcpy(At(record, f[1]), &k.value, sizeof k.value);
+    case DscArg::Words:
+        for (int i = 0; i < 4 && f[i].size; ++i) SetFieldText(record, f[i], line.Word(i + 1));
         break;
-    case Arg::NameAndFactor:
-        if (const int row = TakeRow(record, f[0], f[2]); row >= 0) {
-            SetText(record, Row(f[0], row), line.Word(1));
-            SetFloat(record, Row(f[1], row), ToFloat(line.Word(2)));
+    case DscArg::SoundAndRadius: {
+        SetFieldText(record, f[0], line.Word(1));
+        const float radius = DscNumber(line.Word(2));
+        SetFieldFloat(record, f[1], radius < kSmallSoundRadius ? kDefaultSoundRadius : radius);
+        break;
+    }
+    case DscArg::Laser:
+        SetFieldText(record, f[0], line.Rest());
+        std::memcpy(FieldAt(record, f[1]), &k.value, sizeof k.value);
+        break;
+    case DscArg::NameAndFactor:
+        if (const int row = TakeTableRow(record, f[0], f[2]); row >= 0) {
+            SetFieldText(record, TableRow(f[0], row), line.Word(1));
+            SetFieldFloat(record, TableRow(f[1], row), DscNumber(line.Word(2)));
         }
         break;
-    case Arg::ThresholdAndRest:
-        if (const int row = TakeRow(record, f[1], f[2]); row >= 0) {
-            SetFloat(record, Row(f[0], row), ToFloat(line.Word(1)));
-            SetText(record, Row(f[1], row), line.AfterFirstWord());
+    case DscArg::ThresholdAndRest:
+        if (const int row = TakeTableRow(record, f[1], f[2]); row >= 0) {
+            SetFieldFloat(record, TableRow(f[0], row), DscNumber(line.Word(1)));
+            SetFieldText(record, TableRow(f[1], row), line.AfterFirstWord());
         }
         break;
     }
 }
 
-const Keyword* FindKeyword(const char* line) {
-    for (const Keyword& k : kKeywords)
+const DscKeyword* FindDscKeyword(const char* line) {
+    for (const DscKeyword& k : kKeywords)
         if (IsKeyword(line, k.name)) return &k;
     return nullptr;
 }
@@ -495,10 +499,10 @@ void CPostacMgr::ParseDescriptionFile(const char* path) {
     char text[kDscLineChars + 1];
     while (ReadLine(file, text, kDscLineChars)) {
         TrimRight(text);
-        const Keyword* k = FindKeyword(text);
+        const DscKeyword* k = FindDscKeyword(text);
         if (!k) continue;
         const DscLine line(text);
-        if (k->arg == Arg::OpenDescription) {
+        if (k->arg == DscArg::OpenDescription) {
             dsc = AllocDescription();
             if (!dsc) continue;
             CopyStr(dsc->szName, sizeof dsc->szName, line.Rest());
@@ -506,12 +510,12 @@ void CPostacMgr::ParseDescriptionFile(const char* path) {
             faza = dsc->pFazy;
         } else if (!dsc) {
             continue;
-        } else if (k->arg == Arg::OpenPhase) {
+        } else if (k->arg == DscArg::OpenPhase) {
             faza = OpenFaza(*this, dsc, line.Rest());
-        } else if (k->owner == Owner::Description) {
-            ApplyKeyword(*k, dsc, line);
+        } else if (k->owner == DscOwner::Description) {
+            ApplyDscKeyword(*k, dsc, line);
         } else if (faza) {
-            ApplyKeyword(*k, faza, line);
+            ApplyDscKeyword(*k, faza, line);
         }
     }
     std::fclose(file);

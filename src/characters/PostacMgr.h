@@ -22,6 +22,7 @@ struct strFXInstance;
 struct strPath;
 struct strPlace;
 class IDirect3DVertexBuffer9;
+class ESkinMesh;
 
 // Table sizes and limits.
 constexpr int MAX_POSTACIE = 256;          // live characters
@@ -538,8 +539,10 @@ public:
     void SayByNearestCharacter(int hero, const char* file, const char* key);
 
     // --- Saved games ---
-    bool Save(FILE*) { NoteStandInCall("CPostacMgr::Save"); return true; }
-    bool Load(FILE*) { NoteStandInCall("CPostacMgr::Load"); return true; }
+    // The characters' section: true when every byte was written.
+    bool Save(FILE* file);
+    // Re-creates the saved characters in the loaded world; false when the section is damaged.
+    bool Load(FILE* file);
 
     // --- Calls of other parts of the game (stand-ins) ---
     // The hit operations are true when a character took the hit.
@@ -553,6 +556,8 @@ public:
     void KnifeHit(strPostac*, const D3DXVECTOR3*) { NoteStandInCall("CPostacMgr::KnifeHit"); }
     // The framed character's hit reaction to a shot in target mode (stand-in: noted).
     void PlayWeaponHitAnim(strPostac*) { NoteStandInCall("CPostacMgr::PlayWeaponHitAnim"); }
+    // Starts the head animation that goes with the body's state (stand-in: nothing).
+    void SetHeadAnimation(strPostac*) {}
     // The listener turns its head to the speaker; StopLookAt turns it back (noted).
     void LookAtCharacter(strPostac* listener, strPostac* speaker);
     void StopLookAt(strPostac* character);
@@ -633,6 +638,14 @@ public:
     void UpdatePozycjeGanow(strPostac*) {}
     void UpdateLaserSight(strPostac*) {}
 
+private:
+    // One saved character: created from its description, or read into the scratch
+    // record and dropped when that cannot be.
+    void LoadCharacter(FILE* file, BYTE marker, strPostac* scratch);
+    // The loaded body's categories, flags and animation.
+    void RestoreBody(strPostac* character, BYTE marker, ESkinMesh* skin);
+
+public:
     // --- Data ---
     HOBJECT m_hPreloadedModels[MAX_PRELOADED_MODELS] = {};
     char m_szPreloadedModels[MAX_PRELOADED_MODELS][256] = {};

@@ -1,6 +1,7 @@
 // Character descriptions read from a real scripts folder: the keyword table, the phase
 // list rules, the folder order and the hat table.
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,13 +31,13 @@ protected:
     std::unique_ptr<CPostacMgr> mgr = std::make_unique<CPostacMgr>();
 };
 
-std::string Str(float v) {
+std::string DscStr(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6f", v);
     return text;
 }
 
-struct Case {
+struct DscCase {
     const char* what;
     std::function<std::string()> actual;
     std::string expected;
@@ -54,23 +55,23 @@ TEST_F(PostacDscTest, EveryKeywordFormLandsInItsField) {
     ASSERT_TRUE(stoi && drugi && dzwiek && control);
     const std::string longName(63, 'p');
 
-    const std::vector<Case> cases = {
-        {"the first of two namesakes is found", [&] { return Str(guard->fHP); }, Str(80)},
-        {"kat_kontaktu 90 is pi/2", [&] { return Str(guard->fKatKontaktu); }, Str(1.5707964f)},
-        {"contact distance defaults to 640", [&] { return Str(guard->fOdlegloscKontaktu); }, Str(640)},
+    const std::vector<DscCase> cases = {
+        {"the first of two namesakes is found", [&] { return DscStr(guard->fHP); }, DscStr(80)},
+        {"kat_kontaktu 90 is pi/2", [&] { return DscStr(guard->fKatKontaktu); }, DscStr(1.5707964f)},
+        {"contact distance defaults to 640", [&] { return DscStr(guard->fOdlegloscKontaktu); }, DscStr(640)},
         {"MODEL matches, models does not", [&] { return std::to_string(guard->dwModelCount); }, "2"},
         {"first model", [&] { return std::string(guard->szModel[0]); }, "models\\guard\\guard.x"},
         {"second model", [&] { return std::string(guard->szModel[1]); }, "models\\guard\\guard2.x"},
         {"laser_green socket", [&] { return std::string(guard->szLaserSocket); }, "celownik"},
         {"laser_green colour", [&] { return std::to_string(guard->dwLaserColor); }, std::to_string(0x4000)},
         {"anim_speed name", [&] { return std::string(guard->szAnimSpeedName[0]); }, "biegnie"},
-        {"anim_speed factor", [&] { return Str(guard->fAnimSpeed[0]); }, Str(1.5f)},
-        {"health_detect_faza threshold", [&] { return Str(guard->fHealthDetect[0]); }, Str(40)},
+        {"anim_speed factor", [&] { return DscStr(guard->fAnimSpeed[0]); }, DscStr(1.5f)},
+        {"health_detect_faza threshold", [&] { return DscStr(guard->fHealthDetect[0]); }, DscStr(40)},
         {"health_detect_faza phase is the rest", [&] { return std::string(guard->szHealthDetectFaza[0]); },
          "ranny bardzo"},
         {"win fills the hero-death phase", [&] { return std::string(guard->szSmiercGracza); }, "smierc"},
         {"burst is on by default", [&] { return std::to_string(guard->bBurst); }, "1"},
-        {"head shots count ten times", [&] { return Str(guard->fHeadShotMultiplier); }, Str(10)},
+        {"head shots count ten times", [&] { return DscStr(guard->fHeadShotMultiplier); }, DscStr(10)},
         {"\"_control_\" has index 1", [&] { return std::to_string(control->dwIndex); }, "1"},
         {"phase lines before the first faza feed \"_control_\"",
          [&] { return std::string(control->szAnimacja[0]); }, "control_pose"},
@@ -79,31 +80,42 @@ TEST_F(PostacDscTest, EveryKeywordFormLandsInItsField) {
         {"a repeated phase name feeds the phase opened last", [&] { return std::string(drugi->szSound); },
          "x.wav"},
         {"... not the first block of that name", [&] { return std::string(stoi->szSound); }, ""},
-        {"sound x.wav 1 is 10240", [&] { return Str(drugi->fSoundRadius); }, Str(10240)},
-        {"sound x.wav 2 is 2", [&] { return Str(dzwiek->fSoundRadius); }, Str(2)},
-        {"czas_trwania", [&] { return Str(drugi->fCzasTrwania); }, Str(2)},
-        {"strzal value", [&] { return Str(drugi->fStrzal); }, Str(1)},
+        {"sound x.wav 1 is 10240", [&] { return DscStr(drugi->fSoundRadius); }, DscStr(10240)},
+        {"sound x.wav 2 is 2", [&] { return DscStr(dzwiek->fSoundRadius); }, DscStr(2)},
+        {"czas_trwania", [&] { return DscStr(drugi->fCzasTrwania); }, DscStr(2)},
+        {"strzal value", [&] { return DscStr(drugi->fStrzal); }, DscStr(1)},
         {"strzal character", [&] { return std::string(drugi->szStrzal); }, "guard2"},
         {"estimate_dokladnie_do_mesha takes a name", [&] { return std::string(dzwiek->szEstimateDoMesha); },
          "skrzynia"},
         {"... and sets its flag", [&] { return std::to_string(dzwiek->bEstimateDokladnieDoMesha); }, "1"},
-        {"on_free_left without a chance", [&] { return Str(dzwiek->fOnFreeLeft); }, Str(0.25f)},
-        {"on_free_right with one", [&] { return Str(dzwiek->fOnFreeRight); }, Str(0.5f)},
+        {"on_free_left without a chance", [&] { return DscStr(dzwiek->fOnFreeLeft); }, DscStr(0.25f)},
+        {"on_free_right with one", [&] { return DscStr(dzwiek->fOnFreeRight); }, DscStr(0.5f)},
         {"on_postrzal2 phase", [&] { return std::string(dzwiek->szOnPostrzal[2]); }, "boli"},
-        {"on_postrzal2 time", [&] { return Str(dzwiek->fPostrzalTime); }, Str(0.75f)},
-        {"wound time of a phase without one", [&] { return Str(stoi->fPostrzalTime); }, Str(0.25f)},
+        {"on_postrzal2 time", [&] { return DscStr(dzwiek->fPostrzalTime); }, DscStr(0.75f)},
+        {"wound time of a phase without one", [&] { return DscStr(stoi->fPostrzalTime); }, DscStr(0.25f)},
         {"run_to animation is word 3", [&] { return std::string(dzwiek->szRunToAnim); }, "biegnie"},
         {"run_to phase is word 4", [&] { return std::string(dzwiek->szRunToFaza); }, "koniec"},
         {"dialogue second actor", [&] { return std::string(dzwiek->szDialogueActor2); }, "hero"},
         {"FX socket is the rest", [&] { return std::string(dzwiek->szFXSocket); }, "reka_lewa"},
-        {"mod_obrotu defaults to 1", [&] { return Str(stoi->fModObrotu); }, Str(1)},
-        {"a 70-character phase name is cut to 63", [&] { return std::to_string(Faza("guard", longName.c_str()) != nullptr); },
-         "1"},
+        {"mod_obrotu defaults to 1", [&] { return DscStr(stoi->fModObrotu); }, DscStr(1)},
+        {"a 70-character phase name is cut to 63",
+         [&] { return std::to_string(Faza("guard", longName.c_str()) != nullptr); }, "1"},
         {"lines before the first postac are ignored",
-         [&] { return std::to_string(mgr->FindDescription("") == nullptr && !Faza("guard", "orphan")); }, "1"},
+         [&] { return std::to_string(mgr->FindDescription("") == nullptr && !Faza("guard", "orphan")); },
+         "1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.actual(), c.expected) << c.what;
+    for (const DscCase& c : cases) EXPECT_EQ(c.actual(), c.expected) << c.what;
     EXPECT_NE(console.Take().find(std::string(70, 'p') + " - zbyt dluga nazwa fazy!"), std::string::npos);
+}
+
+TEST_F(PostacDscTest, WindowsLineEndsReadAsTheSameFile) {
+    tree.Write("scripts/postacie.txt", WithCrlf(tree.Read("scripts/postacie.txt")));
+    mgr->LoadDescriptions();
+    strFaza* drugi = Faza("guard", "drugi");
+    ASSERT_NE(drugi, nullptr);
+    EXPECT_STREQ(drugi->szSound, "x.wav");
+    EXPECT_STREQ(drugi->szStrzal, "guard2");
+    EXPECT_STREQ(mgr->FindDescription("guard")->szDefaultFaza, "stoi");
 }
 
 TEST_F(PostacDscTest, TheFakeHeroAndTheFolderFollowTheMainFileInNameOrder) {
@@ -131,7 +143,8 @@ TEST_F(PostacDscTest, TheFakeHeroAndTheFolderFollowTheMainFileInNameOrder) {
 
 TEST_F(PostacDscTest, ADescriptionBeyondTheTableIsIgnoredWithItsLines) {
     std::string text;
-    for (int i = 0; i < MAX_POSTAC_DSC + 1; ++i) text += "postac d" + std::to_string(i) + "\nHP " + std::to_string(i) + "\n";
+    for (int i = 0; i < MAX_POSTAC_DSC + 1; ++i)
+        text += "postac d" + std::to_string(i) + "\nHP " + std::to_string(i) + "\n";
     text += "faza lost\n";
     tree.Write("extra.txt", text);
     mgr->ParseDescriptionFile("extra.txt");
@@ -159,6 +172,28 @@ TEST_F(PostacDscTest, TheHatTableTakesEightModelsOfEightHats) {
     mgr->ClearHats();
     EXPECT_EQ(mgr->m_dwHatCount, 0u);
     EXPECT_STREQ(mgr->m_Hats[0].szModel, "");
+}
+
+TEST(ShippedDescriptionsTest, EveryDescriptionHasThePhasesTheCodeEntersAndTheGuardAHat) {
+    TempTree tree;
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "scripts", "scripts");
+    const auto mgr = std::make_unique<CPostacMgr>();
+    mgr->LoadDescriptions();
+    for (const char* name : {"guard", "worker"}) {
+        strPostacDsc* dsc = mgr->FindDescription(name);
+        ASSERT_NE(dsc, nullptr) << name;
+        for (const char* phase : {static_cast<const char*>(dsc->szDefaultFaza), "estimate", "bot_stoi",
+                                  "bot_chowa_sie", "_control_", "_Stick"})
+            EXPECT_NE(mgr->FindFaza(dsc, phase), nullptr) << name << " lacks " << phase;
+        ASSERT_GT(dsc->dwModelCount, 0u);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QV_DATA_DIR) / "models/guard/guard.x"));
+    }
+    EXPECT_NE(mgr->FindFaza(mgr->FindDescription("guard"), "bot_kluczy"), nullptr);
+    mgr->LoadHats();
+    ASSERT_EQ(mgr->m_dwHatCount, 1u);
+    EXPECT_STREQ(mgr->m_Hats[0].szModel, mgr->FindDescription("guard")->szModel[0]);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QV_DATA_DIR) / "prefabs/postacie/czapka.x"));
+    mgr->FreeDescriptions();
 }
 
 } // namespace
