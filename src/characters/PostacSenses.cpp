@@ -12,7 +12,6 @@
 #include "engine/Engine.h"
 #include "game/MainGame.h"
 #include "physics/HitFilters.h"
-#include "physics/IntersectSegment.h"
 #include "player/FX.h"
 #include "player/ItemMgr.h"
 #include "player/Player.h"
@@ -125,7 +124,9 @@ void CPostacMgr::UpdateTargetPoint(strPostac* c) {
     c->vTargetPoint.y += Player.m_bCrouching ? CPlayer::EYE_CROUCHED : CPlayer::EYE_STANDING;
 }
 
-bool CPostacMgr::CanSeePoint(strPostac* c, const D3DXVECTOR3* point, HOBJECT, const D3DXVECTOR3* from) {
+// The segment from the eyes to the point, past the character's own body and the target
+// itself (the hero's collision body stands where the hero is).
+bool CPostacMgr::CanSeePoint(strPostac* c, const D3DXVECTOR3* point, HOBJECT target, const D3DXVECTOR3* from) {
     if (!c || !point || (c->pDsc && c->pDsc->bBlind) || ScriptedCameraDrives() ||
         MainGame.dwLevelFrameCounter < kSensesFrame)
         return false;
@@ -140,13 +141,8 @@ bool CPostacMgr::CanSeePoint(strPostac* c, const D3DXVECTOR3* point, HOBJECT, co
         if (!EEngine::GetSocketVector(weapon, c->pDsc->szSocketBlik, &eye, nullptr))
             Console.Print4("Postac ", c->szName, " nie czyta socketa strzalu (do patrzenia): ", c->pDsc->szSocketBlik);
     }
-    SegmentQuery query;
-    query.pStart = &eye;
-    query.pEnd = point;
-    query.pFilter = HitFilterNotIgnored;
-    query.hIgnore = c->pModel;
-    SegmentHit hit;
-    return !IntersectSegment.Intersect(&query, &hit);
+    D3DXVECTOR3 end = *point;
+    return !IntersectSegmentFiltered(&eye, &end, c->pModel, 0, target);
 }
 
 void CPostacMgr::UpdateAimPoint(strPostac* c) {
