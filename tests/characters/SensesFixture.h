@@ -71,9 +71,9 @@ protected:
         MoveTo(hero, at + D3DXVECTOR3(0.0f, 30.0f, 0.0f));
     }
 
-    // A block 400 across centred at the point.
-    HOBJECT Wall(const D3DXVECTOR3& at) {
-        return Mesh(kMeshFile, at, OBJECT_FLAGS_DEFAULT, 0, D3DXVECTOR3(5.0f, 5.0f, 5.0f));
+    // A solid block centred at the point, 80 x scale across.
+    HOBJECT Wall(const D3DXVECTOR3& at, float scale = 5.0f) {
+        return Mesh(kMeshFile, at, OBJECT_FLAGS_DEFAULT, 0, D3DXVECTOR3(scale, scale, scale));
     }
 
     // Sets the active hero: 1 the armed hero (view cone, look-around first), 0 the other.
