@@ -19,7 +19,7 @@ namespace {
 constexpr DWORD kHeaderBytes = 333; // without the model path's characters
 constexpr DWORD kValueBytes = 6205; // without the strings' characters and the boss values
 constexpr DWORD kBossBytes = 9;
-const char* kSave = "characters.sav";
+const char* kCharactersSave = "characters.sav";
 
 class PostacSaveTest : public EngineTest {
 protected:
@@ -50,13 +50,13 @@ protected:
     }
 
     void Save() {
-        FILE* file = qvplat::FileOpen(kSave, "wb");
+        FILE* file = qvplat::FileOpen(kCharactersSave, "wb");
         ASSERT_NE(file, nullptr);
         EXPECT_TRUE(saver->Save(file));
         std::fclose(file);
     }
     bool Load() {
-        FILE* file = qvplat::FileOpen(kSave, "rb");
+        FILE* file = qvplat::FileOpen(kCharactersSave, "rb");
         EXPECT_NE(file, nullptr);
         g_bSaveReadError = false;
         const bool loaded = loader->Load(file) && std::fgetc(file) == EOF;
@@ -80,7 +80,7 @@ TEST_F(PostacSaveTest, NoCharactersIsOneZeroByteAndLoadingMakesOnlyTheFakeHero) 
     Add("Guard", "leaving", "stoi")->bDeleteMe = 1;
     Add("Guard", "fake", "stoi")->bFakeHero = 1;
     Save();
-    EXPECT_EQ(tree.Read(kSave), std::string(1, '\0'));
+    EXPECT_EQ(tree.Read(kCharactersSave), std::string(1, '\0'));
 
     loader->m_AlarmEvents[5].bUsed = 1;
     g_StandInCalls.clear();
@@ -108,7 +108,7 @@ TEST_F(PostacSaveTest, AGuardsRecordHasItsFixedSizesAndItsValuesComeBack) {
     guard->dwStickState = 13;
     Save();
 
-    const std::string bytes = tree.Read(kSave);
+    const std::string bytes = tree.Read(kCharactersSave);
     const DWORD path = DWORD(std::strlen(kSkinFile));
     const DWORD strings =
         6 + 4 + 4 + 4 + 5; // the weapon, animation, pose, and the respawn description's name
@@ -119,6 +119,18 @@ TEST_F(PostacSaveTest, AGuardsRecordHasItsFixedSizesAndItsValuesComeBack) {
     const size_t nameAt = 1 + 64 + 12 + 116 + 4 + path;
     EXPECT_EQ(bytes.substr(nameAt, 64), std::string("guard1") + std::string(58, '\0'));
     EXPECT_EQ(bytes.back(), '\0');
+    const auto u32At = [&](size_t at) {
+        DWORD v = 0;
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        return v;
+    };
+    const size_t header = kHeaderBytes + path, boss = header + kValueBytes + strings;
+    EXPECT_EQ(u32At(header - 8), guard->pModel->dwFlags) << "the header ends with the body's flag words";
+    EXPECT_EQ(u32At(header - 4), guard->pModel->dwFlag2);
+    EXPECT_EQ(u32At(boss), 2u) << "boss-2 stage after the values";
+    EXPECT_EQ(u32At(boss + 4), 1u);
+    EXPECT_EQ(bytes[boss + 8], 1);
+    EXPECT_EQ(u32At(boss + kBossBytes), mesh - 4) << "the body's block with its byte count";
 
     ASSERT_TRUE(Load());
     strPostac* loaded = loader->FindCharacterByName("guard1", false);
@@ -160,8 +172,8 @@ TEST_F(PostacSaveTest, ARecordWhoseDescriptionIsGoneIsDroppedAndTheNextLoads) {
 TEST_F(PostacSaveTest, ADamagedSectionIsReportedAndStopsReading) {
     Add("Guard", "guard1", "stoi");
     Save();
-    const std::string whole = tree.Read(kSave);
-    tree.Write(kSave, whole.substr(0, 1000));
+    const std::string whole = tree.Read(kCharactersSave);
+    tree.Write(kCharactersSave, whole.substr(0, 1000));
     ConsoleTail console(tree);
     EXPECT_FALSE(Load());
     EXPECT_NE(console.Take().find("characters"), std::string::npos);
