@@ -239,8 +239,28 @@ bool WriteHeroSounds(const std::filesystem::path& root) {
     return ok;
 }
 
+// The characters' steps: sand and glass floors, and the ring of a metal plate underfoot.
+bool WriteCharacterStepSounds(const std::filesystem::path& root) {
+    bool ok = true;
+    const struct {
+        const char* folder;
+        double hz, noise;
+    } floors[] = {{"sand", 60.0, 0.95}, {"glass", 1800.0, 0.3}};
+    unsigned seed = 901;
+    for (const auto& f : floors)
+        for (const char* foot : {"L", "R"})
+            for (int i = 1; i <= 5; ++i)
+                ok = WriteWav(root / "sounds/steps" / (std::string(f.folder) + foot + std::to_string(i) + ".wav"),
+                              Knock(0.12, f.hz * (1.0 + 0.03 * i), f.noise, seed++)) && ok;
+    for (const char* foot : {"L", "R"})
+        ok = WriteWav(root / "sounds/hero" / (std::string("Metal") + foot + ".wav"), Knock(0.2, 900.0, 0.2, seed++)) &&
+             ok;
+    return ok;
+}
+
 bool WriteSounds(const std::filesystem::path& root) {
     bool ok = WriteHeroSounds(root);
+    ok = WriteCharacterStepSounds(root) && ok;
     ok = WriteWav(root / "sounds/objects/door_open.wav", DoorSweep()) && ok;
     ok = WriteWav(root / "sounds/ambient/hum.wav", Hum()) && ok;
     ok = WriteWav(root / "sounds/radio/tune1.wav", Melody(22050, 1, {262, 330, 392, 523, 392, 330}, 0.3, 0.6)) && ok;

@@ -689,6 +689,88 @@ bool WriteCoverBodies() {
     ok = WriteCoverBody("ravudava", "ravudava.x", "j", {"do_stoi", "stoi", "idzie"}, {""}, {"glowa_nie_gada"}) && ok;
     return ok;
 }
+
+// --- The guard's movement, pose and face clips ---
+
+// A stride cycle over the period: the thighs swing by swing (forward, or backward for a
+// negative swing; about z for a side step), the calves bend, the arms swing against the
+// legs, the body leans and is lifted by lift.
+PoseAt Stride(float period, float swing, bool sideways, float lean, float lift) {
+    const auto rotation = [=](int bone, float s) {
+        const float phase = std::sin(kTwoPi * s / period);
+        const float bend = 0.5f * (1.0f - std::cos(kTwoPi * s / period));
+        const std::string name = Bones()[size_t(bone)].name;
+        const float crouch = lift < 0.0f ? -0.02f * lift : 0.0f;
+        if (name == "Bip01_L_Thigh" || name == "Bip01_R_Thigh") {
+            const float side = name == "Bip01_L_Thigh" ? 1.0f : -1.0f;
+            return sideways ? D3DXVECTOR3(-crouch, 0, side * swing * phase) : D3DXVECTOR3(side * swing * phase - crouch, 0, 0);
+        }
+        if (name == "Bip01_L_Calf" || name == "Bip01_R_Calf") return D3DXVECTOR3(0.7f * bend + 2.0f * crouch, 0, 0);
+        if (name == "Bip01_L_UpperArm") return D3DXVECTOR3(-0.5f * swing * phase, 0, 0);
+        if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(0.5f * swing * phase, 0, 0);
+        if (name == "Bip01_Spine") return D3DXVECTOR3(lean, 0, 0);
+        return D3DXVECTOR3(0, 0, 0);
+    };
+    return {rotation, [=](float s) { return lift + 1.5f * std::fabs(std::sin(kTwoPi * s / period)); }};
+}
+
+// A still pose: the named bones turned by their angles, the body lifted by lift.
+PoseAt Held(std::vector<std::pair<const char*, D3DXVECTOR3>> turns, float lift) {
+    return {[turns](int bone, float) {
+                for (const auto& [name, angles] : turns)
+                    if (Bones()[size_t(bone)].name == std::string(name)) return angles;
+                return D3DXVECTOR3(0, 0, 0);
+            },
+            [lift](float) { return lift; }};
+}
+
+// The head looks round slowly, by amount to either side.
+PoseAt LookRound(float period, float amount) {
+    return {[=](int bone, float s) {
+                if (bone != BoneIndex("Bip01_Head")) return D3DXVECTOR3(0, 0, 0);
+                return D3DXVECTOR3(0, amount * std::sin(kTwoPi * s / period), 0);
+            },
+            NoLift};
+}
+
+// Appends the clips that the characters' movement, stance, upper-body pose, boredom and
+// face choose from to the guard's folder and its animations_desc.txt. The step points of
+// the walks (progress up to 1.77) lie inside their periods.
+bool WriteGuardMovementClips() {
+    const std::vector<std::pair<const char*, D3DXVECTOR3>> crouched = {
+        {"Bip01_L_Thigh", {-1.2f, 0, 0}}, {"Bip01_R_Thigh", {-1.2f, 0, 0}},
+        {"Bip01_L_Calf", {2.0f, 0, 0}},   {"Bip01_R_Calf", {2.0f, 0, 0}}};
+    std::vector<std::pair<const char*, D3DXVECTOR3>> hiding = crouched;
+    hiding.push_back({"Bip01_L_UpperArm", {-2.6f, 0, 0.4f}});
+    hiding.push_back({"Bip01_R_UpperArm", {-2.6f, 0, -0.4f}});
+    const Clip clips[] = {
+        {"idzie_nisko", 1.4f, 9, Stride(1.4f, 0.4f, false, 0.4f, -16.0f)},
+        {"czujny_idzie", 2.0f, 9, Stride(2.0f, 0.35f, false, 0.1f, 0.0f)},
+        {"biegnie_zaalarmowany1", 1.0f, 9, Stride(1.0f, 0.6f, false, 0.2f, 0.0f)},
+        {"biegnie_zaalarmowany2", 1.8f, 9, Stride(1.8f, 0.6f, false, 0.25f, 0.0f)},
+        {"wycofuje_sie_wolno", 1.6f, 9, Stride(1.6f, -0.3f, false, -0.05f, 0.0f)},
+        {"wycofuje_sie_szybko", 1.0f, 9, Stride(1.0f, -0.5f, false, -0.1f, 0.0f)},
+        {"dol_biegnie_prawo", 1.0f, 9, Stride(1.0f, -0.4f, true, 0.0f, 0.0f)},
+        {"dol_biegnie_lewo", 1.0f, 9, Stride(1.0f, 0.4f, true, 0.0f, 0.0f)},
+        {"dol_stoi", 2.0f, 5, {Idle, NoLift}},
+        {"dol_kuca", 1.0f, 2, Held(crouched, -24.0f)},
+        {"gora_bron_n", 0.5f, 2, Held({{"Bip01_R_UpperArm", {-0.5f, 0, 0}}, {"Bip01_L_UpperArm", {-0.6f, 0, -0.3f}}}, 0.0f)},
+        {"czujny_nuda1", 3.0f, 9, LookRound(3.0f, 0.5f)},
+        {"czujny_nuda2", 3.0f, 9, LookRound(3.0f, -0.4f)},
+        {"czujny_nuda3", 2.0f, 5, Held({{"Bip01_Head", {0.3f, 0, 0}}}, 0.0f)},
+        {"chowa_sie_w_kucki", 1.0f, 2, Held(hiding, -24.0f)},
+        {"glowa_nie_gada", 1.0f, 2, Held({}, 0.0f)},
+        {"glowa_smierc", 0.5f, 2, Held({{"Bone_jaw", {0.3f, 0, 0}}}, 0.0f)},
+    };
+    bool ok = true;
+    std::ofstream desc(std::filesystem::path("models") / "guard" / "animations" / "animations_desc.txt",
+                       std::ios::binary | std::ios::app);
+    for (const Clip& clip : clips) {
+        ok = WriteClip(clip, "models\\guard\\animations\\" + clip.name + ".bin") && ok;
+        desc << clip.name << " 0 0 0 1.0\n";
+    }
+    return ok && bool(desc);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -717,6 +799,7 @@ int main(int argc, char** argv) {
     ok = WriteText(guard / "animations" / "animations_desc.txt",
                    "stoi 0 0 0 1.0\nbiegnie 0 0 0 1.25\ngora_bron_oko 0 0 0 1.0\nglowa_gada 0 0 0 1.0\n") &&
          ok;
+    ok = WriteGuardMovementClips() && ok;
     ok = WriteText(guard / "sockets.txt", "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\n") && ok;
     ok = WriteText(guard / "collisions.txt", kHitZones) && ok;
     const std::filesystem::path guide = std::filesystem::path("models") / "guide";

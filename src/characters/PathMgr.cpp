@@ -104,8 +104,10 @@ void CPathMgr::DeleteProbe() {
     m_hProbe = nullptr;
 }
 
+// Not in editor mode, which also holds the rigid-body simulation.
 void CPathMgr::DeleteHelperObject() {
     NoteStandInCall("CPathMgr::DeleteHelperObject");
+    if (g_Settings.bEditor) return;
     DeleteProbe();
     for (int slot = 0; slot < MAX_OBJECTS; ++slot) {
         HOBJECT h = Engine.Slot(slot);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/Console.h"
+#include "app/Helpers.h"
 #include "app/Settings.h"
 #include "characters/PathMgr.h"
 #include "characters/PostacMgr.h"

@@ -1,13 +1,158 @@
+// The character manager's frame: world entry and exit, the per-frame dispatch, the
+// look-ups, suspension of far characters and the debug drawing.
 #include "characters/PostacMgr.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
-#include <iterator>
 
 #include "app/Console.h"
+#include "app/D3DMain.h"
+#include "app/Debug.h"
+#include "app/FontMgr.h"
 #include "app/Helpers.h"
-#include "engine/StandInCalls.h"
+#include "characters/PostacCommon.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "game/SaveMgr.h"
+#include "player/Stick.h"
 
 CPostacMgr PostacMgr;
+
+using namespace postac;
+
+D3DXVECTOR3 postac::HeroPoint() {
+    if (Stick.m_bOn && Stick.m_hBody) return Stick.m_hBody->vPos;
+    return Player.m_vPos;
+}
+
+D3DXVECTOR3 postac::UnitOrSelf(const D3DXVECTOR3& v) {
+    const float length = D3DXVec3Length(&v);
+    return length > 0.0f ? v / length : v;
+}
+
+namespace {
+
+// Frames after loading a game in which characters only keep their hit zones in step.
+constexpr DWORD kFrozenFramesAfterLoad = 200;
+constexpr float kWakeTestSeconds = 0.3f;
+constexpr float kPartnerWakeTestSeconds = 0.1f;
+
+float DistanceBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    const D3DXVECTOR3 d = a - b;
+    return D3DXVec3Length(&d);
+}
+
+// Shows or hides the body, the hat and the weapon object together.
+void ShowCharacterObjects(strPostac& c, bool shown) {
+    for (HOBJECT h : {c.pModel, c.pSocketObject, c.pWeapon ? c.pWeapon->hDropObject : nullptr}) {
+        if (!h) continue;
+        EEngine::SetObjectFlags(h, shown ? OBJECT_FLAG_SHOWN : 0, OBJECT_FLAG_SHOWN);
+        h->bShown = shown ? 1 : 0;
+    }
+}
+
+bool IsRiding(const strPostac& c) { return c.bRiding || (c.pActFaza && c.pActFaza->szJedzieNa[0]); }
+
+} // namespace
+
+// --- Lifecycle ---
+
+void CPostacMgr::OnEnterWorld() {
+    NoteStandInCall("CPostacMgr::OnEnterWorld");
+    Console.Trace("CPostacMgr::OnEnterWorld");
+    m_dwHatCount = 0;
+    for (strAlarmEvent& event : m_AlarmEvents) event.bUsed = 0;
+    for (int i = 0; i < MAX_PRELOADED_MODELS; ++i) {
+        m_hPreloadedModels[i] = nullptr;
+        m_szPreloadedModels[i][0] = 0;
+    }
+    if (!g_pD3DInterface || FAILED(g_pD3DInterface->CreateVertexBuffer(32, D3DUSAGE_WRITEONLY, m_dwViewLinesFVF,
+                                                                        D3DPOOL_MANAGED, &m_pViewLinesVB, nullptr))) {
+        m_pViewLinesVB = nullptr;
+        Console.Print("Failed to create VB for View Lines");
+        return;
+    }
+    LoadHats();
+    CreateFakeHero();
+    PreloadEnemySounds();
+    Console.Trace("exiting CPostacMgr::OnEnterWorld");
+}
+
+void CPostacMgr::OnExitWorld() {
+    NoteStandInCall("CPostacMgr::OnExitWorld");
+    Console.Trace("CPostacMgr::OnExitWorld");
+    ClearHats();
+    DeleteAllCharacters();
+    ReleasePreloadedModels();
+    if (m_pViewLinesVB) m_pViewLinesVB->Release();
+    m_pViewLinesVB = nullptr;
+    Console.Trace("exiting CPostacMgr::OnExitWorld");
+}
+
+// --- Per-frame dispatch ---
+
+void CPostacMgr::Update() {
+    if (!g_Settings.UpdateModels) return;
+    if (!g_Settings.UpdatePostacMgr) {
+        for (strPostac& c : m_Postacie)
+            if (c.bUsed) UpdateSkeleton(&c, false);
+        return;
+    }
+    Console.Trace("CPostacMgr::Update");
+    m_fFrameTime = Engine.fFrameTime;
+    for (strPostac& c : m_Postacie)
+        if (c.bUsed && !c.bGhost) UpdateSlot(c);
+    AgeAlarmEvents();
+    for (strPostac& c : m_Postacie)
+        if (c.bUsed && c.bDeleteMe) DeleteCharacter(&c);
+    Console.Trace("PostacMgr.Update exit");
+}
+
+void CPostacMgr::UpdateSlot(strPostac& c) {
+    if (c.bFakeHero) {
+        D3DXVECTOR3 camera;
+        Camera.GetPosition(&camera);
+        EEngine::SetObjectPosition(c.pModel, &camera, false);
+        return;
+    }
+    c.bVisionDebug = 0;
+    if (!c.bInitialized) InitCharacter(&c, nullptr);
+    const bool riding = IsRiding(c);
+    if (!c.pActPlace && !riding && !c.bBoss1 && !FindPlaceFor(&c)) return;
+    if (c.pSound) UpdateCharacterSoundVolume(&c);
+    if (!c.pModel) return;
+    const bool frozen = SaveMgr.bJustLoaded && MainGame.dwLevelFrameCounter < kFrozenFramesAfterLoad && !riding;
+    if (frozen) UpdateSkeleton(&c, false);
+    if (LetterboxOn()) {
+        if (!c.bDead && IsBotPhase(c.pActFaza)) ShowCharacterObjects(c, false);
+    } else if (!(c.pModel->dwFlags & OBJECT_FLAG_SHOWN)) {
+        ShowCharacterObjects(c, true);
+    }
+    if (!frozen) {
+        c.fTimeAlive += m_fFrameTime;
+        c.fStepClock += m_fFrameTime;
+        DispatchUpdate(c);
+        UpdateAttachedObject(&c);
+    }
+    if (c.pDsc && c.pDsc->bDebugPosition) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%s position: ", c.szName);
+        Console.PrintVector(text, c.vPos);
+    }
+}
+
+void CPostacMgr::DispatchUpdate(strPostac& c) {
+    if (c.bDrawingShortWeapon) UpdateDrawWeapon(&c);
+    else if (c.bReloading) UpdateEstimateOnly(&c);
+    else if (c.bStickMode) StickUpdatePostac(&c);
+    else if (c.bAlarmMode && !c.bEstimated) UpdatePostacZizSeeing(&c);
+    else if (c.bBoss1) UpdatePostacBoss1(&c);
+    else if (c.bBoss2) UpdatePostacBoss2(&c);
+    else UpdatePostac(&c);
+}
+
+// --- Look-ups ---
 
 strPostac* CPostacMgr::FindCharacterByObject(HOBJECT h) {
     if (!h) return nullptr;
@@ -25,159 +170,196 @@ strPostac* CPostacMgr::FindCharacterByName(const char* name, bool livingOnly) {
     return nullptr;
 }
 
-void CPostacMgr::SetFaza(strPostac* character, const char* phase) {
-    NoteStandInCall("CPostacMgr::SetFaza", character ? phase : nullptr);
+void CPostacMgr::RemoveDeadCharacters() {
+    for (strPostac& c : m_Postacie)
+        if (c.bUsed && c.bDead) DeleteCharacter(&c);
 }
 
-void CPostacMgr::SayLabel(strPostac* character, const char* label, bool, bool) {
-    NoteStandInCall("CPostacMgr::SayLabel", character ? label : nullptr);
+void CPostacMgr::UpdateSkeleton(strPostac* c, bool) {
+    if (!c || !c->pModel || c->bGhost || c->bFakeHero) return;
+    if (!(c->pModel->dwFlags & OBJECT_FLAG_SHOWN) || !c->pModel->bShown) return;
+    EEngine::UpdateSkinCollisions(c->pModel);
 }
 
-void CPostacMgr::ControlOn(strPostac* character) {
-    if (character) character->bControl = 1;
-}
+// --- Suspension ---
 
-void CPostacMgr::ControlOff(strPostac* character) {
-    if (character) character->bControl = 0;
-}
-
-bool CPostacMgr::SetBotStoi(strPostac* character) {
-    NoteStandInCall("CPostacMgr::SetBotStoi", character ? character->szName : nullptr);
-    return false;
-}
-
-void CPostacMgr::KillCharacter(strPostac* character, const D3DXVECTOR3*) {
-    NoteStandInCall("CPostacMgr::KillCharacter", character ? character->szName : nullptr);
-}
-
-void CPostacMgr::TeleportCharacter(const char* name, const D3DXVECTOR3*) {
-    NoteStandInCall("CPostacMgr::TeleportCharacter", name);
-}
-
-void CPostacMgr::PartnerRunTo(const char* target, const char*, const char*) {
-    NoteStandInCall("CPostacMgr::PartnerRunTo", target);
-}
-
-void CPostacMgr::RunTo(const char* name, const char*, const char*, const char*, const char*) {
-    NoteStandInCall("CPostacMgr::RunTo", name);
-}
-
-void CPostacMgr::SetFazaByName(const char* name, const char*) {
-    NoteStandInCall("CPostacMgr::SetFazaByName", name);
-}
-
-void CPostacMgr::RespawnCharacter(const char* description, const D3DXVECTOR3* position, const ERotation*,
-                                  const char* phase, HOBJECT respawner) {
-    NoteStandInCall("CPostacMgr::RespawnCharacter", phase);
-    (void)description;
-    for (strPostac& p : m_Postacie) {
-        if (p.bUsed) continue;
-        p = strPostac{};
-        p.bUsed = 1;
-        if (respawner) CopyStr(p.szName, sizeof(p.szName), respawner->szName);
-        if (position) p.vPos = *position;
-        p.vEyePos = p.vPos + D3DXVECTOR3(0.0f, 96.0f, 0.0f);
+void CPostacMgr::StartSuspended(strPostac* c) {
+    if (!c || c->bGhost || c->bDead || Panel.WideScreen || c->bSuspended) return;
+    if (c->bPartner) {
+        c->dwFarUpdates = 0;
+        SetFaza(c, "bot_kluczy");
         return;
     }
+    c->bSuspended = 1;
+    SetAnimation(c, false);
+    if (DebugAbove(0)) Console.Print2(c->szName, " przechodzi do bSuspended");
+    CopyStr(c->szSuspendedFaza, sizeof c->szSuspendedFaza, c->pActFaza ? c->pActFaza->szName : "");
+    c->fWakeTimer = 0.0f;
 }
 
-void CPostacMgr::PreloadDescription(const char* description) {
-    NoteStandInCall("CPostacMgr::PreloadDescription", description);
-}
-
-void CPostacMgr::SayByNearestCharacter(int, const char* file, const char*) {
-    NoteStandInCall("CPostacMgr::SayByNearestCharacter", file);
-}
-
-void CPostacMgr::RemoveDeadCharacters() {}
-
-strPostac* CPostacMgr::AllocCharacter(strPostacDsc* description) {
-    for (int slot = 0; slot < MAX_POSTACIE; ++slot) {
-        strPostac& p = m_Postacie[slot];
-        if (p.bUsed) continue;
-        p = strPostac{};
-        p.pDsc = description;
-        p.bUsed = 1;
-        p.iSlot = slot;
-        p.iBoss2Target = -1;
-        p.fTargetVisible = 1.0f;
-        if (description) p.fHealth = description->fHP;
-        return &p;
+void CPostacMgr::WakeFromSuspended(strPostac* c) {
+    if (!c || c->bGhost || c->bDead || Panel.WideScreen) return;
+    if (!c->pTarget) {
+        CheckVision(c, false);
+        if (!c->pTarget) return;
     }
-    return nullptr;
+    D3DXVECTOR3 toAlarm = c->vAlarmPoint - c->vPos;
+    toAlarm.y = 0.0f;
+    const D3DXVECTOR3 facing = UnitOrSelf(toAlarm);
+    c->rot = ERotation(&facing);
+    c->vLookDir = c->vMoveDir = facing;
+    EEngine::SetObjectTransform(c->pModel, &c->rot);
+    if (IsAnimationFinished(c)) SetAnimation(c, false);
+    c->fWakeTimer += m_fFrameTime;
+    if (c->fWakeTimer < (c->bPartner ? kPartnerWakeTestSeconds : kWakeTestSeconds)) return;
+    c->fWakeTimer = 0.0f;
+    CheckVision(c, false);
+    if (c->fDistToTarget > float(m_dwSuspendDistance)) return;
+    if ((qvplat::Rand() & 3) == 0) {
+        Console.Print2(c->szName, " budzi sie z bSuspended - los");
+        StopSuspended(c);
+    }
+    if (c->bSeesTarget) {
+        Console.Print2(c->szName, " budzi sie z bSuspended");
+        StopSuspended(c);
+    }
 }
 
-strPostac* CPostacMgr::CreateCharacter(const char* description, const D3DXVECTOR3* position,
-                                       const ERotation* rotation) {
-    strPostacDsc* dsc = FindDescription(description);
-    strPostac* p = dsc ? AllocCharacter(dsc) : nullptr;
-    if (!p) return nullptr;
-    if (position) p->vPos = *position;
-    if (rotation) p->rot = p->rotView = *rotation;
-    p->vMoveDir = p->vLookDir = p->rot.vForward;
-    return p;
+void CPostacMgr::StopSuspended(strPostac* c) {
+    if (!c || c->bGhost || c->bDead || c->fDistToTarget >= float(m_dwSuspendDistance)) return;
+    c->dwFarUpdates = 0;
+    c->bSuspended = 0;
+    if (c->szSuspendedFaza[0]) {
+        char phase[MAX_POSTAC_NAME];
+        CopyStr(phase, sizeof phase, c->szSuspendedFaza);
+        SetFaza(c, phase);
+        return;
+    }
+    Console.Print2(c->szName, " StopSuspended ustawia estimate");
+    SetFaza(c, "estimate");
 }
 
-void CPostacMgr::InitCharacter(strPostac* character, const char* modelFile) {
-    NoteStandInCall("CPostacMgr::InitCharacter", modelFile);
-    if (character) character->bInitialized = 1;
+// --- Debug drawing ---
+
+namespace {
+
+struct PathLineVertex {
+    D3DXVECTOR3 pos;
+    D3DCOLOR colour;
+};
+constexpr DWORD kPathLineFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+constexpr D3DCOLOR kPathLineColour = 0xFFFFFF00;
+constexpr float kPathLineLift = 4.0f;
+
+} // namespace
+
+void CPostacMgr::Render() {
+    if (g_Settings.DrawCharacterPaths && g_pD3DInterface) {
+        DWORD lighting = 0;
+        g_pD3DInterface->GetRenderState(D3DRS_LIGHTING, &lighting);
+        g_pD3DInterface->SetRenderState(D3DRS_LIGHTING, FALSE);
+        for (strPostac& c : m_Postacie)
+            if (c.bUsed) DrawPathPoints(&c);
+        g_pD3DInterface->SetRenderState(D3DRS_LIGHTING, lighting);
+    }
+    if (g_Settings.DebugCharacters)
+        for (strPostac& c : m_Postacie)
+            if (c.bUsed && !c.bFakeHero) DrawDebugInfo(&c);
 }
 
-void CPostacMgr::CreateFakeHero() { NoteStandInCall("CPostacMgr::CreateFakeHero"); }
-
-void CPostacMgr::UpdateSkeleton(strPostac*, bool) {}
-
-void CPostacMgr::DeleteCharacter(strPostac* character) {
-    if (character) *character = strPostac{};
+void CPostacMgr::DrawPathPoints(strPostac* c) {
+    const DWORD points = std::min<DWORD>(c->dwPathPoints, MAX_PATH_POINTS);
+    if (points < 2) return;
+    const UINT segments = points - 1;
+    IDirect3DVertexBuffer9* vb = nullptr;
+    if (FAILED(g_pD3DInterface->CreateVertexBuffer(segments * 2 * sizeof(PathLineVertex), D3DUSAGE_WRITEONLY,
+                                                   kPathLineFVF, D3DPOOL_MANAGED, &vb, nullptr)))
+        return;
+    Debug.AddAllocation("pathpoints VB");
+    PathLineVertex* v = nullptr;
+    if (SUCCEEDED(vb->Lock(0, 0, reinterpret_cast<void**>(&v), 0))) {
+        const D3DXVECTOR3 lift(0.0f, kPathLineLift, 0.0f);
+        for (UINT i = 0; i < segments; ++i) {
+            v[2 * i] = {c->vPathPoint[i] + lift, kPathLineColour};
+            v[2 * i + 1] = {c->vPathPoint[i + 1] + lift, kPathLineColour};
+        }
+        vb->Unlock();
+        g_pD3DInterface->SetFVF(kPathLineFVF);
+        g_pD3DInterface->SetStreamSource(0, vb, 0, sizeof(PathLineVertex));
+        g_pD3DInterface->DrawPrimitive(D3DPT_LINELIST, 0, segments);
+    }
+    vb->Release();
+    Debug.RemoveAllocation("pathpoints VB");
 }
 
 namespace {
 
-// Lines every character speaks in the one take.
-constexpr const char* kSingleTakeLabels[] = {"S101T01a", "S101T02a", "S101T03a", "S101T04a", "S201T01a",
-                                             "S301T01a", "S301T02a", "S301T03a", "S401T01a", "S401T02a",
-                                             "S101T01",  "S101T02",  "S101T03",  "S101T04",  "S201T01",
-                                             "S301T01",  "S301T02",  "S301T03",  "S401T01",  "S401T02"};
+// Lines of a character's debug text, written downwards from a screen point.
+class DebugTextBlock {
+public:
+    DebugTextBlock(float x, float y) : m_fX(x), m_fY(y) {}
+    void Line(bool when, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+        if (!when) return;
+        char text[160];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        FontMgr.DrawText(text, m_fX, m_fY, 0xFFFFFFFF, false, false);
+        m_fY += 14.0f;
+    }
 
-bool IsSingleTake(const char* label) {
-    for (const char* single : kSingleTakeLabels)
-        if (StrCmpI(single, label) == 0) return true;
-    return false;
-}
-
-std::string VoicePath(const char* folder, const char* label, const char* take) {
-    char path[MAX_PATH];
-    std::snprintf(path, sizeof path, "%s%s%s.wav", folder, label, take);
-    return path;
-}
+private:
+    float m_fX, m_fY;
+};
 
 } // namespace
 
-std::string CPostacMgr::FindVoiceFile(const strPostac* character, const char* label, bool useVariants) const {
-    if (!label || !label[0]) return {};
-    const char* folder = nullptr;
-    for (const char* candidate : {"voices\\Rovu\\", "voices\\Dazar\\", "voices\\Other\\"})
-        if (FileExists(VoicePath(candidate, label, "").c_str())) {
-            folder = candidate;
-            break;
-        }
-    if (!folder) {
-        Console.Print2("Could not find a wav file for label ", label);
-        return {};
-    }
-    if (!useVariants || !character || IsSingleTake(label)) return VoicePath(folder, label, "");
-    int takes = 1;
-    if (FileExists(VoicePath(folder, label, "a").c_str()))
-        takes = FileExists(VoicePath(folder, label, "b").c_str()) ? 3 : 2;
-    const std::ptrdiff_t slot = character - std::begin(m_Postacie);
-    const int take = slot >= 0 && slot < MAX_POSTACIE ? int(slot) % takes : 0;
-    return VoicePath(folder, label, take == 0 ? "" : take == 1 ? "a" : "b");
+void CPostacMgr::DrawDebugInfo(strPostac* c) {
+    if (!c->pModel) return;
+    D3DXVECTOR3 neck = c->vPos;
+    EEngine::GetNodePosition(c->pModel, "Bip01_Neck", &neck);
+    float x = 0.0f, y = 0.0f;
+    ProjectToScreen(&neck, &x, &y);
+    DebugTextBlock text(x, y);
+    const strFaza* phase = c->pActFaza;
+    text.Line(c->szFloorObject[0], "Last standing on: %s", c->szFloorObject);
+    text.Line(c->bSuspended, "Suspended");
+    text.Line(c->bReloading, "Reload");
+    text.Line(c->szAnim[0], "Animacja: %s", c->szAnim);
+    text.Line(c->szAnimUp[0], "  Animacja UP: %s", c->szAnimUp);
+    text.Line(c->szAnimDn[0], "  Animacja DOWN: %s", c->szAnimDn);
+    text.Line(c->fSpineYaw != 0.0f, "Skret poziomy: %f", double(c->fSpineYaw));
+    text.Line(!c->bTargetInFront, "Tylem do gracza!");
+    text.Line(c->bStopped, "BotStoi. Czas: %f.", double(c->fFazaTime));
+    text.Line(c->bOnPath, "Czas od zmiany animacji biegu bota: %f.", double(c->fRunModeTimer));
+    text.Line(c->bStickMode, "dwStickState: %i", int(c->dwStickState));
+    text.Line(c->bStickMode, "%s", c->pStickMarker ? c->pStickMarker->szName : "NO stick marker!");
+    text.Line(c->bStickGraczZeZlejStrony, "bStickGraczZeZlejStrony == true");
+    text.Line(c->bStickMozeStac, "bStickMozeStac == true");
+    text.Line(c->bOnPath, "Biegnie. Speed == %f", double(c->fSpeed));
+    text.Line(c->iAggressionMode != 0, "%s",
+              c->iAggressionMode > 0 ? "Combat mode: Aggressive" : "Combat mode: Defensive");
+    text.Line(c->bWoundPlaying, "Postrzal!");
+    text.Line(c->bFiredThisFrame, "Podczas wystrzelenia broni!");
+    text.Line(c->bSeesTarget, "Can see target");
+    text.Line(c->bPhaseShoots, "Can shoot in this phase");
+    text.Line(c->bGoingToStickMarker, "Running to stick marker");
+    text.Line(c->bStickMode, "Stick ON");
+    text.Line(c->bOnBezier, "Moving on bezier \"%s\"", c->szBezier);
+    text.Line(phase && phase->szEstimateDoMesha[0], "EstimateDoMesha \"%s\"", phase ? phase->szEstimateDoMesha : "");
+    text.Line(c->bRunningToMesh, "Character running to mesh \"%s\"", c->szRunToMesh);
+    text.Line(c->fLicznikZmianyAnimacjiGory != 0.0f, "fLicznikZmianyAnimacjiGory == %f",
+              double(c->fLicznikZmianyAnimacjiGory));
+    text.Line(c->dwAlarmLevel != 0, "Wykryty stan alarmu: %i", int(c->dwAlarmLevel));
+    text.Line(c->dwActiveAlarm != 0, "Ostatni wlaczony stan alarmu: %i (%i)", int(c->dwActiveAlarm),
+              int(c->fAlarmTimer));
+    text.Line(c->fAlarmSee != 0.0f, "Wspolczynnik widzenia postaci: %f", double(c->fAlarmSee));
+    text.Line(c->bAlarmMode, "Reczna kontrola Ziz Seeing!");
+    text.Line(c->bControl, "Reczna kontrola postaci!");
+    text.Line(!phase, "NO PHASE");
 }
 
-void CPostacMgr::LookAtCharacter(strPostac* listener, strPostac* speaker) {
-    if (listener && speaker) NoteStandInCall("CPostacMgr::LookAtCharacter", listener->szName);
-}
-
-void CPostacMgr::StopLookAt(strPostac* character) {
-    if (character) NoteStandInCall("CPostacMgr::StopLookAt", character->szName);
+void CPostacMgr::KillCharacter(strPostac* character, const D3DXVECTOR3*) {
+    NoteStandInCall("CPostacMgr::KillCharacter", character ? character->szName : nullptr);
 }

@@ -17,6 +17,7 @@
 #include "player/ItemMgr.h"
 
 struct SegmentHit;
+struct EActionParams;
 struct strSound;
 struct strFXInstance;
 struct strPath;
@@ -445,10 +446,11 @@ struct strPostac {
 class CPostacMgr {
 public:
     // --- Lifecycle and per-frame dispatch ---
-    void OnEnterWorld() { NoteStandInCall("CPostacMgr::OnEnterWorld"); }
-    void OnExitWorld() { NoteStandInCall("CPostacMgr::OnExitWorld"); }
-    void Update() {}
-    void Render() {}
+    void OnEnterWorld();
+    void OnExitWorld();
+    void Update();
+    // Debug drawing: character paths ("DrawCharacterPaths") and texts ("DebugCharacters").
+    void Render();
     // The first used slot named name (A-Z folded), skipping dead ones with livingOnly.
     strPostac* FindCharacterByName(const char* name, bool livingOnly);
     // The character whose model is the object, or null.
@@ -466,6 +468,15 @@ public:
     void UpdateEstimateOnly(strPostac* character);
     void DrawPathPoints(strPostac* character);
     void DrawDebugInfo(strPostac* character);
+    // One used character's part of Update, and the one update function its state picks.
+    void UpdateSlot(strPostac& character);
+    void DispatchUpdate(strPostac& character);
+    // The end of an ordinary update that stops early: hit zones, weapon objects, laser.
+    void FinishUpdate(strPostac* character);
+    // Turns the character and writes its body's position (not while riding or on a bezier).
+    void PlaceBody(strPostac* character);
+    // Counts a far update; true when the character is to be suspended now.
+    bool CountTowardsSuspension(strPostac* character, bool maySuspend);
 
     // --- Descriptions and hats ---
     // Reads scripts\postacie.txt, makes the "_fake_hero" description, then reads every
@@ -498,6 +509,29 @@ public:
     void ControlOn(strPostac* character);
     void ControlOff(strPostac* character);
     bool SetBotStoi(strPostac* character);
+    // One pass of SetFaza; true when a `patrol` phase found no path and the default
+    // phase is to be entered instead.
+    bool EnterFaza(strPostac* character, const char* phase);
+    bool RefusedByAlarm(strPostac* character);
+    void ApplyEntryMarks(strPostac* character, strFaza* phase);
+    void PrepareEntry(strPostac* character, strFaza* phase);
+    // go_to_center and go_to_socket: the character stands at the point, off its path.
+    void MoveToPhasePoint(strPostac* character, const D3DXVECTOR3& point);
+    // Placement, animation, ghost, weapon, carried object, shots and effect of the phase;
+    // false when the phase made the character a ghost.
+    bool PlaceForPhase(strPostac* character, strFaza* phase);
+    void AttachPhaseObject(strPostac* character, const strFaza* phase);
+    void StartPhaseFX(strPostac* character, const strFaza* phase);
+    // Variables, actions, sounds, voices and dialogues of phase entry (not while loading).
+    void RunPhaseScript(strPostac* character, const strFaza* phase);
+    void RunPhaseEndings(strPostac* character, const strFaza* phase);
+    void RaiseAlert(strPostac* character, const char* text, DWORD level);
+    void ChooseStickGoal(strPostac* character, strFaza* phase);
+    // The partner's following part of a bot phase; true when it decided the movement.
+    bool PartnerFollows(strPostac* character);
+    void PartnerWait(strPostac* character);
+    // The current phase is over by its duration, its wait or its animation.
+    bool PhaseOver(strPostac* character, const strFaza* phase);
 
     // --- Scripted movement: run orders, beziers, riding ---
     void TeleportCharacter(const char* name, const D3DXVECTOR3* position);
@@ -511,6 +545,70 @@ public:
     void UpdateBezier(strPostac* character);
     void EndBezier(strPostac* character);
     void UpdateJazde(strPostac* character);
+    // Puts the character on its path points; with botCheck a bot phase that walked the
+    // other way less than 3 s ago stops instead.
+    void StartPath(strPostac* character, bool botCheck);
+    // A run order of the character or, with partner, the partner's.
+    void GiveRunOrder(strPostac* character, bool partner, const char* target, const char* bezier,
+                      const char* phase, const char* anim);
+    // Searches the path to the goal for a run order and appends the goal.
+    void PlanRunPath(strPostac* character, bool partner, const D3DXVECTOR3& goal);
+    void UpdateRunOrder(strPostac* character, bool partner);
+    void RunPathLeg(strPostac* character, bool partner);
+    void RunBezierLeg(strPostac* character, bool partner);
+
+    // --- Path following, turning and positioning ---
+    void FollowPath(strPostac* character);
+    // The break-off tests of a passed path point: true when the walk should end there.
+    bool PathBreakOff(strPostac* character);
+    void UpdateRotation(strPostac* character);
+    void ComputeTurn(strPostac* character);
+    void TurnTowards(strPostac* character);
+    bool StartTurnAround(strPostac* character);
+    // Writes position and orientation to the body, each only when it changed.
+    void SetPosition(strPostac* character, const D3DXVECTOR3* position, const ERotation* orientation);
+    // True when a resting door lies on the segment; it is opened for the partner side or
+    // when enemies may open it.
+    bool TestDoorAhead(const D3DXVECTOR3* from, const D3DXVECTOR3* to, bool partnerSide);
+    // Moves the point onto the floor below it; the floor's surface material, 0 without.
+    DWORD ProbeFloor(strPostac* character, D3DXVECTOR3* point);
+    void ResetPath(strPostac* character);
+    void ResetStride(strPostac* character) { character->fStride = 0.0f; }
+    float DistancePlayerToObject(const char* name);
+
+    // --- Animation, look control and foot steps ---
+    // The animation the body has for the name: with the held weapon's suffix, else the
+    // first item suffix the body has, else the name. A buffer of the manager, valid
+    // until the next call.
+    const char* FindAnimation(strPostac* character, const char* name);
+    void MakeAnimationName(strPostac* character, char* out, size_t size, const char* name);
+    void SetAnimSpeed(strPostac* character, const char* name);
+    // Starts the current phase's animations; with keep a playing namesake is kept.
+    void SetAnimation(strPostac* character, bool keep);
+    void SetUpperBodyAnim(strPostac* character, float waitSeeing, float waitNotSeeing);
+    void ChooseMoveAnimation(strPostac* character, bool force);
+    // True when the caller should not move the character this frame. The last argument
+    // is passed by the callers and not used.
+    bool UpdateRunAnimation(strPostac* character, bool force, bool slow, bool unused = false);
+    void BotStand(strPostac* character);
+    void UpdateWalkAnimAndSteps(strPostac* character);
+    // The distance the character moves this frame.
+    float UpdateFootsteps(strPostac* character);
+    // The horizontal movement of the planted foot in body space; a metal floor rings.
+    float FootDrivenStep(strPostac* character);
+    void SetHeadAnimation(strPostac* character);
+    void SetHeadSilent(strPostac* character);
+    void LookAtPoint(strPostac* character, const D3DXVECTOR3* point);
+    void UpdateLookAt(strPostac* character);
+    void UpdatePozycjeGanow(strPostac* character);
+    void GetShortGunSocket(strPostac* character, D3DXVECTOR3* position, ERotation* orientation);
+    void UpdateAttachedObject(strPostac* character);
+    void HideCrouching(strPostac* character);
+    bool IsAnimationFinished(strPostac* character);
+    void UpdateSolidity(strPostac* character);
+    // Cover mode of characters (stand-in): the character takes its stick marker.
+    void EnterStickMode(strPostac*) {}
+    char m_szFoundAnim[MAX_POSTAC_NAME] = {};
 
     // --- Creation, deletion, respawn, preloading, voices ---
     strPostac* AllocCharacter(strPostacDsc* description);
@@ -519,11 +617,22 @@ public:
     void CreateFakeHero();
     void InitCharacter(strPostac* character, const char* modelFile);
     void CreateCharacterModel(strPostac* character, const char* modelFile);
+    // The item manager makes the weapon item, held by the character.
+    void GiveWeapon(strPostac* character, const char* item);
+    // The skinned body at the character's position, with its hat.
+    void CreateBody(strPostac* character, const char* file);
+    // Body placement and laser of a character made by a respawn object.
+    void PlaceRespawned(strPostac* character, const ERotation* rotation);
+    void StartLaser(strPostac* character);
+    void SetSecurityRespawn(strPostac* character, const EActionParams& params, const char* respawner);
+    // The character speaks the file: its dialogue and voice stop, the new voice plays at
+    // its head and the head talks.
+    void Speak(strPostac* character, const char* file);
     void PreloadDescription(const char* description);
     void PreloadModel(const char* file);
     void ReleasePreloadedModels();
     void DeleteCharacter(strPostac* character);
-    void DeleteAllCharacters() { NoteStandInCall("CPostacMgr::DeleteAllCharacters"); }
+    void DeleteAllCharacters();
     // Creates a character of the description at the respawner; it takes the
     // respawner's instance name.
     void RespawnCharacter(const char* description, const D3DXVECTOR3* position, const ERotation* rotation,
@@ -556,8 +665,6 @@ public:
     void KnifeHit(strPostac*, const D3DXVECTOR3*) { NoteStandInCall("CPostacMgr::KnifeHit"); }
     // The framed character's hit reaction to a shot in target mode (stand-in: noted).
     void PlayWeaponHitAnim(strPostac*) { NoteStandInCall("CPostacMgr::PlayWeaponHitAnim"); }
-    // Starts the head animation that goes with the body's state (stand-in: nothing).
-    void SetHeadAnimation(strPostac*) {}
     // The listener turns its head to the speaker; StopLookAt turns it back (noted).
     void LookAtCharacter(strPostac* listener, strPostac* speaker);
     void StopLookAt(strPostac* character);
@@ -623,20 +730,7 @@ public:
     bool IsSegmentBlocked(const D3DXVECTOR3* from, const D3DXVECTOR3* to) const;
     // Operations of other character parts that these call (stand-ins: they do nothing).
     void AlertSecurity(strPostac*) {}
-    void StartPath(strPostac*, bool /*botCheck*/) {}
-    void ResetPath(strPostac*) {}
-    void FollowPath(strPostac*) {}
-    void UpdateRotation(strPostac*) {}
-    void SetPosition(strPostac*, const D3DXVECTOR3*, const ERotation*) {}
-    DWORD ProbeFloor(strPostac*, D3DXVECTOR3*) { return 0; }
-    void ResetStride(strPostac* character) { character->fStride = 0.0f; }
-    void UpdateWalkAnimAndSteps(strPostac*) {}
-    void SetHeadSilent(strPostac*) {}
-    void HideCrouching(strPostac*) {}
     void UpdateDying(strPostac*) {}
-    void UpdateStrzal(strPostac*) {}
-    void UpdatePozycjeGanow(strPostac*) {}
-    void UpdateLaserSight(strPostac*) {}
 
 private:
     // One saved character: created from its description, or read into the scratch
@@ -646,6 +740,37 @@ private:
     void RestoreBody(strPostac* character, BYTE marker, ESkinMesh* skin);
 
 public:
+    // --- Operations of other character parts, called by the update, phases and creation
+    // (stand-ins: they do nothing and answer "no") ---
+    // Path manager: the place on the path graph; every character counts as placed.
+    bool FindPlaceFor(strPostac*) { return true; }
+    // Goal finding: the path to a cover marker.
+    void EstimateDoStickMarker(strPostac*, HOBJECT) {}
+    // Shooting.
+    void UpdateStrzal(strPostac*) {}
+    void StrzalWlasciwy(strPostac*) {}
+    void UpdateAttackToken(strPostac*) {}
+    void UpdateAimSway(strPostac*) {}
+    void UpdateLaserSight(strPostac*) {}
+    void UpdateRecoil(strPostac*) {}
+    void FireRocket(strPostac*, const char* /*socket*/, const char* /*target*/) {}
+    void HitPlayer(strPostac*) {}
+    // Hits and health.
+    void RegenerateHealth(strPostac*) {}
+    // Stick mode.
+    void StickUpdatePostac(strPostac*) {}
+    void ChooseStickMarker(strPostac*, HOBJECT /*excluded*/) {}
+    void LeaveStickMode(strPostac*, bool /*standUp*/) {}
+    // Bosses.
+    void UpdatePostacBoss1(strPostac*) {}
+    void UpdatePostacBoss2(strPostac*) {}
+    bool Boss1IsSwitchOn(int) { return false; }
+    void StartBlink(strPostac*) {}
+    void Boss1Teleport(strPostac*) {}
+    void Boss2NastepnaFaza(strPostac*) {}
+    // Security respawner: the guards of a post answer the call.
+    void AlarmGuards(strPostac*) {}
+
     // --- Data ---
     HOBJECT m_hPreloadedModels[MAX_PRELOADED_MODELS] = {};
     char m_szPreloadedModels[MAX_PRELOADED_MODELS][256] = {};

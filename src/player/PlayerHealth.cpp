@@ -7,6 +7,7 @@
 #include "app/Console.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
+#include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameAI.h"
@@ -145,6 +146,9 @@ void CPlayer::HandleDeath(int, int) {
     Camera.GetPosition(&m_vDeathCameraPos);
     g_PlayerState.m_bDead = 1;
     m_fDeadTime = 0.0f;
+    for (strPostac& c : PostacMgr.m_Postacie)
+        if (c.bUsed && !c.bDead && c.pDsc)
+            PostacMgr.SetFaza(&c, c.pDsc->szSmiercGracza[0] ? c.pDsc->szSmiercGracza : c.pDsc->szDefaultFaza);
     Console.Print("HandleDeath");
     if (Stick.m_bOn) Stick.StartDeathPhysics();
     UpdateDeath();

@@ -37,6 +37,11 @@ protected:
         dsc.fOdlegloscKontaktu = 640.0f;
         dsc.fHP = 100.0f;
         std::snprintf(phase.szName, sizeof phase.szName, "stoi");
+        std::snprintf(estimate.szName, sizeof estimate.szName, "estimate");
+        std::snprintf(botStoi.szName, sizeof botStoi.szName, "bot_stoi");
+        dsc.pFazy = &phase;
+        phase.pNext = &estimate;
+        estimate.pNext = &botStoi;
 
         mgr = std::make_unique<CPostacMgr>();
         mgr->m_fFrameTime = 0.02f;
@@ -81,7 +86,7 @@ protected:
 
     PlayerState savedState;
     strPostacDsc dsc{};
-    strFaza phase{};
+    strFaza phase{}, estimate{}, botStoi{};
     std::unique_ptr<CPostacMgr> mgr;
     strPostac* guard = nullptr;
     HOBJECT hero = nullptr;

@@ -153,3 +153,23 @@ TEST_F(PathGenerationTest, TheFillStopsAtTheNodeLimit) {
                                                   << p->pos.x << " " << p->pos.z << " of " << nodes;
         }
 }
+
+TEST_F(PathGenerationTest, TheProbeBodiesGoAtTheEndOfLoadingButNotInEditorMode) {
+    Enter("worlds\\yard.w");
+    EObjectDesc desc;
+    desc.dwType = OT_MESH;
+    desc.dwFlags = FLAGS_PATH_PROBE;
+    CopyStr(desc.szFileName, sizeof desc.szFileName, PATH_PROBE_FILE);
+    HOBJECT other = Engine.AddObject(&desc);
+    ASSERT_NE(other, nullptr);
+    g_Settings.bEditor = true;
+    PathMgr.DeleteHelperObject();
+    EXPECT_TRUE(other->bUsed);
+    EXPECT_NE(PathMgr.m_hProbe, nullptr);
+    g_Settings.bEditor = false;
+    TakeConsole();
+    PathMgr.DeleteHelperObject();
+    EXPECT_FALSE(other->bUsed);
+    EXPECT_EQ(PathMgr.m_hProbe, nullptr);
+    EXPECT_NE(TakeConsole().find("postac.x deleted!"), std::string::npos);
+}

@@ -30,11 +30,8 @@ protected:
         return used;
     }
 
-    bool Noted(const std::string& call) const {
-        for (const std::string& c : g_StandInCalls)
-            if (c.rfind(call, 0) == 0) return true;
-        return false;
-    }
+    // The guard said a line of the alarm state (its voice file is looked up by label).
+    bool Said(const char* state) { return TakeConsole().find(std::string("label EA") + state) != std::string::npos; }
 };
 
 TEST_F(PostacAlarmTest, StimuliLiveTheirLifetimeAndTheTableHoldsThirtySix) {
@@ -200,7 +197,7 @@ TEST_F(PostacAlarmTest, GuardLooksAroundCalmsDownAndAlarmsOverTime) {
     EXPECT_EQ(guard->bControl, 1);
     EXPECT_EQ(guard->bLookingAround, 1);
     EXPECT_TRUE(std::string(guard->szAnim).rfind("rozglada_sie_", 0) == 0) << guard->szAnim;
-    EXPECT_TRUE(Noted("CPostacMgr::SayLabel EA1"));
+    EXPECT_TRUE(Said("1"));
 
     guard->dwAlarmLevel = 3;
     EXPECT_FALSE(mgr->CheckZizSeeing(guard)) << "state 3 waits 2 s of state 1";
@@ -208,9 +205,8 @@ TEST_F(PostacAlarmTest, GuardLooksAroundCalmsDownAndAlarmsOverTime) {
     EXPECT_EQ(guard->dwActiveAlarm, 3u);
     EXPECT_EQ(guard->bAlarmed, 1);
     EXPECT_EQ(guard->bAlarmMode, 0) << "a guard leaves alarm mode to attack";
-    EXPECT_EQ(guard->bAttackToken, 1);
-    EXPECT_TRUE(Noted("CPostacMgr::SetFaza estimate"));
-    EXPECT_TRUE(Noted("CPostacMgr::SayLabel EA4"));
+    EXPECT_EQ(guard->pActFaza, &estimate);
+    EXPECT_TRUE(Said("4"));
     EXPECT_EQ(UsedEvents(), 2) << "the call at 64 and 128 above the guard";
 
     // Raised to 3 by a run past while state 3 holds: nothing changes.
@@ -242,7 +238,7 @@ TEST_F(PostacAlarmTest, GuardLooksAroundCalmsDownAndAlarmsOverTime) {
     EXPECT_GE(guard->fAlarmTimer, 6.0f);
     EXPECT_EQ(guard->dwActiveAlarm, 0u);
     EXPECT_EQ(guard->bControl, 0);
-    EXPECT_TRUE(Noted("CPostacMgr::SayLabel EA0"));
+    EXPECT_TRUE(Said("0"));
 }
 
 TEST_F(PostacAlarmTest, CivilianCallsAndCamerasHoldTheirStates) {
@@ -253,8 +249,8 @@ TEST_F(PostacAlarmTest, CivilianCallsAndCamerasHoldTheirStates) {
     EXPECT_EQ(guard->dwActiveAlarm, 3u);
     EXPECT_STREQ(guard->szAnim, "wola_ochrone");
     EXPECT_EQ(guard->bAlarmMode, 1) << "a civilian stays in alarm mode";
-    EXPECT_TRUE(Noted("CPostacMgr::SayLabel EA3"));
-    EXPECT_FALSE(Noted("CPostacMgr::SetFaza"));
+    EXPECT_TRUE(Said("3"));
+    EXPECT_EQ(guard->pActFaza, &phase) << "a civilian keeps its phase";
 
     guard->bCivilian = 0;
     guard->bCamera = 1;
@@ -285,8 +281,9 @@ TEST_F(PostacAlarmTest, ContactNeedsSightWithinTheConeOrANoticedStimulus) {
     ASSERT_EQ(guard->bSeesTarget, 1);
     g_StandInCalls.clear();
     EXPECT_TRUE(mgr->UpdateKontakt(guard));
-    EXPECT_TRUE(Noted("CPostacMgr::SetFaza estimate"));
+    EXPECT_EQ(guard->pActFaza, &estimate);
 
+    guard->pActFaza = &phase;
     guard->bSeesTarget = 0;
     EXPECT_FALSE(mgr->UpdateKontakt(guard));
     const D3DXVECTOR3 shot = guard->vPos + D3DXVECTOR3(0.0f, 40.0f, 100.0f);

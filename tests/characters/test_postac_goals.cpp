@@ -121,15 +121,13 @@ TEST_F(PostacGoalsTest, FailedLaunchesCountAndFallBackToStanding) {
     guard->pActPlace = At(3, 0, 0);
     guard->vAlarmPoint = D3DXVECTOR3(0.0f, 0.0f, 30000.0f); // too far to chase
     phase.bEstimateDoGracza = 1;
-    g_StandInCalls.clear();
     for (int launch = 1; launch <= 4; ++launch) {
+        guard->pActFaza = &phase;
         mgr->LaunchEstimated(guard);
         EXPECT_EQ(guard->dwFarUpdates, DWORD(launch));
+        EXPECT_EQ(guard->bSuspended, launch == 4) << "suspended on the fourth failure, launch " << launch;
+        if (launch < 4) EXPECT_EQ(guard->pActFaza, &botStoi) << "stands meanwhile";
     }
-    int standing = 0;
-    for (const std::string& call : g_StandInCalls) standing += call.rfind("CPostacMgr::SetBotStoi", 0) == 0;
-    EXPECT_EQ(standing, 4);
-    EXPECT_GT(guard->dwFarUpdates, SUSPEND_COUNT) << "more than three failures: suspended by SetBotStoi";
 }
 
 // Straight walks of two nodes leave no node to test: no line of fire anywhere.

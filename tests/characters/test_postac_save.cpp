@@ -83,11 +83,11 @@ TEST_F(PostacSaveTest, NoCharactersIsOneZeroByteAndLoadingMakesOnlyTheFakeHero) 
     EXPECT_EQ(tree.Read(kCharactersSave), std::string(1, '\0'));
 
     loader->m_AlarmEvents[5].bUsed = 1;
-    g_StandInCalls.clear();
+    CopyStr(loader->AllocDescription()->szName, MAX_POSTAC_NAME, "_fake_hero");
     EXPECT_TRUE(Load());
-    EXPECT_EQ(UsedSlots(), 0);
+    EXPECT_EQ(UsedSlots(), 1);
+    EXPECT_TRUE(loader->m_Postacie[0].bFakeHero);
     EXPECT_EQ(loader->m_AlarmEvents[5].bUsed, 0);
-    EXPECT_TRUE(Called("CPostacMgr::CreateFakeHero"));
 }
 
 TEST_F(PostacSaveTest, AGuardsRecordHasItsFixedSizesAndItsValuesComeBack) {

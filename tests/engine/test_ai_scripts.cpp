@@ -317,7 +317,11 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     HOBJECT crate = Add(OT_MESH);
     EEngine::SetObjectName(crate, "crate1");
     GiveEmptyDeath(crate);
-    AddCharacter(0, "guard");
+    strPostac* guard = AddCharacter(0, "guard");
+    guard->pModel = Add(OT_SKINMESH);
+    guard->pDsc = PostacMgr.AllocDescription();
+    strFaza* patrol = PostacMgr.AddFaza(guard->pDsc);
+    std::strcpy(patrol->szName, "patrol");
     tree.Write("music/demo.ogg", "ogg");
     tree.Write("sounds/beep.wav", qvtest::ToneWav(22050, 1, 16, 2205));
     tree.Write("scripts/cutscenes/intro.txt", "scene intro\nfirst_phase missing\n");
@@ -339,11 +343,9 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     ASSERT_EQ(SoundMgr.CountSounds(), 1);
     EXPECT_STREQ(SoundMgr.m_pSounds->szFileName, "sounds\\beep.wav");
     EXPECT_TRUE(SoundMgr.m_pSounds->bAutoDelete);
-    const std::vector<std::string> expected = {
-        "CPostacMgr::KillCharacter guard",
-        "CPostacMgr::SetFaza patrol",
-    };
-    for (const std::string& call : expected) EXPECT_TRUE(Called(call.c_str())) << call;
+    EXPECT_TRUE(Called("CPostacMgr::KillCharacter guard"));
+    EXPECT_EQ(guard->pActFaza, patrol) << "setfaza patrol guard";
+    PostacMgr.FreeDescriptions();
     EXPECT_EQ(TakeConsole(), " \nERROR in CSoundMgr::Music_Play(): loading failed...\nMusic File: music\\demo.ogg\n \n"
                              "Nie ma fazy startowej!\n"
                              "Nie ma postaci do zatrzymania dialogu: nobody\n"

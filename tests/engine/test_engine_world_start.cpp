@@ -46,8 +46,8 @@ TEST_F(WorldStartTest, StarLeavesTheWorldAndLoadsNone) {
     EXPECT_TRUE(Engine.ProcessStartWorld("*"));
     EXPECT_EQ(Engine.bWorldLoaded, 0);
     EXPECT_EQ(Engine.FindObject("crate1", false), nullptr);
-    EXPECT_LE(Engine.TotalObjects, 3u)
-        << "only what the game makes at every world entry: the grenade hand, the knife, the kill camera's box";
+    EXPECT_LE(Engine.TotalObjects, 4u) << "only what the game makes at every world entry: the grenade hand, the "
+                                          "knife, the kill camera's box, the path probe body";
     EXPECT_STREQ(Engine.szCurrentWorld, "");
     EXPECT_STREQ(Engine.m_WorldToStart, "");
     EXPECT_EQ(Engine.bStartWorldPending, 0);

@@ -20,9 +20,13 @@ protected:
         ASSERT_TRUE(LoadText(Fixture("behaviour/respawn.w"), "worlds\\r.w"));
         CopyStr(Engine.szCurrentWorld, sizeof(Engine.szCurrentWorld), "worlds\\r.w");
         PostacMgr = CPostacMgr{};
+        tree.Write("scripts/postacie.txt", "postac soldier\n");
+        PostacMgr.LoadDescriptions();
         PathMgr.Clear();
     }
     void TearDown() override {
+        PostacMgr.DeleteAllCharacters();
+        PostacMgr.FreeDescriptions();
         PathMgr.Clear();
         g_Settings.bGameInProgress = false;
         WorldTest::TearDown();

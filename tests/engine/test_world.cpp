@@ -145,11 +145,7 @@ TEST_F(WorldTest, DemoLevelStartOpensTheDoorWhichSendsTheGuardInOnce) {
         Engine.fFrameTime = seconds;
         EngineObject.Update();
     };
-    const auto respawns = [] {
-        return std::count_if(g_StandInCalls.begin(), g_StandInCalls.end(), [](const std::string& call) {
-            return call.rfind("CPostacMgr::RespawnCharacter", 0) == 0;
-        });
-    };
+    const auto respawns = [] { return Named("guard1")->iRespawnsDone; };
     HOBJECT door = Named("door1");
     g_StandInCalls.clear();
 

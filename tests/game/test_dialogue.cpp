@@ -209,8 +209,9 @@ TEST_F(DialogueTest, ASpeakerTalksFromItsEyesAndAWalkingSpeakerEndsTheDialogue) 
     EXPECT_FLOAT_EQ(voice->fVolumeFactor, (2600.0f - 100.0f) / 2600.0f);
     EXPECT_TRUE(guardChar->bTalking);
     EXPECT_TRUE(HasLabel(guardChar));
-    EXPECT_TRUE(Noted("CPostacMgr::StopLookAt guard"));
-    EXPECT_TRUE(Noted("CPostacMgr::LookAtCharacter cook"));
+    EXPECT_FALSE(guardChar->bLookAt) << "the speaker looks at nobody";
+    EXPECT_TRUE(cook->bLookAt);
+    EXPECT_EQ(cook->vLookAtPoint, guardChar->vEyePos) << "the listener looks at the speaker's eyes";
 
     FinishVoicesAndUpdate();
     ASSERT_STREQ(LineOf(0), "D02");
@@ -368,11 +369,13 @@ protected:
         Panel.m_bRecordDraws = true;
         tree.CopyFrom(QV_DATA_DIR);
         TextMgr.Init();
+        PostacMgr.LoadDescriptions();
     }
     void TearDown() override {
         Dialogue.OnExitWorld();
         TextMgr.Free();
-        for (strPostac& c : PostacMgr.m_Postacie) c = strPostac{};
+        PostacMgr.DeleteAllCharacters();
+        PostacMgr.FreeDescriptions();
         Panel.m_bRecordDraws = false;
         WorldTest::TearDown();
     }

@@ -111,11 +111,14 @@ TEST_F(SkinMeshTest, NodesFollowTheFrameOrderAndCarryTheirBodyParts) {
     EXPECT_EQ(skin.m_pBones[0], guard.Node("Bip01"));
     EXPECT_EQ(skin.m_pBones[16], guard.Node("Bip01_Head"));
     EXPECT_EQ(skin.m_pBones[30], nullptr); // the demo biped has one finger a hand
-    // The default clip runs from creation; the base holds the model's four names.
+    // The default clip runs from creation; the base holds every name of the model's
+    // animations_desc.txt.
     EXPECT_EQ(skin.m_iChannelMode[0], SKINMESH_MODE_PLAY);
     EXPECT_STREQ(skin.m_Channels[0].szAnimName, "stoi");
-    EXPECT_EQ(skin.m_pSkinMeshBase->m_iNumAnimationNames, 4);
-    EXPECT_EQ(skin.m_pSkinMeshBase->iNumAnimDescs, 4);
+    const std::string names = tree.Read("models/guard/animations/animations_desc.txt");
+    const int lines = int(std::count(names.begin(), names.end(), '\n'));
+    EXPECT_EQ(skin.m_pSkinMeshBase->m_iNumAnimationNames, lines);
+    EXPECT_EQ(skin.m_pSkinMeshBase->iNumAnimDescs, lines);
     // The idle clip starts at the bind pose and breathes: the chest turns as time runs.
     const D3DXMATRIX rest = guard.Node("Bip01_Spine1")->mBind;
     Engine.fFrameTime = 0.5f;

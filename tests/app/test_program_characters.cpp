@@ -1,0 +1,58 @@
+// Characters in the whole program: the demo world's respawner makes its guard at the
+// level's start, and a checkpoint saved with the guard standing brings it back where it
+// stood and in its phase.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/ProgramFixture.h"
+
+namespace {
+
+using qvtest::Program;
+
+class CharacterProgramTest : public qvtest::ProgramTest {
+protected:
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+// Frames of 50 ms: the level starts at about frame 10, the door switch gives the
+// respawner its action 1.5 s later; the checkpoint is saved at frame 50 and loaded at
+// frame 62. The guard prints its position every update (debug_position).
+TEST_F(CharacterProgramTest, TheRespawnedGuardStandsInItsPhaseAndComesBackFromACheckpoint) {
+    UseSmallWindow();
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\n");
+    std::string guard = tree.Read("scripts/postacie.txt");
+    guard.insert(guard.find('\n') + 1, "debug_position\n");
+    tree.Write("scripts/postacie.txt", guard);
+    int frame = 50;
+    std::string input = ConsoleCommand(&frame, "action checkpoint1");
+    input += "62 key F9 down\n65 key F9 up\n72 close\n";
+    auto env = Environment(input);
+    env["QV_FRAME_MS"] = "50";
+    Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed weapon"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed creating model"), std::string::npos) << log;
+
+    const size_t respawn = log.find("Respawnuje postac guard1\n");
+    ASSERT_NE(respawn, std::string::npos) << log;
+    const size_t entered = log.find("guard1 - PostacMgr.SetFaza(stoi\n", respawn);
+    EXPECT_NE(entered, std::string::npos) << log;
+    EXPECT_NE(log.find("Koniec respawnu postaci guard1\n", respawn), std::string::npos);
+    const std::string standing = "guard1 position: (600.000000, 0.000000, 400.000000)\n";
+    // Loading deletes the guard and makes it again from the checkpoint, in its phase.
+    const size_t reloaded = log.find("guard1 - PostacMgr.SetFaza(stoi\n", entered + 1);
+    ASSERT_NE(reloaded, std::string::npos) << "the saved phase\n" << log;
+    EXPECT_GT(Count(log.substr(entered, reloaded - entered), standing), 0u) << log;
+    EXPECT_GT(Count(log.substr(reloaded), standing), 0u) << "the saved place\n" << log;
+    EXPECT_EQ(Count(log, "Respawnuje postac guard1\n"), 1u) << "the loaded guard is not made again";
+}

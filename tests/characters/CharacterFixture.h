@@ -1,0 +1,60 @@
+// The engine fixture with the test guards' descriptions read by the real parser, the
+// character manager started empty, and frames of the manager's update.
+#pragma once
+
+#include "app/Settings.h"
+#include "characters/PostacMgr.h"
+#include "engine/GameAI.h"
+#include "engine/EngineFixture.h"
+#include "game/Panel.h"
+#include "game/SaveMgr.h"
+#include "player/Player.h"
+
+namespace qvtest {
+
+class CharacterTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        tree.CopyFrom(Fixture("character_phases"));
+        savedSettings = g_Settings;
+        PostacMgr = CPostacMgr{};
+        PostacMgr.LoadDescriptions();
+        g_PlayerState.m_bHero = 1;
+        MainGame.dwLevelFrameCounter = 300;
+    }
+
+    void TearDown() override {
+        PostacMgr.DeleteAllCharacters();
+        PostacMgr.FreeDescriptions();
+        GameAI.ClearZmienne(); // phases set script variables
+        g_Settings = savedSettings;
+        g_PlayerState = PlayerState{};
+        Panel.WideScreen = Panel.bPanoramicScreen = 0;
+        SaveMgr.bJustLoaded = 0;
+        Engine.hForceLookFrom = Engine.hForceLookAt = nullptr;
+        EngineTest::TearDown();
+    }
+
+    // A guard of the description with its body, in its default phase.
+    static strPostac* Spawn(const char* description = "guard", const D3DXVECTOR3& at = D3DXVECTOR3(0, 0, 0)) {
+        const ERotation facing;
+        strPostac* c = PostacMgr.CreateCharacter(description, &at, &facing);
+        if (!c) return nullptr;
+        PostacMgr.InitCharacter(c, nullptr);
+        PostacMgr.SetFaza(c, c->pDsc->szDefaultFaza);
+        return c;
+    }
+
+    // Frames of the character manager, `seconds` each.
+    static void Run(int frames, float seconds) {
+        Engine.fFrameTime = seconds;
+        for (int i = 0; i < frames; ++i) PostacMgr.Update();
+    }
+
+    static const char* PhaseOf(const strPostac* c) { return c->pActFaza ? c->pActFaza->szName : ""; }
+
+    GameSettings savedSettings{};
+};
+
+} // namespace qvtest
