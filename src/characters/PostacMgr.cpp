@@ -8,6 +8,7 @@
 
 #include "app/Console.h"
 #include "app/D3DMain.h"
+#include "app/Debug.h"
 #include "app/FontMgr.h"
 #include "app/Helpers.h"
 #include "characters/PostacCommon.h"
