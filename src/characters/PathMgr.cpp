@@ -97,8 +97,11 @@ void CPathMgr::CreateProbe() {
     m_hProbe = Engine.AddObject(&desc);
 }
 
+// The handle may outlive its world (a world left without the exit hook): the slot is
+// deleted only while it still holds the probe.
 void CPathMgr::DeleteProbe() {
-    if (m_hProbe && m_hProbe->bUsed) Engine.DeleteObject(m_hProbe);
+    if (m_hProbe && m_hProbe->bUsed && StrCmpI(m_hProbe->szFileName, PATH_PROBE_FILE) == 0)
+        Engine.DeleteObject(m_hProbe);
     m_hProbe = nullptr;
 }
 

@@ -17,6 +17,10 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         tree.CopyFrom(Fixture("character_phases"));
+        // The phases' own clip, so that a phase waits for its animation to end.
+        tree.Write("models/hero/animations/stoi.bin", OneTrackClip());
+        for (const char* boredom : {"czujny_nuda1", "czujny_nuda2", "czujny_nuda3"})
+            tree.Write(std::string("models/hero/animations/") + boredom + ".bin", OneTrackClip());
         savedSettings = g_Settings;
         PostacMgr = CPostacMgr{};
         PostacMgr.LoadDescriptions();

@@ -23,6 +23,7 @@ protected:
         StartGuardTree(tree);
         savedState = g_PlayerState;
         g_PlayerState = PlayerState{};
+        Hero(1); // the stealth rules unless a case says otherwise
         Stick.m_bOn = 0;
         Stick.m_hBody = nullptr;
         Player.m_bCrouching = Player.m_bMoving = Player.m_bRunning = 0;

@@ -67,11 +67,17 @@ TEST_F(PhaseTest, ADurationEndsThePhaseAfterItAndBotPhasesLastSixOrThreeSeconds)
 
     for (const bool sees : {true, false}) {
         PostacMgr.SetFaza(guard, "bot_stoi");
-        guard->bSeesTarget = sees;
+        // Vision decides the flag each update; the case holds it to what it tests.
+        const auto runSeeing = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                guard->bSeesTarget = sees;
+                Run(1, 0.5f);
+            }
+        };
         const int frames = sees ? 12 : 6; // 6 s or 3 s of half-second frames
-        Run(frames, 0.5f);
+        runSeeing(frames);
         EXPECT_STREQ(PhaseOf(guard), "bot_stoi") << (sees ? "seeing" : "blind");
-        Run(1, 0.5f);
+        runSeeing(1);
         EXPECT_STREQ(PhaseOf(guard), "krotka") << (sees ? "seeing" : "blind");
     }
     guard->bSeesTarget = 0;
