@@ -13,7 +13,8 @@ namespace postac {
 inline bool DebugAbove(int level) { return g_Settings.Debug > level; }
 // The level has run more than 150 frames: late debug texts may print.
 inline bool LateInLevel() { return MainGame.dwLevelFrameCounter > 150; }
-// Hero 1, the hero of the stealth levels, is active: the first PlayerState byte (m_bHero) is 0.
+// The characters number the heroes the other way round from the player state: their
+// hero 1, the hero of the stealth levels, is active while the state's hero byte is 0.
 inline bool HeroOneActive() { return g_PlayerState.m_bHero == 0; }
 // Either wide-screen flag of the display is on.
 inline bool LetterboxOn() { return Panel.WideScreen || Panel.bPanoramicScreen; }

@@ -607,8 +607,6 @@ public:
     void HideCrouching(strPostac* character);
     bool IsAnimationFinished(strPostac* character);
     void UpdateSolidity(strPostac* character);
-    // Perception (stand-in): the character turns its back to the hero.
-    bool IsBackToPlayer(strPostac*) { return false; }
     // Cover mode of characters (stand-in): the character takes its stick marker.
     void EnterStickMode(strPostac*) {}
     char m_szFoundAnim[MAX_POSTAC_NAME] = {};
@@ -697,14 +695,69 @@ public:
     void UpdateRecoil(strPostac* character);
 
     // --- Calls of other parts of the game (stand-ins) ---
-    void ClearAlarmEvents() { NoteStandInCall("CPostacMgr::ClearAlarmEvents"); }
     // The listener turns its head to the speaker; StopLookAt turns it back (noted).
     void LookAtCharacter(strPostac* listener, strPostac* speaker);
     void StopLookAt(strPostac* character);
-    // A stimulus the characters may hear or see (stand-in: noted).
-    void AddAlarmEvent(const D3DXVECTOR3*, float hearRadius, float, DWORD, float, float, BYTE, BYTE) {
-        NoteStandInCall("CPostacMgr::AddAlarmEvent", std::to_string(int(hearRadius)).c_str());
-    }
+
+    // --- Senses, alarm and goals ---
+    // A stimulus in the first free of the 36 slots (dropped silently when none is free);
+    // it lives lifetime + 1 manager updates.
+    void AddAlarmEvent(const D3DXVECTOR3* position, float hearRadius, float lineRadius, DWORD kind,
+                       float sightRadius, DWORD lifetime, BYTE heard, BYTE alarming);
+    void ClearAlarmEvents();
+    // Once per manager update, after every character: frees the stimuli whose time ran out.
+    void AgeAlarmEvents();
+    // The target: the hero (or the cover body) or the nearest character of the other side.
+    void ChooseTarget(strPostac* character);
+    void TargetPlayer(strPostac* character);
+    // Eyes, target point and line of sight, then the detected alarm level of this frame.
+    void CheckVision(strPostac* character, bool justChosen);
+    void UpdateTargetPoint(strPostac* character);
+    void UpdateAimPoint(strPostac* character);
+    bool CanSeePoint(strPostac* character, const D3DXVECTOR3* point, HOBJECT target, const D3DXVECTOR3* from);
+    void HearAlarmEvents(strPostac* character);
+    bool SeeAlarmEvents(strPostac* character, bool alarmingOnly);
+    // The alarm states 0 (calm), 1 (looking around) and 3 (alarmed); true on a change.
+    bool CheckZizSeeing(strPostac* character);
+    bool UpdateZizSeeingAlarm(strPostac* character);
+    void ZizSeeingCallGuards(strPostac* character);
+    void SetAlarm0(strPostac* character);
+    void SetAlarm1(strPostac* character);
+    void UpdateZizSeeingZmienNa3(strPostac* character);
+    // The update of a character driven by its alarm state.
+    void UpdatePostacZizSeeing(strPostac* character);
+    // True when the character came close to what it is after and switched phase.
+    bool UpdateKontakt(strPostac* character);
+    bool IsBackToPlayer(const strPostac* character) const;
+    bool IsPointBehindEyes(const strPostac* character, const D3DXVECTOR3* point) const;
+    float DistanceToTarget(const strPostac* character) const;
+    float AngleToGoal(const strPostac* character) const;
+    // Runs the phase's goal finder and starts the path, with fall-backs.
+    void LaunchEstimated(strPostac* character);
+    void EstimatePrzod(strPostac* character);
+    void EstimateDoMesha(strPostac* character);
+    void PathToMesh(strPostac* character, const D3DXVECTOR3* goal);
+    void EstimateDoPostaci(strPostac* character);
+    void EstimateDoGracza(strPostac* character);
+    void EstimateDoGraczaBot(strPostac* character);
+    void EstimateOdGracza(strPostac* character);
+    void EstimateKryjowka(strPostac* character);
+    void EstimateDoStrzaluSciezkami(strPostac* character);
+    void EstimateDoStrzalu(strPostac* character);
+    bool EstimateKluczy(strPostac* character);
+    void EstimateBok(strPostac* character, DWORD maxNodes);
+    void EstimateKroczek(strPostac* character, int side);
+    void EstimateLeft(strPostac* character) { EstimateKroczek(character, -1); }
+    void EstimateRight(strPostac* character) { EstimateKroczek(character, 1); }
+    // One random step along the graph (phase keyword `patrol`).
+    void StartPatrol(strPostac* character);
+    bool HasFreeSide(const strPostac* character, int side) const;
+    bool IsFreeLeft(const strPostac* character) const;
+    bool IsFreeRight(const strPostac* character) const;
+    // The segment from the point to the goal (raised by 96 unless the target is the hero
+    // object) hits a static mesh other than the target; true without a target.
+    bool IsLineBlocked(const D3DXVECTOR3* point, HOBJECT target, const D3DXVECTOR3* goal) const;
+    bool IsSegmentBlocked(const D3DXVECTOR3* from, const D3DXVECTOR3* to) const;
 
 private:
     // One saved character: created from its description, or read into the scratch
@@ -729,24 +782,8 @@ public:
     // (stand-ins: they do nothing and answer "no") ---
     // Path manager: the place on the path graph; every character counts as placed.
     bool FindPlaceFor(strPostac*) { return true; }
-    // Perception and alarm.
-    void CheckVision(strPostac*, bool /*justChosen*/) {}
-    void HearAlarmEvents(strPostac*) {}
-    bool SeeAlarmEvents(strPostac*, bool /*alarmingOnly*/) { return false; }
-    bool CheckZizSeeing(strPostac*) { return false; }
-    void UpdateZizSeeingZmienNa3(strPostac*) {}
-    void UpdatePostacZizSeeing(strPostac*) {}
-    bool UpdateKontakt(strPostac*) { return false; }
-    void AgeAlarmEvents() {}
-    // Goal finding.
-    void LaunchEstimated(strPostac*) {}
-    void StartPatrol(strPostac*) {}
-    void EstimateKluczy(strPostac*) {}
-    void EstimateDoGraczaBot(strPostac*) {}
-    void PathToMesh(strPostac*, const D3DXVECTOR3*) {}
+    // Goal finding: the path to a cover marker.
     void EstimateDoStickMarker(strPostac*, HOBJECT) {}
-    bool IsFreeLeft(strPostac*) { return false; }
-    bool IsFreeRight(strPostac*) { return false; }
     // Stick mode.
     void StickUpdatePostac(strPostac*) {}
     void ChooseStickMarker(strPostac*, HOBJECT /*excluded*/) {}
@@ -786,5 +823,9 @@ public:
     DWORD m_dwHeroKills = 0;  // characters killed by the hero's shots
     DWORD m_dwOtherKills = 0; // characters killed by other characters' shots
 };
+
+// The signed angle between the horizontal parts of a and b (arcsine of their 2-D cross
+// product over the product of their lengths, held at ±1); 0 outside (-pi, pi).
+float AngleBetweenHorizontal(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
 
 extern CPostacMgr PostacMgr;

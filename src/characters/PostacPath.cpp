@@ -41,7 +41,7 @@ void PathDebug(int level, const strPostac* character, const char* text) {
 }
 
 // Signed horizontal angle from the forward axis to the direction, radians.
-float AngleBetweenHorizontal(const D3DXVECTOR3& forward, const D3DXVECTOR3& direction) {
+float SignedHorizontalAngle(const D3DXVECTOR3& forward, const D3DXVECTOR3& direction) {
     const D3DXVECTOR3 f = HorizontalUnit(forward), d = HorizontalUnit(direction);
     return std::atan2(f.z * d.x - f.x * d.z, f.x * d.x + f.z * d.z);
 }
@@ -289,7 +289,7 @@ void CPostacMgr::UpdateRotation(strPostac* character) {
     if (c.bAimFlag && c.fDistToTarget > 128.0f) {
         UpdateSkeleton(&c, true);
         GetShortGunSocket(&c, &c.vWeaponPos, &c.rWeaponRot);
-        const float turn = AngleBetweenHorizontal(c.rWeaponRot.vForward, c.vAimPoint - c.vWeaponPos);
+        const float turn = SignedHorizontalAngle(c.rWeaponRot.vForward, c.vAimPoint - c.vWeaponPos);
         c.fSpineYaw = std::clamp(c.fSpineYaw + turn, -D3DX_PI / 2, D3DX_PI / 2);
         body->SetSpineRotXNow(c.fSpineYaw);
         return;

@@ -204,7 +204,7 @@ void CBronie::FireShot() {
     if (ShotAtFramedTarget()) return;
     D3DXVECTOR3 muzzle = Camera.vPos;
     EEngine::GetSocketVector(m_pActBron->hHeldObject, d->Shoot_Socket, &muzzle, nullptr);
-    PostacMgr.AddAlarmEvent(&muzzle, 640.0f, 2048.0f, 2, 2048.0f, 1.0f, 1, 1);
+    PostacMgr.AddAlarmEvent(&muzzle, 640.0f, 2048.0f, 0, 2048.0f, 2, 1, 1);
     Renderer.AddStroboLight(&muzzle);
     D3DXVECTOR3 direction;
     Camera.GetDirection(&direction);
@@ -269,7 +269,7 @@ void CBronie::FireShotStick() {
     else if (Stick.m_bCrouched)
         r *= 0.6f;
     ApplyViewRecoil(r, true);
-    PostacMgr.AddAlarmEvent(&Stick.m_vMuzzle, 640.0f, 2048.0f, 1, 2048.0f, 1.0f, 1, 1);
+    PostacMgr.AddAlarmEvent(&Stick.m_vMuzzle, 640.0f, 2048.0f, 0, 2048.0f, 1, 1, 1);
     const D3DXVECTOR3 muzzle = Stick.m_bScoped ? Stick.m_vEye : Stick.m_vMuzzle;
     Renderer.AddStroboLight(&muzzle);
     D3DXVECTOR3 direction;

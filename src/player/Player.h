@@ -56,6 +56,7 @@ static_assert(offsetof(PlayerState, m_fLevelTime) == 36 && offsetof(PlayerState,
 
 extern constinit PlayerState g_PlayerState;
 
+
 // Writes and reads PlayerState field by field (80 bytes).
 bool WritePlayerState(FILE* file, const PlayerState& state);
 bool ReadPlayerState(FILE* file, PlayerState* state);

@@ -255,7 +255,7 @@ void CPlayer::UpdateMovement() {
     if (!m_bWasOnGround && g && MainGame.dwLevelFrameCounter > kFrameLanding) Land(y);
     if (g && m_bMoving && m_bRunning) {
         const float e = m_fExposure;
-        PostacMgr.AddAlarmEvent(&m_vPos, 128.0f * e, 240.0f * e, 0, 240.0f * e, 1.0f, 1, 0);
+        PostacMgr.AddAlarmEvent(&m_vPos, 128.0f * e, 240.0f * e, 0, 240.0f * e, 1, 1, 0);
     }
     if (m_bWasOnGround && !g) m_fFallStartY = y;
     m_bWasOnGround = g;
@@ -295,7 +295,7 @@ void CPlayer::Land(float y) {
     SoundMgr.PlaySound2D("sounds\\hero\\spad.wav", 1.0f, 0.0f);
     PlayFallVoice();
     m_fNoise += 0.5f;
-    PostacMgr.AddAlarmEvent(&m_vPos, 140.0f, 640.0f, 0, 640.0f, 1.0f, 1, 0);
+    PostacMgr.AddAlarmEvent(&m_vPos, 140.0f, 640.0f, 0, 640.0f, 1, 1, 0);
 }
 
 // --- Physics ---

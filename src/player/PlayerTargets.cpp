@@ -92,7 +92,7 @@ void CPlayer::UpdateActionDetection() {
     const D3DXVECTOR3 toHit = hit.vPoint - eye;
     m_fAimDistance = D3DXVec3Length(&toHit);
     if (Bronie.m_pActBron && Bronie.m_bLightOn)
-        PostacMgr.AddAlarmEvent(&hit.vPoint, 0.0f, 120.0f, 0, 240.0f, 1.0f, 0, 0);
+        PostacMgr.AddAlarmEvent(&hit.vPoint, 0.0f, 120.0f, 0, 240.0f, 1, 0, 0);
     HOBJECT h = hit.hObject;
     if (!h) return;
     MarkAimedCharacter(h);

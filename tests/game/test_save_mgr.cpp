@@ -256,15 +256,17 @@ TEST_F(SaveMgrTest, LoadResetsTheManagersInOrderThenReadsEverySection) {
     Frames(20);
     Stick.m_bOn = 1;
     g_StandInCalls.clear();
+    const D3DXVECTOR3 shot(0.0f, 0.0f, 0.0f);
+    PostacMgr.AddAlarmEvent(&shot, 640.0f, 2048.0f, 0, 2048.0f, 2, 1, 1);
 
     SaveMgr.Load("game");
 
     const std::vector<std::string> order = {
-        "CBronie::PutAwayWeapon", "CPostacMgr::ClearAlarmEvents",
-        "CPostacMgr::DeleteAllCharacters", "CBronie::ClearWeaponSlots",
+        "CBronie::PutAwayWeapon", "CPostacMgr::DeleteAllCharacters", "CBronie::ClearWeaponSlots",
         "CItemMgr::RemoveAllItems", "CItemMgr::Load", "CBronie::Load",
-        "CPostacMgr::Load", "CPostacMgr::ClearAlarmEvents", "CBronie::SwitchCharacterTo"};
+        "CPostacMgr::Load", "CBronie::SwitchCharacterTo"};
     EXPECT_EQ(CallsAmong(order), order);
+    EXPECT_EQ(PostacMgr.m_AlarmEvents[0].bUsed, 0) << "a load starts without stimuli";
     EXPECT_EQ(Stick.m_bOn, 0) << "loading leaves cover";
     EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);
     EXPECT_EQ(SaveMgr.bJustLoaded, 1);
