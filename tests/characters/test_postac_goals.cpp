@@ -120,7 +120,9 @@ TEST_F(PostacGoalsTest, FailedLaunchesCountAndFallBackToStanding) {
     Grid(3, false);
     guard->pActPlace = At(3, 0, 0);
     guard->vAlarmPoint = D3DXVECTOR3(0.0f, 0.0f, 30000.0f); // too far to chase
-    guard->dwAlarmLevel = 3; // full alarm: the fall-back phase is not refused
+    // The hero there too: out of sight, so that vision never leaves the guard half alarmed
+    // (levels 1 and 2 refuse phases under the stealth rules).
+    PlaceHero(guard->vAlarmPoint);
     phase.bEstimateDoGracza = 1;
     for (int launch = 1; launch <= 4; ++launch) {
         guard->pActFaza = &phase;

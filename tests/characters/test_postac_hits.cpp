@@ -121,7 +121,7 @@ TEST_F(PostacHitsTest, ExplosionsHurtByDistanceNotThroughAWallAndSwitchEveryCros
     Wall(D3DXVECTOR3(0.0f, 0.0f, 300.0f));
     strPostac* guards[std::size(cases)];
     for (size_t i = 0; i < std::size(cases); ++i) guards[i] = Guard("guard", cases[i].at, "stoi");
-    g_StandInCalls.clear();
+    PostacMgr.ClearAlarmEvents();
     const D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
     MainGame.Explosion(&centre, 1.0f);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -134,8 +134,9 @@ TEST_F(PostacHitsTest, ExplosionsHurtByDistanceNotThroughAWallAndSwitchEveryCros
         EXPECT_STREQ(guards[i]->pActFaza->szName, "ranny") << cases[i].what;
     }
     EXPECT_STREQ(guards[1]->pActFaza->szName, "stoi");
-    ASSERT_FALSE(g_StandInCalls.empty());
-    EXPECT_EQ(g_StandInCalls.back(), "CPostacMgr::AddAlarmEvent 640");
+    const auto blastAlarm = std::find_if(std::begin(PostacMgr.m_AlarmEvents), std::end(PostacMgr.m_AlarmEvents),
+                                         [](const strAlarmEvent& e) { return e.bUsed && e.fHearRadius == 640.0f; });
+    EXPECT_NE(blastAlarm, std::end(PostacMgr.m_AlarmEvents));
     // A second blast kills the two in the open.
     MainGame.Explosion(&centre, 1.0f);
     EXPECT_TRUE(guards[0]->bDead);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Settings.h"
 #include "characters/PostacMgr.h"
 #include "characters/SecurityRespawner.h"
 #include "engine/WorldFixture.h"
@@ -34,6 +35,7 @@ protected:
         PostacMgr.LoadDescriptions();
         g_PlayerState.m_bHero = 1;
         MainGame.dwLevelFrameCounter = 300;
+        g_Settings.Debug = 1; // phase requests go to the console (SentInto)
         post = Named("guard1");
         ASSERT_NE(post, nullptr);
         caller = Caller(post, 3);
@@ -44,6 +46,7 @@ protected:
         PostacMgr.DeleteAllCharacters();
         PostacMgr.FreeDescriptions();
         g_PlayerState = PlayerState{};
+        g_Settings.Debug = 0;
         DemoWorldTest::TearDown();
     }
 
@@ -95,6 +98,13 @@ protected:
 
     static const char* PhaseOf(const strPostac* c) { return c->pActFaza ? c->pActFaza->szName : ""; }
 
+    // The guard was sent into the phase, by the console's phase line. This world has no
+    // path graph, so a goal phase falls back to standing at once and the record alone
+    // cannot show where the respawner sent it.
+    static bool SentInto(const std::string& console, const strPostac* g, const char* phase) {
+        return console.find(std::string(g->szName) + " - PostacMgr.SetFaza(" + phase) != std::string::npos;
+    }
+
     HOBJECT post = nullptr;
     strPostac* caller = nullptr;
 };
@@ -117,7 +127,7 @@ TEST_F(SecurityRespawnerTest, AnAlertBringsTheGuardsOneByOneAtThePost) {
         strPostac* g = PostacMgr.FindCharacterByName(name, true);
         ASSERT_NE(g, nullptr) << name;
         EXPECT_TRUE(Near(g->vPos, post->vPos));
-        EXPECT_STREQ(PhaseOf(g), "do_gracza");
+        EXPECT_TRUE(SentInto(TakeConsole(), g, "do_gracza")) << name;
         EXPECT_TRUE(Near(g->vAlarmPoint, caller->vAlarmPoint));
         EXPECT_TRUE(g->bSecurity && g->bAlarmed && g->pModel);
         EXPECT_STREQ(g->pModel->szName, name);
@@ -170,11 +180,14 @@ TEST_F(SecurityRespawnerTest, ASecondAlarmRedirectsTheGuardsAndAnAlertedGuardAle
     EXPECT_TRUE(Near(second->vAlarmPoint, D3DXVECTOR3(100.0f, 0.0f, 200.0f)));
 
     first->fFazaTime = 5.0f;
+    TakeConsole();
     PostacMgr.AlertSecurity(caller);
+    const std::string redirected = TakeConsole();
     for (strPostac* g : {first, second}) {
         EXPECT_TRUE(Near(g->vAlarmPoint, caller->vAlarmPoint));
-        const std::string phase = PhaseOf(g);
-        EXPECT_TRUE(phase == "do_gracza" || phase == "nuda" || phase == "patrol") << phase;
+        EXPECT_TRUE(SentInto(redirected, g, "do_gracza") || SentInto(redirected, g, "nuda") ||
+                    SentInto(redirected, g, "patrol"))
+            << redirected;
     }
 
     // The first guard to enter an estimate phase alerts its post: the others estimate
@@ -184,12 +197,14 @@ TEST_F(SecurityRespawnerTest, ASecondAlarmRedirectsTheGuardsAndAnAlertedGuardAle
     ASSERT_LE(first->fDistToCamera, 3000.0f) << "near enough to be heard";
     PostacMgr.SetFaza(first, "estimate");
     EXPECT_TRUE(first->bPostAlerted && second->bPostAlerted);
-    EXPECT_EQ(TakeConsole().find("Could not find a wav file"), std::string::npos) << "it calls out a line it has";
-    EXPECT_STREQ(PhaseOf(second), "estimate");
+    const std::string console = TakeConsole();
+    EXPECT_EQ(console.find("Could not find a wav file"), std::string::npos) << "it calls out a line it has";
+    EXPECT_TRUE(SentInto(console, second, "estimate"));
     PostacMgr.SetFaza(second, "nuda");
-    second->fFazaTime = 5.0f;
+    first->fFazaTime = second->fFazaTime = 5.0f;
+    TakeConsole();
     PostacMgr.AlertSecurity(caller);
-    EXPECT_STREQ(PhaseOf(second), "bot_do_gracza");
+    EXPECT_TRUE(SentInto(TakeConsole(), second, "bot_do_gracza"));
 }
 
 TEST_F(SecurityRespawnerTest, IdleGuardsReturnVanishAtThePostAndFreeTheEntryForANewWave) {

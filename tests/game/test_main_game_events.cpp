@@ -81,6 +81,7 @@ protected:
         At(100.0f);
         qvplat::SeedRand(7);
         FX.RemoveAllFX();
+        PostacMgr.ClearAlarmEvents();
         g_StandInCalls.clear();
     }
 
@@ -96,6 +97,14 @@ protected:
 
     void At(float distance) { hit.vPoint = D3DXVECTOR3(0.0f, 0.0f, distance); }
     void Material(DWORD material) { Renderer.GetTexture(texture)->SurfaceMaterial = material; }
+
+    // The hear radii of the characters' stimuli in their table.
+    static std::vector<float> AlarmRadii() {
+        std::vector<float> radii;
+        for (const strAlarmEvent& e : PostacMgr.m_AlarmEvents)
+            if (e.bUsed) radii.push_back(e.fHearRadius);
+        return radii;
+    }
 
     // The live effects the hits added, by name, in the order they were added.
     static std::vector<std::string> Effects() {
@@ -122,12 +131,9 @@ TEST_F(MainGameEventsTest, TheChainAsksTheCharactersAndTheHeroBeforeTheEngine) {
 
     MainGame.BulletHit(&weapon, &hit, shooter, 7, 0, 1.0f);
 
-    // The characters' handler raises the alarm at the hit point before the engine's hole.
-    const std::vector<std::string> chain = {"CPostacMgr::AddAlarmEvent 240", "CBronie::OnBulletHit"};
-    std::vector<std::string> calls;
-    for (const std::string& call : g_StandInCalls)
-        if (std::find(chain.begin(), chain.end(), call) != chain.end()) calls.push_back(call);
-    EXPECT_EQ(calls, chain);
+    // The characters' handler raises the alarm at the hit point; the weapons hear of the hit.
+    EXPECT_EQ(AlarmRadii(), std::vector<float>{240.0f});
+    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CBronie::OnBulletHit"), 1);
     EXPECT_EQ(Effects(), (std::vector<std::string>{"c1", ""})) << "the engine's impact effect, then the hole";
     EXPECT_EQ(FX.m_dwBulletHoles, 1u);
     EXPECT_NE(TakeConsole().find("GameAI zarejestrowalo trafienie obiektu wall"), std::string::npos)
@@ -142,8 +148,7 @@ TEST_F(MainGameEventsTest, AHitOnBossTwosAttachmentEndsTheChainThere) {
     hit.hObject->dwFlag3 = 0x800;
     MainGame.BulletHit(&weapon, &hit, nullptr, 0, 0, 1.0f);
     EXPECT_EQ(boss.fHealth, 975.0f) << "boss 2 took the hit";
-    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CPostacMgr::AddAlarmEvent 240"), 1)
-        << "the characters' own handler was not asked";
+    EXPECT_EQ(AlarmRadii(), std::vector<float>{240.0f}) << "the characters' own handler was not asked";
     EXPECT_TRUE(Effects().empty());
     boss = strPostac{};
 }
@@ -261,8 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, RicochetTest,
 TEST_F(MainGameEventsTest, AnExplosionReachesTheHeroThenTheCharacters) {
     const D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
     MainGame.Explosion(&centre, 100.0f);
-    EXPECT_EQ(g_StandInCalls, (std::vector<std::string>{"CPostacMgr::AddAlarmEvent 640"}))
-        << "the characters' share raises its alarm";
+    EXPECT_EQ(AlarmRadii(), std::vector<float>{640.0f}) << "the characters' share raises its alarm";
 }
 
 TEST_F(MainGameEventsTest, SwitchingTheHeroPutsAwayTheWeaponAndTellsEachPart) {
