@@ -11,6 +11,7 @@
 #include "engine/WorldFixture.h"
 #include "support/AudioFiles.h"
 #include "audio/SoundMgr.h"
+#include "characters/PostacMgr.h"
 #include "physics/IntersectSegment.h"
 #include "player/FX.h"
 #include "player/ItemMgr.h"
@@ -112,17 +113,21 @@ TEST_F(FXProjectileTest, ABulletPassesWoodOnceAndStopsAtTheNextHit) {
     strFXInstance* fx = FX.AddFX(&bullet, nullptr, nullptr, 0);
     dsc weapon{};
     fx->pWeapon = &weapon; // its hits go down the controller's hit chain, which asks the characters first
-    g_StandInCalls.clear();
+    PostacMgr.ClearAlarmEvents();
+    // The hits reported to the characters: each leaves a stimulus heard within 240.
+    const auto reported = [] {
+        return std::count_if(std::begin(PostacMgr.m_AlarmEvents), std::end(PostacMgr.m_AlarmEvents),
+                             [](const strAlarmEvent& e) { return e.bUsed && e.fHearRadius == 240.0f; });
+    };
     for (int i = 0; i < 50 && !fx->bPassedThrough; ++i) FX.Update();
     ASSERT_TRUE(fx->bPassedThrough);
     EXPECT_NEAR(fx->vPos.z, behind.z, 1e-3f) << "8 units behind the hit";
-    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CPostacMgr::AddAlarmEvent 240"), 1);
+    EXPECT_EQ(reported(), 1);
     for (int i = 0; i < 50 && fx->bUsed && !fx->bStopped; ++i) FX.Update();
     ASSERT_TRUE(next.bHit);
     EXPECT_TRUE(fx->bStopped);
     EXPECT_NEAR(fx->vPos.z, next.vPoint.z, 1e-3f);
-    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CPostacMgr::AddAlarmEvent 240"), 1)
-        << "a back face is not reported";
+    EXPECT_EQ(reported(), 1) << "a back face is not reported";
     for (int i = 0; i < 200 && fx->bUsed; ++i) FX.Update();
     EXPECT_FALSE(fx->bUsed) << "removed once its tail caught up";
 }
