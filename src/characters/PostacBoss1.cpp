@@ -232,6 +232,9 @@ void CPostacMgr::Boss1Switches() {
 
 void CPostacMgr::Boss1SetWisi(strPostac* c) {
     Boss1Switches();
+    // The switches go back at the end of their motion, frames later: the boss stops
+    // being vulnerable now, or its hanging would become the vulnerable struggle.
+    c->bBossVulnerable = 0;
     SetFaza(c, "wisi");
 }
 

@@ -33,7 +33,8 @@ constexpr const char* kLimbBones[] = {"Bip01_L_Forearm",  "Bip01_R_Forearm", "Bi
 constexpr const char* kBoss2StepSound = "sounds\\temple\\temple_jeden_krok_potwora.wav";
 constexpr float kBoss2StepRange = 20000.0f;
 constexpr float kAttackSoundRange = 16000.0f;
-constexpr float kStompPoint = 1.2f, kScreamPoint = 1.25f, kJumpPoint = 1.35f;
+// Animation progress (seconds into the clip) at which the attacks strike.
+constexpr double kStompPoint = 1.2, kScreamPoint = 1.25, kJumpPoint = 1.35;
 constexpr float kBlowReach = 640.0f;
 constexpr float kBlowDamage = 100.0f;
 constexpr float kScreamFacing = 0.1f;
