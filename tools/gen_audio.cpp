@@ -93,8 +93,7 @@ Track Hum() {
     Track t{22050, 1, {}};
     for (int i = 0; i < t.rate; ++i) {
         const double time = double(i) / t.rate;
-        t.samples.push_back(0.35 * std::sin(2.0 * kPi * 110.0 * time) +
-                            0.15 * std::sin(2.0 * kPi * 220.0 * time));
+        t.samples.push_back(0.35 * std::sin(2.0 * kPi * 110.0 * time) + 0.15 * std::sin(2.0 * kPi * 220.0 * time));
     }
     return t;
 }
@@ -108,9 +107,8 @@ Track Melody(int rate, int channels, const std::vector<double>& notes, double no
             const double v = level * Envelope(time, noteSeconds) * std::sin(2.0 * kPi * notes[k] * time);
             for (int c = 0; c < channels; ++c) {
                 // The second channel gets the fifth above, quieter.
-                t.samples.push_back(c == 0 ? v
-                                           : 0.6 * level * Envelope(time, noteSeconds) *
-                                                 std::sin(2.0 * kPi * notes[k] * 1.5 * time));
+                t.samples.push_back(c == 0 ? v : 0.6 * level * Envelope(time, noteSeconds) *
+                                                       std::sin(2.0 * kPi * notes[k] * 1.5 * time));
             }
         }
     }
@@ -160,8 +158,7 @@ Track ShellClink() {
     const int n = int(length * t.rate);
     for (int i = 0; i < n; ++i) {
         const double time = double(i) / t.rate;
-        const double v =
-            0.5 * std::sin(2.0 * kPi * 3100.0 * time) + 0.3 * std::sin(2.0 * kPi * 4700.0 * time);
+        const double v = 0.5 * std::sin(2.0 * kPi * 3100.0 * time) + 0.3 * std::sin(2.0 * kPi * 4700.0 * time);
         t.samples.push_back(Envelope(time, length) * std::exp(-25.0 * time) * v);
     }
     return t;
@@ -183,9 +180,7 @@ Track Call(double seconds, double from, double to) {
 bool WriteEffectSounds(const std::filesystem::path& root) {
     bool ok = true;
     for (int i = 1; i <= 5; ++i)
-        ok = WriteWav(root / ("sounds/weapons/exp" + std::to_string(i) + ".wav"),
-                      Explosion(std::uint32_t(i), 40.0 + 8.0 * i)) &&
-             ok;
+        ok = WriteWav(root / ("sounds/weapons/exp" + std::to_string(i) + ".wav"), Explosion(std::uint32_t(i), 40.0 + 8.0 * i)) && ok;
     return WriteWav(root / "sounds/weapons/luska1.wav", ShellClink()) && ok;
 }
 
@@ -195,9 +190,7 @@ bool WriteWeaponSounds(const std::filesystem::path& root) {
     const std::filesystem::path weapons = root / "sounds/weapons";
     bool ok = WriteWav(weapons / "pistol_shot.wav", Knock(0.25, 90.0, 0.95, 71));
     for (int i = 0; i < 5; ++i)
-        ok = WriteWav(weapons / ("ryko" + std::to_string(i) + ".wav"),
-                      Call(0.3, 3000.0 + 300.0 * i, 1200.0)) &&
-             ok;
+        ok = WriteWav(weapons / ("ryko" + std::to_string(i) + ".wav"), Call(0.3, 3000.0 + 300.0 * i, 1200.0)) && ok;
     ok = WriteWav(weapons / "pistol_reload.wav", Knock(0.3, 900.0, 0.5, 72)) && ok;
     ok = WriteWav(weapons / "pistol_draw.wav", Knock(0.2, 600.0, 0.4, 73)) && ok;
     ok = WriteWav(weapons / "granat_wyjecie_zawleczki.wav", Knock(0.15, 1400.0, 0.3, 74)) && ok;
@@ -216,16 +209,13 @@ bool WriteHeroSounds(const std::filesystem::path& root) {
     for (const auto& f : floors)
         for (const char* foot : {"L", "R"})
             for (int i = 1; i <= 5; ++i)
-                ok = WriteWav(root / "sounds/steps" /
-                                  (std::string(f.folder) + foot + std::to_string(i) + ".wav"),
-                              Knock(0.12, f.hz * (1.0 + 0.03 * i), f.noise, seed++)) &&
-                     ok;
+                ok = WriteWav(root / "sounds/steps" / (std::string(f.folder) + foot + std::to_string(i) + ".wav"),
+                              Knock(0.12, f.hz * (1.0 + 0.03 * i), f.noise, seed++)) && ok;
     const std::filesystem::path hero = root / "sounds/hero";
     for (const char* foot : {"L", "R"})
         for (int i = 1; i <= 3; ++i)
             ok = WriteWav(hero / (std::string("drabina") + foot + std::to_string(i) + ".wav"),
-                          Knock(0.1, 480.0 + 40.0 * i, 0.3, seed++)) &&
-                 ok;
+                          Knock(0.1, 480.0 + 40.0 * i, 0.3, seed++)) && ok;
     ok = WriteWav(hero / "drabina_zjazd.wav", Knock(1.0, 300.0, 0.9, seed++)) && ok;
     ok = WriteWav(hero / "skok.wav", Knock(0.15, 150.0, 0.7, seed++)) && ok;
     ok = WriteWav(hero / "spad.wav", Knock(0.3, 70.0, 0.6, seed++)) && ok;
@@ -262,13 +252,10 @@ bool WriteCharacterStepSounds(const std::filesystem::path& root) {
     for (const auto& f : floors)
         for (const char* foot : {"L", "R"})
             for (int i = 1; i <= 5; ++i)
-                ok = WriteWav(root / "sounds/steps" /
-                                  (std::string(f.folder) + foot + std::to_string(i) + ".wav"),
-                              Knock(0.12, f.hz * (1.0 + 0.03 * i), f.noise, seed++)) &&
-                     ok;
+                ok = WriteWav(root / "sounds/steps" / (std::string(f.folder) + foot + std::to_string(i) + ".wav"),
+                              Knock(0.12, f.hz * (1.0 + 0.03 * i), f.noise, seed++)) && ok;
     for (const char* foot : {"L", "R"})
-        ok = WriteWav(root / "sounds/hero" / (std::string("Metal") + foot + ".wav"),
-                      Knock(0.2, 900.0, 0.2, seed++)) &&
+        ok = WriteWav(root / "sounds/hero" / (std::string("Metal") + foot + ".wav"), Knock(0.2, 900.0, 0.2, seed++)) &&
              ok;
     return ok;
 }
@@ -278,12 +265,8 @@ bool WriteSounds(const std::filesystem::path& root) {
     ok = WriteCharacterStepSounds(root) && ok;
     ok = WriteWav(root / "sounds/objects/door_open.wav", DoorSweep()) && ok;
     ok = WriteWav(root / "sounds/ambient/hum.wav", Hum()) && ok;
-    ok = WriteWav(root / "sounds/radio/tune1.wav",
-                  Melody(22050, 1, {262, 330, 392, 523, 392, 330}, 0.3, 0.6)) &&
-         ok;
-    ok = WriteWav(root / "sounds/radio/tune2.wav",
-                  Melody(22050, 1, {440, 392, 349, 330, 294, 262}, 0.3, 0.6)) &&
-         ok;
+    ok = WriteWav(root / "sounds/radio/tune1.wav", Melody(22050, 1, {262, 330, 392, 523, 392, 330}, 0.3, 0.6)) && ok;
+    ok = WriteWav(root / "sounds/radio/tune2.wav", Melody(22050, 1, {440, 392, 349, 330, 294, 262}, 0.3, 0.6)) && ok;
     // Voices of the intro, the guard's dialogue and the heroes' remarks: short mono
     // phrases, one pitch each, so lines are told apart by ear.
     const struct {
@@ -306,30 +289,20 @@ bool WriteSounds(const std::filesystem::path& root) {
              ok;
     // The second arena boss's steps, stomp, jump and scream.
     const std::pair<const char*, double> bossSounds[] = {
-        {"sounds/temple/temple_jeden_krok_potwora.wav", 45},
-        {"sounds/temple/boss_tupniecie.wav", 55},
-        {"sounds/temple/boss_skok.wav", 38},
-        {"sounds/temple/boss_krzyk.wav", 330},
+        {"sounds/temple/temple_jeden_krok_potwora.wav", 45}, {"sounds/temple/boss_tupniecie.wav", 55},
+        {"sounds/temple/boss_skok.wav", 38},                 {"sounds/temple/boss_krzyk.wav", 330},
     };
-    for (const auto& [file, pitch] : bossSounds)
-        ok = WriteWav(root / file, Knock(0.4, pitch, 0.5, unsigned(pitch))) && ok;
+    for (const auto& [file, pitch] : bossSounds) ok = WriteWav(root / file, Knock(0.4, pitch, 0.5, unsigned(pitch))) && ok;
     // The mini-games' clicks, slides and blasts: short tones of their own pitch.
     const std::pair<const char*, double> puzzleSounds[] = {
-        {"sounds/temple/temple_mini_game_wysuwanie.wav", 196},
-        {"sounds/temple/temple_mini_game_wsuwanie.wav", 147},
-        {"sounds/temple/temple_mini_game_duzyobrot.wav", 110},
-        {"sounds/temple/temple_mini_game_malyobrot.wav", 220},
-        {"sounds/special/klodka_ok.wav", 880},
-        {"sounds/special/klodka_obrot.wav", 440},
-        {"sounds/special/c4_podswietlenie_liczby.wav", 1320},
-        {"sounds/special/c4_wybranie_liczby.wav", 990},
-        {"sounds/special/c4_sprawdzenie.wav", 660},
-        {"sounds/metro_train/uruchomienie_mechanizmu.wav", 82},
-        {"sounds/mansion/laptop/strzal.wav", 1760},
-        {"sounds/mansion/laptop/wybuch.wav", 65},
+        {"sounds/temple/temple_mini_game_wysuwanie.wav", 196}, {"sounds/temple/temple_mini_game_wsuwanie.wav", 147},
+        {"sounds/temple/temple_mini_game_duzyobrot.wav", 110},  {"sounds/temple/temple_mini_game_malyobrot.wav", 220},
+        {"sounds/special/klodka_ok.wav", 880},                 {"sounds/special/klodka_obrot.wav", 440},
+        {"sounds/special/c4_podswietlenie_liczby.wav", 1320},   {"sounds/special/c4_wybranie_liczby.wav", 990},
+        {"sounds/special/c4_sprawdzenie.wav", 660},             {"sounds/metro_train/uruchomienie_mechanizmu.wav", 82},
+        {"sounds/mansion/laptop/strzal.wav", 1760},             {"sounds/mansion/laptop/wybuch.wav", 65},
     };
-    for (const auto& [file, pitch] : puzzleSounds)
-        ok = WriteWav(root / file, Tone(22050, 0.15, pitch, 0.4)) && ok;
+    for (const auto& [file, pitch] : puzzleSounds) ok = WriteWav(root / file, Tone(22050, 0.15, pitch, 0.4)) && ok;
     ok = WriteWeaponSounds(root) && ok;
     return WriteEffectSounds(root) && ok;
 }
@@ -343,8 +316,7 @@ bool WriteMusic(const std::filesystem::path& dir) {
     bool ok = WriteWav(dir / "demo.wav", Melody(44100, 2, demo, 0.5, 0.5));
     ok = WriteWav(dir / "maintheme.wav", Melody(44100, 2, theme, 0.5, 0.5)) && ok;
     // The end-of-game music.
-    ok = WriteWav(dir / "mexico.wav",
-                  Melody(44100, 2, {294.0, 370.0, 440.0, 587.3, 440.0, 370.0, 294.0}, 0.4, 0.5)) &&
+    ok = WriteWav(dir / "mexico.wav", Melody(44100, 2, {294.0, 370.0, 440.0, 587.3, 440.0, 370.0, 294.0}, 0.4, 0.5)) &&
          ok;
     return ok;
 }

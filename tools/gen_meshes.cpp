@@ -35,8 +35,7 @@ struct Box {
 
 class MeshBuilder {
 public:
-    MeshBuilder(std::string name, std::string texture)
-        : name_(std::move(name)), textures_{std::move(texture)} {}
+    MeshBuilder(std::string name, std::string texture) : name_(std::move(name)), textures_{std::move(texture)} {}
 
     // Faces added from now on form a subset of their own with this texture.
     void StartSubset(std::string texture) {
@@ -312,8 +311,8 @@ MeshBuilder UnitCylinder() {
     const float uv[3][2] = {{0, 0}, {1, 0}, {1, 1}};
     for (int i = 0; i < kSides; ++i) {
         const float a0 = 2.0f * D3DX_PI * float(i) / kSides, a1 = 2.0f * D3DX_PI * float(i + 1) / kSides;
-        const D3DXVECTOR3 b0(0.5f * std::cos(a0), -0.5f, 0.5f * std::sin(a0)),
-            b1(0.5f * std::cos(a1), -0.5f, 0.5f * std::sin(a1));
+        const D3DXVECTOR3 b0(0.5f * std::cos(a0), -0.5f, 0.5f * std::sin(a0)), b1(0.5f * std::cos(a1), -0.5f,
+                                                                                  0.5f * std::sin(a1));
         const D3DXVECTOR3 t0(b0.x, 0.5f, b0.z), t1(b1.x, 0.5f, b1.z);
         mesh.AddOutwardTriangle(b0, b1, t1, uv);
         mesh.AddOutwardTriangle(b0, t1, t0, uv);
@@ -328,16 +327,14 @@ MeshBuilder UnitSphere() {
     constexpr int kRings = 8, kSegments = 12;
     const float uv[3][2] = {{0, 0}, {1, 0}, {1, 1}};
     auto point = [](int ring, int segment) {
-        const float polar = D3DX_PI * float(ring) / kRings,
-                    azimuth = 2.0f * D3DX_PI * float(segment) / kSegments;
+        const float polar = D3DX_PI * float(ring) / kRings, azimuth = 2.0f * D3DX_PI * float(segment) / kSegments;
         return D3DXVECTOR3(0.5f * std::sin(polar) * std::cos(azimuth), 0.5f * std::cos(polar),
                            0.5f * std::sin(polar) * std::sin(azimuth));
     };
     for (int r = 0; r < kRings; ++r)
         for (int s = 0; s < kSegments; ++s) {
             if (r > 0) mesh.AddOutwardTriangle(point(r, s), point(r, s + 1), point(r + 1, s + 1), uv);
-            if (r + 1 < kRings)
-                mesh.AddOutwardTriangle(point(r, s), point(r + 1, s + 1), point(r + 1, s), uv);
+            if (r + 1 < kRings) mesh.AddOutwardTriangle(point(r, s), point(r + 1, s + 1), point(r + 1, s), uv);
         }
     return mesh;
 }
@@ -453,8 +450,8 @@ std::vector<std::pair<std::string, MeshBuilder>> PuzzleMeshes() {
     };
     // A digit plate of gen_textures' font, plate_<style>_<glyph>.tga, read upright from
     // whichever side the puzzle's camera looks at.
-    auto digit = [&out, frameName](const std::string& file, const char* style, const std::string& glyph,
-                                   float w, float h, float d) {
+    auto digit = [&out, frameName](const std::string& file, const char* style, const std::string& glyph, float w,
+                                   float h, float d) {
         MeshBuilder mesh(frameName(file), "plate_" + std::string(style) + "_" + glyph + ".tga");
         mesh.AddPlate(Centred(w, h, d, -h / 2));
         out.emplace_back(file, std::move(mesh));
@@ -481,11 +478,8 @@ std::vector<std::pair<std::string, MeshBuilder>> PuzzleMeshes() {
         box(p + "cables/cable" + std::to_string(s) + ".x", "marker.tga", 4.5f, 4.5f, 1);
         box(p + "cables/cable" + std::to_string(s) + "a.x", "crate.tga", 4.5f, 4.5f, 1);
     }
-    for (const char* diode : {"ukladanka_dioda_on", "ukladanka_dioda_off", "ukladanka_dioda_green_on",
-                              "ukladanka_dioda_green_off"})
-        box(p + "cables/" + diode + ".x",
-            std::string(diode).find("_on") != std::string::npos ? "marker.tga" : "wall.tga", 1.5f, 1.5f,
-            1.5f);
+    for (const char* diode : {"ukladanka_dioda_on", "ukladanka_dioda_off", "ukladanka_dioda_green_on", "ukladanka_dioda_green_off"})
+        box(p + "cables/" + diode + ".x", std::string(diode).find("_on") != std::string::npos ? "marker.tga" : "wall.tga", 1.5f, 1.5f, 1.5f);
     box(p + "cables/cables_obr_unklik.x", "sign.tga", 4.8f, 4.8f, 0.3f);
     box(p + "cables/cables_obr_klik.x", "magma.tga", 4.8f, 4.8f, 0.3f);
     const std::string c4 = p + "mansion/c4_game/";
@@ -522,11 +516,8 @@ std::vector<std::pair<std::string, MeshBuilder>> PuzzleMeshes() {
     box(lap + "strzal01.x", "sign.tga", 0.3f, 1, 0.1f);
     box(lap + "strzal02.x", "marker.tga", 0.5f, 2, 0.1f);
     box(lap + "game_over.x", "sign.tga", 8, 2, 0.1f);
-    for (int d = 0; d <= 9; ++d)
-        digit(lap + "l" + std::to_string(d) + ".x", "plain", std::to_string(d), 0.4f, 0.6f, 0.1f);
-    for (int f = 1; f <= 6; ++f)
-        box(lap + "wyb0" + std::to_string(f) + ".x", "magma.tga", 0.5f + 0.3f * float(f),
-            0.5f + 0.3f * float(f), 0.1f);
+    for (int d = 0; d <= 9; ++d) digit(lap + "l" + std::to_string(d) + ".x", "plain", std::to_string(d), 0.4f, 0.6f, 0.1f);
+    for (int f = 1; f <= 6; ++f) box(lap + "wyb0" + std::to_string(f) + ".x", "magma.tga", 0.5f + 0.3f * float(f), 0.5f + 0.3f * float(f), 0.1f);
     box(lap + "power_up.x", "marker.tga", 1, 1, 0.1f);
     box(lap + "power_up2.x", "glass.tga", 1, 1, 0.1f);
     box(p + "mexico/strzelnica/licznik_cyfry_nocenter.x", "sign.tga", 3, 3, 3);
@@ -607,14 +598,10 @@ int main(int argc, char** argv) {
         {"prefabs/special/luska_desert.x", CentredBox("PistolShell", "lift.tga", 0.6f, 0.6f, 1.6f)},
         {"prefabs/postacie/czapka.x", CentredBox("GuardCap", "marker.tga", 12, 5, 12)},
         // The statue targets that ride on the arena's second boss, stage by stage.
-        {"prefabs/postacie/dodatki/monster_statue_target1.x",
-         CentredBox("StatueTarget1", "marker.tga", 16, 16, 8)},
-        {"prefabs/postacie/dodatki/monster_statue_target2.x",
-         CentredBox("StatueTarget2", "marker.tga", 14, 14, 8)},
-        {"prefabs/postacie/dodatki/monster_statue_target3.x",
-         CentredBox("StatueTarget3", "marker.tga", 10, 10, 6)},
-        {"prefabs/postacie/dodatki/monster_statue_target4.x",
-         CentredBox("StatueTarget4", "marker.tga", 10, 10, 6)},
+        {"prefabs/postacie/dodatki/monster_statue_target1.x", CentredBox("StatueTarget1", "marker.tga", 16, 16, 8)},
+        {"prefabs/postacie/dodatki/monster_statue_target2.x", CentredBox("StatueTarget2", "marker.tga", 14, 14, 8)},
+        {"prefabs/postacie/dodatki/monster_statue_target3.x", CentredBox("StatueTarget3", "marker.tga", 10, 10, 6)},
+        {"prefabs/postacie/dodatki/monster_statue_target4.x", CentredBox("StatueTarget4", "marker.tga", 10, 10, 6)},
     };
     for (const auto& [file, mesh] : meshes) {
         if (!Write(data / file, mesh)) {

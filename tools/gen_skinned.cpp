@@ -117,16 +117,12 @@ void AddBoneBox(int bone, std::vector<SkinVertex>& vertices, std::vector<int>& i
     if (child < 0 || Bones()[size_t(bone)].thickness <= 0.0f) return;
     const D3DXVECTOR3 a = Bones()[size_t(bone)].position, b = Bones()[size_t(child)].position;
     const float t = Bones()[size_t(bone)].thickness;
-    const D3DXVECTOR3 lo(std::min(a.x, b.x) - t, std::min(a.y, b.y) - (a.y == b.y ? t : 0.0f),
-                         std::min(a.z, b.z) - t);
-    const D3DXVECTOR3 hi(std::max(a.x, b.x) + t, std::max(a.y, b.y) + (a.y == b.y ? t : 0.0f),
-                         std::max(a.z, b.z) + t);
-    const D3DXVECTOR3 corner[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
-                                   {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
-                                   {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    const D3DXVECTOR3 lo(std::min(a.x, b.x) - t, std::min(a.y, b.y) - (a.y == b.y ? t : 0.0f), std::min(a.z, b.z) - t);
+    const D3DXVECTOR3 hi(std::max(a.x, b.x) + t, std::max(a.y, b.y) + (a.y == b.y ? t : 0.0f), std::max(a.z, b.z) + t);
+    const D3DXVECTOR3 corner[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                                   {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
     // Each side as a loop seen from outside (clockwise for the left-handed front face).
-    const int sides[6][4] = {{0, 3, 2, 1}, {5, 6, 7, 4}, {4, 7, 3, 0},
-                             {1, 2, 6, 5}, {3, 7, 6, 2}, {4, 0, 1, 5}};
+    const int sides[6][4] = {{0, 3, 2, 1}, {5, 6, 7, 4}, {4, 7, 3, 0}, {1, 2, 6, 5}, {3, 7, 6, 2}, {4, 0, 1, 5}};
     const D3DXVECTOR3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
     const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
     for (int s = 0; s < 6; ++s) {
@@ -189,8 +185,7 @@ void WriteBodyMesh(std::ostream& out) {
             << (i + 1 < vertices.size() ? "," : ";") << "\n";
     out << "   }\n   MeshMaterialList { 1; " << faces << "; ";
     for (size_t f = 0; f < faces; ++f) out << "0" << (f + 1 < faces ? "," : ";;");
-    out << "\n    Material { 1;1;1;1;; 8; 0.2;0.2;0.2;; 0;0;0;; TextureFilename { \"" << g_Skeleton.texture
-        << "\"; } }\n   }\n";
+    out << "\n    Material { 1;1;1;1;; 8; 0.2;0.2;0.2;; 0;0;0;; TextureFilename { \"" << g_Skeleton.texture << "\"; } }\n   }\n";
 
     std::vector<int> skinned;
     for (size_t b = 0; b < Bones().size(); ++b) {
@@ -203,13 +198,10 @@ void WriteBodyMesh(std::ostream& out) {
         std::vector<size_t> influenced;
         for (size_t i = 0; i < vertices.size(); ++i)
             if (vertices[i].bone == b) influenced.push_back(i);
-        out << "   SkinWeights {\n    \"" << Bones()[size_t(b)].name << "\";\n    " << influenced.size()
-            << ";\n    ";
-        for (size_t k = 0; k < influenced.size(); ++k)
-            out << influenced[k] << (k + 1 < influenced.size() ? "," : ";");
+        out << "   SkinWeights {\n    \"" << Bones()[size_t(b)].name << "\";\n    " << influenced.size() << ";\n    ";
+        for (size_t k = 0; k < influenced.size(); ++k) out << influenced[k] << (k + 1 < influenced.size() ? "," : ";");
         out << "\n    ";
-        for (size_t k = 0; k < influenced.size(); ++k)
-            out << "1.0" << (k + 1 < influenced.size() ? "," : ";");
+        for (size_t k = 0; k < influenced.size(); ++k) out << "1.0" << (k + 1 < influenced.size() ? "," : ";");
         out << "\n    " << TranslationMatrix(-Bones()[size_t(b)].position) << "\n   }\n";
     }
     out << "  }\n";
@@ -321,8 +313,7 @@ D3DXVECTOR3 AimUpper(int bone, float) {
 }
 
 D3DXVECTOR3 Talk(int bone, float s) {
-    if (bone == BoneIndex("Bone_jaw"))
-        return D3DXVECTOR3(0.2f * (0.5f - 0.5f * std::cos(kTwoPi * 4.0f * s)), 0, 0);
+    if (bone == BoneIndex("Bone_jaw")) return D3DXVECTOR3(0.2f * (0.5f - 0.5f * std::cos(kTwoPi * 4.0f * s)), 0, 0);
     return D3DXVECTOR3(0, 0, 0);
 }
 
@@ -377,9 +368,7 @@ const std::vector<Bone> kKnife = {
 
 // A turn of the weapon's first bone about x (pitch) by a shape over the clip.
 PoseAt Pitch(float amount, std::function<float(float)> shape) {
-    return {[amount, shape](int bone, float s) {
-                return D3DXVECTOR3(bone == 1 ? amount * shape(s) : 0.0f, 0, 0);
-            },
+    return {[amount, shape](int bone, float s) { return D3DXVECTOR3(bone == 1 ? amount * shape(s) : 0.0f, 0, 0); },
             NoLift};
 }
 
@@ -417,8 +406,7 @@ bool WriteWeaponModel(const WeaponModel& model) {
     bool ok = WriteText(folder / model.file, ModelFile());
     std::string desc;
     for (const Clip& clip : model.clips) {
-        ok = WriteClip(clip, std::string("models\\!bronie\\") + model.folder + "\\animations\\" + clip.name +
-                                 ".bin") &&
+        ok = WriteClip(clip, std::string("models\\!bronie\\") + model.folder + "\\animations\\" + clip.name + ".bin") &&
              ok;
         desc += clip.name + " 0 0 0 1.0\n";
     }
@@ -472,30 +460,30 @@ struct RagDollPart {
 };
 
 const std::vector<RagDollPart> kRagDollParts = {
-    {{"glowa"}, "Bip01_Head"},                                  // 0
-    {{"miednica", "L_miednica", "P_miednica"}, "Bip01_Pelvis"}, // 1
-    {{"L_tulow", "P_tulow"}, "Bip01_Spine2"},                   // 2
-    {{"L_poldupek"}, "Bip01_L_Thigh"},                          // 3
-    {{"L_udo"}, "Bip01_L_Thigh"},                               // 4
-    {{"L_kolano"}, "Bip01_L_Calf"},                             // 5
-    {{"L_lydka"}, "Bip01_L_Calf"},                              // 6
-    {{"P_poldupek"}, "Bip01_R_Thigh"},                          // 7
-    {{"P_udo"}, "Bip01_R_Thigh"},                               // 8
-    {{"P_kolano"}, "Bip01_R_Calf"},                             // 9
-    {{"P_lydka"}, "Bip01_R_Calf"},                              // 10
-    {{"L_ramie"}, "Bip01_L_UpperArm"},                          // 11
-    {{"L_lokiec"}, "Bip01_L_Forearm"},                          // 12
-    {{"L_przedramie"}, "Bip01_L_Forearm"},                      // 13
-    {{"P_ramie"}, "Bip01_R_UpperArm"},                          // 14
-    {{"P_lokiec"}, "Bip01_R_Forearm"},                          // 15
-    {{"P_przedramie"}, "Bip01_R_Forearm"},                      // 16
+    {{"glowa"}, "Bip01_Head"},                                      // 0
+    {{"miednica", "L_miednica", "P_miednica"}, "Bip01_Pelvis"},     // 1
+    {{"L_tulow", "P_tulow"}, "Bip01_Spine2"},                       // 2
+    {{"L_poldupek"}, "Bip01_L_Thigh"},                              // 3
+    {{"L_udo"}, "Bip01_L_Thigh"},                                   // 4
+    {{"L_kolano"}, "Bip01_L_Calf"},                                 // 5
+    {{"L_lydka"}, "Bip01_L_Calf"},                                  // 6
+    {{"P_poldupek"}, "Bip01_R_Thigh"},                              // 7
+    {{"P_udo"}, "Bip01_R_Thigh"},                                   // 8
+    {{"P_kolano"}, "Bip01_R_Calf"},                                 // 9
+    {{"P_lydka"}, "Bip01_R_Calf"},                                  // 10
+    {{"L_ramie"}, "Bip01_L_UpperArm"},                              // 11
+    {{"L_lokiec"}, "Bip01_L_Forearm"},                              // 12
+    {{"L_przedramie"}, "Bip01_L_Forearm"},                          // 13
+    {{"P_ramie"}, "Bip01_R_UpperArm"},                              // 14
+    {{"P_lokiec"}, "Bip01_R_Forearm"},                              // 15
+    {{"P_przedramie"}, "Bip01_R_Forearm"},                          // 16
 };
 
 // Parts joined by their four nearest pairs: along the spine, each leg and each arm,
 // also across each joint box, so a joint cannot fold through its box.
 const std::pair<int, int> kRagDollLinks[] = {
-    {0, 2}, {2, 1},  {1, 3},  {3, 4},  {1, 4},   {4, 5},   {5, 6},   {4, 6},  {1, 7},   {7, 8},   {1, 8},
-    {8, 9}, {9, 10}, {8, 10}, {2, 11}, {11, 12}, {12, 13}, {11, 13}, {2, 14}, {14, 15}, {15, 16}, {14, 16},
+    {0, 2},  {2, 1},  {1, 3},  {3, 4},  {1, 4},  {4, 5},   {5, 6},   {4, 6},   {1, 7},  {7, 8},  {1, 8},
+    {8, 9},  {9, 10}, {8, 10}, {2, 11}, {11, 12}, {12, 13}, {11, 13}, {2, 14}, {14, 15}, {15, 16}, {14, 16},
 };
 
 const char* const kRagDollNames[] = {
@@ -546,8 +534,7 @@ std::vector<D3DXVECTOR3> PlaceOnBindPose() {
 std::string RagDollParticlesFile() {
     std::string out;
     for (const char* name : kRagDollNames)
-        out +=
-            std::string(name) + " " + kRagDollParts[size_t(RagDollPartOf(name))].bone + " 0 2 " + name + "\n";
+        out += std::string(name) + " " + kRagDollParts[size_t(RagDollPartOf(name))].bone + " 0 2 " + name + "\n";
     return out;
 }
 
@@ -599,6 +586,7 @@ bool WriteText(const std::filesystem::path& path, const std::string& text) {
     return bool(out);
 }
 
+
 // The hit zones of every biped: head, arms, legs and torso.
 const char kHitZones[] =
     "sphere glowa\nnode_name Bip01_Head\nhit_zone_name glowa\nradius 9\n\n"
@@ -638,12 +626,10 @@ D3DXVECTOR3 CoverRotation(const CoverPose& pose, int bone, float s) {
         if (name == "Bip01_R_Thigh") r.z -= 0.3f * swing;
     }
     const bool aims = pose.base == "stoi_do_strzela_niecel" || pose.base == "do_strzela_cel";
-    if (aims && name == (pose.right ? "Bip01_L_UpperArm" : "Bip01_R_UpperArm"))
-        r.x = -1.4f * std::min(1.0f, 2.0f * s);
+    if (aims && name == (pose.right ? "Bip01_L_UpperArm" : "Bip01_R_UpperArm")) r.x = -1.4f * std::min(1.0f, 2.0f * s);
     if (pose.base == "do_strzela_cel" && name == "Bip01_Spine1") r.y = 0.4f * side;
     if (pose.base == "reload" && name == "Bip01_L_Forearm") r.x = -1.2f * std::fabs(swing);
-    if ((pose.base == "zmiana1" || pose.base == "zmiana2") && name == "Bip01_R_UpperArm")
-        r.x = 0.6f * std::fabs(swing);
+    if ((pose.base == "zmiana1" || pose.base == "zmiana2") && name == "Bip01_R_UpperArm") r.x = 0.6f * std::fabs(swing);
     if (name == "Bip01_Spine") r.y += 0.1f * side;
     return r;
 }
@@ -680,11 +666,8 @@ bool WriteCoverBody(const std::string& folder, const char* model, const char* le
                 for (const std::string& suffix : suffixes) {
                     const CoverPose pose{std::string(height) == "dol", std::string(side) == "p", base};
                     const bool loops = base == "stoi" || base == "idzie";
-                    const std::string name =
-                        std::string(letter) + "_" + height + "_" + side + "_" + base + suffix;
-                    write({name,
-                           loops ? 1.0f : 0.5f,
-                           3,
+                    const std::string name = std::string(letter) + "_" + height + "_" + side + "_" + base + suffix;
+                    write({name, loops ? 1.0f : 0.5f, 3,
                            {[pose](int bone, float s) { return CoverRotation(pose, bone, s); },
                             [pose](float s) { return CoverLift(pose, s); }}},
                           name + ".bin");
@@ -692,8 +675,9 @@ bool WriteCoverBody(const std::string& folder, const char* model, const char* le
     for (const std::string& face : faces) write({face, 0.6f, 3, {Grimace, NoLift}}, face + ".bin");
     write({std::string(letter) + "_DEFAULT", 2.0f, 3, {Idle, NoLift}}, std::string(letter) + "_DEFAULT.bin");
     ok = WriteText(dir / "animations" / "animations_desc.txt", desc) && ok;
-    ok = WriteText(dir / "sockets.txt", "glowa Bip01_Head 0 6 0 0 0 0\nbron_p Bip01_R_Hand 0 0 4 0 0 0\n"
-                                        "bron_l Bip01_L_Hand 0 0 4 0 0 0\n") &&
+    ok = WriteText(dir / "sockets.txt",
+                   "glowa Bip01_Head 0 6 0 0 0 0\nbron_p Bip01_R_Hand 0 0 4 0 0 0\n"
+                   "bron_l Bip01_L_Hand 0 0 4 0 0 0\n") &&
          ok;
     ok = WriteText(dir / "collisions.txt", kHitZones) && ok;
     ok = WriteText(dir / "death" / "particles.txt", RagDollParticlesFile()) && ok;
@@ -703,13 +687,11 @@ bool WriteCoverBody(const std::string& folder, const char* model, const char* le
 
 // Hero 1's body "hero" with its weapon suffixes and grimaces; hero 0's "ravudava".
 bool WriteCoverBodies() {
-    const std::vector<std::string> all = {"do_stoi",        "stoi",   "idzie",   "stoi_do_strzela_niecel",
+    const std::vector<std::string> all = {"do_stoi", "stoi", "idzie", "stoi_do_strzela_niecel",
                                           "do_strzela_cel", "reload", "zmiana1", "zmiana2"};
     bool ok = WriteCoverBody("hero", "hero.x", "h", all, {"_bez", "_pistol"},
                              {"h_glowa_grymas1", "h_glowa_grymas2", "h_glowa_grymas3", "h_glowa_nie_gada"});
-    ok = WriteCoverBody("ravudava", "ravudava.x", "j", {"do_stoi", "stoi", "idzie"}, {""},
-                        {"glowa_nie_gada"}) &&
-         ok;
+    ok = WriteCoverBody("ravudava", "ravudava.x", "j", {"do_stoi", "stoi", "idzie"}, {""}, {"glowa_nie_gada"}) && ok;
     return ok;
 }
 
@@ -726,11 +708,9 @@ PoseAt Stride(float period, float swing, bool sideways, float lean, float lift) 
         const float crouch = lift < 0.0f ? -0.02f * lift : 0.0f;
         if (name == "Bip01_L_Thigh" || name == "Bip01_R_Thigh") {
             const float side = name == "Bip01_L_Thigh" ? 1.0f : -1.0f;
-            return sideways ? D3DXVECTOR3(-crouch, 0, side * swing * phase)
-                            : D3DXVECTOR3(side * swing * phase - crouch, 0, 0);
+            return sideways ? D3DXVECTOR3(-crouch, 0, side * swing * phase) : D3DXVECTOR3(side * swing * phase - crouch, 0, 0);
         }
-        if (name == "Bip01_L_Calf" || name == "Bip01_R_Calf")
-            return D3DXVECTOR3(0.7f * bend + 2.0f * crouch, 0, 0);
+        if (name == "Bip01_L_Calf" || name == "Bip01_R_Calf") return D3DXVECTOR3(0.7f * bend + 2.0f * crouch, 0, 0);
         if (name == "Bip01_L_UpperArm") return D3DXVECTOR3(-0.5f * swing * phase, 0, 0);
         if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(0.5f * swing * phase, 0, 0);
         if (name == "Bip01_Spine") return D3DXVECTOR3(lean, 0, 0);
@@ -762,10 +742,9 @@ PoseAt LookRound(float period, float amount) {
 // face choose from to the guard's folder and its animations_desc.txt. The step points of
 // the walks (progress up to 1.77) lie inside their periods.
 bool WriteGuardMovementClips() {
-    const std::vector<std::pair<const char*, D3DXVECTOR3>> crouched = {{"Bip01_L_Thigh", {-1.2f, 0, 0}},
-                                                                       {"Bip01_R_Thigh", {-1.2f, 0, 0}},
-                                                                       {"Bip01_L_Calf", {2.0f, 0, 0}},
-                                                                       {"Bip01_R_Calf", {2.0f, 0, 0}}};
+    const std::vector<std::pair<const char*, D3DXVECTOR3>> crouched = {
+        {"Bip01_L_Thigh", {-1.2f, 0, 0}}, {"Bip01_R_Thigh", {-1.2f, 0, 0}},
+        {"Bip01_L_Calf", {2.0f, 0, 0}},   {"Bip01_R_Calf", {2.0f, 0, 0}}};
     std::vector<std::pair<const char*, D3DXVECTOR3>> hiding = crouched;
     hiding.push_back({"Bip01_L_UpperArm", {-2.6f, 0, 0.4f}});
     hiding.push_back({"Bip01_R_UpperArm", {-2.6f, 0, -0.4f}});
@@ -780,8 +759,7 @@ bool WriteGuardMovementClips() {
         {"dol_biegnie_lewo", 1.0f, 9, Stride(1.0f, 0.4f, true, 0.0f, 0.0f)},
         {"dol_stoi", 2.0f, 5, {Idle, NoLift}},
         {"dol_kuca", 1.0f, 2, Held(crouched, -24.0f)},
-        {"gora_bron_n", 0.5f, 2,
-         Held({{"Bip01_R_UpperArm", {-0.5f, 0, 0}}, {"Bip01_L_UpperArm", {-0.6f, 0, -0.3f}}}, 0.0f)},
+        {"gora_bron_n", 0.5f, 2, Held({{"Bip01_R_UpperArm", {-0.5f, 0, 0}}, {"Bip01_L_UpperArm", {-0.6f, 0, -0.3f}}}, 0.0f)},
         {"czujny_nuda1", 3.0f, 9, LookRound(3.0f, 0.5f)},
         {"czujny_nuda2", 3.0f, 9, LookRound(3.0f, -0.4f)},
         {"czujny_nuda3", 2.0f, 5, Held({{"Bip01_Head", {0.3f, 0, 0}}}, 0.0f)},
@@ -798,7 +776,6 @@ bool WriteGuardMovementClips() {
     }
     return ok && bool(desc);
 }
-
 // The arena bosses' body "models\boss\boss.x": the biped with the bosses' sockets (eyes,
 // hand for the ball, feet, mouth, the four statue-target seats) and their clips. The
 // attack clips run past 1.35 s, the points at which their blows land, and the walk
@@ -865,8 +842,8 @@ int main(int argc, char** argv) {
         {"wyjmuje_bron_short1", 0.5f, 2, {AimUpper, NoLift}},
         {"wyjmuje_bron_short2", 0.5f, 2, {AimUpper, NoLift}},
     };
-    const char* files[] = {"stoi_DEFAULT.bin",       "biegnie.bin",     "gora_bron_oko.bin",
-                           "glowa_gada.bin",         "czujna_nuda.bin", "wyjmuje_bron_short1.bin",
+    const char* files[] = {"stoi_DEFAULT.bin",    "biegnie.bin",           "gora_bron_oko.bin",
+                           "glowa_gada.bin",      "czujna_nuda.bin",       "wyjmuje_bron_short1.bin",
                            "wyjmuje_bron_short2.bin"};
     for (size_t i = 0; i < std::size(clips); ++i)
         ok = WriteClip(clips[i], std::string("models\\guard\\animations\\") + files[i]) && ok;
@@ -877,19 +854,16 @@ int main(int argc, char** argv) {
                    "czujna_nuda 0 0 0 1.0\nwyjmuje_bron_short1 0 0 0 1.0\nwyjmuje_bron_short2 0 0 0 1.0\n") &&
          ok;
     ok = WriteGuardMovementClips() && ok;
-    ok = WriteText(guard / "sockets.txt", "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\n") &&
-         ok;
+    ok = WriteText(guard / "sockets.txt", "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\n") && ok;
     ok = WriteText(guard / "collisions.txt", kHitZones) && ok;
     const std::filesystem::path guide = std::filesystem::path("models") / "guide";
     ok = WriteText(guide / "guide.x", ModelFile()) && ok;
     ok = WriteText(guide / "animations" / "animations_desc.txt", "guide_p1 0 0 0 1.0\n") && ok;
-    ok = WriteClip({"guide_p1", 4.0f, 9, {GuideTurn, NoLift}}, "models\\guide\\animations\\guide_p1.bin") &&
-         ok;
+    ok = WriteClip({"guide_p1", 4.0f, 9, {GuideTurn, NoLift}}, "models\\guide\\animations\\guide_p1.bin") && ok;
     // Bip01 stands 60 above the guide's origin: the actor's socket a1 is on the ground
     // 150 ahead, the camera looks at it from behind and, after its jump, from the side.
-    ok = WriteText(
-             guide / "sockets.txt",
-             "cam Bip01 0 100 -300 10 0 0\ncam2 Bip01 250 60 150 0 -90 0\na1 Bip01 0 -60 150 0 180 0\n") &&
+    ok = WriteText(guide / "sockets.txt",
+                   "cam Bip01 0 100 -300 10 0 0\ncam2 Bip01 250 60 150 0 -90 0\na1 Bip01 0 -60 150 0 180 0\n") &&
          ok;
     ok = WriteText(guard / "death" / "particles.txt", RagDollParticlesFile()) && ok;
     ok = WriteWeaponModels() && ok;

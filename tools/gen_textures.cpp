@@ -238,15 +238,13 @@ Color MagmaGlow(int x, int y, int size) {
 
 Color GlassPane(int x, int y, int size) {
     const bool frame = x < 2 || y < 2 || x >= size - 2 || y >= size - 2;
-    return frame ? Color{0.30f, 0.32f, 0.35f}
-                 : Mix(Color{0.70f, 0.82f, 0.88f}, Color{0.9f, 0.95f, 1.0f},
-                       float((x + y) % size) / float(size));
+    return frame ? Color{0.30f, 0.32f, 0.35f} : Mix(Color{0.70f, 0.82f, 0.88f}, Color{0.9f, 0.95f, 1.0f},
+                                                   float((x + y) % size) / float(size));
 }
 
 Color BrushedMetal(int x, int y, int size) {
     const float streak = float(Hash(std::uint32_t(y * 7 + x / 16)) % 32) / 255.0f;
-    return Mix(Color{0.52f, 0.54f, 0.57f}, Color{0.70f, 0.72f, 0.75f},
-               streak * 4.0f + float(y) / float(size) * 0.2f);
+    return Mix(Color{0.52f, 0.54f, 0.57f}, Color{0.70f, 0.72f, 0.75f}, streak * 4.0f + float(y) / float(size) * 0.2f);
 }
 
 // A 2 x 2 atlas of grass blades for the grass planted on textures that grow it.
@@ -310,8 +308,7 @@ Color WallBricks(int x, int y, int size) {
     const bool mortar = y % 16 < 2 || shifted % 32 < 2;
     if (mortar) return Color{0.62f, 0.60f, 0.55f};
     const float shade = float(Hash(std::uint32_t(row * 64 + shifted / 32)) % 32) / 255.0f;
-    return Mix(Color{0.58f, 0.25f, 0.18f}, Color{0.70f, 0.35f, 0.22f},
-               shade * 6.0f + float(y) / float(size) * 0.1f);
+    return Mix(Color{0.58f, 0.25f, 0.18f}, Color{0.70f, 0.35f, 0.22f}, shade * 6.0f + float(y) / float(size) * 0.1f);
 }
 
 // Stone blocks of 32 x 32 texels, grey with a warm cast, joints dark between them.
@@ -358,6 +355,7 @@ Color NeonSign(int x, int y, int size) {
     if (ring < 0.04f) return Color{0.2f, 0.9f, 1.0f};
     return bar ? Color{1.0f, 0.3f, 0.7f} : Color{0, 0, 0};
 }
+
 
 // Glows drawn additively carry their shape in the colour: black adds nothing.
 float Radial(int x, int y, int size) {
@@ -508,11 +506,8 @@ float EdgeAlpha(int x, int y, int size) {
 // A scope mask: black outside a circle.
 float ScopeAlpha(int x, int y, int size) {
     const float r = Radial(x, y, size);
-    return r > 0.95f ? 1.0f
-           : (std::fabs(float(x) + 0.5f - float(size) / 2.0f) < 1.0f ||
-              std::fabs(float(y) + 0.5f - float(size) / 2.0f) < 1.0f)
-               ? 1.0f
-               : 0.0f;
+    return r > 0.95f ? 1.0f : (std::fabs(float(x) + 0.5f - float(size) / 2.0f) < 1.0f ||
+                                std::fabs(float(y) + 0.5f - float(size) / 2.0f) < 1.0f) ? 1.0f : 0.0f;
 }
 float RingAlpha(int x, int y, int size) {
     const float r = Radial(x, y, size);
@@ -520,8 +515,7 @@ float RingAlpha(int x, int y, int size) {
 }
 // A wedge opening upward from the centre: the view cone on the map.
 float ConeAlpha(int x, int y, int size) {
-    const float dx = std::fabs(float(x) + 0.5f - float(size) * 0.5f),
-                dy = float(size) * 0.5f - float(y) - 0.5f;
+    const float dx = std::fabs(float(x) + 0.5f - float(size) * 0.5f), dy = float(size) * 0.5f - float(y) - 0.5f;
     return dy > 0.0f && dx < dy ? 0.5f : 0.0f;
 }
 
@@ -644,15 +638,15 @@ bool WriteDemoTextures(const std::filesystem::path& data) {
             }
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
-                normal.Set(x, y,
-                           texture.normals ? texture.normals(x, y, 32)
-                                           : Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
+                normal.Set(x, y, texture.normals ? texture.normals(x, y, 32)
+                                                 : Color{128.0f / 255.0f, 128.0f / 255.0f, 1.0f});
         const std::string name = texture.name;
         if (!colour.SaveTga(folder / (name + ".tga"))) return false;
         if (texture.normalMap && !normal.SaveTga(folder / (name + "_normal.tga"))) return false;
     }
     return true;
 }
+
 
 // The built-in 8 x 8 font: digits and the keypad's "M", each a 5 x 7 glyph in its cell.
 struct Glyph {
@@ -681,9 +675,7 @@ bool WriteDigitPlates(const std::filesystem::path& data) {
     const struct {
         const char* name;
         Color ink;
-    } styles[] = {{"plain", {0.95f, 0.95f, 0.9f}},
-                  {"lit", {1.0f, 0.85f, 0.2f}},
-                  {"ok", {0.3f, 0.95f, 0.35f}},
+    } styles[] = {{"plain", {0.95f, 0.95f, 0.9f}}, {"lit", {1.0f, 0.85f, 0.2f}}, {"ok", {0.3f, 0.95f, 0.35f}},
                   {"red", {0.95f, 0.2f, 0.15f}}};
     const Color plate{0.12f, 0.12f, 0.14f};
     Picture flat(kEdge, kEdge);
@@ -697,8 +689,7 @@ bool WriteDigitPlates(const std::filesystem::path& data) {
                     // Upside down: the faces of gen_meshes' boxes run v up the y axis.
                     const int row = kEdge - 1 - y;
                     const int gx = (x - kLeft) / kScale, gy = (row - kTop) / kScale;
-                    const bool ink =
-                        x >= kLeft && row >= kTop && gx < 5 && gy < 7 && glyph.rows[gy][gx] == '#';
+                    const bool ink = x >= kLeft && row >= kTop && gx < 5 && gy < 7 && glyph.rows[gy][gx] == '#';
                     picture.Set(x, y, ink ? style.ink : plate);
                 }
             const std::string name = std::string("plate_") + style.name + "_" + glyph.name;
@@ -739,10 +730,8 @@ bool WriteEnvironmentCube(const std::filesystem::path& data) {
         for (int y = 0; y < kEdge; ++y)
             for (int x = 0; x < kEdge; ++x) {
                 float v = float(y) / float(kEdge - 1);
-                Color c = face == 2   ? sky
-                          : face == 3 ? ground
-                          : v < 0.5f  ? Mix(sky, horizon, v * 2.0f)
-                                      : Mix(horizon, ground, v * 2.0f - 1.0f);
+                Color c = face == 2 ? sky : face == 3 ? ground : v < 0.5f ? Mix(sky, horizon, v * 2.0f)
+                                                                            : Mix(horizon, ground, v * 2.0f - 1.0f);
                 bytes.push_back(std::uint8_t(c.b * 255.0f + 0.5f));
                 bytes.push_back(std::uint8_t(c.g * 255.0f + 0.5f));
                 bytes.push_back(std::uint8_t(c.r * 255.0f + 0.5f));
@@ -770,8 +759,8 @@ int main(int argc, char** argv) {
     PaintIcon(icon);
     bool ok = launcher.SaveBmp(data / "misc/launcher/launcher.bmp") &&
               video.SaveBmp(data / "misc/launcher/video.bmp") && icon.SaveBmp(data / "misc/icon.bmp") &&
-              menu.SaveBmp(data / "misc/menu/menu.bmp") && WriteDemoTextures(data) &&
-              WriteEnvironmentCube(data) && WriteDigitPlates(data);
+              menu.SaveBmp(data / "misc/menu/menu.bmp") &&
+              WriteDemoTextures(data) && WriteEnvironmentCube(data) && WriteDigitPlates(data);
     // The end-of-game picture, 1600 : 1024.
     Picture endGame(800, 512);
     PaintLandscape(endGame, 0.7f, 0.3f);
