@@ -122,15 +122,17 @@ void ScreamBreath(const D3DXVECTOR3& mouth, const ERotation& orientation) {
 
 void CPostacMgr::Boss2CreateTargets(strPostac* c) {
     if (!c->pModel) return;
-    if (c->iBoss2Target != c->iBoss2Stage) {
+    // A saved game brings the stage back but not the target objects: a stage whose
+    // first target is missing is made again.
+    const bool stageHasTargets = c->iBoss2Stage >= 0 && c->iBoss2Stage < int(std::size(kStatueTargetFiles));
+    if (c->iBoss2Target != c->iBoss2Stage || (stageHasTargets && !c->pBoss2Target)) {
         for (HOBJECT* target : {&c->pBoss2Target, &c->pBoss2Target4}) {
             if (*target) Engine.DeleteObject(*target);
             *target = nullptr;
         }
         c->iBoss2Target = c->iBoss2Stage;
         const int stage = c->iBoss2Stage;
-        if (stage >= 0 && stage < int(std::size(kStatueTargetFiles)))
-            c->pBoss2Target = MakeStatueTarget(kStatueTargetFiles[stage]);
+        if (stageHasTargets) c->pBoss2Target = MakeStatueTarget(kStatueTargetFiles[stage]);
         if (stage == 2) c->pBoss2Target4 = MakeStatueTarget(kStatueTarget4File);
     }
     PlaceOnSocket(c->pBoss2Target, c->pModel,

@@ -97,6 +97,18 @@ protected:
     LoopbackSound sound;
 };
 
+TEST_F(BossArenaTest, TheLevelStartBringsBothBosses) {
+    EEngine::RunActionOn("level_start", false);
+    for (int i = 0; i < 5; ++i) Frame(kBossFrame);
+    const strPostac* first = PostacMgr.FindCharacterByName("boss1_spawn", true);
+    const strPostac* second = PostacMgr.FindCharacterByName("boss2_spawn", true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->bBoss1);
+    EXPECT_TRUE(second->bBoss2);
+    EXPECT_STREQ(second->pActFaza ? second->pActFaza->szName : "", "czeka");
+}
+
 // --- Boss 1 ---
 
 TEST_F(BossArenaTest, Boss1GuardsTheFirstSwitchStillOffInTheOrderOfTheHerosRow) {
@@ -253,6 +265,24 @@ TEST_F(BossArenaTest, Boss2StatueTargetsFollowTheStage) {
     ASSERT_TRUE(EEngine::GetSocketVector(boss->pModel, "target1", &seat, nullptr));
     const D3DXVECTOR3 off = boss->pBoss2Target->vPos - seat;
     EXPECT_NEAR(D3DXVec3Length(&off), 0.0f, 0.01f) << "the target rides its socket";
+}
+
+// A saved game keeps the stage (and the stage whose targets were made) but not the
+// target objects, which are no world objects: the loaded boss makes them again.
+TEST_F(BossArenaTest, Boss2LoadedMidFightMakesItsStageTargetsAgain) {
+    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    ASSERT_NE(boss, nullptr);
+    boss->iBoss2Stage = 2;
+    PostacMgr.Update();
+    ASSERT_EQ(boss->iBoss2Target, 2);
+    for (HOBJECT* target : {&boss->pBoss2Target, &boss->pBoss2Target4}) {
+        Engine.DeleteObject(*target);
+        *target = nullptr;
+    }
+    PostacMgr.Update();
+    ASSERT_NE(boss->pBoss2Target, nullptr);
+    EXPECT_NE(std::strstr(boss->pBoss2Target->szFileName, "monster_statue_target3.x"), nullptr);
+    EXPECT_NE(boss->pBoss2Target4, nullptr);
 }
 
 TEST_F(BossArenaTest, Boss2NextStageRunsReturnThenVictory) {
