@@ -369,3 +369,54 @@ flags 128
 action_general_opt 1 0
 action_general_2 0 1
 action_give_action_to___mesh boss1_spawn
+
+; Console drivers for tests and players: "action arenaswitchN" uses switch N.
+mesh prefabs\special\marker.x
+pesel 1 0 80150
+name arenaswitch1
+xpos -950
+ypos -200
+zpos -600
+flags 128
+action_general_opt 1 0
+action_give_action_to___mesh hal_03
+
+mesh prefabs\special\marker.x
+pesel 1 0 80151
+name arenaswitch2
+xpos -950
+ypos -200
+zpos -300
+flags 128
+action_general_opt 1 0
+action_give_action_to___mesh hal_04
+
+mesh prefabs\special\marker.x
+pesel 1 0 80152
+name arenaswitch3
+xpos -950
+ypos -200
+zpos 0
+flags 128
+action_general_opt 1 0
+action_give_action_to___mesh hal_05
+
+mesh prefabs\special\marker.x
+pesel 1 0 80153
+name arenaswitch4
+xpos -950
+ypos -200
+zpos 300
+flags 128
+action_general_opt 1 0
+action_give_action_to___mesh hal_01
+
+mesh prefabs\special\marker.x
+pesel 1 0 80154
+name arenaswitch5
+xpos -950
+ypos -200
+zpos 600
+flags 128
+action_general_opt 1 0
+action_give_action_to___mesh pr4687

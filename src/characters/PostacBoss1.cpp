@@ -198,6 +198,7 @@ void CPostacMgr::Boss1Kula(strPostac* c) {
     target.z += SignedBallFraction() * kBallScatter;
     const D3DXVECTOR3 direction = UnitOrSelf(target - ball->vPos);
     PlaceBall(*ball, ball->vPos + direction * kBallLead);
+    ball->hOwner = c->pModel; // it flies through its thrower's body
     ball->bMove = 1;
     ball->vVel = direction * kBallSpeed;
     ball->bBall = 1;
