@@ -303,30 +303,82 @@ TEST_F(BossArenaTest, Boss2NextStageRunsReturnThenVictory) {
     EXPECT_EQ(other->iBoss2Stage, 0);
 }
 
-TEST_F(BossArenaTest, Boss2StompDealsOneBlowPerAttackFromItsPoint) {
+// The stomp strikes with the right foot at 1.2, the jump with both feet at 1.35; each
+// once per attack phase, through the boss's own update.
+TEST_F(BossArenaTest, Boss2StompAndJumpDealOneBlowPerAttackFromTheirPoint) {
+    const struct {
+        int kind;
+        double point;
+        const char* effect;
+        int effects;
+        const char* sound;
+    } attacks[] = {{0, 1.2, "boss2_tup", 6, "sounds\\temple\\boss_tupniecie.wav"},
+                   {1, 1.35, "boss2_tup_big", 2, "sounds\\temple\\boss_skok.wav"}};
+    for (const auto& t : attacks) {
+        strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(0, 0, 0));
+        ASSERT_NE(boss, nullptr);
+        PostacMgr.SetFaza(boss, "atak");
+        boss->iBoss2AttackKind = t.kind;
+        ASSERT_TRUE(boss->bBoss2Attack);
+        D3DXVECTOR3 foot;
+        ASSERT_TRUE(EEngine::GetSocketVector(boss->pModel, "stopa_prawa", &foot, nullptr));
+        Player.m_vPos = foot + D3DXVECTOR3(0.0f, 0.0f, -320.0f);
+        for (double progress : {t.point - 0.05, t.point, t.point + 0.3, 1.9}) {
+            Body(boss)->m_Channels[0].dLocalTime = progress;
+            const float before = g_PlayerState.m_fHealth;
+            PostacMgr.Update();
+            const bool struck = g_PlayerState.m_fHealth < before;
+            EXPECT_EQ(struck, progress == t.point) << t.kind << " at " << progress;
+        }
+        EXPECT_EQ(CountLiveEffects(t.effect), t.effects) << t.kind;
+        EXPECT_EQ(CountSounds(t.sound), 1) << t.kind;
+        EXPECT_TRUE(Camera.ShakeState.bScreenOn);
+        // A new attack phase deals its blow again.
+        PostacMgr.SetFaza(boss, "atak");
+        EXPECT_FALSE(boss->bBoss2AttackDone);
+        PostacMgr.DeleteCharacter(boss);
+        FX.RemoveAllFX();
+        Camera.StopShakes();
+    }
+}
+
+// At the stomp's point the blow from 320 away is the health handler's change of -50.
+TEST_F(BossArenaTest, Boss2StompFrom320TakesFifty) {
     strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(0, 0, 0));
     ASSERT_NE(boss, nullptr);
     PostacMgr.SetFaza(boss, "atak");
     boss->iBoss2AttackKind = 0;
-    ASSERT_TRUE(boss->bBoss2Attack);
     D3DXVECTOR3 foot;
     ASSERT_TRUE(EEngine::GetSocketVector(boss->pModel, "stopa_prawa", &foot, nullptr));
     Player.m_vPos = foot + D3DXVECTOR3(0.0f, 0.0f, -320.0f);
     const float expected = HealthLostTo(-50.0f);
-    for (double progress : {1.1, 1.2, 1.5, 1.9}) {
-        Body(boss)->m_Channels[0].dLocalTime = progress;
-        const float before = g_PlayerState.m_fHealth;
-        PostacMgr.Boss2Stomp(boss);
-        const float lost = before - g_PlayerState.m_fHealth;
-        EXPECT_NEAR(lost, progress == 1.2 ? expected : 0.0f, 0.5f) << progress;
+    Body(boss)->m_Channels[0].dLocalTime = 1.2;
+    PostacMgr.Boss2Stomp(boss);
+    EXPECT_NEAR(kFullHealth - g_PlayerState.m_fHealth, expected, 0.5f);
+}
+
+// Walking: the left foot lands past 0.5 of the cycle, the right past 1.87, and a new
+// cycle starts them again; off the path no step is taken.
+TEST_F(BossArenaTest, Boss2WalkingStepsShakeTheGround) {
+    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    ASSERT_NE(boss, nullptr);
+    boss->bOnPath = 1;
+    const char* step = "sounds\\temple\\temple_jeden_krok_potwora.wav";
+    const struct {
+        double progress;
+        int steps;  // iBoss2Steps after
+        int sounds; // step sounds so far
+    } cycle[] = {{0.4, 0, 0}, {0.6, 1, 1}, {1.8, 1, 1}, {1.9, 2, 2}, {1.95, 2, 2}, {0.1, 0, 2}, {0.6, 1, 3}};
+    for (const auto& c : cycle) {
+        Body(boss)->m_Channels[0].dLocalTime = c.progress;
+        PostacMgr.Boss2UpdateStatueHands(boss);
+        EXPECT_EQ(boss->iBoss2Steps, c.steps) << c.progress;
+        EXPECT_EQ(CountSounds(step), c.sounds) << c.progress;
     }
-    EXPECT_EQ(CountLiveEffects("boss2_tup"), 6);
-    EXPECT_EQ(CountSounds("sounds\\temple\\boss_tupniecie.wav"), 1);
     EXPECT_TRUE(Camera.ShakeState.bScreenOn);
-    // A new attack phase deals its blow again.
-    PostacMgr.SetFaza(boss, "atak");
-    boss->iBoss2AttackKind = 0;
-    EXPECT_FALSE(boss->bBoss2AttackDone);
+    boss->bOnPath = 0;
+    PostacMgr.Boss2UpdateStatueHands(boss);
+    EXPECT_EQ(boss->iBoss2Steps, 0);
 }
 
 TEST_F(BossArenaTest, Boss2FootBlowReachAndCover) {
