@@ -294,6 +294,17 @@ bool WriteSounds(const std::filesystem::path& root) {
              ok;
     }
     ok = WriteWav(root / "sounds/special/body_fall.wav", Tone(22050, 0.2, 70, 0.6)) && ok;
+    // The first arena boss's trance hum, "aktrans1" .. "aktrans7": low drones of 1.5 s.
+    for (int take = 1; take <= 7; ++take)
+        ok = WriteWav(root / "voices/Other" / ("aktrans" + std::to_string(take) + ".wav"),
+                      Melody(22050, 1, {70.0 + 6 * take, 66.0 + 6 * take, 74.0 + 6 * take}, 0.5, 0.5)) &&
+             ok;
+    // The second arena boss's steps, stomp, jump and scream.
+    const std::pair<const char*, double> bossSounds[] = {
+        {"sounds/temple/temple_jeden_krok_potwora.wav", 45}, {"sounds/temple/boss_tupniecie.wav", 55},
+        {"sounds/temple/boss_skok.wav", 38},                 {"sounds/temple/boss_krzyk.wav", 330},
+    };
+    for (const auto& [file, pitch] : bossSounds) ok = WriteWav(root / file, Knock(0.4, pitch, 0.5, unsigned(pitch))) && ok;
     // The mini-games' clicks, slides and blasts: short tones of their own pitch.
     const std::pair<const char*, double> puzzleSounds[] = {
         {"sounds/temple/temple_mini_game_wysuwanie.wav", 196}, {"sounds/temple/temple_mini_game_wsuwanie.wav", 147},

@@ -597,6 +597,11 @@ int main(int argc, char** argv) {
         {"prefabs/pickup/m67_low.x", CentredBox("M67Low", "lift.tga", 4, 6, 4)},
         {"prefabs/special/luska_desert.x", CentredBox("PistolShell", "lift.tga", 0.6f, 0.6f, 1.6f)},
         {"prefabs/postacie/czapka.x", CentredBox("GuardCap", "marker.tga", 12, 5, 12)},
+        // The statue targets that ride on the arena's second boss, stage by stage.
+        {"prefabs/postacie/dodatki/monster_statue_target1.x", CentredBox("StatueTarget1", "marker.tga", 16, 16, 8)},
+        {"prefabs/postacie/dodatki/monster_statue_target2.x", CentredBox("StatueTarget2", "marker.tga", 14, 14, 8)},
+        {"prefabs/postacie/dodatki/monster_statue_target3.x", CentredBox("StatueTarget3", "marker.tga", 10, 10, 6)},
+        {"prefabs/postacie/dodatki/monster_statue_target4.x", CentredBox("StatueTarget4", "marker.tga", 10, 10, 6)},
     };
     for (const auto& [file, mesh] : meshes) {
         if (!Write(data / file, mesh)) {

@@ -6,7 +6,8 @@
 // cut-scene guide "models\guide\" (the same biped with the sockets cam, cam2 and a1 and
 // its clip guide_p1), the first-person weapons under "models\!bronie\" (pistol,
 // grenade hand, knife) with their clips and sockets, and the two cover bodies
-// "models\!postacie\hero\" and "models\!postacie\ravudava\" with their clips and faces.
+// "models\!postacie\hero\" and "models\!postacie\ravudava\" with their clips and faces, and
+// the arena bosses' body "models\boss\".
 // Units: about 112 tall, origin at the feet, y up, left-handed; the bind pose has no
 // rotations, so every frame matrix is a translation. Deterministic: the same bytes
 // every run.
@@ -775,6 +776,49 @@ bool WriteGuardMovementClips() {
     }
     return ok && bool(desc);
 }
+// The arena bosses' body "models\boss\boss.x": the biped with the bosses' sockets (eyes,
+// hand for the ball, feet, mouth, the four statue-target seats) and their clips. The
+// attack clips run past 1.35 s, the points at which their blows land, and the walk
+// past 1.87 s, its second step.
+bool WriteBossBody() {
+    const std::filesystem::path boss = std::filesystem::path("models") / "boss";
+    const auto turning = [](int bone, float s) {
+        return D3DXVECTOR3(0, bone == BoneIndex("Bip01") ? 1.5708f * s / 1.6f : 0.0f, 0);
+    };
+    const auto jumpLift = [](float s) { return 40.0f * std::max(0.0f, std::sin(kTwoPi * 0.5f * s / 1.4f)); };
+    const Clip clips[] = {
+        {"stoi", 2.0f, 5, {Idle, NoLift}},
+        {"idzie", 2.0f, 9, Stride(2.0f, 0.35f, false, 0.1f, 0.0f)},
+        {"tupie", 2.0f, 9, Held({{"Bip01_R_Thigh", {-0.9f, 0, 0}}, {"Bip01_R_Calf", {0.6f, 0, 0}}}, 0.0f)},
+        {"skacze",
+         2.0f,
+         9,
+         {Held({{"Bip01_L_Calf", {0.8f, 0, 0}}, {"Bip01_R_Calf", {0.8f, 0, 0}}}, 0.0f).rotation, jumpLift}},
+        {"krzyczy", 2.5f, 9, Held({{"Bip01_Head", {-0.4f, 0, 0}}, {"Bone_jaw", {0.4f, 0, 0}}}, 0.0f)},
+        {"obraca_sie_lewo", 1.6f, 9, {turning, NoLift}},
+        {"wisi", 2.0f, 5,
+         Held({{"Bip01_L_UpperArm", {-2.8f, 0, 0}}, {"Bip01_R_UpperArm", {-2.8f, 0, 0}}}, 20.0f)},
+        {"szarpie_sie", 1.0f, 9, Stride(1.0f, 0.3f, true, 0.0f, 0.0f)},
+        {"pada", 1.5f, 5, Held({{"Bip01_Spine", {1.2f, 0, 0}}}, -40.0f)},
+        {"znika", 0.5f, 2, {Idle, NoLift}},
+    };
+    std::filesystem::create_directories(boss / "animations");
+    bool ok = WriteText(boss / "boss.x", ModelFile());
+    std::string desc;
+    for (const Clip& clip : clips) {
+        ok = WriteClip(clip, "models\\boss\\animations\\" + clip.name + ".bin") && ok;
+        desc += clip.name + " 0 0 0 1.0\n";
+    }
+    ok = WriteText(boss / "animations" / "animations_desc.txt", desc) && ok;
+    ok = WriteText(boss / "sockets.txt",
+                   "oko_lewe Bip01_Head 3 6 6 0 0 0\noko_prawe Bip01_Head -3 6 6 0 0 0\n"
+                   "kula Bip01_R_Hand 0 -4 0 0 0 0\nusta Bip01_Head 0 2 7 0 0 0\n"
+                   "stopa_lewa Bip01_L_Foot 0 -4 0 0 0 0\nstopa_prawa Bip01_R_Foot 0 -4 0 0 0 0\n"
+                   "target1 Bip01_Spine2 0 0 10 0 0 0\ntarget2 Bip01_Spine1 0 0 10 0 0 0\n"
+                   "target3 Bip01_L_UpperArm 0 0 6 0 0 0\ntarget4 Bip01_R_UpperArm 0 0 6 0 0 0\n") &&
+         ok;
+    return WriteText(boss / "collisions.txt", kHitZones) && ok;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -825,6 +869,7 @@ int main(int argc, char** argv) {
     ok = WriteWeaponModels() && ok;
     ok = WriteText(guard / "death" / "distance_constraints.txt", RagDollRodsFile()) && ok;
     ok = WriteCoverBodies() && ok;
+    ok = WriteBossBody() && ok;
     if (!ok) {
         std::fprintf(stderr, "gen_skinned: could not write the model folder\n");
         return 1;

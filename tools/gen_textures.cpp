@@ -619,6 +619,10 @@ const DemoTexture kDemoTextures[] = {
     {"textures/menu", "menu_arrow_down_normal", 32, HudTint, false, DownArrowAlpha},
     {"textures/menu", "menu_arrow_down_pressed", 32, WhiteTexel, false, DownArrowAlpha},
     {"textures/effects", "spr_dymek_postacie", 32, WhiteTexel, false, DiscAlpha},
+    {"textures/effects", "spr_kurz01", 32, DustSpeck, false, DiscAlpha}, // the second arena boss's breath
+    // The second arena boss's statue hands, hidden stage by stage.
+    {"textures/demo", "monster_statue_reka_lewa", 32, StoneBlocks, true},
+    {"textures/demo", "monster_statue_reka_prawa", 32, StoneBlocks, true},
 };
 
 // Each texture and its normal map: flat (the normal (0, 0, 1) as 128, 128, 255) unless

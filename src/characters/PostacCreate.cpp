@@ -189,6 +189,7 @@ void CPostacMgr::CreateBody(strPostac* c, const char* file) {
         Console.Print(text);
         return;
     }
+    c->pModel->bBoss1 = c->bBoss1;
     Engine.SetObjectName(c->pModel, c->szName);
     EEngine::SetObjectPositionRotation(c->pModel, &c->vPos, &c->rotView, false);
     EEngine::SetDisappearRange(c->pModel, kBodyViewDistance);

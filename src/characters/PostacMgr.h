@@ -788,15 +788,46 @@ public:
     void StickUpdatePostac(strPostac*) {}
     void ChooseStickMarker(strPostac*, HOBJECT /*excluded*/) {}
     void LeaveStickMode(strPostac*, bool /*standUp*/) {}
-    // Bosses.
-    void UpdatePostacBoss1(strPostac*) {}
-    void UpdatePostacBoss2(strPostac*) {}
-    bool Boss1IsSwitchOn(int) { return false; }
-    void StartBlink(strPostac*) {}
-    void Boss1Teleport(strPostac*) {}
-    void Boss2NastepnaFaza(strPostac*) {}
-    // Boss 1 hangs after losing a third of its health.
-    void Boss1SetWisi(strPostac*) {}
+
+    // --- Boss 1 (PostacBoss1.cpp): teleports between the arena markers, guards the
+    // switches the hero must turn on, and takes hits only at "m50" with all five on ---
+    void UpdatePostacBoss1(strPostac* character);
+    // The row 1..4 of the marker "m11".."m44" nearest to the hero; 1 without markers.
+    int Boss1PickRow();
+    // A random marker of row 1..4; "m50" for any other row or a missing marker.
+    HOBJECT Boss1PickTeleportMarker(int row);
+    void Boss1Teleport(strPostac* character);
+    void Boss1SnapToAnchor(strPostac* character);
+    void StartBlink(strPostac* character);
+    void Boss1UpdateEffects(strPostac* character);
+    void Boss1UpdateTranceVoice(strPostac* character);
+    void Boss1Kula(strPostac* character);
+    // Switch 1..5 stands in its destination state; a missing switch counts as off.
+    bool Boss1IsSwitchOn(int index);
+    void Boss1UpdateSwitches();
+    // Switches every switch that is on back through its partner object's actions.
+    void Boss1Switches();
+    // The boss hangs ("wisi") and the switches go back.
+    void Boss1SetWisi(strPostac* character);
+
+    // --- Boss 2 (PostacBoss2.cpp): a giant whose statue targets take the hits; each
+    // emptied target moves the fight to its next stage ---
+    void UpdatePostacBoss2(strPostac* character);
+    void Boss2CreateTargets(strPostac* character);
+    void Boss2RestartPhaseAnim(strPostac* character);
+    void Boss2NastepnaFaza(strPostac* character);
+    void Boss2Stomp(strPostac* character);
+    void Boss2Jump(strPostac* character);
+    void Boss2Scream(strPostac* character);
+    // A foot blow at the point: shake, sound and dust.
+    void Boss2Step(strPostac* character, const D3DXVECTOR3& point);
+    // Hurts the hero from the point by strength x up to 100 within 640.
+    void Boss2HitPlayer(strPostac* character, const D3DXVECTOR3& point, float strength);
+    // "boss2_tup" (puff) or "boss2_pyl" (dust) at each of the six limb bones.
+    void Boss2LimbEffects(strPostac* character, bool puff);
+    void Boss2UpdateStatueHands(strPostac* character);
+    void Boss2FootStep(strPostac* character, const char* socket);
+
     // Security respawner (SecurityRespawner.cpp): an alarmed character calls the guards of
     // its post; a guard entering an estimate phase alerts every guard of its post.
     void AlertSecurity(strPostac* character);

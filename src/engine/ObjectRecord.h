@@ -268,6 +268,7 @@ struct alignas(64) EObjectRecord {
     char* pPendingLinkParent; // 64-byte blocks, while the world still loads
     char* pPendingLinkSocket;
     BYTE bLandMine;
+    BYTE bBoss1; // boss 1's body, marked for the skinned light pass by the character manager (not saved)
     DWORD dwLaserBeam; // NO_LASER_BEAM when none
     D3DXVECTOR3 vLaserStart;
     D3DXVECTOR3 vLaserEnd;

@@ -210,7 +210,7 @@ void ERenderer::RenderSkinmeshesShadowcaster(bool translucent) {
             HOBJECT h = user->pSkinMesh->m_hObject;
             remembered.SendEnvironmentAmbientAndFog(record, h);
             lit_pass::SendLightSet(record, ChooseSkinLights(record, h));
-            effect->SetBool(record->g_bBoss1, FALSE);
+            effect->SetBool(record->g_bBoss1, h->bBoss1 ? TRUE : FALSE);
             effect->SetFloat(record->g_fFresnelCoef, (h->dwFlags & lit_pass::FLAG_NO_FRESNEL) ? 0.0f : 1.0f);
         });
     RenderStates.EndAlphaModes(record);

@@ -8,6 +8,8 @@
 
 #include "support/ProgramFixture.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 class MiniGameProgramTest : public qvtest::ProgramTest {
