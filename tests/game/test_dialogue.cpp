@@ -10,6 +10,7 @@
 #include "app/SaveStream.h"
 #include "app/TextMgr.h"
 #include "audio/SoundMgr.h"
+#include "audio/SoundWave.h"
 #include "characters/PostacMgr.h"
 #include "engine/AIFixture.h"
 #include "engine/Camera.h"
@@ -288,6 +289,27 @@ TEST_F(DialogueTest, VoiceFilesAreFoundInTheirFoldersWithOneTakePerCharacter) {
     EXPECT_EQ(TakeConsole(), "");
     EXPECT_EQ(PostacMgr.FindVoiceFile(nullptr, "V09", false), "");
     EXPECT_EQ(TakeConsole(), "Could not find a wav file for label V09\n");
+}
+
+// Pre-loading puts each line's voice from the shared folders into the sound cache; a line
+// without a file and a name without a dialogue load nothing.
+TEST_F(DialogueTest, PreloadingCachesTheVoicesOfEveryLine) {
+    tree.Write("scripts/dialogues/extra.txt", "dialogue half_voiced\nactor0 D01\nactor0 NOFILE\n");
+    Dialogue.FreeAll();
+    Dialogue.LoadDialogues();
+    Dialogue.LoadHeroDialogues();
+    SoundCache.FreeAll();
+    Dialogue.CacheDialogueVoices("nothing");
+    Dialogue.CacheHeroDialogueVoices("nothing");
+    EXPECT_EQ(SoundCache.UsedEntries(), 0);
+    Dialogue.CacheDialogueVoices("ONE_RANDOM");
+    Dialogue.CacheDialogueVoices("half_voiced");
+    Dialogue.CacheHeroDialogueVoices("hd_start");
+    for (const char* file : {"voices\\Rovu\\R01.wav", "voices\\other\\D01.wav", "voices\\other\\HD01.wav",
+                             "voices\\other\\HD02.wav"})
+        EXPECT_TRUE(SoundCache.IsInCache(file)) << file;
+    EXPECT_EQ(SoundCache.UsedEntries(), 4);
+    EXPECT_EQ(TakeConsole(), "");
 }
 
 TEST_F(DialogueTest, ASavedDialogueRestartsAtItsFirstLine) {
