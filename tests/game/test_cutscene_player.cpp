@@ -322,6 +322,40 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     ItemMgr.m_pDescriptions = nullptr;
 }
 
+// Each event that cannot run prints its line and is tried again next frame; a shot from
+// an unreadable socket and a voice whose file is missing are done with.
+TEST_F(CutScenePlayerTest, RefusedEventsPrintTheirLinesAndAreTriedAgain) {
+    tree.Write("scripts/cutscenes/refusals.txt",
+               "scene refusals\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\nactor1 nobody\n"
+               "actor2 models\\guard\\guard.x\nbron0 pistol\nfirst_phase p1\nphase p1\ntime 5\nsocket_camera cam\n"
+               "socket_actor0 a1\nsocket_actor2 a1\nanim_actor0 stoi\nanim_actor2 stoi\nmesh crate_prop nosock\n"
+               "AFX flash nosock 0\nshoot 1 0 bron\nshoot 2 0 bron\nshoot 0 0 nosock\nkill 0 1 0\n"
+               "voice voices\\Other\\cs01.wav nosock 0\nvoice voices\\none.wav cam 0\n"
+               "attach 0 missing_obj bron\nattach 3 crate_prop bron\nattach 0 crate_prop nosock\n");
+    CutScene.FreeScripts();
+    CutScene.LoadScripts();
+    EEngine::SetObjectName(Add(OT_MESH), "crate_prop");
+    dsc pistol{};
+    std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
+    ItemMgr.m_pDescriptions = &pistol;
+    CutScene.Start("refusals");
+    ASSERT_TRUE(CutScene.IsRunning());
+    TakeConsole();
+
+    const std::string every = "Dla mesha crate_prop brak socketa nosock\nFX nie czyta socketa prowadnicy nosock\n"
+                              "Brak aktora do strzalu: 1\nBrak broni u aktora 2\n";
+    const std::string attach = "Nie znaleziono obiektu \"missing_obj\" do podpiecia!\nNie znaleziono aktora 3\n"
+                               "Nie odczytano socketu nosock z postaci 0\n";
+    SceneFrame();
+    EXPECT_EQ(TakeConsole(), every + "Nie czytam socketa strzalu: nosock\nNie ma zabitego aktora 1\n"
+                                     "Socket voice failed - nosock\nFailed to create voice voices\\none.wav\n" +
+                                 attach);
+    SceneFrame();
+    EXPECT_EQ(TakeConsole(), every + "Nie ma zabitego aktora 1\nSocket voice failed - nosock\n" + attach);
+    CutScene.Stop();
+    ItemMgr.m_pDescriptions = nullptr;
+}
+
 // A bullet that hits an actor ends there with blood and a body-hit sound; other hits
 // and hits without a weapon go on down the chain.
 TEST_F(CutScenePlayerTest, HitsOnActorsAreTakenWithBloodAndASound) {
