@@ -284,8 +284,9 @@ void ApplyPhaseKey(strphase* phase, const ScriptLine& line, const char* path) {
     } else if (line.IsKey("black")) {
         phase->bBlack = 1;
     } else if (line.IsKey("Time_Speed")) {
+        // Slower than 0.1 and values that are no number become 0.1.
         phase->fTimeSpeed = line.Float(1);
-        if (phase->fTimeSpeed < 0.1f) phase->fTimeSpeed = 0.1f;
+        if (!(phase->fTimeSpeed >= 0.1f)) phase->fTimeSpeed = 0.1f;
     } else if (line.IsKey("disable_shadow_for")) {
         phase->iDisableShadowFor = line.Int(1);
     } else if (line.IsKey("enable_shadow_for")) {

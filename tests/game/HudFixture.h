@@ -9,6 +9,7 @@
 #include "app/D3DAppFixture.h"
 #include "app/TextMgr.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "player/Player.h"
 #include "support/Locations.h"
 

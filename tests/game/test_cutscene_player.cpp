@@ -160,6 +160,55 @@ TEST_F(CutScenePlayerTest, ABorrowedActorGoesBackAndSkippingWaitsFiveSeconds) {
     EXPECT_EQ(Named("crate_prop"), prop);
     EXPECT_EQ(TakeConsole(), "Nie ma fazy startowej!\n") << "the chained scene has no first phase";
     EXPECT_FALSE(CutScene.IsRunning());
+
+    CutScene.Start("borrow");
+    RunFor(5.1f);
+    PressCommand(18, true);
+    SceneFrame();
+    PressCommand(18, false);
+    EXPECT_FALSE(CutScene.IsRunning()) << "E skips after 5 s as well";
+}
+
+// A phase hides and shows its sector groups and drives animated textures by name; a
+// voice follows its guide socket; with nothing chained, quit_on_end quits. A scene whose
+// guide cannot be made still runs.
+TEST_F(CutScenePlayerTest, PhaseKeysReachTheWorldAndQuitOnEndQuits) {
+    tree.Write("scripts/cutscenes/keys.txt",
+               "scene keys\nmodel models\\guide\\guide.x\nfirst_phase p1\nquit_on_end\nphase p1\ntime 0.5\n"
+               "socket_camera cam\nanim guide_p1\nhide_sector 3\nshow_sector 4\nanimation_play water.tga\n"
+               "animation_pause lava.tga\nanimation_stop fire.tga\nvoice voices\\Other\\cs01.wav cam 0.1\n"
+               "scene no_guide\nmodel models\\none\\none.x\nfirst_phase p1\nphase p1\ntime 1\n");
+    CutScene.FreeScripts();
+    CutScene.LoadScripts();
+    HOBJECT shown = Add(OT_MESH), hidden = Add(OT_MESH);
+    shown->iSectorIdx = 3;
+    hidden->iSectorIdx = 4;
+    hidden->bSectorHidden = 1;
+    TakeConsole();
+
+    CutScene.Start("keys");
+    ASSERT_TRUE(CutScene.IsRunning());
+    EXPECT_EQ(shown->bSectorHidden, 1);
+    EXPECT_EQ(hidden->bSectorHidden, 0);
+    EXPECT_EQ(TakeConsole(), "AnimationStop: not found fire.tga\nAnimationPause: not found lava.tga\n"
+                             "AnimationPlay: not found water.tga\n");
+    RunFor(0.3f);
+    const strSound* voice = CutScene.m_Voices[0].pSound;
+    ASSERT_NE(voice, nullptr);
+    D3DXVECTOR3 socket;
+    ASSERT_TRUE(EEngine::GetSocketVector(Named("prowadnica"), "cam", &socket, nullptr));
+    EXPECT_TRUE(Near(voice->vPosition, socket, 0.01f)) << "the voice at its moving socket";
+    RunFor(0.3f);
+    EXPECT_FALSE(CutScene.IsRunning());
+    EXPECT_EQ(SoundMgr.CountSounds(), 0) << "voices end with the scene";
+    EXPECT_EQ(Engine.bQuit, 1);
+    Engine.bQuit = 0;
+
+    CutScene.Start("no_guide");
+    EXPECT_TRUE(CutScene.IsRunning());
+    EXPECT_NE(TakeConsole().find("Nie ma prowadnicy\n"), std::string::npos);
+    SceneFrame();
+    EXPECT_EQ(TakeConsole(), "Nie odczytano socketa kamery z prowadnicy!\n");
 }
 
 // A shotgun fires six pellets, each along its socket's own direction turned by at most
@@ -195,7 +244,7 @@ TEST_F(CutScenePlayerTest, AShotgunFiresSixPelletsAlongItsSocket) {
 }
 
 // Events fire once when due: a guide effect, a shot that flies as a bullet of its actor's
-// weapon, a kill that hands the victim to its ragdoll, actor effects (the endless one
+// weapon, blood, a kill that hands the victim to its ragdoll, actor effects (the endless one
 // ends with the phase, one without a description is tried every frame), an attached
 // object carried on an actor's socket and put back when the phase ends; the phase's time
 // speed and black-and-white view hold while it runs.
@@ -205,7 +254,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
                "actor1 models\\guard\\guard.x\nbron1 pistol\nfirst_phase p1\nphase p1\ntime 1.0\nnext_phase p2\n"
                "socket_camera cam\nsocket_actor0 a1\nsocket_actor1 a1\nanim_actor0 stoi\nanim_actor1 stoi\n"
                "AFX flash cam 0.1\nshoot 1 0.1 bron\nkill 0 1 0.2\nattach 1 crate_prop bron\nTime_Speed 0.5\nblack_white\n"
-               "FX 1 0.1 bron smoke\nFX 1 0.1 bron puff\nFX 1 0.1 bron nothing\n"
+               "FX 1 0.1 bron smoke\nFX 1 0.1 bron puff\nFX 1 0.1 bron nothing\nblood 1 0.1 bron\n"
                "phase p2\ntime 5\nsocket_camera cam\n");
     CutScene.FreeScripts();
     CutScene.LoadScripts();
@@ -220,6 +269,7 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     AddEffectDescription("flash");
     AddEffectDescription("smoke"); // endless
     AddEffectDescription("puff");
+    AddEffectDescription("z_emiter_dymek_krew");
     FX.FindFXDesc("puff")->fLifeTime = 30.0f;
     CutScene.Start("events");
     ASSERT_TRUE(CutScene.IsRunning());
@@ -237,6 +287,12 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     EXPECT_EQ(bullet->pWeapon, ItemMgr.FindDsc("pistol"));
     EXPECT_NEAR(D3DXVec3Length(&bullet->vVel), 4400.0f, 0.5f);
     EXPECT_FLOAT_EQ(bullet->fLife, 5.0f);
+    D3DXVECTOR3 muzzle, along;
+    ERotation socket;
+    ASSERT_TRUE(EEngine::GetSocketVector(Named("aktor1"), "bron", &muzzle, &socket));
+    D3DXVec3Normalize(&along, &bullet->vVel);
+    EXPECT_LT(std::fabs(D3DXVec3Dot(&along, &socket.vForward)), 0.2f) << "a bullet leaves turned a quarter turn";
+    EXPECT_EQ(CountLiveEffects("z_emiter_dymek_krew"), 1) << "blood at the actor's socket";
     EXPECT_EQ(CountLiveEffects("smoke"), 1);
     EXPECT_EQ(CountLiveEffects("puff"), 1);
     EXPECT_EQ(Named("aktor1")->dwFlags, shooterFlags) << "the shooter's flag word back after its bullet";
@@ -263,6 +319,40 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     CutScene.Stop();
     EXPECT_EQ(CountLiveEffects("smoke"), 0) << "a scene cut short takes its endless effects along";
     g_Settings.GlobalTimeSpeed = 1.0f;
+    ItemMgr.m_pDescriptions = nullptr;
+}
+
+// Each event that cannot run prints its line and is tried again next frame; a shot from
+// an unreadable socket and a voice whose file is missing are done with.
+TEST_F(CutScenePlayerTest, RefusedEventsPrintTheirLinesAndAreTriedAgain) {
+    tree.Write("scripts/cutscenes/refusals.txt",
+               "scene refusals\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\nactor1 nobody\n"
+               "actor2 models\\guard\\guard.x\nbron0 pistol\nfirst_phase p1\nphase p1\ntime 5\nsocket_camera cam\n"
+               "socket_actor0 a1\nsocket_actor2 a1\nanim_actor0 stoi\nanim_actor2 stoi\nmesh crate_prop nosock\n"
+               "AFX flash nosock 0\nshoot 1 0 bron\nshoot 2 0 bron\nshoot 0 0 nosock\nkill 0 1 0\n"
+               "voice voices\\Other\\cs01.wav nosock 0\nvoice voices\\none.wav cam 0\n"
+               "attach 0 missing_obj bron\nattach 3 crate_prop bron\nattach 0 crate_prop nosock\n");
+    CutScene.FreeScripts();
+    CutScene.LoadScripts();
+    EEngine::SetObjectName(Add(OT_MESH), "crate_prop");
+    dsc pistol{};
+    std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
+    ItemMgr.m_pDescriptions = &pistol;
+    CutScene.Start("refusals");
+    ASSERT_TRUE(CutScene.IsRunning());
+    TakeConsole();
+
+    const std::string every = "Dla mesha crate_prop brak socketa nosock\nFX nie czyta socketa prowadnicy nosock\n"
+                              "Brak aktora do strzalu: 1\nBrak broni u aktora 2\n";
+    const std::string attach = "Nie znaleziono obiektu \"missing_obj\" do podpiecia!\nNie znaleziono aktora 3\n"
+                               "Nie odczytano socketu nosock z postaci 0\n";
+    SceneFrame();
+    EXPECT_EQ(TakeConsole(), every + "Nie czytam socketa strzalu: nosock\nNie ma zabitego aktora 1\n"
+                                     "Socket voice failed - nosock\nFailed to create voice voices\\none.wav\n" +
+                                 attach);
+    SceneFrame();
+    EXPECT_EQ(TakeConsole(), every + "Nie ma zabitego aktora 1\nSocket voice failed - nosock\n" + attach);
+    CutScene.Stop();
     ItemMgr.m_pDescriptions = nullptr;
 }
 

@@ -63,6 +63,8 @@ TEST_P(CutSceneScriptTest, EveryKeyLandsInItsFieldAsTheTableSays) {
         {"an over-long next phase is cut to 63", [](auto&, auto& p) { return std::string(p.szNextPhase); },
          std::string(63, 'n')},
         {"Time_Speed 0 becomes 0.1", [](auto&, auto& p) { return Str(p.fTimeSpeed); }, Str(0.1f)},
+        {"Time_Speed nan becomes 0.1", [this](auto& s, auto&) { return Str(scenes.FindPhase(&s, "p2")->fTimeSpeed); },
+         Str(0.1f)},
         {"time", [](auto&, auto& p) { return Str(p.fTime); }, Str(4.0f)},
         {"20 attach lines keep 15", [](auto&, auto& p) { return std::to_string(p.iNumAttached); }, "15"},
         {"the 15th attach", [](auto&, auto& p) { return std::string(p.AttachedObjects[14].szObject); }, "obj14"},

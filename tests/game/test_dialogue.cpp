@@ -10,6 +10,7 @@
 #include "app/SaveStream.h"
 #include "app/TextMgr.h"
 #include "audio/SoundMgr.h"
+#include "audio/SoundWave.h"
 #include "characters/PostacMgr.h"
 #include "engine/AIFixture.h"
 #include "engine/Camera.h"
@@ -155,6 +156,41 @@ TEST_F(DialogueTest, StopsWithoutEndEffectsAndRefusalsPrintTheirLines) {
     EXPECT_FLOAT_EQ(first->fVolume, 0.5f) << "a file's lines before its first dialogue change the one read last";
 }
 
+// A dialogue without lines holds its slot until the next pass releases it. A character
+// speaks in one dialogue at a time: a new one stops the old without its end effects,
+// and stopping by character runs them only when the caller asks.
+TEST_F(DialogueTest, EmptyDialoguesAreReleasedAndACharacterTalksInOneAtATime) {
+    tree.Write("scripts/dialogues/empty.txt", "dialogue empty\n");
+    tree.Write("scripts/hero_dialogues/empty.txt", "hero_dialogue hero_empty\n");
+    Dialogue.FreeAll();
+    Dialogue.OnEnterWorld();
+    strPostac* a0 = Character(0, "guard", D3DXVECTOR3(0, 0, 100));
+    strPostac* a1 = Character(1, "cook", D3DXVECTOR3(0, 0, 200));
+    Dialogue.StartDialogue("empty", guard);
+    Dialogue.StartDialogueWithActors("empty", a0, nullptr, nullptr);
+    Dialogue.StartHeroDialogue("hero_empty");
+    EXPECT_EQ(TakeConsole(), "Dialog empty nie ma linii!\nDialog empty nie ma linii!\nHeroDialog hero_empty nie ma linii!\n");
+    EXPECT_TRUE(Dialogue.m_ActiveDialogues[0].bActive && Dialogue.m_ActiveDialogues[1].bActive);
+    Dialogue.UpdateSoundsAndListeners();
+    EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive || Dialogue.m_ActiveDialogues[1].bActive);
+    EXPECT_TRUE(Dialogue.m_ActiveHeroDialogue.bActive);
+    FinishVoicesAndUpdate();
+    EXPECT_FALSE(Dialogue.m_ActiveHeroDialogue.bActive);
+
+    Dialogue.StartDialogueWithActors("demo_talk", a0, a1, nullptr);
+    Dialogue.StartDialogueWithActors("far_talk", a1, nullptr, nullptr);
+    EXPECT_EQ(Dialogue.m_ActiveDialogues[0].pDialogue, Dialogue.FindDialogue("far_talk"));
+    EXPECT_FALSE(Dialogue.m_ActiveDialogues[1].bActive) << "the cook's first dialogue stopped";
+    EXPECT_FALSE(door->bHasRun);
+    Dialogue.StartDialogueWithActors("demo_talk", a0, nullptr, nullptr);
+    Dialogue.StopDialogueOfCharacter(a1, false);
+    EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive);
+    EXPECT_TRUE(Dialogue.m_ActiveDialogues[1].bActive) << "the guard's own dialogue goes on";
+    Dialogue.StopDialogueOfCharacter(a0, true);
+    EXPECT_FALSE(Dialogue.m_ActiveDialogues[1].bActive);
+    EXPECT_TRUE(door->bHasRun) << "the caller asked for the end effects";
+}
+
 TEST_F(DialogueTest, AOneLineRandomDialogueFindsNoNewLineAfter48Draws) {
     strPostac* a0 = Character(0, "guard", D3DXVECTOR3(0, 0, 100));
     strPostac* a2 = Character(1, "cook", D3DXVECTOR3(0, 0, 200));
@@ -288,6 +324,27 @@ TEST_F(DialogueTest, VoiceFilesAreFoundInTheirFoldersWithOneTakePerCharacter) {
     EXPECT_EQ(TakeConsole(), "");
     EXPECT_EQ(PostacMgr.FindVoiceFile(nullptr, "V09", false), "");
     EXPECT_EQ(TakeConsole(), "Could not find a wav file for label V09\n");
+}
+
+// Pre-loading puts each line's voice from the shared folders into the sound cache; a line
+// without a file and a name without a dialogue load nothing.
+TEST_F(DialogueTest, PreloadingCachesTheVoicesOfEveryLine) {
+    tree.Write("scripts/dialogues/extra.txt", "dialogue half_voiced\nactor0 D01\nactor0 NOFILE\n");
+    Dialogue.FreeAll();
+    Dialogue.LoadDialogues();
+    Dialogue.LoadHeroDialogues();
+    SoundCache.FreeAll();
+    Dialogue.CacheDialogueVoices("nothing");
+    Dialogue.CacheHeroDialogueVoices("nothing");
+    EXPECT_EQ(SoundCache.UsedEntries(), 0);
+    Dialogue.CacheDialogueVoices("ONE_RANDOM");
+    Dialogue.CacheDialogueVoices("half_voiced");
+    Dialogue.CacheHeroDialogueVoices("hd_start");
+    for (const char* file : {"voices\\Rovu\\R01.wav", "voices\\other\\D01.wav", "voices\\other\\HD01.wav",
+                             "voices\\other\\HD02.wav"})
+        EXPECT_TRUE(SoundCache.IsInCache(file)) << file;
+    EXPECT_EQ(SoundCache.UsedEntries(), 4);
+    EXPECT_EQ(TakeConsole(), "");
 }
 
 TEST_F(DialogueTest, ASavedDialogueRestartsAtItsFirstLine) {
