@@ -1,6 +1,8 @@
 // Cover (stick) mode of the characters on the demo guard: which marker a guard picks, the
 // stand point and lean-out probes of a marker, the rules that make it leave, when it may
 // throw a grenade, and the aim point on the hero's cover body.
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,9 @@
 
 #include "characters/PathGridFixture.h"
 #include "engine/Camera.h"
+#include "engine/DeathParams.h"
+#include "physics/RigidBodySimulation.h"
+#include "support/Locations.h"
 #include "mesh/SkinMesh.h"
 
 using namespace qvtest;
@@ -295,6 +300,43 @@ TEST_F(PostacStickHoldTest, AGrenadeGoesAtMostEvery20SecondsWithin240To3000) {
     EXPECT_EQ(guard->dwStickState, 13u);
     EXPECT_STREQ(guard->szAnim, "rzut_granat_prosto") << "straight where it cannot stand";
     EXPECT_FALSE(mgr->StickCanThrowGrenade(guard)) << "the clock started again";
+}
+
+TEST_F(PostacStickHoldTest, TheGrenadeIsTakenInTheHandAndThrownAtTheHero) {
+    std::filesystem::create_directories(tree.Path() / "prefabs");
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "prefabs" / "pickup", "prefabs/pickup");
+    RigidBodySimulation.Init();
+    guard->iThrowSide = 0; // straight: taken at 0.232 s, let go at 2.9 s
+    guard->dwStickState = 13;
+    guard->fThrowClock = 0.2f;
+    mgr->StickThrowGrenade(guard);
+    EXPECT_EQ(guard->pProp, nullptr) << "not yet taken";
+    guard->fThrowClock = 0.3f;
+    mgr->StickThrowGrenade(guard);
+    HOBJECT grenade = guard->pProp;
+    ASSERT_NE(grenade, nullptr);
+    EXPECT_EQ(guard->iThrowStage, 1);
+    D3DXVECTOR3 hand;
+    ASSERT_TRUE(EEngine::GetSocketVector(guard->pModel, "granat", &hand, nullptr)) << "the demo guard's socket";
+    EXPECT_FLOAT_EQ(grenade->vPos.x, hand.x);
+    EXPECT_FLOAT_EQ(grenade->vPos.z, hand.z);
+    guard->fThrowClock = 2.95f;
+    mgr->StickThrowGrenade(guard);
+    EXPECT_EQ(guard->pProp, nullptr) << "let go";
+    EXPECT_EQ(guard->iThrowStage, 2);
+    ERigidBodyPhysics* body = nullptr;
+    ASSERT_TRUE(RigidBodySimulation.GetPhysics(grenade, &body));
+    strRigidBodyState state;
+    body->GetState(&state);
+    // The hero is nearer than 750, so the slowest throw: 1800 along (unit, 0.2 up).
+    const double momentum = std::sqrt(state.P[0] * state.P[0] + state.P[1] * state.P[1] + state.P[2] * state.P[2]);
+    EXPECT_NEAR(momentum, 1800.0 * std::sqrt(1.04), 0.5);
+    EXPECT_GT(state.P[2], 0.0) << "towards the hero";
+    EXPECT_FLOAT_EQ(grenade->fDeathCountdown, 3.5f);
+    ASSERT_NE(grenade->pDeathParams, nullptr);
+    EXPECT_EQ(grenade->pDeathParams->bExplodeOnDeath, 1);
+    EXPECT_EQ(grenade->dwFlag3 & 0x1000u, 0x1000u);
+    RigidBodySimulation.Release();
 }
 
 // --- The aim point on the hero's cover body ---
