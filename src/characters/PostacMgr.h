@@ -771,7 +771,11 @@ public:
     bool FindBestStickMarker(strPostac* character, const strPath* path, int mode, HOBJECT best[3], float dist[3],
                              HOBJECT excluded);
     void EnterStickMode(strPostac* character);
+    // Leaves the marker for another one, or stands up ("bot_stoi") or dodges ("bot_kluczy").
     void LeaveStickMode(strPostac* character, bool standUp);
+    // Only the leaving itself: out of stick mode, the marker remembered as the last one
+    // held, the path forgotten. A dying character leaves this way.
+    void ClearStickMode(strPostac* character);
     void StickUpdatePostac(strPostac* character);
     // The stance machine: idle, peeks, aimed or blind fire at the side or over the top,
     // searching, grenades.

@@ -182,7 +182,7 @@ void CPostacMgr::EnterStickMode(strPostac* c) {
     c->bOnPath = 0;
 }
 
-void CPostacMgr::LeaveStickMode(strPostac* c, bool standUp) {
+void CPostacMgr::ClearStickMode(strPostac* c) {
     c->iMoveAnim = c->dwRunAnimMode = -1;
     c->fStickTime = 0.0f;
     c->pPrevStickMarker = c->pStickMarker;
@@ -192,6 +192,10 @@ void CPostacMgr::LeaveStickMode(strPostac* c, bool standUp) {
     c->bStopped = 1;
     c->bGoingToStickMarker = 0;
     ResetPath(c);
+}
+
+void CPostacMgr::LeaveStickMode(strPostac* c, bool standUp) {
+    ClearStickMode(c);
     if (!standUp && !RunOrderActive(*c)) {
         ChooseStickMarker(c, c->pPrevStickMarker);
         if (c->bGoingToStickMarker) return;

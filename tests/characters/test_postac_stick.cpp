@@ -263,6 +263,42 @@ TEST_F(PostacStickHoldTest, TakingCoverFacesOutAndStartsTheIdle) {
     EXPECT_STREQ(guard->szAnim, "dol_kleczy") << "the demo guard's kneeling idle";
 }
 
+TEST_F(PostacStickHoldTest, AGuardKilledInCoverLeavesItWithoutLookingForAnother) {
+    Marker(0.0f, -150.0f); // free, and it would do
+    guard->pActPlace = At(3, 0, 0);
+    guard->vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    mgr->KillCharacter(guard, nullptr);
+    EXPECT_EQ(guard->bDead, 1);
+    EXPECT_EQ(guard->bStickMode, 0);
+    EXPECT_EQ(guard->pPrevStickMarker, marker);
+    EXPECT_EQ(guard->bGoingToStickMarker, 0);
+    EXPECT_EQ(guard->bOnPath, 0);
+}
+
+TEST_F(PostacStickHoldTest, ANarrowMarkerLeansToTheHerosSideAWideOneNotesTheWrongSide) {
+    struct Case {
+        const char* name;
+        float radius, heroX;
+        BYTE leftBefore, left, wrongSide;
+    };
+    const Case cases[] = {
+        {"narrow, hero to the left", 24.0f, -300.0f, 0, 1, 0},
+        {"narrow, hero to the right", 24.0f, 300.0f, 1, 0, 0},
+        {"wide, leaning left, hero to the right", 60.0f, 300.0f, 1, 1, 1},
+        {"wide, leaning left, hero to the left", 60.0f, -300.0f, 1, 1, 0},
+        {"wide, leaning right, hero to the left", 60.0f, -300.0f, 0, 0, 1},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        guard->fStickRadius = t.radius;
+        guard->bLeftSide = t.leftBefore;
+        guard->vTargetPoint = D3DXVECTOR3(t.heroX, 30.0f, 500.0f);
+        mgr->UpdateStickSide(guard);
+        EXPECT_EQ(guard->bLeftSide, t.left);
+        EXPECT_EQ(guard->bStickGraczZeZlejStrony, t.wrongSide);
+    }
+}
+
 // --- Grenades ---
 
 TEST_F(PostacStickHoldTest, AGrenadeGoesAtMostEvery20SecondsWithin240To3000) {
