@@ -299,6 +299,37 @@ TEST_F(PostacStickHoldTest, ANarrowMarkerLeansToTheHerosSideAWideOneNotesTheWron
     }
 }
 
+// The steps of the stance machine that no dice decide, each from a finished animation.
+TEST_F(PostacStickHoldTest, TheStancesFollowEachOtherWithTheirSideAnimations) {
+    struct Case {
+        DWORD from;
+        BYTE kneel, left, sees;
+        DWORD to;
+        const char* anim; // "" when none starts
+    };
+    const Case cases[] = {
+        {3, 0, 1, 1, 5, "rog_l_strzela_cel"},     {2, 1, 0, 1, 4, "dol_p_strzela_niecel"},
+        {8, 1, 0, 1, 10, "dol_strzela_cel_gora"}, {7, 1, 1, 0, 10, "dol_strzela_niecel_gora"},
+        {5, 0, 0, 1, 1, "stoi"},                  {4, 1, 0, 1, 1, "dol_kleczy"},
+        {11, 1, 1, 1, 5, "dol_l_strzela_cel"},    {12, 1, 1, 0, 1, "dol_kleczy"},
+        {6, 0, 0, 1, 1, ""},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "from stance " << t.from);
+        guard->dwStickState = t.from;
+        guard->bKneel = t.kneel;
+        guard->bLeftSide = t.left;
+        guard->bSeesTarget = t.sees;
+        guard->fStanceTimer = 0.0f;
+        guard->fHeroSeenClock = 0.0f;
+        guard->szAnim[0] = '\0'; // the last animation has finished
+        mgr->StickUpdateAiming(guard);
+        EXPECT_EQ(guard->dwStickState, t.to);
+        EXPECT_STREQ(guard->szAnim, t.anim);
+        EXPECT_GT(guard->fStanceTimer, 0.5f) << "the next step waits";
+    }
+}
+
 // --- Grenades ---
 
 TEST_F(PostacStickHoldTest, AGrenadeGoesAtMostEvery20SecondsWithin240To3000) {
