@@ -37,31 +37,31 @@ enum : DWORD {
     kStanceThrow = 13,
 };
 
-constexpr float kMarkerReach = 2000.0f;      // markers farther from the character are not chosen
-constexpr float kMarkerBehindStep = 10.0f;   // the point behind a marker of the behind test
-constexpr float kMarkerFacingDot = 0.5f;     // a marker faces the alarm point within 60 degrees
+constexpr float kMarkerReach = 2000.0f;    // markers farther from the character are not chosen
+constexpr float kMarkerBehindStep = 10.0f; // the point behind a marker of the behind test
+constexpr float kMarkerFacingDot = 0.5f;   // a marker faces the alarm point within 60 degrees
 constexpr float kNoMarkerDistance = 1000000.0f;
 constexpr float kRetryMarkerDistance = 999999.0f;
-constexpr float kFlankDot = 0.6f;            // the hero further round than this flanks the cover
-constexpr float kHoldSlack = 1.25f;          // times the hold radius before the marker is left
+constexpr float kFlankDot = 0.6f;   // the hero further round than this flanks the cover
+constexpr float kHoldSlack = 1.25f; // times the hold radius before the marker is left
 constexpr float kCameraTooNear = 128.0f;
 constexpr float kRetreatCamera = 640.0f;
 constexpr float kAdvanceCamera = 1640.0f;
-constexpr float kSeenLimitAdvance = 10.0f;   // seconds unseen in the idle before leaving
+constexpr float kSeenLimitAdvance = 10.0f; // seconds unseen in the idle before leaving
 constexpr float kSeenLimitRetreat = 30.0f;
 constexpr float kSeenLimitNeutral = 15.0f;
 constexpr float kBoredUnseen = 4.0f;
 constexpr float kBoredInCover = 8.0f;
 constexpr float kWoundLongest = 4.0f;
-constexpr float kFireDot = 0.7f;             // the weapon points at the aim point
+constexpr float kFireDot = 0.7f; // the weapon points at the aim point
 constexpr float kFireAlways = 128.0f;
 constexpr float kGrenadeInterval = 20.0f;
 constexpr float kGrenadeNearest = 240.0f;
 constexpr float kGrenadeFarthest = 3000.0f;
 constexpr float kGrenadeEyeToCamera = 128.0f;
 constexpr float kStickAnimBlend = 0.2f;
-constexpr float kStickSideStep = 4.0f;       // the side test's point along the side axis
-constexpr float kNarrowMarker = 26.0f;       // a hold radius up to this leans to the hero's side
+constexpr float kStickSideStep = 4.0f; // the side test's point along the side axis
+constexpr float kNarrowMarker = 26.0f; // a hold radius up to this leans to the hero's side
 
 // The grenade throw: the grenade is taken and let go at these seconds of the animation,
 // by side (left, straight, right).
@@ -98,7 +98,8 @@ bool BehindMarker(HOBJECT marker, const D3DXVECTOR3& point) {
 
 // The horizontal direction from `from` to `to` against the marker's horizontal forward axis.
 float FacingDot(HOBJECT marker, const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
-    const D3DXVECTOR3 toPoint = HorizontalUnit(to - from), forward = HorizontalUnit(marker->Rotation.vForward);
+    const D3DXVECTOR3 toPoint = HorizontalUnit(to - from),
+                      forward = HorizontalUnit(marker->Rotation.vForward);
     return D3DXVec3Dot(&toPoint, &forward);
 }
 
@@ -121,8 +122,8 @@ void SideAnimName(const strPostac& c, const char* base, char* out, size_t size) 
 
 // --- Choosing a marker ---
 
-bool CPostacMgr::FindBestStickMarker(strPostac* c, const strPath* path, int mode, HOBJECT best[3], float dist[3],
-                                     HOBJECT excluded) {
+bool CPostacMgr::FindBestStickMarker(strPostac* c, const strPath* path, int mode, HOBJECT best[3],
+                                     float dist[3], HOBJECT excluded) {
     bool found = false;
     const float characterToHero = StickDistance(c->vPos, c->vAlarmPoint);
     const DWORD count = std::min(path->dwNumPathSM, MAX_PATH_STICK_MARKERS);
@@ -133,12 +134,15 @@ bool CPostacMgr::FindBestStickMarker(strPostac* c, const strPath* path, int mode
         if (d > kMarkerReach || BehindMarker(m, c->vTargetPoint)) continue;
         if (FacingDot(m, m->vPos, c->vAlarmPoint) < kMarkerFacingDot) continue;
         const float markerToHero = StickDistance(m->vPos, c->vAlarmPoint);
-        if ((mode > 0 && markerToHero > characterToHero) || (mode < 0 && markerToHero < characterToHero)) continue;
+        if ((mode > 0 && markerToHero > characterToHero) || (mode < 0 && markerToHero < characterToHero))
+            continue;
         const int largest = int(std::max_element(dist, dist + 3) - dist);
         if (d >= dist[largest]) continue;
-        const bool held = std::any_of(std::begin(m_Postacie), std::end(m_Postacie), [&](const strPostac& other) {
-            return &other != c && other.bUsed && !other.bGhost && other.bStickMode && other.pStickMarker == m;
-        });
+        const bool held =
+            std::any_of(std::begin(m_Postacie), std::end(m_Postacie), [&](const strPostac& other) {
+                return &other != c && other.bUsed && !other.bGhost && other.bStickMode &&
+                       other.pStickMarker == m;
+            });
         if (held) continue;
         best[largest] = m;
         dist[largest] = d;
@@ -153,7 +157,8 @@ void CPostacMgr::ChooseStickMarker(strPostac* c, HOBJECT excluded) {
     if (!path || path->dwNumPathSM == 0) return;
     HOBJECT best[3] = {};
     float dist[3] = {kNoMarkerDistance, kNoMarkerDistance, kNoMarkerDistance};
-    bool found = c->iAggressionMode != 0 && FindBestStickMarker(c, path, c->iAggressionMode, best, dist, excluded);
+    bool found =
+        c->iAggressionMode != 0 && FindBestStickMarker(c, path, c->iAggressionMode, best, dist, excluded);
     if (!found) {
         std::fill(dist, dist + 3, c->iAggressionMode != 0 ? kRetryMarkerDistance : kNoMarkerDistance);
         FindBestStickMarker(c, path, 0, best, dist, excluded);
@@ -279,7 +284,8 @@ void CPostacMgr::StickUpdatePostac(strPostac* c) {
     if (c->bLaserOn) UpdateLaserSight(c);
     if (trace) Console.Print("przed strzalem");
     const D3DXVECTOR3 toAim = UnitOrSelf(c->vAimPoint - c->vWeaponPos);
-    const bool pointed = D3DXVec3Dot(&toAim, &c->rWeaponRot.vForward) >= kFireDot && !HoldsFire(c->dwStickState);
+    const bool pointed =
+        D3DXVec3Dot(&toAim, &c->rWeaponRot.vForward) >= kFireDot && !HoldsFire(c->dwStickState);
     if (c->pActFaza && (pointed || c->fDistToTarget < kFireAlways) && PhaseShoots(*c) &&
         (HasShotReason(*c) || (c->bStickMode && FiringStance(c->dwStickState))))
         UpdateStrzal(c);
@@ -360,8 +366,10 @@ void CPostacMgr::StickUpdateAiming(strPostac* c) {
         return;
     }
     if (stance == kStanceThrow) {
-        if (!IsAnimationFinished(c)) StickThrowGrenade(c);
-        else StickIdleAnim(c);
+        if (!IsAnimationFinished(c))
+            StickThrowGrenade(c);
+        else
+            StickIdleAnim(c);
         return;
     }
     const bool bored = c->fHeroSeenClock > kBoredUnseen && c->fStickClock > kBoredInCover;
@@ -374,8 +382,8 @@ void CPostacMgr::StickUpdateAiming(strPostac* c) {
             return;
         }
         const char* search = !c->bStickMozeStac && r >= 3 ? (r == 3 ? "czujny_nuda2" : "czujny_nuda3")
-                             : c->bLeftSide                ? "rog_l_gora_szuka"
-                                                           : "rog_p_gora_szuka";
+                             : c->bLeftSide               ? "rog_l_gora_szuka"
+                                                          : "rog_p_gora_szuka";
         StickSetAnimation(c, search, false, 0.4f, true, false);
         c->dwStickState = kStanceSearch + (c->bStickMozeStac ? 1 : 0);
         return;
@@ -386,7 +394,8 @@ void CPostacMgr::StickUpdateAiming(strPostac* c) {
         if (!IsAnimationFinished(c)) return;
         if (c->fBurstWait > 0.0f) c->fBurstWait = 0.0f;
     }
-    if ((qvplat::Rand() & 63) == 3 && stance == kStanceIdle && c->fStickClock > 10.0f) LeaveStickMode(c, false);
+    if ((qvplat::Rand() & 63) == 3 && stance == kStanceIdle && c->fStickClock > 10.0f)
+        LeaveStickMode(c, false);
     const bool sees = c->bSeesTarget;
     switch (stance) {
     case kStancePause:
@@ -394,7 +403,8 @@ void CPostacMgr::StickUpdateAiming(strPostac* c) {
         c->fStanceTimer = RandomFloat(1.0f) + 0.9f;
         return;
     case kStanceBlind:
-    case kStanceAimed: return StickIdleAnim(c);
+    case kStanceAimed:
+        return StickIdleAnim(c);
     case kStanceIntoAimed:
     case kStanceIntoAimedTop:
         if (stance == kStanceIntoAimed) {
@@ -414,16 +424,18 @@ void CPostacMgr::StickUpdateAiming(strPostac* c) {
         StartSideAnim(*this, c, "strzela_niecel", false, kStanceBlind);
         c->fStanceTimer = sees ? RandomFloat(1.0f) + 1.2f : RandomFloat(0.8f) + 1.0f;
         return;
-    default: ChooseNextAction(*this, c);
+    default:
+        ChooseNextAction(*this, c);
     }
 }
 
-bool CPostacMgr::StickSetAnimation(strPostac* c, const char* name, bool loop, float blend, bool weaponVariants,
-                                   bool upperPose) {
+bool CPostacMgr::StickSetAnimation(strPostac* c, const char* name, bool loop, float blend,
+                                   bool weaponVariants, bool upperPose) {
     const char* anim = c->pWeapon && weaponVariants ? FindAnimation(c, name) : name;
     if (!BodyHas(c, anim)) {
         char text[2 * MAX_POSTAC_NAME + 64];
-        std::snprintf(text, sizeof text, "Stick trying to set non existing animation %s for %s", name, c->szName);
+        std::snprintf(text, sizeof text, "Stick trying to set non existing animation %s for %s", name,
+                      c->szName);
         Console.Print(text);
         return false;
     }
@@ -460,8 +472,8 @@ bool CPostacMgr::StickCanThrowGrenade(strPostac* c) {
 
 void CPostacMgr::StickThrowGrenadeAnim(strPostac* c) {
     // Without its animation the throw would never end: the character only waits its turn.
-    const bool started =
-        StickSetAnimation(c, kThrowAnims[std::clamp(c->iThrowSide, -1, 1) + 1], false, kStickAnimBlend, true, false);
+    const bool started = StickSetAnimation(c, kThrowAnims[std::clamp(c->iThrowSide, -1, 1) + 1], false,
+                                           kStickAnimBlend, true, false);
     c->fGrenadeTimer = 0.0f;
     c->iThrowStage = 0;
     c->fThrowClock = 0.0f;
@@ -481,7 +493,8 @@ void CPostacMgr::StickThrowGrenade(strPostac* c) {
     const int side = std::clamp(c->iThrowSide, -1, 1) + 1;
     if (c->iThrowStage == 0) {
         if (c->fThrowClock < kThrowTake[side]) return;
-        c->pProp = Engine.AddMeshObject(OT_MESH, kGrenadeFile, kGrenadeFlags, kGrenadeFlag2, &c->vWeaponPos, nullptr);
+        c->pProp = Engine.AddMeshObject(OT_MESH, kGrenadeFile, kGrenadeFlags, kGrenadeFlag2, &c->vWeaponPos,
+                                        nullptr);
         ShowHeldWeapon(c, false);
         c->iThrowStage = 1;
     }
@@ -504,8 +517,8 @@ void CPostacMgr::StickThrowGrenade(strPostac* c) {
     direction.y = kGrenadeLift;
     const D3DXVECTOR3 at = hand + direction * kGrenadeLead;
     EEngine::SetObjectPosition(grenade, &at, false);
-    const float speed = std::clamp(kGrenadeSpeedPerUnit * StickDistance(target, hand), kGrenadeSpeedMin,
-                                   kGrenadeSpeedMax);
+    const float speed =
+        std::clamp(kGrenadeSpeedPerUnit * StickDistance(target, hand), kGrenadeSpeedMin, kGrenadeSpeedMax);
     CBronie::LaunchGrenade(grenade, kGrenadeMass, at, direction * speed, kGrenadeFuse);
     EEngine::SetObjectFlag3(grenade, kGrenadeFlag3, ~0u);
     EngineObject.ForceViewRefresh();

@@ -43,7 +43,8 @@ protected:
     // A cover marker facing +z (towards the hero), 80 x xScale wide and 80 high, standing
     // on the floor at (x, z); listed in the guard's graph.
     HOBJECT Marker(float x, float z, float xScale = 1.0f) {
-        HOBJECT h = Mesh(kMeshFile, D3DXVECTOR3(x, 40.0f, z), kMarkerFlags, 0, D3DXVECTOR3(xScale, 1.0f, 1.0f));
+        HOBJECT h =
+            Mesh(kMeshFile, D3DXVECTOR3(x, 40.0f, z), kMarkerFlags, 0, D3DXVECTOR3(xScale, 1.0f, 1.0f));
         strPath* path = guard->pPathGraph;
         path->StickMarkers[path->dwNumPathSM++].hObject = h;
         return h;
@@ -82,7 +83,9 @@ const ChoiceCase kChoiceCases[] = {
     {"a switched-off marker is skipped", 0, true, true,
      [](CPostacMgr&, strPostac*, HOBJECT ahead) { ahead->bStickMarkerOff = 1; }, "behind"},
     {"a marker with the hero behind it is skipped", 0, true, true,
-     [](CPostacMgr&, strPostac* guard, HOBJECT) { guard->vTargetPoint = guard->vAlarmPoint = D3DXVECTOR3(0, 30, 100); },
+     [](CPostacMgr&, strPostac* guard, HOBJECT) {
+         guard->vTargetPoint = guard->vAlarmPoint = D3DXVECTOR3(0, 30, 100);
+     },
      "behind"},
     {"no usable marker: no run", 0, true, false,
      [](CPostacMgr&, strPostac*, HOBJECT ahead) { ahead->dwFlags &= ~FLAGS_STICK_MARKER; }, ""},
@@ -196,24 +199,42 @@ TEST_F(PostacStickHoldTest, LeavesTheMarkerByItsRules) {
     };
     const Case cases[] = {
         {"the hero in front: it stays", [](PostacStickHoldTest&, strPostac*) {}, false, false},
-        {"the hero 90 degrees round: flanked", [](PostacStickHoldTest& t, strPostac*) { t.PlaceHero({500, 0, 220}); },
+        {"the hero 90 degrees round: flanked",
+         [](PostacStickHoldTest& t, strPostac*) {
+             t.PlaceHero({500, 0, 220});
+         },
          true, true},
-        {"the alarm point behind the marker", [](PostacStickHoldTest&, strPostac* g) { g->vAlarmPoint = {0, 30, -300}; },
+        {"the alarm point behind the marker",
+         [](PostacStickHoldTest&, strPostac* g) {
+             g->vAlarmPoint = {0, 30, -300};
+         },
          true, false},
-        {"pushed 60 from its anchor", [](PostacStickHoldTest&, strPostac* g) { g->vPos.x = 60.0f; }, true, false},
-        {"the camera within 128", [](PostacStickHoldTest&, strPostac*) { Camera.vPos = {0, 100, 100}; }, true, false},
-        {"unseen 16 s in the idle", [](PostacStickHoldTest&, strPostac* g) { g->fHeroSeenClock = 16.0f; }, true, false},
-        {"unseen 16 s while firing", [](PostacStickHoldTest&, strPostac* g) { g->fHeroSeenClock = 16.0f, g->dwStickState = 5; },
-         false, false},
+        {"pushed 60 from its anchor", [](PostacStickHoldTest&, strPostac* g) { g->vPos.x = 60.0f; }, true,
+         false},
+        {"the camera within 128",
+         [](PostacStickHoldTest&, strPostac*) {
+             Camera.vPos = {0, 100, 100};
+         },
+         true, false},
+        {"unseen 16 s in the idle", [](PostacStickHoldTest&, strPostac* g) { g->fHeroSeenClock = 16.0f; },
+         true, false},
+        {"unseen 16 s while firing",
+         [](PostacStickHoldTest&, strPostac* g) { g->fHeroSeenClock = 16.0f, g->dwStickState = 5; }, false,
+         false},
         {"unseen 16 s, retreating: 30 s allowed",
-         [](PostacStickHoldTest&, strPostac* g) { g->fHeroSeenClock = 16.0f, g->iAggressionMode = -1; }, false, false},
-        {"unseen 11 s, advancing: 10 s allowed",
-         [](PostacStickHoldTest&, strPostac* g) { g->fHeroSeenClock = 11.0f, g->iAggressionMode = 1; }, true, false},
-        {"21 blocked shots after 6 s", [](PostacStickHoldTest&, strPostac* g) { g->dwBlockedShots = 21, g->fStickClock = 6.0f; },
-         true, false},
-        {"21 blocked shots after 4 s", [](PostacStickHoldTest&, strPostac* g) { g->dwBlockedShots = 21, g->fStickClock = 4.0f; },
+         [](PostacStickHoldTest&, strPostac* g) { g->fHeroSeenClock = 16.0f, g->iAggressionMode = -1; },
          false, false},
-        {"retreating with the camera within 640", [](PostacStickHoldTest&, strPostac* g) {
+        {"unseen 11 s, advancing: 10 s allowed",
+         [](PostacStickHoldTest&, strPostac* g) { g->fHeroSeenClock = 11.0f, g->iAggressionMode = 1; }, true,
+         false},
+        {"21 blocked shots after 6 s",
+         [](PostacStickHoldTest&, strPostac* g) { g->dwBlockedShots = 21, g->fStickClock = 6.0f; }, true,
+         false},
+        {"21 blocked shots after 4 s",
+         [](PostacStickHoldTest&, strPostac* g) { g->dwBlockedShots = 21, g->fStickClock = 4.0f; }, false,
+         false},
+        {"retreating with the camera within 640",
+         [](PostacStickHoldTest&, strPostac* g) {
              g->iAggressionMode = -1, g->fStickClock = 3.5f;
              Camera.vPos = {0, 100, 700};
          },
@@ -308,10 +329,14 @@ TEST_F(PostacStickHoldTest, TheStancesFollowEachOtherWithTheirSideAnimations) {
         const char* anim; // "" when none starts
     };
     const Case cases[] = {
-        {3, 0, 1, 1, 5, "rog_l_strzela_cel"},     {2, 1, 0, 1, 4, "dol_p_strzela_niecel"},
-        {8, 1, 0, 1, 10, "dol_strzela_cel_gora"}, {7, 1, 1, 0, 10, "dol_strzela_niecel_gora"},
-        {5, 0, 0, 1, 1, "stoi"},                  {4, 1, 0, 1, 1, "dol_kleczy"},
-        {11, 1, 1, 1, 5, "dol_l_strzela_cel"},    {12, 1, 1, 0, 1, "dol_kleczy"},
+        {3, 0, 1, 1, 5, "rog_l_strzela_cel"},
+        {2, 1, 0, 1, 4, "dol_p_strzela_niecel"},
+        {8, 1, 0, 1, 10, "dol_strzela_cel_gora"},
+        {7, 1, 1, 0, 10, "dol_strzela_niecel_gora"},
+        {5, 0, 0, 1, 1, "stoi"},
+        {4, 1, 0, 1, 1, "dol_kleczy"},
+        {11, 1, 1, 1, 5, "dol_l_strzela_cel"},
+        {12, 1, 1, 0, 1, "dol_kleczy"},
         {6, 0, 0, 1, 1, ""},
     };
     for (const Case& t : cases) {
@@ -339,9 +364,12 @@ TEST_F(PostacStickHoldTest, AGrenadeGoesAtMostEvery20SecondsWithin240To3000) {
         bool can;
     };
     const Case cases[] = {
-        {"20 s after the last, at 1000", 20.0f, 1000.0f, true}, {"19.9 s after the last", 19.9f, 1000.0f, false},
-        {"at 240", 25.0f, 240.0f, true},      {"nearer than 240", 25.0f, 239.0f, false},
-        {"at 3000", 25.0f, 3000.0f, true},    {"farther than 3000", 25.0f, 3001.0f, false},
+        {"20 s after the last, at 1000", 20.0f, 1000.0f, true},
+        {"19.9 s after the last", 19.9f, 1000.0f, false},
+        {"at 240", 25.0f, 240.0f, true},
+        {"nearer than 240", 25.0f, 239.0f, false},
+        {"at 3000", 25.0f, 3000.0f, true},
+        {"farther than 3000", 25.0f, 3001.0f, false},
     };
     guard->bCanThrowGrenade = 1;
     guard->vEyePos = D3DXVECTOR3(0.0f, 100.0f, 152.0f); // the camera's height
@@ -384,7 +412,8 @@ TEST_F(PostacStickHoldTest, TheGrenadeIsTakenInTheHandAndThrownAtTheHero) {
     ASSERT_NE(grenade, nullptr);
     EXPECT_EQ(guard->iThrowStage, 1);
     D3DXVECTOR3 hand;
-    ASSERT_TRUE(EEngine::GetSocketVector(guard->pModel, "granat", &hand, nullptr)) << "the demo guard's socket";
+    ASSERT_TRUE(EEngine::GetSocketVector(guard->pModel, "granat", &hand, nullptr))
+        << "the demo guard's socket";
     EXPECT_FLOAT_EQ(grenade->vPos.x, hand.x);
     EXPECT_FLOAT_EQ(grenade->vPos.z, hand.z);
     guard->fThrowClock = 2.95f;
@@ -396,7 +425,8 @@ TEST_F(PostacStickHoldTest, TheGrenadeIsTakenInTheHandAndThrownAtTheHero) {
     strRigidBodyState state;
     body->GetState(&state);
     // The hero is nearer than 750, so the slowest throw: 1800 along (unit, 0.2 up).
-    const double momentum = std::sqrt(state.P[0] * state.P[0] + state.P[1] * state.P[1] + state.P[2] * state.P[2]);
+    const double momentum =
+        std::sqrt(state.P[0] * state.P[0] + state.P[1] * state.P[1] + state.P[2] * state.P[2]);
     EXPECT_NEAR(momentum, 1800.0 * std::sqrt(1.04), 0.5);
     EXPECT_GT(state.P[2], 0.0) << "towards the hero";
     EXPECT_FLOAT_EQ(grenade->fDeathCountdown, 3.5f);
