@@ -52,6 +52,7 @@ flags 128
 action_general_opt 1 0
 action_general_2 0 1
 action_respawn_character_name guard
+action_respawn_can_throw_grenades 1
 action_respawn_params 0 1
 action_respawn_character_phase0 stoi
 action_respawn_character_phase1 stoi

@@ -468,7 +468,7 @@ void CPostacMgr::KillCharacter(strPostac* c, const D3DXVECTOR3* source, const D3
         Player.m_fDeadTime = 0.0f;
     }
 
-    if (c->bStickMode) LeaveStickMode(c, false);
+    if (c->bStickMode) ClearStickMode(c);
     if (c->bLaserOn) LaserMgr.RemoveLaser(DWORD(c->iLaserBeam));
     c->bLaserOn = 0;
     if (c->pProp) Engine.DeleteObject(c->pProp);
