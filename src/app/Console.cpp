@@ -150,13 +150,6 @@ void EConsole::Trace(const char* text) {
     if (g_Settings.raporttechs) LogToFile(text, kTraceLog);
 }
 
-void EConsole::Trace2(const char* a, const char* b) {
-    if (!g_Settings.raporttechs) return;
-    char line[kFormatSize];
-    snprintf(line, sizeof line, "%s%s", a, b);
-    LogToFile(line, kTraceLog);
-}
-
 const char* EConsole::KeptLine(int age) const {
     if (age < 0 || age >= kKeptLines) return "";
     return m_Lines[kKeptLines - 1 - age];

@@ -74,8 +74,6 @@ public:
     void PrintVector(const char* text, const D3DXVECTOR3& v);
     // A trace line in "!techs.txt" while the trace switch raporttechs is on.
     void Trace(const char* text);
-    // Trace of the two texts joined, built only while the switch is on.
-    void Trace2(const char* a, const char* b);
 
     // Kept line by age: 0 is the newest; older than the last kept line reads "".
     const char* KeptLine(int age) const;

@@ -28,5 +28,8 @@ inline bool IsBotPhase(const strFaza* phase) { return phase && phase->bBot; }
 D3DXVECTOR3 HeroPoint();
 // Unit vector of v; a zero length counts as 1.
 D3DXVECTOR3 UnitOrSelf(const D3DXVECTOR3& v);
+// A trace line of the two texts joined, built only while tracing is on (no allocation
+// in the frame otherwise).
+void TraceJoined(const char* a, const char* b);
 
 } // namespace postac

@@ -32,6 +32,13 @@ D3DXVECTOR3 postac::UnitOrSelf(const D3DXVECTOR3& v) {
     return length > 0.0f ? v / length : v;
 }
 
+void postac::TraceJoined(const char* a, const char* b) {
+    if (!g_Settings.raporttechs) return;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s%s", a, b);
+    Console.Trace(line);
+}
+
 namespace {
 
 // Frames after loading a game in which characters only keep their hit zones in step.

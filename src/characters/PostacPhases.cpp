@@ -88,7 +88,7 @@ bool CPostacMgr::EnterFaza(strPostac* c, const char* name) {
     if (c->bOnPath) c->vPathPoint[0] = c->vPos;
     else c->fLastStep = 0.0f;
     c->bGoingToStickMarker = 0;
-    Console.Trace2("Set faza ", name);
+    postac::TraceJoined("Set faza ", name);
     if (!c->pModel) return false;
     c->bNoRunAnim = 0;
     strFaza* p = FindFaza(c->pDsc, name);

@@ -161,7 +161,7 @@ bool CPostacMgr::ReadMuzzle(strPostac* c, D3DXVECTOR3* muzzle) {
         return true;
     c->bAttackToken = 0;
     if (g_Settings.Debug > 3)
-        Console.Trace2(c->szName, " wychodzi ze strzalu (nie widzi gracza)");
+        postac::TraceJoined(c->szName, " wychodzi ze strzalu (nie widzi gracza)");
     return false;
 }
 
