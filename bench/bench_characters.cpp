@@ -6,7 +6,8 @@
 // (the work meter of engine/WorkMeter.h), and heap allocations are counted by this
 // program's replaced operator new.
 //
-// Counters: "us_per_guard" (the manager's frame over the guards), "own" (the manager's
+// Counters: "us_per_guard" (the manager's frame over the guards; "cpu_us_per_guard" the
+// same in processor time), "own" (the manager's
 // share of the frame, everything but queries and path steps), "allocs_per_frame",
 // "handed_on_per_frame" (queries and path steps, nested ones too), "alarmed" (at the
 // end) and "shots_per_frame".
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,14 @@ using CrowdClock = std::chrono::steady_clock;
 constexpr float kCrowdFrame = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 120; // the shooters see the hero and take up the alarm
 const D3DXVECTOR3 kCrowdHero(0.0f, 60.0f, -250.0f); // the open middle of the yard's south half
+
+// The thread's processor time in seconds: on a busy machine the clock on the wall also
+// counts other programs' turns.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // The handed-on work of the timed frames: its time (outermost pieces only) and count.
 struct HandedOnTally {
@@ -150,14 +160,16 @@ void BM_CharacterManagerFrame(benchmark::State& state) {
     }
     g_StandInCalls.clear();
     g_Handed = HandedOnTally{};
-    double frameSeconds = 0.0;
+    double frameSeconds = 0.0, cpuSeconds = 0.0;
     std::size_t allocations = 0, shots = 0;
     for (auto _ : state) {
         g_pHandedOnWork = MarkHandedOn;
         const std::size_t before = g_CrowdAllocations;
+        const double c0 = ThreadSeconds();
         const auto t0 = CrowdClock::now();
         CrowdFrame();
         const auto t1 = CrowdClock::now();
+        cpuSeconds += ThreadSeconds() - c0;
         allocations += g_CrowdAllocations - before;
         g_pHandedOnWork = nullptr;
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
@@ -171,6 +183,7 @@ void BM_CharacterManagerFrame(benchmark::State& state) {
     }
     const double frames = double(state.iterations());
     state.counters["us_per_guard"] = frameSeconds / frames / guards * 1e6;
+    state.counters["cpu_us_per_guard"] = cpuSeconds / frames / guards * 1e6;
     state.counters["own"] = frameSeconds > 0.0 ? (frameSeconds - g_Handed.seconds) / frameSeconds : 0.0;
     state.counters["allocs_per_frame"] = double(allocations) / frames;
     state.counters["handed_on_per_frame"] = double(g_Handed.pieces) / frames;
