@@ -38,5 +38,8 @@ bool HasShotReason(const strPostac& c);
 void AdvanceClocks(strPostac& c, float dt);
 // The character's distances to the camera and to the hero for this frame.
 void MeasureDistances(strPostac& c);
+// A trace line of the two texts joined, built only while tracing is on (no allocation
+// in the frame otherwise).
+void TraceJoined(const char* a, const char* b);
 
 } // namespace postac

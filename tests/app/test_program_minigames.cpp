@@ -12,6 +12,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class MiniGameProgramTest : public qvtest::ProgramTest {
 protected:
     // The hero stands 70 units south of the padlock, facing it.
