@@ -40,16 +40,16 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     CopyDemoWorld();
     ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\test.w"));
 
-    // Fifty-seven world objects (ten of them the hero's obstacle course, seven the hero's
+    // Fifty-six world objects (ten of them the hero's obstacle course, seven the hero's
     // stations beside it, three the laser gate, two the sun terrace, two the
     // black-and-white corner, the pool, the lava strip, the relief wall, the checkpoint
-    // and end-game zones, the hint trigger, the guard's dialogue zone and the explosion
-    // timer), ten loose props, the lawn, the window, the rain and the sky mesh; the
-    // blocker mesh became a blocker and left. The puzzle corner adds 37: twelve owners,
-    // their 24 targets and the range counter. The item pick-ups add four: the pistol, its
-    // action's target and two grenades (they become items only when the item manager
-    // enters the world); the weapons' corner three: two crates and a wall.
-    EXPECT_EQ(Engine.TotalObjects, 121u);
+    // and end-game zones, the hint trigger and the guard's dialogue zone), ten loose
+    // props, the lawn, the window, the rain and the sky mesh; the blocker mesh became a
+    // blocker and left. The puzzle corner adds 37: twelve owners, their 24 targets and the
+    // range counter. The item pick-ups add four: the pistol, its action's target and two
+    // grenades (they become items only when the item manager enters the world); the
+    // weapons' corner three: two crates and a wall.
+    EXPECT_EQ(Engine.TotalObjects, 120u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);
