@@ -215,6 +215,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh hal_03
 action_default_set switch1_back
+action_dest_set switch1_back
 
 mesh prefabs\special\marker.x
 pesel 1 0 80133
@@ -226,6 +227,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh hal_04
 action_default_set switch2_back
+action_dest_set switch2_back
 
 mesh prefabs\special\marker.x
 pesel 1 0 80134
@@ -237,6 +239,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh hal_05
 action_default_set switch3_back
+action_dest_set switch3_back
 
 mesh prefabs\special\marker.x
 pesel 1 0 80135
@@ -248,6 +251,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh hal_01
 action_default_set switch4_back
+action_dest_set switch4_back
 
 mesh prefabs\special\marker.x
 pesel 1 0 80136
@@ -259,6 +263,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh pr4687
 action_default_set switch5_back
+action_dest_set switch5_back
 
 ; The bosses' ends and the second boss's stages.
 mesh prefabs\special\marker.x
