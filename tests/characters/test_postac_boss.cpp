@@ -1,13 +1,16 @@
 // The two arena bosses in worlds\arena.w with their descriptions, body, effects and
-// sounds from data/: boss 1's marker and switch choice, its hanging and the switch
-// resets, its trance voice; boss 2's statue targets by stage, its attacks' blows and
-// the foot blow's reach, the hero hidden in cover, and the statue hands.
+// sounds from data/: boss 1's marker and switch choice, the bullets it takes only at its
+// final marker, its hanging and the switch resets, its trance voice; boss 2's statue
+// targets by stage, its fall when their health runs out, its attacks' blows and the
+// foot blow's reach, the hero hidden in cover, and the statue hands; both bosses' phases
+// while the stealth hero is half seen.
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "audio/SoundMgr.h"
+#include "characters/PostacCommon.h"
 #include "characters/PostacMgr.h"
 #include "engine/GameAI.h"
 #include "engine/WorldFixture.h"
@@ -397,6 +400,28 @@ TEST_F(BossArenaTest, Boss2FallsAtRboss2WhenItsTargetsHealthRunsOut) {
     ShootAt(rifle, boss->pBoss2Target);
     EXPECT_STREQ(boss->pActFaza->szName, "pada");
     EXPECT_NEAR(boss->vPos.z, 0.0f, 1.0f);
+}
+
+// With the stealth hero half seen (alarm level 1, which holds other characters' phases
+// back) the bosses still fall and hang.
+TEST_F(BossArenaTest, BossesFallAndHangWhileTheStealthHeroIsHalfSeen) {
+    g_PlayerState.m_bHero = 0;
+    ASSERT_TRUE(postac::HeroOneActive());
+    dsc rifle{};
+    rifle.Enemy_Hit = 1000.0f;
+    strPostac* second = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    ASSERT_NE(second, nullptr);
+    Player.m_vPos = D3DXVECTOR3(600.0f, 0.0f, 700.0f); // close behind it
+    PostacMgr.Update();
+    ASSERT_EQ(second->dwAlarmLevel, 1u);
+    ShootAt(rifle, second->pBoss2Target);
+    EXPECT_STREQ(second->pActFaza->szName, "pada");
+    strPostac* first = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    ASSERT_NE(first, nullptr);
+    first->dwAlarmLevel = 1;
+    first->fHealth = 2100.0f;
+    PostacMgr.Boss1SetWisi(first);
+    EXPECT_STREQ(first->pActFaza->szName, "wisi");
 }
 
 // The stomp strikes with the right foot at 1.2, the jump with both feet at 1.35; each
