@@ -419,7 +419,6 @@ TEST_F(BossArenaTest, BossesFallAndHangWhileTheStealthHeroIsHalfSeen) {
     strPostac* first = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
     ASSERT_NE(first, nullptr);
     first->dwAlarmLevel = 1;
-    first->fHealth = 2100.0f;
     PostacMgr.Boss1SetWisi(first);
     EXPECT_STREQ(first->pActFaza->szName, "wisi");
 }
