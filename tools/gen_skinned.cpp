@@ -819,6 +819,43 @@ bool WriteBossBody() {
          ok;
     return WriteText(boss / "collisions.txt", kHitZones) && ok;
 }
+
+// The guard's cover clips: kneeling ("dol_") or standing at a corner ("rog_"), leaning
+// out to the left ("_l_") or the right ("_p_") into aimed or blind fire, firing over the
+// top ("_gora"), searching and the three grenade throws, long enough for the throw's
+// release at 3.18 s.
+bool WriteGuardCoverClips() {
+    const std::vector<std::pair<const char*, D3DXVECTOR3>> kneel = {
+        {"Bip01_L_Thigh", {-1.4f, 0, 0}}, {"Bip01_R_Thigh", {-0.6f, 0, 0}},
+        {"Bip01_L_Calf", {1.6f, 0, 0}},   {"Bip01_R_Calf", {2.2f, 0, 0}}};
+    std::vector<Clip> clips = {{"dol_kleczy", 2.0f, 2, Held(kneel, -30.0f)},
+                               {"rog_l_gora_szuka", 2.0f, 9, LookRound(2.0f, 0.5f)},
+                               {"rog_p_gora_szuka", 2.0f, 9, LookRound(2.0f, -0.5f)},
+                               {"rzut_granat_lewa", 3.5f, 5, Held({{"Bip01_L_UpperArm", {-2.4f, 0, 0.3f}}}, 0.0f)},
+                               {"rzut_granat_prosto", 3.5f, 5, Held({{"Bip01_L_UpperArm", {-2.6f, 0, 0}}}, 0.0f)},
+                               {"rzut_granat_prawa", 3.5f, 5, Held({{"Bip01_L_UpperArm", {-2.4f, 0, -0.3f}}}, 0.0f)}};
+    for (const char* height : {"dol", "rog"})
+        for (const char* side : {"l", "p"})
+            for (const char* base : {"strzela_cel", "strzela_niecel", "do_strzela_cel", "do_strzela_niecel"}) {
+                const bool low = std::string(height) == "dol";
+                const float lean = std::string(side) == "l" ? 0.4f : -0.4f;
+                std::vector<std::pair<const char*, D3DXVECTOR3>> pose = low ? kneel : decltype(kneel){};
+                pose.push_back({"Bip01_Spine", {0, 0, lean}});
+                pose.push_back({"Bip01_R_UpperArm", {-1.4f, 0, 0}});
+                clips.push_back({std::string(height) + "_" + side + "_" + base, 0.6f, 2, Held(pose, low ? -30.0f : 0.0f)});
+            }
+    for (const char* base : {"dol_strzela_cel_gora", "dol_strzela_niecel_gora", "dol_do_strzela_cel_gora",
+                             "dol_do_strzela_niecel_gora"})
+        clips.push_back({base, 0.6f, 2, Held({{"Bip01_R_UpperArm", {-1.4f, 0, 0}}}, 0.0f)});
+    bool ok = true;
+    std::ofstream desc(std::filesystem::path("models") / "guard" / "animations" / "animations_desc.txt",
+                       std::ios::binary | std::ios::app);
+    for (const Clip& clip : clips) {
+        ok = WriteClip(clip, "models\\guard\\animations\\" + clip.name + ".bin") && ok;
+        desc << clip.name << " 0 0 0 1.0\n";
+    }
+    return ok && bool(desc);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -854,7 +891,10 @@ int main(int argc, char** argv) {
                    "czujna_nuda 0 0 0 1.0\nwyjmuje_bron_short1 0 0 0 1.0\nwyjmuje_bron_short2 0 0 0 1.0\n") &&
          ok;
     ok = WriteGuardMovementClips() && ok;
-    ok = WriteText(guard / "sockets.txt", "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\n") && ok;
+    ok = WriteGuardCoverClips() && ok;
+    ok = WriteText(guard / "sockets.txt",
+                   "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\ngranat Bip01_L_Hand 0 0 4 0 0 0\n") &&
+         ok;
     ok = WriteText(guard / "collisions.txt", kHitZones) && ok;
     const std::filesystem::path guide = std::filesystem::path("models") / "guide";
     ok = WriteText(guide / "guide.x", ModelFile()) && ok;

@@ -52,6 +52,7 @@ flags 128
 action_general_opt 1 0
 action_general_2 0 1
 action_respawn_character_name guard
+action_respawn_can_throw_grenades 1
 action_respawn_params 0 1
 action_respawn_character_phase0 stoi
 action_respawn_character_phase1 stoi
@@ -930,15 +931,6 @@ name range_counter
 xpos 200
 ypos 60
 zpos 990
-; Effects: a marker whose effect sets off an explosion in the air 2 s after the level runs.
-mesh prefabs\special\marker.x
-pesel 1 0 72000
-name fx_explosion_timer
-xpos 700
-ypos 40
-zpos -350
-flags 128
-set_fx demo_wybuch_zegar
 ; The hint trigger of the game flow area, 100 units across at the hero's height: walking
 ; in adds the hint IH20 (named with the keys of the sidestep commands) to the hero's list
 ; and opens the hint frame.

@@ -19,6 +19,7 @@
 constexpr int PATH_SLOTS = 8;
 constexpr int PATH_NO_NEIGHBOUR = 999999; // a neighbour index read from no "idx" line
 constexpr DWORD MAX_PATH_STICK_MARKERS = 128;
+constexpr DWORD FLAGS_STICK_MARKER = 0x2000; // flag-word bit of a cover marker object
 constexpr DWORD PATH_SEARCH_DEPTH = 128;  // the longest node chain of a search
 constexpr DWORD PATH_POINTS_CAPACITY = 388; // 3 x 129 points of the legs and the final point
 struct strPostac;

@@ -27,7 +27,6 @@ constexpr int kFillIndexLimit = 3200;
 constexpr int kDoorRecords = 4096;
 constexpr DWORD kDoorPassableFlags = 128;
 constexpr DWORD FLAG2_PATH_BLOCKER = 0x800;
-constexpr DWORD FLAGS_STICK_MARKER = 0x2000;
 constexpr DWORD kSeeThroughFloorMaterial = 5; // the value the fill sees through
 constexpr float kMarkerLinkLift = 16.0f;
 

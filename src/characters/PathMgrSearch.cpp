@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "characters/PathMgr.h"
 #include "characters/PostacMgr.h"
+#include "engine/WorkMeter.h"
 #include "player/FX.h"
 
 namespace {
@@ -210,6 +211,7 @@ static_assert(MAX_PATH_NODES == int(PATH_SEARCH_DEPTH) && MAX_PATH_POINTS == int
               "the record holds a whole search and its points");
 
 void CPathMgr::FillPathTo(strPlace* start, const D3DXVECTOR3* goal, strPostac* c, DWORD maximum) {
+    const HandedOnWork meter;
     if (!start || !c || !goal) return;
     strPlace* target = BeginSearch(start, *goal, &c->dwPathNodes);
     if (!target) return;
@@ -224,12 +226,14 @@ bool CPathMgr::FillRec(strPlace* node, strPlace* goal, strPostac* c, DWORD depth
 }
 
 void CPathMgr::CreatePathPoints(strPostac* c) {
+    const HandedOnWork meter;
     c->dwPathPoints =
         MakePathPoints(c->vPos, c->pPathNodes, c->dwPathNodes, c->vFinalPoint, c->pModel, c->vPathPoint, c->fPointFactor);
     c->dwActPoint = 0;
 }
 
 void CPathMgr::FindPlaceFor(strPostac* c) {
+    const HandedOnWork meter;
     c->vPathPoint[0] = c->vPos;
     if (!c->pPathGraph) {
         FindCharacterNode(c);
@@ -239,6 +243,7 @@ void CPathMgr::FindPlaceFor(strPostac* c) {
 }
 
 void CPathMgr::FindCharacterNode(strPostac* c) {
+    const HandedOnWork meter;
     c->vPathPoint[0] = c->vPos;
     FindNearestNode(c->pModel ? &c->pModel->vPos : &c->vPos, &c->pPathGraph, &c->pActPlace);
 }

@@ -72,11 +72,6 @@ const char* StepSoundPrefix(DWORD surface) {
     }
 }
 
-bool BodyHas(const strPostac* character, const char* name) {
-    ESkinMesh* body = BodyOf(character);
-    return body && name && name[0] && body->HasAnimation(name, false);
-}
-
 bool HasNextPathPoint(const strPostac* character) {
     return character->dwActPoint + 1 < character->dwPathPoints &&
            character->dwActPoint + 1 < DWORD(MAX_PATH_POINTS);

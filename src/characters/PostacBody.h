@@ -14,6 +14,12 @@ inline ESkinMesh* BodyOf(const strPostac* character) {
     return static_cast<ESkinMesh*>(model->Object);
 }
 
+// The body has the animation of that full name.
+inline bool BodyHas(const strPostac* character, const char* name) {
+    ESkinMesh* body = BodyOf(character);
+    return body && name && name[0] && body->HasAnimation(name, false);
+}
+
 // The vector without its height, at unit length; a zero length counts as 1.
 inline D3DXVECTOR3 HorizontalUnit(const D3DXVECTOR3& v) {
     D3DXVECTOR3 flat(v.x, 0.0f, v.z);

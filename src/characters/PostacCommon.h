@@ -28,5 +28,18 @@ inline bool IsBotPhase(const strFaza* phase) { return phase && phase->bBot; }
 D3DXVECTOR3 HeroPoint();
 // Unit vector of v; a zero length counts as 1.
 D3DXVECTOR3 UnitOrSelf(const D3DXVECTOR3& v);
+// The phase shoots: its `strzal` value, or a bot phase past its upper-body change.
+bool PhaseShoots(const strPostac& c);
+// One of the reasons to fire: the attack token with the target in sight, `force_shot`,
+// a scripted camera or letterbox, or a phase target.
+bool HasShotReason(const strPostac& c);
+// The clocks both the ordinary and the stick update advance by dt (up, or down for
+// the count-downs).
+void AdvanceClocks(strPostac& c, float dt);
+// The character's distances to the camera and to the hero for this frame.
+void MeasureDistances(strPostac& c);
+// A trace line of the two texts joined, built only while tracing is on (no allocation
+// in the frame otherwise).
+void TraceJoined(const char* a, const char* b);
 
 } // namespace postac

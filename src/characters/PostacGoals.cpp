@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "engine/SegmentQuery.h"
 #include "game/MainGame.h"
+#include "mesh/Mesh.h"
 #include "physics/HitFilters.h"
 #include "physics/IntersectSegment.h"
 #include "platform/win/random.h"
@@ -227,6 +228,88 @@ void CPostacMgr::PathToMesh(strPostac* c, const D3DXVECTOR3* goal) {
     if (!goal || !EnsurePlace(c)) return;
     PathMgr.FillPathTo(c->pActPlace, goal, c, kSearchDepth);
     if (c->pActFaza && c->pActFaza->bEstimateDokladnieDoMesha) AppendPoint(c, *goal);
+}
+
+namespace {
+
+constexpr float kStickBack = 48.0f;       // the stand line lies this far behind the marker
+constexpr float kStickEndMargin = 24.0f;  // stand points stay this far in from the ends
+constexpr float kStickLowProbe = 48.0f;   // heights of the side probes above the base
+constexpr float kStickHighProbe = 96.0f;
+constexpr float kStickProbeAhead = 64.0f; // the probes' reach forward past the cover
+constexpr float kStickTopFrom = 64.0f;    // the over-the-top probe: the room above ...
+constexpr float kStickTopTo = 128.0f;
+constexpr float kStickTopAt = 80.0f;      // ... and the cover in front at this height
+
+// The half extents of a marker's mesh (zero for an object without one).
+D3DXVECTOR3 MarkerHalfExtents(HOBJECT marker) {
+    if (marker->dwType != OT_MESH || !marker->Object) return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    const EMesh* mesh = static_cast<const EMesh*>(marker->Object);
+    const D3DXVECTOR3 size = mesh->vMax - mesh->vMin;
+    return D3DXVECTOR3(size.x * mesh->vScale.x, size.y * mesh->vScale.y, size.z * mesh->vScale.z) * 0.5f;
+}
+
+} // namespace
+
+// The marker's stand line and what the character can do from it: lean out to either
+// side low or high, or shoot over the top.
+void CPostacMgr::MeasureStickMarker(strPostac* c, HOBJECT marker) const {
+    const D3DXVECTOR3 half = MarkerHalfExtents(marker);
+    c->fStickHalfWidth = half.x;
+    c->fStickHalfHeight = half.y;
+    c->fStickHalfDepth = half.z;
+    c->vStickRight = marker->Rotation.vRight;
+    c->vStickForward = marker->Rotation.vForward;
+    c->vStickBase = marker->vPos - D3DXVECTOR3(0.0f, half.y, 0.0f) - c->vStickForward * kStickBack;
+    c->fStickStandOffset = std::max(half.x - kStickEndMargin, 0.0f);
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f), ahead = c->vStickForward * kStickProbeAhead;
+    const auto open = [&](float height, float side) {
+        const D3DXVECTOR3 from = c->vStickBase + up * height;
+        const D3DXVECTOR3 end = from + c->vStickRight * (side * (half.x + kStickEndMargin));
+        const D3DXVECTOR3 out = end + ahead;
+        return BYTE(!IsSegmentBlocked(&from, &end) && !IsSegmentBlocked(&end, &out));
+    };
+    c->bStickLeftLow = open(kStickLowProbe, -1.0f);
+    c->bStickLeftHigh = open(kStickHighProbe, -1.0f);
+    c->bStickRightLow = open(kStickLowProbe, 1.0f);
+    c->bStickRightHigh = open(kStickHighProbe, 1.0f);
+    const D3DXVECTOR3 roomFrom = c->vStickBase + up * kStickTopFrom, roomTo = c->vStickBase + up * kStickTopTo;
+    const D3DXVECTOR3 coverFrom = c->vStickBase + up * kStickTopAt, coverTo = coverFrom + ahead;
+    c->bStickOverTop = BYTE(!IsSegmentBlocked(&roomFrom, &roomTo) && IsSegmentBlocked(&coverFrom, &coverTo));
+}
+
+void CPostacMgr::EstimateDoStickMarker(strPostac* c, HOBJECT marker) {
+    if (!c || !marker) return;
+    MeasureStickMarker(c, marker);
+    // The stand point nearer to where the character meets the marker's line.
+    const D3DXVECTOR3 fromBase = c->vPos - c->vStickBase;
+    const float along = D3DXVec3Dot(&fromBase, &c->vStickRight);
+    const D3DXVECTOR3 plus = c->vStickBase + c->vStickRight * c->fStickStandOffset;
+    const D3DXVECTOR3 minus = c->vStickBase - c->vStickRight * c->fStickStandOffset;
+    const D3DXVECTOR3 meet = c->vStickBase + c->vStickRight * along;
+    c->iStickGoalSide = GoalsDistance(minus, meet) < GoalsDistance(plus, meet) ? 1 : 0;
+    const D3DXVECTOR3 goal = c->iStickGoalSide ? minus : plus;
+    // Held there: the stand point within the marker's half width; lean out at that end;
+    // over the top where the cover allows it, and always when that end is closed.
+    c->vStickAnchor = goal;
+    c->fStickRadius = c->fStickHalfWidth;
+    c->vStickSide = c->vStickRight;
+    c->bLeftSide = BYTE(c->iStickGoalSide);
+    const bool endOpen = c->iStickGoalSide ? (c->bStickLeftLow || c->bStickLeftHigh)
+                                           : (c->bStickRightLow || c->bStickRightHigh);
+    c->bStickMozeStac = c->bStickOverTop;
+    c->bForceOverTop = BYTE(c->bStickOverTop && !endOpen);
+    if (!EnsurePlace(c)) return;
+    PathMgr.FillPathTo(c->pActPlace, &goal, c, kSearchDepth);
+    if (!c->dwPathPoints) {
+        if (GoalsDebug()) Console.Print("EstimateDoStickMarker - FillPathTo failed!");
+        return;
+    }
+    AppendPoint(c, goal);
+    StartPath(c, true);
+    c->pStickMarker = marker;
+    c->bGoingToStickMarker = 1;
+    ChooseMoveAnimation(c, true);
 }
 
 void CPostacMgr::EstimateDoPostaci(strPostac* c) {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <string>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
@@ -458,7 +457,7 @@ void CPostacMgr::KillCharacter(strPostac* c, const D3DXVECTOR3* source, const D3
     }
     PlayOuchSound(c, true);
     Dialogue.StopDialogueOfCharacter(c, false);
-    if (g_Settings.Debug != 0) Console.Trace((std::string(c->szName) + " umiera!").c_str());
+    if (g_Settings.Debug != 0) postac::TraceJoined(c->szName, " umiera!");
     c->bDrawingShortWeapon = 0;
     EngineObject.RefreshObjectLights(body);
     if (c->pSound) PlayCharacterSound(c, nullptr, 0.0f);
@@ -468,7 +467,7 @@ void CPostacMgr::KillCharacter(strPostac* c, const D3DXVECTOR3* source, const D3
         Player.m_fDeadTime = 0.0f;
     }
 
-    if (c->bStickMode) LeaveStickMode(c, false);
+    if (c->bStickMode) ClearStickMode(c);
     if (c->bLaserOn) LaserMgr.RemoveLaser(DWORD(c->iLaserBeam));
     c->bLaserOn = 0;
     if (c->pProp) Engine.DeleteObject(c->pProp);

@@ -32,6 +32,13 @@ D3DXVECTOR3 postac::UnitOrSelf(const D3DXVECTOR3& v) {
     return length > 0.0f ? v / length : v;
 }
 
+void postac::TraceJoined(const char* a, const char* b) {
+    if (!g_Settings.raporttechs) return;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s%s", a, b);
+    Console.Trace(line);
+}
+
 namespace {
 
 // Frames after loading a game in which characters only keep their hit zones in step.
@@ -51,6 +58,18 @@ void ShowCharacterObjects(strPostac& c, bool shown) {
         EEngine::SetObjectFlags(h, shown ? OBJECT_FLAG_SHOWN : 0, OBJECT_FLAG_SHOWN);
         h->bShown = shown ? 1 : 0;
     }
+}
+
+// The position every update; a body fallen as a rag doll also gives where its chest lies,
+// since the character's own position stays where it died.
+void PrintDebugPosition(const strPostac& c) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s position: ", c.szName);
+    Console.PrintVector(text, c.vPos);
+    D3DXVECTOR3 chest;
+    if (!c.bDead || !c.bRagdoll || !EEngine::GetNodePosition(c.pModel, "Bip01_Spine1", &chest)) return;
+    std::snprintf(text, sizeof text, "%s rag doll: ", c.szName);
+    Console.PrintVector(text, chest);
 }
 
 bool IsRiding(const strPostac& c) { return c.bRiding || (c.pActFaza && c.pActFaza->szJedzieNa[0]); }
@@ -136,11 +155,7 @@ void CPostacMgr::UpdateSlot(strPostac& c) {
         DispatchUpdate(c);
         UpdateAttachedObject(&c);
     }
-    if (c.pDsc && c.pDsc->bDebugPosition) {
-        char text[128];
-        std::snprintf(text, sizeof text, "%s position: ", c.szName);
-        Console.PrintVector(text, c.vPos);
-    }
+    if (c.pDsc && c.pDsc->bDebugPosition) PrintDebugPosition(c);
 }
 
 void CPostacMgr::DispatchUpdate(strPostac& c) {

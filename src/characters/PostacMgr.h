@@ -607,8 +607,6 @@ public:
     void HideCrouching(strPostac* character);
     bool IsAnimationFinished(strPostac* character);
     void UpdateSolidity(strPostac* character);
-    // Cover mode of characters (stand-in): the character takes its stick marker.
-    void EnterStickMode(strPostac*) {}
     char m_szFoundAnim[MAX_POSTAC_NAME] = {};
 
     // --- Creation, deletion, respawn, preloading, voices ---
@@ -758,6 +756,41 @@ public:
     // object) hits a static mesh other than the target; true without a target.
     bool IsLineBlocked(const D3DXVECTOR3* point, HOBJECT target, const D3DXVECTOR3* goal) const;
     bool IsSegmentBlocked(const D3DXVECTOR3* from, const D3DXVECTOR3* to) const;
+    // The path to a stick marker's nearer stand point, with the marker's geometry kept
+    // for stick mode; the run starts when a path was found.
+    void EstimateDoStickMarker(strPostac* character, HOBJECT marker);
+    void MeasureStickMarker(strPostac* character, HOBJECT marker) const;
+
+    // --- Stick (cover) mode ---
+    // Picks one of the three nearest usable markers of the character's graph (not the
+    // excluded one) and starts the run to it.
+    void ChooseStickMarker(strPostac* character, HOBJECT excluded);
+    // Keeps the three nearest usable markers facing the alarm point in best and dist;
+    // mode above 0 takes only markers nearer to the hero than the character, below 0
+    // only farther ones. True when one was kept.
+    bool FindBestStickMarker(strPostac* character, const strPath* path, int mode, HOBJECT best[3], float dist[3],
+                             HOBJECT excluded);
+    void EnterStickMode(strPostac* character);
+    // Leaves the marker for another one, or stands up ("bot_stoi") or dodges ("bot_kluczy").
+    void LeaveStickMode(strPostac* character, bool standUp);
+    // Only the leaving itself: out of stick mode, the marker remembered as the last one
+    // held, the path forgotten. A dying character leaves this way.
+    void ClearStickMode(strPostac* character);
+    void StickUpdatePostac(strPostac* character);
+    // The stance machine: idle, peeks, aimed or blind fire at the side or over the top,
+    // searching, grenades.
+    void StickUpdateAiming(strPostac* character);
+    // True when the character is to leave its marker; flanked when the hero went round it.
+    bool ShouldLeaveStickMarker(strPostac* character, bool* flanked);
+    void UpdateStickSide(strPostac* character);
+    // False (with its message) when the body lacks the animation.
+    bool StickSetAnimation(strPostac* character, const char* name, bool loop, float blend, bool weaponVariants,
+                           bool upperPose);
+    void StickIdleAnim(strPostac* character);
+    bool StickCanThrowGrenade(strPostac* character);
+    void StickThrowGrenadeAnim(strPostac* character);
+    void StickThrowGrenade(strPostac* character);
+    void GrenadeTarget(const strPostac* character, D3DXVECTOR3* out) const;
 
 private:
     // One saved character: created from its description, or read into the scratch
@@ -782,12 +815,6 @@ public:
     // (stand-ins: they do nothing and answer "no") ---
     // Path manager: the place on the path graph; every character counts as placed.
     bool FindPlaceFor(strPostac*) { return true; }
-    // Goal finding: the path to a cover marker.
-    void EstimateDoStickMarker(strPostac*, HOBJECT) {}
-    // Stick mode.
-    void StickUpdatePostac(strPostac*) {}
-    void ChooseStickMarker(strPostac*, HOBJECT /*excluded*/) {}
-    void LeaveStickMode(strPostac*, bool /*standUp*/) {}
 
     // --- Boss 1 (PostacBoss1.cpp): teleports between the arena markers, guards the
     // switches the hero must turn on, and takes hits only at "m50" with all five on ---

@@ -1,7 +1,6 @@
 // Phases: entering a phase with what it does on entry, its bot part, the end of a phase
 // and its follow-ups, and the alarm control that holds phase requests back.
 #include <algorithm>
-#include <string>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
@@ -89,7 +88,7 @@ bool CPostacMgr::EnterFaza(strPostac* c, const char* name) {
     if (c->bOnPath) c->vPathPoint[0] = c->vPos;
     else c->fLastStep = 0.0f;
     c->bGoingToStickMarker = 0;
-    Console.Trace((std::string("Set faza ") + name).c_str());
+    postac::TraceJoined("Set faza ", name);
     if (!c->pModel) return false;
     c->bNoRunAnim = 0;
     strFaza* p = FindFaza(c->pDsc, name);

@@ -4,6 +4,8 @@
 // and sight of stimuli.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
@@ -71,12 +73,21 @@ void CPostacMgr::ChooseTarget(strPostac* c) {
         return;
     }
     const D3DXVECTOR3 heroPoint = SensesHeroPoint();
+    // The character of each skinned-mesh slot, gathered in one pass over the table (a
+    // look-up per slot would go through the whole table for each).
+    const strPostac* owners[LIGHT_SLOTS_BEGIN - SKINMESH_SLOTS_BEGIN] = {};
+    const HOBJECT firstSkin = Engine.Slot(SKINMESH_SLOTS_BEGIN);
+    for (const strPostac& other : m_Postacie) {
+        if (!other.bUsed || !other.pModel) continue;
+        const std::ptrdiff_t slot = other.pModel - firstSkin;
+        if (slot >= 0 && slot < std::ptrdiff_t(std::size(owners)) && !owners[slot]) owners[slot] = &other;
+    }
     c->pTarget = nullptr;
     float best = kNoTarget;
     for (DWORD i = SKINMESH_SLOTS_BEGIN; i < Engine.m_dwSkinMeshSlotsEnd; ++i) {
         HOBJECT h = Engine.Slot(int(i));
         if (!h->bUsed || h->bDead) continue;
-        const strPostac* other = FindCharacterByObject(h);
+        const strPostac* other = owners[i - SKINMESH_SLOTS_BEGIN];
         if (other && (other->bDead || other->bGhost)) continue;
         const bool heroKind = IsHeroBody(h);
         if (!heroKind && h->dwFlag3 != CATEGORY_CHARACTER && h->dwFlag3 != CATEGORY_HERO_BODY) continue;

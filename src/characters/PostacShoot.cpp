@@ -4,7 +4,6 @@
 // sights, rockets, the recoil of the shooting hand, and a phase's blow to the hero.
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
@@ -162,7 +161,7 @@ bool CPostacMgr::ReadMuzzle(strPostac* c, D3DXVECTOR3* muzzle) {
         return true;
     c->bAttackToken = 0;
     if (g_Settings.Debug > 3)
-        Console.Trace((std::string(c->szName) + " wychodzi ze strzalu (nie widzi gracza)").c_str());
+        postac::TraceJoined(c->szName, " wychodzi ze strzalu (nie widzi gracza)");
     return false;
 }
 

@@ -30,8 +30,30 @@ float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return D3DXVec3Length(&d);
 }
 
-// The clocks every ordinary update advances (dt up, or down for the count-downs).
-void AdvanceClocks(strPostac& c, float dt) {
+// The shooting decision: the target in reach and one of the reasons to shoot.
+bool ShouldShoot(const strPostac& c) {
+    const strFaza* phase = c.pActFaza;
+    const D3DXVECTOR3 toAim = UnitOrSelf(c.vAimPoint - c.vWeaponPos);
+    const float facing = D3DXVec3Dot(&c.rWeaponRot.vForward, &toAim);
+    const bool namesTarget = phase->szStrzal[0] || phase->szStrzalMesh[0];
+    if (facing < kShotReachDot && !namesTarget && c.fDistToTarget >= kShotNearDistance) return false;
+    return PhaseShoots(c) && HasShotReason(c);
+}
+
+} // namespace
+
+bool postac::PhaseShoots(const strPostac& c) {
+    const strFaza* phase = c.pActFaza;
+    return phase && (phase->fStrzal > 0.0f || (phase->bBot && c.fLicznikZmianyAnimacjiGory > -1.0f));
+}
+
+bool postac::HasShotReason(const strPostac& c) {
+    const strFaza* phase = c.pActFaza;
+    return (c.bAttackToken && c.bSeesTarget) || phase->bWymusStrzal || Panel.WideScreen || EngineDrivesCamera() ||
+           phase->szStrzal[0] || phase->szStrzalMesh[0];
+}
+
+void postac::AdvanceClocks(strPostac& c, float dt) {
     c.fAnimTimeLeft -= dt;
     c.fFazaTime += dt;
     c.fRunModeTimer += dt;
@@ -39,10 +61,7 @@ void AdvanceClocks(strPostac& c, float dt) {
     c.fTimeSinceSpawn += dt;
     c.fBurstWait -= dt;
     c.fHeroSeenClock += dt;
-    c.fStickTime += dt;
     c.fWoundTimer += dt;
-    if (c.fStickTime > kStickMarkerForgetSeconds) c.pPrevStickMarker = nullptr;
-    c.bBotMayShoot = 0;
     c.fGrenadeTimer += dt;
     c.fThrowClock += dt;
     c.fTimeSinceTeleport += dt;
@@ -51,28 +70,18 @@ void AdvanceClocks(strPostac& c, float dt) {
     c.fPathClock += dt;
 }
 
-// The shooting decision: the target in reach and one of the reasons to shoot.
-bool ShouldShoot(const strPostac& c) {
-    const strFaza* phase = c.pActFaza;
-    const D3DXVECTOR3 toAim = UnitOrSelf(c.vAimPoint - c.vWeaponPos);
-    const float facing = D3DXVec3Dot(&c.rWeaponRot.vForward, &toAim);
-    const bool namesTarget = phase->szStrzal[0] || phase->szStrzalMesh[0];
-    if (facing < kShotReachDot && !namesTarget && c.fDistToTarget >= kShotNearDistance) return false;
-    if (phase->fStrzal <= 0.0f && (!phase->bBot || c.fLicznikZmianyAnimacjiGory <= -1.0f)) return false;
-    return (c.bAttackToken && c.bSeesTarget) || phase->bWymusStrzal || Panel.WideScreen || EngineDrivesCamera() ||
-           namesTarget;
+void postac::MeasureDistances(strPostac& c) {
+    D3DXVECTOR3 camera;
+    Camera.GetPosition(&camera);
+    c.fDistToCamera = Distance(c.vPos, camera);
+    c.fDistToHero = Distance(c.vPos, HeroPoint());
 }
-
-} // namespace
 
 void CPostacMgr::UpdatePostac(strPostac* c) {
     if (!c->pModel) return;
     bool maySuspend = true;
     // Distances of this frame.
-    D3DXVECTOR3 camera;
-    Camera.GetPosition(&camera);
-    c->fDistToCamera = Distance(c->vPos, camera);
-    c->fDistToHero = Distance(c->vPos, HeroPoint());
+    MeasureDistances(*c);
     if (c->pTarget) c->fDistToTarget = Distance(c->vPos, c->vAlarmPoint);
     c->vEyePos = c->vPos + D3DXVECTOR3(0.0f, 96.0f, 0.0f);
     if (c->pDsc && c->pDsc->szSocketEyes[0])
@@ -91,6 +100,9 @@ void CPostacMgr::UpdatePostac(strPostac* c) {
         if (c->bRunningToMesh) Console.Print("Character running");
     }
     AdvanceClocks(*c, m_fFrameTime);
+    c->fStickTime += m_fFrameTime;
+    if (c->fStickTime > kStickMarkerForgetSeconds) c->pPrevStickMarker = nullptr;
+    c->bBotMayShoot = 0;
     UpdateRecoil(c);
     if (LetterboxOn() && (c->bHero0Char || c->bHero1Char)) c->pModel->bShown = 1;
     // Far switch.

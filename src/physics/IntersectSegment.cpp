@@ -8,6 +8,7 @@
 #include "app/Geometry.h"
 #include "app/Helpers.h"
 #include "engine/Engine.h"
+#include "engine/WorkMeter.h"
 #include "mesh/Mesh.h"
 #include "mesh/MeshMgr.h"
 #include "mesh/SkinMesh.h"
@@ -237,6 +238,7 @@ void EIntersectSegment::RefreshAllObjects() {
 // --- Queries ---
 
 bool EIntersectSegment::Intersect(SegmentQuery* query, SegmentHit* hit) {
+    const HandedOnWork meter;
     if (!query || !hit) return false;
     hit->Clear();
     if (!query->pStart || !query->pEnd) return false;

@@ -146,6 +146,10 @@ public:
     // --- Grenade, knife, taser ---
     void UpdateGrenadeThrow();
     void ThrowGrenade();
+    // Sends a grenade object flying: a sphere body of the mass with the impulse at the
+    // point, and a death block that explodes it when its fuse (seconds) runs out.
+    static void LaunchGrenade(HOBJECT grenade, float mass, const D3DXVECTOR3& at, const D3DXVECTOR3& impulse,
+                              float fuse);
     void UpdateKnife();
     bool KnifeStab();
     strPostac* KnifeRayTest(const D3DXVECTOR3* from, D3DXVECTOR3* to);

@@ -173,15 +173,19 @@ void CBronie::ThrowGrenade() {
     }
     EEngine::SetObjectFlag3(h, GRENADE_CATEGORY, ~0u);
     EEngine::SetObjectPosition(h, &position, false);
+    LaunchGrenade(h, GRENADE_MASS, position + D3DXVECTOR3(1.0f, 2.0f, 1.0f), d * speed, GRENADE_FUSE);
+    EEngine::SetObjectFlags(h, OBJECT_FLAG_SHOWN, OBJECT_FLAG_SHOWN);
+    EngineObject.ForceViewRefresh();
+}
+
+void CBronie::LaunchGrenade(HOBJECT h, float mass, const D3DXVECTOR3& at, const D3DXVECTOR3& impulse, float fuse) {
     strRigidBodyPhysicsParams body;
     body.iBodyKind = BODY_SPHERE;
-    body.fMass = GRENADE_MASS;
+    body.fMass = mass;
     body.bGrenade = 1;
     body.fFrictionCoef = GRENADE_FRICTION;
     EEngine::SetRigidBodyParams(h, &body);
     h->pRigidBody = RigidBodySimulation.AddPhysics(h);
-    const D3DXVECTOR3 impulse = d * speed;
-    const D3DXVECTOR3 at = position + D3DXVECTOR3(1.0f, 2.0f, 1.0f);
     RigidBodySimulation.ApplyImpulse(h, &at, &impulse);
     EDeathParams death;
     death.bActive = 1;
@@ -190,9 +194,7 @@ void CBronie::ThrowGrenade() {
     death.fHP = GRENADE_HP;
     death.bExplodeOnDeath = 1;
     EEngine::SetDeathParams(h, &death);
-    EEngine::SetObjectFlags(h, OBJECT_FLAG_SHOWN, OBJECT_FLAG_SHOWN);
-    EngineObject.ForceViewRefresh();
-    h->fDeathCountdown = GRENADE_FUSE;
+    h->fDeathCountdown = fuse;
 }
 
 // --- Knife ---

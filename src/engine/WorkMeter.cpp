@@ -1,0 +1,3 @@
+#include "engine/WorkMeter.h"
+
+HandedOnWorkMark g_pHandedOnWork = nullptr;

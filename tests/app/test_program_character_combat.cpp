@@ -1,0 +1,110 @@
+// A guard's fight in the whole program: the combat hero, armed from the console, stands
+// north of the demo respawner's guard and faces him; a wall stands beside the guard.
+// The guard sees the hero, takes up the alarm and shoots him; the hero's shots kill the
+// guard, who falls as a rag doll (the wall leaves no room for a death animation) and
+// comes to rest on the floor.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ProgramFixture.h"
+
+namespace {
+
+using qvtest::Program;
+
+class CharacterCombatProgramTest : public qvtest::ProgramTest {
+protected:
+    // The combat hero (player-state hero byte 1: a guard that sees him is alarmed at
+    // once) at (600, 60, 640), facing south at the guard's spot (600, 0, 400); a wall
+    // just west of that spot. The guard prints his position, and his chest once fallen.
+    void StartFacingTheGuard() {
+        std::string world = tree.Read("worlds/test.w");
+        const auto replace = [&world](const std::string& from, const std::string& to) {
+            const size_t at = world.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            world.replace(at, from.size(), to);
+        };
+        replace("name game_start_point\nypos 60\nzpos -400\n",
+                "name game_start_point\nxpos 600\nypos 60\nzpos 640\nrotation_angles 0 180 0\n");
+        replace("player_data_main_hero 0\n", "player_data_main_hero 1\n");
+        world += "\nmesh prefabs\\props\\crate.x\nname guard_wall\nxpos 552\nypos 64\nzpos 400\n"
+                 "scaling_axis 0.25 4 4\n";
+        tree.Write("worlds/test.w", world);
+        std::string guard = tree.Read("scripts/postacie.txt");
+        guard.insert(guard.find('\n') + 1, "debug_position\n");
+        tree.Write("scripts/postacie.txt", guard);
+        tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 2\nSimpleShading 1\n");
+        UseSmallWindow();
+    }
+
+    // The y of every "<prefix>(x, y, z)" line, in order.
+    static std::vector<float> Heights(const std::string& log, const std::string& prefix) {
+        std::vector<float> heights;
+        std::istringstream lines(log);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind(prefix, 0) != 0) continue;
+            float x = 0, y = 0, z = 0;
+            if (std::sscanf(line.c_str() + prefix.size(), "(%f, %f, %f)", &x, &y, &z) == 3) heights.push_back(y);
+        }
+        return heights;
+    }
+
+    // The hero's health in a saved game, from its player state (hero byte 1 and combat
+    // mode on, neither dead nor over, maximum health 100); -1 when none is found.
+    static float SavedHealth(const std::string& save) {
+        const auto f32 = [&save](size_t at) {
+            float value = 0.0f;
+            std::memcpy(&value, save.data() + at, sizeof value);
+            return value;
+        };
+        for (size_t at = 0; at + 20 <= save.size(); ++at) {
+            if (save[at] != 1 || save[at + 1] != 1 || save[at + 6] != 0 || save[at + 7] != 0) continue;
+            if (save.compare(at + 8, 4, std::string(4, '\0')) != 0 || f32(at + 16) != 100.0f) continue;
+            const float health = f32(at + 12);
+            if (health > 0.0f && health <= 100.0f) return health;
+        }
+        return -1.0f;
+    }
+};
+
+} // namespace
+
+// Frames of 50 ms: the level starts at about frame 10 and the respawner makes the guard
+// 1.5 s later; characters see from the level's frame 150. The hero takes the pistol and
+// draws it early. At frame 170 the guard has shot him for a while: a quick save keeps
+// his health. He fires from frame 178 on, before the guard, finding no path on the
+// demo world, gives up and is suspended.
+TEST_F(CharacterCombatProgramTest, AGuardSeesShootsAndDiesAsARagDollBesideAWall) {
+    StartFacingTheGuard();
+    int frame = 20;
+    std::string input = ConsoleCommand(&frame, "Gimme pistol");
+    input += ConsoleCommand(&frame, "CombatMode 1");
+    input += "170 key F5 down\n173 key F5 up\n";
+    for (int shot = 178; shot < 218; shot += 6)
+        input += std::to_string(shot) + " button 0 down\n" + std::to_string(shot + 2) + " button 0 up\n";
+    input += "270 close\n";
+    auto env = Environment(input);
+    env["QV_FRAME_MS"] = "50";
+    Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+    const size_t respawn = log.find("Koniec respawnu postaci guard1\n");
+    ASSERT_NE(respawn, std::string::npos) << log;
+    EXPECT_NE(log.find("guard1 - PostacMgr.SetFaza(estimate\n", respawn), std::string::npos) << "alarmed\n" << log;
+    const std::vector<float> fall = Heights(log, "guard1 rag doll: ");
+    ASSERT_GT(fall.size(), 10u) << log;
+    EXPECT_LT(fall.back(), 40.0f) << "the chest rests near the floor";
+    EXPECT_GT(fall.back(), -10.0f) << "and not below it";
+    EXPECT_NEAR(fall[fall.size() - 2], fall.back(), 0.5f) << "at rest";
+    const float health = SavedHealth(tree.Read("save/_quick.sav"));
+    EXPECT_GT(health, 0.0f) << "the hero lives";
+    EXPECT_LT(health, 90.0f) << "and the guard's shots hurt him";
+}
