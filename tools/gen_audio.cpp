@@ -277,11 +277,16 @@ bool WriteSounds(const std::filesystem::path& root) {
         ok = WriteWav(root / "voices/Other" / (std::string(v.file) + ".wav"),
                       Melody(22050, 1, {v.pitch, v.pitch * 1.12, v.pitch * 0.94}, 0.25, 0.5)) &&
              ok;
-    // A guard's call when its post is alerted, "EA40" .. "EA44": rising shouts.
-    for (int line = 0; line < 5; ++line)
+    // A guard's call when its post is alerted, "EA40" .. "EA44": rising shouts; a
+    // civilian's call for the guards, "EA30" .. "EA34": higher, falling cries.
+    for (int line = 0; line < 5; ++line) {
         ok = WriteWav(root / "voices/Other" / ("EA4" + std::to_string(line) + ".wav"),
                       Melody(22050, 1, {200.0 + 20 * line, 260.0 + 20 * line}, 0.2, 0.6)) &&
              ok;
+        ok = WriteWav(root / "voices/Other" / ("EA3" + std::to_string(line) + ".wav"),
+                      Melody(22050, 1, {420.0 + 20 * line, 340.0 + 20 * line}, 0.2, 0.6)) &&
+             ok;
+    }
     // The enemies' pain cries (EnOuch1..20, falling) and rage shouts (EnRage1..20,
     // rising), and the thud of a falling body.
     for (int i = 1; i <= 20; ++i) {

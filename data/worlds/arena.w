@@ -215,6 +215,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh hal_03
 action_default_set switch1_back
+action_dest_set switch1_back
 
 mesh prefabs\special\marker.x
 pesel 1 0 80133
@@ -226,6 +227,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh hal_04
 action_default_set switch2_back
+action_dest_set switch2_back
 
 mesh prefabs\special\marker.x
 pesel 1 0 80134
@@ -237,6 +239,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh hal_05
 action_default_set switch3_back
+action_dest_set switch3_back
 
 mesh prefabs\special\marker.x
 pesel 1 0 80135
@@ -248,6 +251,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh hal_01
 action_default_set switch4_back
+action_dest_set switch4_back
 
 mesh prefabs\special\marker.x
 pesel 1 0 80136
@@ -259,6 +263,7 @@ flags 128
 action_general_opt 1 0
 action_give_action_to___mesh pr4687
 action_default_set switch5_back
+action_dest_set switch5_back
 
 ; The bosses' ends and the second boss's stages.
 mesh prefabs\special\marker.x
@@ -420,3 +425,86 @@ zpos 600
 flags 128
 action_general_opt 1 0
 action_give_action_to___mesh pr4687
+
+; Turrets, 90 units from where they aim, each firing three shots of "arena_cannon" (one
+; shot ends a stage): "action arenaturret1" at boss 1 standing at m50, 2..4 at boss 2's
+; statue targets of stages 0, 1 and 2 while it stands at rboss2 facing north.
+mesh prefabs\special\marker.x
+pesel 1 0 80160
+name arenaturret1
+xpos 0
+ypos 90
+zpos 560
+flags 128
+action_general_opt 1 0
+action_shoot_general 1 3 0
+action_shoot_target arenaturret1_aim
+action_shoot_weapon arena_cannon
+
+mesh prefabs\special\marker.x
+pesel 1 0 80161
+name arenaturret1_aim
+xpos 0
+ypos 90
+zpos 650
+flags 128
+
+mesh prefabs\special\marker.x
+pesel 1 0 80162
+name arenaturret2
+xpos 600
+ypos 84
+zpos 900
+flags 128
+action_general_opt 1 0
+action_shoot_general 1 3 0
+action_shoot_target arenaturret2_aim
+action_shoot_weapon arena_cannon
+
+mesh prefabs\special\marker.x
+pesel 1 0 80163
+name arenaturret2_aim
+xpos 600
+ypos 84
+zpos 810
+flags 128
+
+mesh prefabs\special\marker.x
+pesel 1 0 80164
+name arenaturret3
+xpos 600
+ypos 74
+zpos 900
+flags 128
+action_general_opt 1 0
+action_shoot_general 1 3 0
+action_shoot_target arenaturret3_aim
+action_shoot_weapon arena_cannon
+
+mesh prefabs\special\marker.x
+pesel 1 0 80165
+name arenaturret3_aim
+xpos 600
+ypos 74
+zpos 810
+flags 128
+
+mesh prefabs\special\marker.x
+pesel 1 0 80166
+name arenaturret4
+xpos 611
+ypos 94
+zpos 896
+flags 128
+action_general_opt 1 0
+action_shoot_general 1 3 0
+action_shoot_target arenaturret4_aim
+action_shoot_weapon arena_cannon
+
+mesh prefabs\special\marker.x
+pesel 1 0 80167
+name arenaturret4_aim
+xpos 611
+ypos 94
+zpos 806
+flags 128

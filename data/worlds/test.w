@@ -1144,3 +1144,30 @@ flags 128
 action_general_opt 1 0
 action_general_2 0 0
 action_default_set stick_low_taken
+
+; The civilian who calls security: "action civilian1" brings the worker, facing south;
+; alarmed, it calls three guards of the security description to the post "post1".
+mesh prefabs\special\marker.x
+pesel 1 0 80200
+name civilian1
+xpos 930
+zpos -450
+rotation_angles 0 180 0
+flags 128
+action_general_opt 1 0
+action_general_2 0 1
+action_respawn_character_name worker
+action_respawn_params 0 1
+action_respawn_character_phase0 stoi
+action_respawn_character_phase1 stoi
+action_respawn_on_alert_action post1
+action_respawn_enemy_type security
+action_respawn_num_enemies 3
+
+mesh prefabs\special\marker.x
+pesel 1 0 80201
+name post1
+xpos 930
+zpos -300
+rotation_angles 0 180 0
+flags 128

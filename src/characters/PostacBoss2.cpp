@@ -230,8 +230,7 @@ void CPostacMgr::Boss2HitPlayer(strPostac* c, const D3DXVECTOR3& point, float st
         }
         bool found = false;
         for (const char* bone : {"Bip01_Head", "Bip01_HeadNub", "Bip01_L_Hand", "Bip01_R_Hand"}) {
-            if (EEngine::GetNodePosition(Stick.m_hBody, bone, &hit) &&
-                LineClear(c->pModel, Stick.m_hBody, point, hit)) {
+            if (EEngine::GetNodePosition(Stick.m_hBody, bone, &hit) && CanSeePoint(c, &hit, c->pTarget, &point)) {
                 found = true;
                 break;
             }

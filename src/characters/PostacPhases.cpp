@@ -157,8 +157,9 @@ bool CPostacMgr::EnterFaza(strPostac* c, const char* name) {
 }
 
 bool CPostacMgr::RefusedByAlarm(strPostac* c) {
-    // A loaded game brings its phases back whatever the alarm.
-    if (m_bLoadingSave || !HeroOneActive()) return false;
+    // A loaded game brings its phases back whatever the alarm. The bosses run no alarm
+    // mode that could hand their phases back, so their fights never wait on it.
+    if (m_bLoadingSave || !HeroOneActive() || c->bBoss1 || c->bBoss2) return false;
     const bool refused = c->dwAlarmLevel == 1 || c->dwAlarmLevel == 2 || (c->bCivilian && c->dwAlarmLevel == 3);
     if (refused && DebugAbove(0)) {
         Console.Print2(c->szName, " - zabraniam uruchomienia fazy bo zaalarmowany!");

@@ -1,6 +1,6 @@
 // Characters in the whole program: the demo world's respawner makes its guard at the
 // level's start, and a checkpoint saved with the guard standing brings it back where it
-// stood and in its phase.
+// stood and in its phase; a civilian who sees the hero calls three security guards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,4 +55,37 @@ TEST_F(CharacterProgramTest, TheRespawnedGuardStandsInItsPhaseAndComesBackFromAC
     EXPECT_GT(Count(log.substr(entered, reloaded - entered), standing), 0u) << log;
     EXPECT_GT(Count(log.substr(reloaded), standing), 0u) << "the saved place\n" << log;
     EXPECT_EQ(Count(log, "Respawnuje postac guard1\n"), 1u) << "the loaded guard is not made again";
+}
+
+// Frames of 400 ms, the hero standing 250 units south of the civilian's respawner and
+// facing it. The civilian comes at frame 20; characters see from the level's frame 150.
+// Seeing the hero it calls for help (at about frame 160), and three guards of the
+// security description appear at "post1" one by one, 4, 10 and 16 s after the call.
+TEST_F(CharacterProgramTest, TheCiviliansAlarmBringsThreeGuardsToTheirPost) {
+    UseSmallWindow();
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\n");
+    std::string world = tree.Read("worlds/test.w");
+    const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
+    const size_t at = world.find(start);
+    ASSERT_NE(at, std::string::npos);
+    tree.Write("worlds/test.w", world.replace(at, start.size(), "name game_start_point\nxpos 930\nypos 60\nzpos -700\n"));
+    int frame = 20;
+    std::string input = ConsoleCommand(&frame, "action civilian1");
+    input += "212 close\n";
+    auto env = Environment(input);
+    env["QV_FRAME_MS"] = "400";
+    Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    // The civilian took control of itself at the alarm and said its call ("EA3x").
+    const size_t called = log.find("civilian1 - control ON\n");
+    ASSERT_NE(called, std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not find a wav file for label EA3"), std::string::npos) << log;
+    size_t last = called;
+    for (const char* guard : {"security_post1_3", "security_post1_2", "security_post1_1"}) {
+        const size_t came = log.find(std::string("Respawned ") + guard + " at post1\n", last);
+        EXPECT_NE(came, std::string::npos) << guard << "\n" << log;
+        last = came == std::string::npos ? last : came;
+    }
 }

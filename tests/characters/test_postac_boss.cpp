@@ -1,13 +1,16 @@
 // The two arena bosses in worlds\arena.w with their descriptions, body, effects and
-// sounds from data/: boss 1's marker and switch choice, its hanging and the switch
-// resets, its trance voice; boss 2's statue targets by stage, its attacks' blows and
-// the foot blow's reach, the hero hidden in cover, and the statue hands.
+// sounds from data/: boss 1's marker and switch choice, the bullets it takes only at its
+// final marker, its hanging and the switch resets, its trance voice; boss 2's statue
+// targets by stage, its fall when their health runs out, its attacks' blows and the
+// foot blow's reach, the hero hidden in cover, and the statue hands; both bosses' phases
+// while the stealth hero is half seen.
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "audio/SoundMgr.h"
+#include "characters/PostacCommon.h"
 #include "characters/PostacMgr.h"
 #include "engine/GameAI.h"
 #include "engine/WorldFixture.h"
@@ -86,6 +89,15 @@ protected:
         const float lost = kFullHealth - g_PlayerState.m_fHealth;
         g_PlayerState.m_fHealth = kFullHealth;
         return lost;
+    }
+
+    // A bullet of the weapon, fired by no hero, through the game controller's hit chain
+    // into the object at its position.
+    static void ShootAt(const dsc& weapon, HOBJECT h) {
+        SegmentHit hit;
+        hit.hObject = h;
+        hit.vPoint = h->vPos + D3DXVECTOR3(0.0f, 60.0f, 0.0f);
+        MainGame.BulletHit(&weapon, &hit, nullptr, 0, 0, 1.0f);
     }
 
     static int CountSounds(const char* file) {
@@ -183,6 +195,46 @@ TEST_F(BossArenaTest, Boss1HangsAndTheSwitchesGoBackThroughTheirPartners) {
     Frame(kBossFrame);
     Frame(kBossFrame);
     for (int k = 1; k <= 5; ++k) EXPECT_FALSE(PostacMgr.Boss1IsSwitchOn(k)) << k;
+}
+
+// Bullets through the hit chain: away from "m50" they only spark; at "m50" with switch 5
+// on they hurt, and crossing 2000 (or 1000) hangs the boss and sends the switches back.
+TEST_F(BossArenaTest, Boss1TakesBulletsOnlyAtTheFinalMarkerAndHangsAtEachThousand) {
+    strPostac* boss = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    ASSERT_NE(boss, nullptr);
+    dsc rifle{};
+    rifle.Enemy_Hit = 150.0f;
+    const struct {
+        bool allOn;       // all five switches on: the boss stands at "m50"
+        float health, left;
+        const char* phase; // after the hit
+        bool switchesBack;
+        int sparks;
+    } cases[] = {
+        {false, 2100.0f, 2100.0f, "czeka", false, 3},
+        {true, 2100.0f, 1950.0f, "wisi", true, 0},
+        {true, 1500.0f, 1350.0f, "czeka", false, 0},
+        {true, 1100.0f, 950.0f, "wisi", true, 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.health);
+        Frame(kBossFrame); // the last hang's switches finish going back
+        GameAI.ClearZmienne();
+        FX.RemoveAllFX();
+        for (int k = 1; k <= 5; ++k) SetSwitch(k, t.allOn || k == 2);
+        HeroAt("m21");
+        boss->fTimeSinceSpawn = 10.0f;
+        PostacMgr.Boss1Teleport(boss);
+        ASSERT_EQ(std::strcmp(boss->pBossAnchor->szName, "m50") == 0, t.allOn) << boss->pBossAnchor->szName;
+        boss->pActFaza = PostacMgr.FindFaza(boss->pDsc, "czeka");
+        boss->fHealth = t.health;
+        ShootAt(rifle, boss->pModel);
+        EXPECT_EQ(boss->fHealth, t.left);
+        EXPECT_STREQ(boss->pActFaza->szName, t.phase);
+        EXPECT_EQ(GameAI.IsSet("switch5_back"), t.switchesBack);
+        EXPECT_EQ(GameAI.IsSet("switch1_back"), t.switchesBack);
+        EXPECT_EQ(CountLiveEffects("z_emiter_metal"), t.sparks);
+    }
 }
 
 TEST_F(BossArenaTest, Boss1ResetsTheSwitchesWhenSwitchFiveStaysOnTenSeconds) {
@@ -303,6 +355,74 @@ TEST_F(BossArenaTest, Boss2NextStageRunsReturnThenVictory) {
     EXPECT_EQ(other->iBoss2Stage, 0);
 }
 
+// Bullets on a statue target hurt the stage's health; once it runs out the boss gets the
+// next stage's health back, falls at "rboss2" and the stage's attack object acts.
+TEST_F(BossArenaTest, Boss2FallsAtRboss2WhenItsTargetsHealthRunsOut) {
+    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(0, 0, 0));
+    ASSERT_NE(boss, nullptr);
+    dsc rifle{};
+    rifle.Enemy_Hit = 100.0f;
+    const struct {
+        int stage;
+        float health, left;
+        const char* phase;
+        const char* acted; // the attack object whose action ran, or null
+    } cases[] = {
+        {0, 500.0f, 400.0f, "czeka", nullptr},
+        {0, 100.0f, 500.0f, "pada", "atak01_jenn"},
+        {1, 60.0f, 200.0f, "pada", "atak02_jenn"},
+        {2, 100.0f, 200.0f, "pada", "atak03_jenn"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.stage);
+        GameAI.ClearZmienne();
+        boss->iBoss2Stage = t.stage;
+        PostacMgr.SetFaza(boss, "czeka");
+        PostacMgr.Update();
+        ASSERT_NE(boss->pBoss2Target, nullptr);
+        boss->fHealth = t.health;
+        ShootAt(rifle, boss->pBoss2Target);
+        EXPECT_EQ(boss->fHealth, t.left);
+        EXPECT_STREQ(boss->pActFaza->szName, t.phase);
+        for (const char* attack : {"atak01_jenn", "atak02_jenn", "atak03_jenn"})
+            EXPECT_EQ(GameAI.IsSet(attack), t.acted && std::strcmp(attack, t.acted) == 0) << attack;
+        const D3DXVECTOR3 fall = Named("rboss2")->vPos;
+        const D3DXVECTOR3 off = boss->vPos - fall;
+        EXPECT_EQ(D3DXVec3Length(&off) < 1.0f, t.acted != nullptr) << "falls at rboss2";
+        const D3DXVECTOR3 start(0.0f, 0.0f, 0.0f);
+        PostacMgr.TeleportCharacter(boss->szName, &start);
+    }
+    // Without "rboss2" the boss falls where it stands.
+    Engine.DeleteObject(Named("rboss2"));
+    PostacMgr.SetFaza(boss, "czeka");
+    PostacMgr.Update();
+    boss->fHealth = 50.0f;
+    ShootAt(rifle, boss->pBoss2Target);
+    EXPECT_STREQ(boss->pActFaza->szName, "pada");
+    EXPECT_NEAR(boss->vPos.z, 0.0f, 1.0f);
+}
+
+// With the stealth hero half seen (alarm level 1, which holds other characters' phases
+// back) the bosses still fall and hang.
+TEST_F(BossArenaTest, BossesFallAndHangWhileTheStealthHeroIsHalfSeen) {
+    g_PlayerState.m_bHero = 0;
+    ASSERT_TRUE(postac::HeroOneActive());
+    dsc rifle{};
+    rifle.Enemy_Hit = 1000.0f;
+    strPostac* second = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    ASSERT_NE(second, nullptr);
+    Player.m_vPos = D3DXVECTOR3(600.0f, 0.0f, 700.0f); // close behind it
+    PostacMgr.Update();
+    ASSERT_EQ(second->dwAlarmLevel, 1u);
+    ShootAt(rifle, second->pBoss2Target);
+    EXPECT_STREQ(second->pActFaza->szName, "pada");
+    strPostac* first = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    ASSERT_NE(first, nullptr);
+    first->dwAlarmLevel = 1;
+    PostacMgr.Boss1SetWisi(first);
+    EXPECT_STREQ(first->pActFaza->szName, "wisi");
+}
+
 // The stomp strikes with the right foot at 1.2, the jump with both feet at 1.35; each
 // once per attack phase, through the boss's own update.
 TEST_F(BossArenaTest, Boss2StompAndJumpDealOneBlowPerAttackFromTheirPoint) {
@@ -411,6 +531,7 @@ TEST_F(BossArenaTest, Boss2FootBlowReachAndCover) {
     ASSERT_NE(Stick.m_hBody, nullptr);
     Body(Stick.m_hBody)->UpdateCollisions(); // its bones where it stands
     Stick.m_bOn = 1;
+    boss->pTarget = Stick.m_hBody; // as the boss's vision aims at the hero in cover
     PostacMgr.Boss2HitPlayer(boss, foot, 1.0f);
     EXPECT_EQ(g_PlayerState.m_fHealth, kFullHealth) << "hidden in cover";
     // In the open on the other side the head is hit.
