@@ -686,8 +686,6 @@ private:
 public:
     // --- Operations of other character parts, called by the update, phases and creation
     // (stand-ins: they do nothing and answer "no") ---
-    // Path manager: the place on the path graph; every character counts as placed.
-    bool FindPlaceFor(strPostac*) { return true; }
     // Perception and alarm.
     void CheckVision(strPostac*, bool /*justChosen*/) {}
     void HearAlarmEvents(strPostac*) {}

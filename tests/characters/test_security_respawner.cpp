@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterFixture.h"
 #include "characters/PostacMgr.h"
 #include "characters/SecurityRespawner.h"
 #include "engine/WorldFixture.h"
@@ -34,6 +35,7 @@ protected:
         PostacMgr.LoadDescriptions();
         g_PlayerState.m_bHero = 1;
         MainGame.dwLevelFrameCounter = 300;
+        OneNodeGraph(D3DXVECTOR3(600.0f, 0.0f, 400.0f));
         post = Named("guard1");
         ASSERT_NE(post, nullptr);
         caller = Caller(post, 3);
@@ -43,6 +45,7 @@ protected:
     void TearDown() override {
         PostacMgr.DeleteAllCharacters();
         PostacMgr.FreeDescriptions();
+        PathMgr.Clear();
         g_PlayerState = PlayerState{};
         DemoWorldTest::TearDown();
     }
