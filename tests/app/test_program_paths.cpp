@@ -1,7 +1,8 @@
 // The demo world's path graph in the whole program: the first run generates it and writes
 // worlds\test.w.pth, whose first line is the world's checksum, and deletes the
 // respawners' stale cache; the second run reads it without a word, draws it with
-// DrawPaths, and guard1 runs its order along the ground bezier over the metal plate.
+// DrawPaths, and guard1 runs its order along the ground bezier over the metal plate with
+// its path drawn by DrawCharacterPaths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,14 +18,15 @@ using qvtest::Program;
 
 class PathProgramTest : public qvtest::ProgramTest {
 protected:
-    // The hero starts at (440, 60, 250) facing north: the guard's way from its post at
-    // (600, 400) to the route's start lies ahead of him, the graph on the floor around.
+    // The hero starts at (440, 60, 120) facing north: the guard's way from its post at
+    // (600, 400) to the route's start lies 300 ahead of him, low in the view, the graph on
+    // the floor around.
     void StartFacingTheRoute() {
         std::string world = tree.Read("worlds/test.w");
         const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
         const size_t at = world.find(start);
         ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
-        world.replace(at, start.size(), "name game_start_point\nxpos 440\nypos 60\nzpos 250\n");
+        world.replace(at, start.size(), "name game_start_point\nxpos 440\nypos 60\nzpos 120\n");
         tree.Write("worlds/test.w", world);
         // The guard prints where it stands every update.
         std::string guard = tree.Read("scripts/postacie.txt");
@@ -45,6 +47,11 @@ protected:
         return qvtest::BmpCount(bmp, 140, 200, 640, 480, [](int r, int g, int b) { return g - std::max(r, b) > 60; });
     }
 
+    // Pixels of the floor half of a screenshot in the character path's pure yellow.
+    static long YellowPixels(const std::string& bmp) {
+        return qvtest::BmpCount(bmp, 140, 200, 640, 480, [](int r, int g, int b) { return r > 230 && g > 230 && b < 40; });
+    }
+
     static size_t Find(const std::string& log, const std::string& text, size_t from) {
         const size_t at = log.find(text, from);
         EXPECT_NE(at, std::string::npos) << "no \"" << text << "\" after " << from << "\n" << log;
@@ -55,8 +62,8 @@ protected:
 } // namespace
 
 // Frames of 100 ms. The graph is read at the level's 60th frame, within the loading's first
-// 30 presented frames; the level shows from about frame 40 (the screenshots are taken at
-// 44) and guard1 stands at its post by frame 58.
+// 30 presented frames; the level shows from about frame 40 (screenshots at 44) and guard1
+// stands at its post by frame 58; the second run's last screenshot shows it running.
 TEST_F(PathProgramTest, TheFirstRunWritesTheGraphTheSecondReadsAndDrawsItAndGuard1RunsItsOrder) {
     StartFacingTheRoute();
     UseSmallWindow();
@@ -85,9 +92,12 @@ TEST_F(PathProgramTest, TheFirstRunWritesTheGraphTheSecondReadsAndDrawsItAndGuar
         << "the respawners' cache made anew on the new graph\n" << tree.Read("worlds/test.w.gen");
     const auto written = std::filesystem::last_write_time(tree.Path() / "worlds" / "test.w.pth");
 
-    tree.Write("qv.cfg", config + "SimpleShading 1\nDrawPaths 1\n");
+    tree.Write("qv.cfg", config + "SimpleShading 1\nDrawPaths 1\nDrawCharacterPaths 1\n");
     int frame = 58;
-    env = Environment(Tap(44, "F8") + ConsoleCommand(&frame, "action guardrun"));
+    // The typed command runs within a few frames of its Enter: screenshots at three frames
+    // after it, the guard running in at least one.
+    env = Environment(Tap(44, "F8") + ConsoleCommand(&frame, "action guardrun") + Tap(frame, "F8") +
+                      Tap(frame + 6, "F8") + Tap(frame + 12, "F8"));
     env["QV_FRAME_MS"] = "100";
     Program second(tree, env);
     const bool arrived = WaitForLog("guard1 - PostacMgr.SetFaza(nuda\n");
@@ -111,7 +121,13 @@ TEST_F(PathProgramTest, TheFirstRunWritesTheGraphTheSecondReadsAndDrawsItAndGuar
     at = Find(log, "guard1 - Odpalam dobieganie do docelowego mesha\n", at);
     Find(log, "guard1 - PostacMgr.SetFaza(nuda\n", at);
 
-    ASSERT_TRUE(tree.Exists("qv_screen0001.bmp")) << log;
+    ASSERT_TRUE(tree.Exists("qv_screen0004.bmp")) << log;
     EXPECT_LT(GreenPixels(tree.Read("qv_screen0000.bmp")), 100) << "no graph lines without DrawPaths";
     EXPECT_GT(GreenPixels(tree.Read("qv_screen0001.bmp")), 2000) << "the graph's lines on the floor with DrawPaths";
+    const long standing = YellowPixels(tree.Read("qv_screen0001.bmp"));
+    long running = 0;
+    for (const char* shot : {"qv_screen0002.bmp", "qv_screen0003.bmp", "qv_screen0004.bmp"})
+        running = std::max(running, YellowPixels(tree.Read(shot)));
+    EXPECT_LT(standing, 20) << "the guard at its post has no path";
+    EXPECT_GT(running, 200) << "the running guard's path; " << standing << " standing";
 }
