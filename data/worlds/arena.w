@@ -508,3 +508,11 @@ xpos 611
 ypos 94
 zpos 806
 flags 128
+
+; The characters' path generator: its graph covers the arena floor.
+mesh prefabs\special\generator_sciezek.x
+pesel 1 0 80170
+name arena_paths
+ypos 40
+flags 128
+path_generation 1 96 32 1536 2000

@@ -1171,3 +1171,46 @@ xpos 930
 zpos -300
 rotation_angles 0 180 0
 flags 128
+
+; Characters: the path generator (its graph covers most of the yard and reaches the
+; cover markers), a metal plate that rings under steps, and a zone that sends guard1
+; along the ground bezier guard_route over the plate to guard_run_target.
+mesh prefabs\special\generator_sciezek.x
+pesel 1 0 80000
+name generator_sciezek
+xpos 250
+ypos 40
+zpos 525
+flags 128
+path_generation 1 96 32 1536 2000
+
+mesh models\demo\metal_plate.x
+pesel 1 0 80001
+name metal_plate
+xpos 250
+ypos 1
+zpos 515
+
+mesh prefabs\special\marker.x
+pesel 1 0 80002
+name guardrun
+xpos 360
+ypos 40
+zpos 570
+scaling_axis 12 20 12
+flags 128
+action_general_opt 1 0
+action_general_2 1 1
+action_character_name_runs_to guard1
+action_character_runs_to_target guard_run_target
+action_character_uses_bezier guard_route
+action_character_set_phase_on_target nuda
+action_character_runs_to_animation_name biegnie
+
+mesh prefabs\special\marker.x
+pesel 1 0 80003
+name guard_run_target
+xpos 130
+ypos 40
+zpos 590
+flags 128

@@ -6,19 +6,14 @@
 #include "app/Debug.h"
 #include "app/Helpers.h"
 #include "app/Settings.h"
+#include "characters/DebugLines.h"
 #include "engine/Engine.h"
 #include "engine/StandInCalls.h"
-#include "render/SavedRenderStates.h"
 
 CPathMgr PathMgr;
 
 namespace {
 
-struct strPathVertex {
-    D3DXVECTOR3 pos;
-    D3DCOLOR color;
-};
-constexpr DWORD kPathVertexFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr UINT kPathBufferBytes = 204800;
 constexpr DWORD kPathMaxVertices = 6400;
 constexpr D3DCOLOR kLinkColor = 0xff80ff80;
@@ -35,7 +30,7 @@ void FreePlaces(strPlace* place) {
 
 // Lines of one graph: a link to each neighbour of slots 0-3 (each link once) and a
 // vertical mark per node, 8 units up from the floor; at most `capacity` vertices.
-DWORD FillGraphLines(const strPath* path, strPathVertex* out, DWORD capacity) {
+DWORD FillGraphLines(const strPath* path, DebugLineVertex* out, DWORD capacity) {
     const D3DXVECTOR3 lift(0.0f, 8.0f, 0.0f), mark(0.0f, 24.0f, 0.0f);
     DWORD count = 0;
     auto line = [&](const D3DXVECTOR3& a, const D3DXVECTOR3& b, D3DCOLOR color) {
@@ -53,18 +48,18 @@ DWORD FillGraphLines(const strPath* path, strPathVertex* out, DWORD capacity) {
 
 void DrawGraph(IDirect3DDevice9* d, const strPath* path) {
     IDirect3DVertexBuffer9* buffer = nullptr;
-    if (FAILED(d->CreateVertexBuffer(kPathBufferBytes, D3DUSAGE_WRITEONLY, kPathVertexFVF, D3DPOOL_MANAGED, &buffer,
+    if (FAILED(d->CreateVertexBuffer(kPathBufferBytes, D3DUSAGE_WRITEONLY, DEBUG_LINE_FVF, D3DPOOL_MANAGED, &buffer,
                                      nullptr)))
         return;
     Debug.AddAllocation("PathVB");
     void* data = nullptr;
     DWORD vertices = 0;
     if (SUCCEEDED(buffer->Lock(0, 0, &data, 0))) {
-        vertices = FillGraphLines(path, static_cast<strPathVertex*>(data), kPathMaxVertices);
+        vertices = FillGraphLines(path, static_cast<DebugLineVertex*>(data), kPathMaxVertices);
         buffer->Unlock();
     }
     if (vertices >= 2) {
-        d->SetStreamSource(0, buffer, 0, sizeof(strPathVertex));
+        d->SetStreamSource(0, buffer, 0, sizeof(DebugLineVertex));
         d->DrawPrimitive(D3DPT_LINELIST, 0, vertices / 2);
     }
     buffer->Release();
@@ -187,17 +182,7 @@ bool CPathMgr::IsEdgeNode(const strPlace* node) {
 void CPathMgr::RenderDebug() {
     IDirect3DDevice9* d = g_pD3DInterface;
     if (!g_Settings.DrawPaths || !d || !m_pPaths) return;
-    const SavedRenderStates saved(d, {D3DRS_LIGHTING});
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    d->SetTransform(D3DTS_WORLD, &identity);
-    d->SetVertexShader(nullptr);
-    d->SetPixelShader(nullptr);
-    d->SetFVF(kPathVertexFVF);
-    d->SetTexture(0, nullptr);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    const SavedRenderStates saved = BeginDebugLines(d);
     for (const strPath* p = m_pPaths; p; p = p->next) DrawGraph(d, p);
     saved.Restore();
 }

@@ -366,7 +366,7 @@ void CPostacMgr::UpdatePostacBoss2(strPostac* c) {
     Boss2Trace("przed BotUpdate");
     if (!c->pActPlace && !c->bRiding && !c->bOnBezier && !Panel.WideScreen) {
         Boss2Trace("przed FindPlaceFor");
-        if (!FindPlaceFor(c)) {
+        if (!FindPlace(c)) {
             Boss2Trace("wychodze, bo !pActPlace");
             UpdateSkeleton(c, false);
             Boss2CreateTargets(c);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "characters/PathMgr.h"
 #include "characters/PostacMgr.h"
 #include "game/MainGame.h"
 #include "game/Panel.h"
@@ -24,6 +25,11 @@ inline bool EngineDrivesCamera() { return ScriptedCameraDrives(); }
 inline bool RunOrderActive(const strPostac& c) { return c.bPartnerRunning || c.bRunningToMesh; }
 // The phase has `bot`.
 inline bool IsBotPhase(const strFaza* phase) { return phase && phase->bBot; }
+// Asks the path manager for the character's node; true when it has one.
+inline bool FindPlace(strPostac* c) {
+    PathMgr.FindPlaceFor(c);
+    return c->pActPlace != nullptr;
+}
 // The point the hero stands at: the cover body in cover mode, else the player.
 D3DXVECTOR3 HeroPoint();
 // Unit vector of v; a zero length counts as 1.

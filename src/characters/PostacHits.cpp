@@ -255,7 +255,7 @@ bool CPostacMgr::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT sho
     if (c->pActFaza && c->pActFaza->szOnAnyHit[0]) {
         c->vPos = c->pModel->vPos;
         ResetPath(c);
-        FindPlaceFor(c);
+        postac::FindPlace(c);
         SetFaza(c, c->pActFaza->szOnAnyHit);
         return true;
     }

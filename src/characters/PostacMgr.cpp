@@ -11,6 +11,7 @@
 #include "app/Debug.h"
 #include "app/FontMgr.h"
 #include "app/Helpers.h"
+#include "characters/DebugLines.h"
 #include "characters/PostacCommon.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -45,11 +46,6 @@ namespace {
 constexpr DWORD kFrozenFramesAfterLoad = 200;
 constexpr float kWakeTestSeconds = 0.3f;
 constexpr float kPartnerWakeTestSeconds = 0.1f;
-
-float DistanceBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    const D3DXVECTOR3 d = a - b;
-    return D3DXVec3Length(&d);
-}
 
 // Shows or hides the body, the hat and the weapon object together.
 void ShowCharacterObjects(strPostac& c, bool shown) {
@@ -139,7 +135,7 @@ void CPostacMgr::UpdateSlot(strPostac& c) {
     c.bVisionDebug = 0;
     if (!c.bInitialized) InitCharacter(&c, nullptr);
     const bool riding = IsRiding(c);
-    if (!c.pActPlace && !riding && !c.bBoss1 && !FindPlaceFor(&c)) return;
+    if (!c.pActPlace && !riding && !c.bBoss1 && !FindPlace(&c)) return;
     if (c.pSound) UpdateCharacterSoundVolume(&c);
     if (!c.pModel) return;
     const bool frozen = SaveMgr.bJustLoaded && MainGame.dwLevelFrameCounter < kFrozenFramesAfterLoad && !riding;
@@ -261,11 +257,6 @@ void CPostacMgr::StopSuspended(strPostac* c) {
 
 namespace {
 
-struct PathLineVertex {
-    D3DXVECTOR3 pos;
-    D3DCOLOR colour;
-};
-constexpr DWORD kPathLineFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr D3DCOLOR kPathLineColour = 0xFFFFFF00;
 constexpr float kPathLineLift = 4.0f;
 
@@ -273,12 +264,10 @@ constexpr float kPathLineLift = 4.0f;
 
 void CPostacMgr::Render() {
     if (g_Settings.DrawCharacterPaths && g_pD3DInterface) {
-        DWORD lighting = 0;
-        g_pD3DInterface->GetRenderState(D3DRS_LIGHTING, &lighting);
-        g_pD3DInterface->SetRenderState(D3DRS_LIGHTING, FALSE);
+        const SavedRenderStates saved = BeginDebugLines(g_pD3DInterface);
         for (strPostac& c : m_Postacie)
             if (c.bUsed) DrawPathPoints(&c);
-        g_pD3DInterface->SetRenderState(D3DRS_LIGHTING, lighting);
+        saved.Restore();
     }
     if (g_Settings.DebugCharacters)
         for (strPostac& c : m_Postacie)
@@ -290,11 +279,11 @@ void CPostacMgr::DrawPathPoints(strPostac* c) {
     if (points < 2) return;
     const UINT segments = points - 1;
     IDirect3DVertexBuffer9* vb = nullptr;
-    if (FAILED(g_pD3DInterface->CreateVertexBuffer(segments * 2 * sizeof(PathLineVertex), D3DUSAGE_WRITEONLY,
-                                                   kPathLineFVF, D3DPOOL_MANAGED, &vb, nullptr)))
+    if (FAILED(g_pD3DInterface->CreateVertexBuffer(segments * 2 * sizeof(DebugLineVertex), D3DUSAGE_WRITEONLY,
+                                                   DEBUG_LINE_FVF, D3DPOOL_MANAGED, &vb, nullptr)))
         return;
     Debug.AddAllocation("pathpoints VB");
-    PathLineVertex* v = nullptr;
+    DebugLineVertex* v = nullptr;
     if (SUCCEEDED(vb->Lock(0, 0, reinterpret_cast<void**>(&v), 0))) {
         const D3DXVECTOR3 lift(0.0f, kPathLineLift, 0.0f);
         for (UINT i = 0; i < segments; ++i) {
@@ -302,8 +291,7 @@ void CPostacMgr::DrawPathPoints(strPostac* c) {
             v[2 * i + 1] = {c->vPathPoint[i + 1] + lift, kPathLineColour};
         }
         vb->Unlock();
-        g_pD3DInterface->SetFVF(kPathLineFVF);
-        g_pD3DInterface->SetStreamSource(0, vb, 0, sizeof(PathLineVertex));
+        g_pD3DInterface->SetStreamSource(0, vb, 0, sizeof(DebugLineVertex));
         g_pD3DInterface->DrawPrimitive(D3DPT_LINELIST, 0, segments);
     }
     vb->Release();

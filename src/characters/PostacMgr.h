@@ -811,11 +811,6 @@ private:
     void FireBullets(strPostac* character, const D3DXVECTOR3& muzzle, ERotation orientation);
 
 public:
-    // --- Operations of other character parts, called by the update, phases and creation
-    // (stand-ins: they do nothing and answer "no") ---
-    // Path manager: the place on the path graph; every character counts as placed.
-    bool FindPlaceFor(strPostac*) { return true; }
-
     // --- Boss 1 (PostacBoss1.cpp): teleports between the arena markers, guards the
     // switches the hero must turn on, and takes hits only at "m50" with all five on ---
     void UpdatePostacBoss1(strPostac* character);

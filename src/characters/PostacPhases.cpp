@@ -202,7 +202,7 @@ void CPostacMgr::PrepareEntry(strPostac* c, strFaza* p) {
     c->bEstimateDone = 0;
     CheckVision(c, true);
     PhaseTrace("SetFaza 06");
-    if (!c->pActPlace && !p->szJedzieNa[0]) FindPlaceFor(c);
+    if (!c->pActPlace && !p->szJedzieNa[0]) PathMgr.FindPlaceFor(c);
     c->dwActPoint = c->dwPathNodes = c->dwPathPoints = 0;
     if (p->bNoticePlayer) c->vAlarmPoint = c->vTargetPoint;
     PhaseTrace("SetFaza 07");
@@ -215,7 +215,7 @@ void CPostacMgr::MoveToPhasePoint(strPostac* c, const D3DXVECTOR3& point) {
     c->pTargetPlace = nullptr;
     c->dwActPoint = c->dwPathNodes = c->dwPathPoints = 0;
     EEngine::SetObjectPosition(c->pModel, &point, false);
-    FindPlaceFor(c);
+    PathMgr.FindPlaceFor(c);
 }
 
 bool CPostacMgr::PlaceForPhase(strPostac* c, strFaza* p) {

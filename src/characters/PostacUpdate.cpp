@@ -184,7 +184,7 @@ void CPostacMgr::UpdatePostac(strPostac* c) {
         }
         if (!c->pActPlace && !c->bRiding && !c->bOnBezier && !Panel.WideScreen) {
             PrintAbove3("przed FindPlaceFor");
-            if (!FindPlaceFor(c)) {
+            if (!FindPlace(c)) {
                 PrintAbove3("wychodze, bo !pActPlace");
                 return FinishUpdate(c);
             }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "characters/PathMgr.h"
 #include "characters/PostacMgr.h"
 #include "engine/GameAI.h"
 #include "engine/EngineFixture.h"
@@ -11,6 +12,16 @@
 #include "player/Player.h"
 
 namespace qvtest {
+
+// A path graph of one node at the point: characters act only while they stand on a
+// graph, and every character finds this node as its place.
+inline void OneNodeGraph(const D3DXVECTOR3& at) {
+    PathMgr.Clear();
+    strPath* graph = PathMgr.AddPath();
+    strPlace* node = PathMgr.NewPlace();
+    node->pos = node->realpos = at;
+    CPathMgr::InsertPlace(graph, node);
+}
 
 class CharacterTest : public EngineTest {
 protected:
@@ -26,11 +37,13 @@ protected:
         PostacMgr.LoadDescriptions();
         g_PlayerState.m_bHero = 1;
         MainGame.dwLevelFrameCounter = 300;
+        OneNodeGraph(D3DXVECTOR3(0, 0, 0));
     }
 
     void TearDown() override {
         PostacMgr.DeleteAllCharacters();
         PostacMgr.FreeDescriptions();
+        PathMgr.Clear();
         GameAI.ClearZmienne(); // phases set script variables
         g_Settings = savedSettings;
         g_PlayerState = PlayerState{};

@@ -1,5 +1,6 @@
-// The graphs' debug drawing on a real device: links in green 8 above the floor points,
-// a blue mark at each node, nothing while DrawPaths is off.
+// The debug drawing on a real device: the graphs' links in green 8 above the floor
+// points with a blue mark at each node, nothing while DrawPaths is off; a character's
+// path in yellow while DrawCharacterPaths is on.
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "app/D3DMain.h"
 #include "app/Settings.h"
 #include "characters/PathMgr.h"
+#include "characters/PostacMgr.h"
 #include "platform/d3d9/gl_fixture.h"
 
 namespace {
@@ -48,6 +50,7 @@ protected:
         device->SetTransform(D3DTS_PROJECTION, &projection);
         device->SetRenderState(D3DRS_LIGHTING, TRUE);
         PathMgr.RenderDebug();
+        PostacMgr.Render();
         device->EndScene();
         return ReadBackBuffer();
     }
@@ -76,6 +79,33 @@ TEST_F(PathRenderTest, LinksAndNodeMarksAreDrawnOnlyWhileSwitchedOn) {
     EXPECT_TRUE(Near(pixels, 60, 110, 0x8080FFu)) << "the west node's mark";
     EXPECT_TRUE(Near(pixels, 260, 110, 0x8080FFu)) << "the east node's mark";
     EXPECT_FALSE(Near(pixels, 160, 60, 0x80FF80u));
+    DWORD lighting = 0;
+    device->GetRenderState(D3DRS_LIGHTING, &lighting);
+    EXPECT_EQ(lighting, DWORD(TRUE)) << "lighting restored";
+}
+
+// A character's path points joined in yellow, 4 above the points, only while
+// DrawCharacterPaths is on; the world transform left by other drawing does not move them.
+TEST_F(PathRenderTest, ACharactersPathIsDrawnInYellowOnlyWhileSwitchedOn) {
+    strPostac& walker = PostacMgr.m_Postacie[0];
+    walker = strPostac{};
+    walker.bUsed = 1;
+    walker.dwPathPoints = 3;
+    walker.vPathPoint[0] = D3DXVECTOR3(-100.0f, -4.0f, 50.0f);
+    walker.vPathPoint[1] = D3DXVECTOR3(0.0f, -4.0f, 50.0f);
+    walker.vPathPoint[2] = D3DXVECTOR3(0.0f, -64.0f, 50.0f);
+    D3DXMATRIX shifted;
+    D3DXMatrixTranslation(&shifted, 0.0f, 50.0f, 0.0f);
+    device->SetTransform(D3DTS_WORLD, &shifted);
+    std::vector<std::uint32_t> pixels = Draw();
+    EXPECT_FALSE(Near(pixels, 110, 120, 0xFFFF00u));
+
+    g_Settings.DrawCharacterPaths = true;
+    pixels = Draw();
+    walker = strPostac{};
+    EXPECT_TRUE(Near(pixels, 110, 120, 0xFFFF00u)) << "the first leg";
+    EXPECT_TRUE(Near(pixels, 160, 150, 0xFFFF00u)) << "the second leg";
+    EXPECT_FALSE(Near(pixels, 210, 120, 0xFFFF00u));
     DWORD lighting = 0;
     device->GetRenderState(D3DRS_LIGHTING, &lighting);
     EXPECT_EQ(lighting, DWORD(TRUE)) << "lighting restored";

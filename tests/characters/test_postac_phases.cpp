@@ -1,6 +1,6 @@
 // Phases on the test guard: refusals, the end of a phase by time, the bot phases, the
-// `patrol` fall-back, alarm control, a missing phase, suspension and the frozen frames
-// after a load.
+// `patrol` fall-back, alarm control, a missing phase, suspension, a guard off every graph
+// and the frozen frames after a load.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -146,6 +146,23 @@ TEST_F(PhaseTest, FarUpdatesSuspendOnTheFourthUnlessTheViewIsScriptedOrThePhaseH
     farFromAlarm(watcher);
     Run(10, 0.02f);
     EXPECT_FALSE(watcher->bSuspended) << "on_kontakt keeps the guard awake";
+}
+
+TEST_F(PhaseTest, AGuardOffEveryGraphStandsStillUntilAGraphIsThere) {
+    strPostac* guard = Spawn();
+    PostacMgr.SetFaza(guard, "krotka");
+    PathMgr.Clear();
+    guard->pActPlace = nullptr;
+    guard->pPathGraph = nullptr;
+    Run(10, 0.5f);
+    EXPECT_STREQ(PhaseOf(guard), "krotka");
+    EXPECT_EQ(guard->fFazaTime, 0.0f);
+    EXPECT_EQ(guard->fTimeAlive, 0.0f);
+    OneNodeGraph(D3DXVECTOR3(500, 0, 0));
+    Run(1, 0.5f);
+    ASSERT_NE(guard->pActPlace, nullptr);
+    EXPECT_EQ(guard->pActPlace->realpos.x, 500.0f) << "the nearest node of any graph";
+    EXPECT_EQ(guard->fFazaTime, 0.5f);
 }
 
 TEST_F(PhaseTest, CharactersStandStillForTwoHundredFramesAfterALoad) {

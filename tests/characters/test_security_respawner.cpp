@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
+#include "CharacterFixture.h"
 #include "characters/PostacMgr.h"
 #include "characters/SecurityRespawner.h"
 #include "engine/WorldFixture.h"
@@ -36,6 +37,7 @@ protected:
         g_PlayerState.m_bHero = 1;
         MainGame.dwLevelFrameCounter = 300;
         g_Settings.Debug = 1; // phase requests go to the console (SentInto)
+        OneNodeGraph(D3DXVECTOR3(600.0f, 0.0f, 400.0f));
         post = Named("guard1");
         ASSERT_NE(post, nullptr);
         caller = Caller(post, 3);
@@ -45,6 +47,7 @@ protected:
     void TearDown() override {
         PostacMgr.DeleteAllCharacters();
         PostacMgr.FreeDescriptions();
+        PathMgr.Clear();
         g_PlayerState = PlayerState{};
         g_Settings.Debug = 0;
         DemoWorldTest::TearDown();

@@ -145,31 +145,51 @@ protected:
 };
 
 
-// The mean colour of a box of a 24-bit bottom-up BMP (x0 <= x < x1, y0 <= y < y1, y from
-// the top); all channels -1 when the file is not one.
-struct MeanColour {
-    double r = -1, g = -1, b = -1;
-};
-inline MeanColour BmpMean(const std::string& bmp, int x0, int y0, int x1, int y1) {
+// Calls visit(r, g, b) for each pixel of a box of a 24-bit bottom-up BMP (x0 <= x < x1,
+// y0 <= y < y1, y from the top); false when the file is not one or the box does not fit.
+template <typename Visit>
+inline bool ForEachBmpPixel(const std::string& bmp, int x0, int y0, int x1, int y1, Visit visit) {
     auto u32 = [&](size_t at) {
         std::uint32_t value = 0;
         for (int i = 3; i >= 0; --i) value = value << 8 | std::uint8_t(bmp[at + size_t(i)]);
         return value;
     };
-    if (bmp.size() < 54 || bmp[28] != 24) return {};
+    if (bmp.size() < 54 || bmp[28] != 24) return false;
     const std::uint32_t offset = u32(10), width = u32(18), height = u32(22);
     const size_t stride = (width * 3 + 3) & ~3u;
-    if (x1 > int(width) || y1 > int(height) || offset + stride * height > bmp.size()) return {};
-    MeanColour mean{0, 0, 0};
+    if (x1 > int(width) || y1 > int(height) || offset + stride * height > bmp.size()) return false;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const size_t at = offset + size_t(height - 1 - std::uint32_t(y)) * stride + size_t(x) * 3;
-            mean.b += std::uint8_t(bmp[at]);
-            mean.g += std::uint8_t(bmp[at + 1]);
-            mean.r += std::uint8_t(bmp[at + 2]);
+            visit(std::uint8_t(bmp[at + 2]), std::uint8_t(bmp[at + 1]), std::uint8_t(bmp[at]));
         }
+    return true;
+}
+
+// The mean colour of a box of a 24-bit bottom-up BMP; all channels -1 when the file is
+// not one.
+struct MeanColour {
+    double r = -1, g = -1, b = -1;
+};
+inline MeanColour BmpMean(const std::string& bmp, int x0, int y0, int x1, int y1) {
+    MeanColour mean{0, 0, 0};
+    const bool read = ForEachBmpPixel(bmp, x0, y0, x1, y1, [&](int r, int g, int b) {
+        mean.r += r;
+        mean.g += g;
+        mean.b += b;
+    });
+    if (!read) return {};
     const double count = double(x1 - x0) * double(y1 - y0);
     return {mean.r / count, mean.g / count, mean.b / count};
+}
+
+// How many pixels of a box of a 24-bit bottom-up BMP pass the test (r, g, b); -1 when
+// the file is not one.
+template <typename Test>
+inline long BmpCount(const std::string& bmp, int x0, int y0, int x1, int y1, Test test) {
+    long count = 0;
+    const bool read = ForEachBmpPixel(bmp, x0, y0, x1, y1, [&](int r, int g, int b) { count += test(r, g, b); });
+    return read ? count : -1;
 }
 
 } // namespace qvtest
