@@ -38,7 +38,9 @@ protected:
         std::string guard = tree.Read("scripts/postacie.txt");
         guard.insert(guard.find('\n') + 1, "debug_position\n");
         tree.Write("scripts/postacie.txt", guard);
-        tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 2\nSimpleShading 1\n");
+        // The easiest difficulty: the guard, hunting on the demo graph, does not kill the
+        // armed hero before the hero shoots back.
+        tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 2\nSimpleShading 1\nDifficulty 0\n");
         UseSmallWindow();
     }
 
@@ -78,8 +80,7 @@ protected:
 // Frames of 50 ms: the level starts at about frame 10 and the respawner makes the guard
 // 1.5 s later; characters see from the level's frame 150. The hero takes the pistol and
 // draws it early. At frame 170 the guard has shot him for a while: a quick save keeps
-// his health. He fires from frame 178 on, before the guard, finding no path on the
-// demo world, gives up and is suspended.
+// his health. He fires from frame 178 on, while the guard hunts him on the demo graph.
 TEST_F(CharacterCombatProgramTest, AGuardSeesShootsAndDiesAsARagDollBesideAWall) {
     StartFacingTheGuard();
     int frame = 20;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/SoundMgr.h"
+#include "CharacterFixture.h"
+#include "characters/PathMgr.h"
 #include "characters/PostacCommon.h"
 #include "characters/PostacMgr.h"
 #include "engine/GameAI.h"
@@ -47,6 +49,8 @@ protected:
         Stick.m_bOn = 0;
         Camera.vPos = D3DXVECTOR3(0.0f, 100.0f, -900.0f);
         PostacMgr.m_fFrameTime = Engine.fFrameTime = kBossFrame;
+        // The bosses act only on a path graph: one node at boss 2's fall point.
+        OneNodeGraph(D3DXVECTOR3(600.0f, 0.0f, 800.0f));
     }
 
     void TearDown() override {
@@ -54,6 +58,7 @@ protected:
         Stick.m_hBody = nullptr;
         PostacMgr.DeleteAllCharacters();
         PostacMgr.FreeDescriptions();
+        PathMgr.Clear();
         GameAI.ClearZmienne();
         g_PlayerState = PlayerState{};
         SoundMgr.DeleteAll();

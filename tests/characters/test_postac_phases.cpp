@@ -87,6 +87,7 @@ TEST_F(PhaseTest, ADurationEndsThePhaseAfterItAndBotPhasesLastSixOrThreeSeconds)
 }
 
 TEST_F(PhaseTest, PatrolWithoutAPathFallsBackToTheDefaultPhaseOnce) {
+    PathMgr.Clear(); // no graph: a patrol finds no path
     strPostac* guard = Spawn();
     PostacMgr.SetFaza(guard, "obchod");
     EXPECT_STREQ(PhaseOf(guard), "stoi");

@@ -48,8 +48,10 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     // blocker and left. The puzzle corner adds 37: twelve owners, their 24 targets and the
     // range counter. The item pick-ups add four: the pistol, its action's target and two
     // grenades (they become items only when the item manager enters the world); the
-    // weapons' corner three: two crates and a wall.
-    EXPECT_EQ(Engine.TotalObjects, 120u);
+    // weapons' corner three: two crates and a wall; the characters six: the path
+    // generator, the metal plate, the run order's zone and target, the civilian's
+    // respawner and the security post.
+    EXPECT_EQ(Engine.TotalObjects, 126u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);
