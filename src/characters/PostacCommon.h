@@ -32,6 +32,11 @@ inline bool FindPlace(strPostac* c) {
 }
 // The point the hero stands at: the cover body in cover mode, else the player.
 D3DXVECTOR3 HeroPoint();
+// The distance between two points.
+inline float PointDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    const D3DXVECTOR3 d = a - b;
+    return D3DXVec3Length(&d);
+}
 // Unit vector of v; a zero length counts as 1.
 D3DXVECTOR3 UnitOrSelf(const D3DXVECTOR3& v);
 // The phase shoots: its `strzal` value, or a bot phase past its upper-body change.

@@ -38,11 +38,6 @@ int TurnSlot(int slot, int by) { return ((slot + by) % PATH_SLOTS + PATH_SLOTS) 
 
 int RandomSide() { return qvplat::Rand() % 2 == 0 ? 1 : -1; }
 
-float GoalsDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    const D3DXVECTOR3 d = a - b;
-    return D3DXVec3Length(&d);
-}
-
 float Manhattan(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
 }
@@ -211,7 +206,7 @@ void CPostacMgr::EstimateDoMesha(strPostac* c) {
     if (!mesh || !EnsurePlace(c)) return;
     const D3DXVECTOR3 goal = mesh->vPos;
     PathMgr.FillPathTo(c->pActPlace, &goal, c, kSearchDepth);
-    if (c->pActPlace && c->dwPathNodes < 2 && GoalsDistance(c->vPos, goal) < kMeshNear) {
+    if (c->pActPlace && c->dwPathNodes < 2 && postac::PointDistance(c->vPos, goal) < kMeshNear) {
         c->vPathPoint[0] = c->vPos;
         c->vPathPoint[1] = c->vPathPoint[2] = goal;
         c->dwPathPoints = 3;
@@ -287,7 +282,7 @@ void CPostacMgr::EstimateDoStickMarker(strPostac* c, HOBJECT marker) {
     const D3DXVECTOR3 plus = c->vStickBase + c->vStickRight * c->fStickStandOffset;
     const D3DXVECTOR3 minus = c->vStickBase - c->vStickRight * c->fStickStandOffset;
     const D3DXVECTOR3 meet = c->vStickBase + c->vStickRight * along;
-    c->iStickGoalSide = GoalsDistance(minus, meet) < GoalsDistance(plus, meet) ? 1 : 0;
+    c->iStickGoalSide = postac::PointDistance(minus, meet) < postac::PointDistance(plus, meet) ? 1 : 0;
     const D3DXVECTOR3 goal = c->iStickGoalSide ? minus : plus;
     // Held there: the stand point within the marker's half width; lean out at that end;
     // over the top where the cover allows it, and always when that end is closed.
@@ -337,7 +332,7 @@ D3DXVECTOR3 ShortOf(CPostacMgr& mgr, strPostac* c, const D3DXVECTOR3& goal, floa
 } // namespace
 
 void CPostacMgr::EstimateDoGracza(strPostac* c) {
-    if (!c->pTarget || GoalsDistance(c->vPos, c->vAlarmPoint) > kMaxChase) return;
+    if (!c->pTarget || postac::PointDistance(c->vPos, c->vAlarmPoint) > kMaxChase) return;
     const D3DXVECTOR3 towards = c->bSecurity && postac::HeroOneActive() ? c->vTargetPoint : c->vAlarmPoint;
     const float shortBy = 120.0f + 96.0f * float(qvplat::Rand() % 3);
     const D3DXVECTOR3 goal = ShortOf(*this, c, towards, shortBy);
@@ -345,7 +340,7 @@ void CPostacMgr::EstimateDoGracza(strPostac* c) {
 }
 
 void CPostacMgr::EstimateDoGraczaBot(strPostac* c) {
-    if (GoalsDistance(c->vPos, c->vAlarmPoint) > kMaxChase) return;
+    if (postac::PointDistance(c->vPos, c->vAlarmPoint) > kMaxChase) return;
     const D3DXVECTOR3 goal = ShortOf(*this, c, Player.m_vPos, 128.0f);
     PathMgr.FillPathTo(c->pActPlace, &goal, c, kSearchDepth);
 }
@@ -355,7 +350,8 @@ void CPostacMgr::EstimateOdGracza(strPostac* c) {
     away.y = 0.0f;
     const float length = D3DXVec3Length(&away);
     away /= length > 0.0f ? length : 1.0f;
-    const D3DXVECTOR3 goal = c->vPos + away * std::clamp(GoalsDistance(c->vAlarmPoint, c->vPos), 1024.0f, 2048.0f);
+    const D3DXVECTOR3 goal =
+        c->vPos + away * std::clamp(postac::PointDistance(c->vAlarmPoint, c->vPos), 1024.0f, 2048.0f);
     PathMgr.FillPathTo(c->pActPlace, &goal, c, kSearchDepth);
 }
 
@@ -386,7 +382,7 @@ void CPostacMgr::EstimateDoStrzaluSciezkami(strPostac* c) {
     const strPath* graph = start ? GraphOf(c, start) : nullptr;
     if (!c->pTarget || !graph) return;
     for (strPlace* p = graph->pPlaces; p; p = p->next) {
-        const float d = GoalsDistance(p->realpos, start->realpos);
+        const float d = postac::PointDistance(p->realpos, start->realpos);
         const bool candidate = p != start && p->bWalkable && d >= 128.0f && d <= 4000.0f &&
                                Manhattan(p->realpos, c->vAlarmPoint) >= 192.0f;
         p->fCost = candidate ? d : kNoCost;
@@ -407,7 +403,7 @@ void CPostacMgr::EstimateDoStrzaluSciezkami(strPostac* c) {
 
 void CPostacMgr::EstimateDoStrzalu(strPostac* c) {
     if (!c->pTarget) return;
-    const float distance = GoalsDistance(c->vPos, c->vAlarmPoint);
+    const float distance = postac::PointDistance(c->vPos, c->vAlarmPoint);
     if (distance < 640.0f || (distance < 4096.0f && qvplat::Rand() % 2 == 0)) {
         EstimateDoStrzaluSciezkami(c);
         return;
@@ -445,7 +441,7 @@ bool CPostacMgr::EstimateKluczy(strPostac* c) {
         if (!q) continue;
         for (int k = 0; k < PATH_SLOTS; ++k) {
             strPlace* r = q->pNeighbours[TurnSlot(slot, k * side)];
-            if (!r || r == start || GoalsDistance(r->realpos, c->vPos) < 8.0f) continue;
+            if (!r || r == start || postac::PointDistance(r->realpos, c->vPos) < 8.0f) continue;
             SetChain(c, {q, r});
             StartPath(c, true);
             return true;

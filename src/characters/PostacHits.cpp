@@ -44,11 +44,6 @@ constexpr DWORD kDeadFlag3 = 0x10;
 constexpr DWORD kDroppedWeaponFlags = 0x281;
 constexpr float kExplosionReach = 1240.0f; // per unit of power
 
-float PointDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    const D3DXVECTOR3 d = a - b;
-    return D3DXVec3Length(&d);
-}
-
 bool IsHeroKind(HOBJECT h) {
     return h && h->dwFlag3 == kHeroKind;
 }
@@ -217,7 +212,7 @@ bool CPostacMgr::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT sho
     const bool otherBody = shooter && shooter->dwType == OT_SKINMESH && !heroFired && !IsHeroKind(shooter);
     if (otherBody) {
         d = weapon->Partner_Hit;
-        if (PointDistance(shooter->vPos, c->vPos) < 256.0f) d *= 4.0f;
+        if (postac::PointDistance(shooter->vPos, c->vPos) < 256.0f) d *= 4.0f;
         if (armoured) m *= 10.0f;
     }
     if (explosive && armoured) d *= 10.0f;
@@ -337,7 +332,7 @@ void CPostacMgr::Explosion(const D3DXVECTOR3* centre, float power) {
     for (strPostac& c : m_Postacie) {
         if (!c.bUsed || c.bGhost || !c.pDsc || !c.pModel || c.bPartner || c.bDead) continue;
         if ((c.bBoss1 || c.bBoss2) && !c.bBossVulnerable) continue;
-        const float s = PointDistance(*centre, c.vPos);
+        const float s = postac::PointDistance(*centre, c.vPos);
         if (s > r || r <= 0.0f) continue;
         if (s > 128.0f) {
             const D3DXVECTOR3 body = c.vPos + D3DXVECTOR3(0.0f, 96.0f, 0.0f);
@@ -490,7 +485,7 @@ void CPostacMgr::KillCharacter(strPostac* c, const D3DXVECTOR3* source, const D3
     EEngine::SetObjectFlag2(body, kDeadFlag2, ~0u);
     EEngine::SetObjectFlag3(body, kDeadFlag3, ~0u);
     if (body->dwFlags & 4u) EEngine::SetObjectFlags(body, 0, 4u);
-    if (PointDistance(Camera.vPos, c->vPos) <= 640.0f)
+    if (postac::PointDistance(Camera.vPos, c->vPos) <= 640.0f)
         SoundMgr.PlaySound3D("sounds\\special\\body_fall.wav", &c->vPos, 1024.0f);
     Console.Trace("przed bronia");
     if (c->pDsc->bNieZostawiajGana && c->pWeapon) {
@@ -593,7 +588,7 @@ bool CPostacMgr::IsDeathSpaceBlocked(strPostac* c) {
     ESkinMesh* skin = BodyOf(c);
     D3DXVECTOR3 foot;
     if (!skin || !skin->GetNodePosition("Bip01_L_Foot", &foot)) return false;
-    if (PointDistance(foot, c->vPos) > 64.0f) return true;
+    if (postac::PointDistance(foot, c->vPos) > 64.0f) return true;
     for (float raise : {16.0f, 80.0f})
         for (const D3DXVECTOR3& side :
              {D3DXVECTOR3(64, 0, 0), D3DXVECTOR3(-64, 0, 0), D3DXVECTOR3(0, 0, 64), D3DXVECTOR3(0, 0, -64)}) {
@@ -629,13 +624,13 @@ void CPostacMgr::UpdateCorpse(strPostac* c) {
                 if (&other == c || !other.bUsed || !other.bDead || !other.pModel || other.bDeleteMe) continue;
                 D3DXVECTOR3 otherNeck;
                 ESkinMesh* otherSkin = BodyOf(&other);
-                if (PointDistance(other.vPos, c->vPos) < 96.0f && otherSkin &&
+                if (postac::PointDistance(other.vPos, c->vPos) < 96.0f && otherSkin &&
                     otherSkin->GetNodePosition("Bip01_Neck", &otherNeck) &&
-                    PointDistance(otherNeck, neck) < 96.0f)
+                    postac::PointDistance(otherNeck, neck) < 96.0f)
                     other.bDeleteMe = 1;
             }
     }
     const D3DXVECTOR3 chest = c->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
-    if (c->fTimeSinceDeath > 90.0f && (!c->pTarget || PointDistance(chest, Camera.vPos) >= 1640.0f))
+    if (c->fTimeSinceDeath > 90.0f && (!c->pTarget || postac::PointDistance(chest, Camera.vPos) >= 1640.0f))
         c->bDeleteMe = 1;
 }

@@ -37,11 +37,6 @@ D3DXVECTOR3 SensesHeroPoint() { return Stick.m_bOn && Stick.m_hBody ? Stick.m_hB
 
 bool IsHeroBody(HOBJECT h) { return h && (h == Player.m_hHero || (Stick.m_hBody && h == Stick.m_hBody)); }
 
-float SensesDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    const D3DXVECTOR3 d = a - b;
-    return D3DXVec3Length(&d);
-}
-
 // Unit direction from a to b; a zero length counts as 1.
 D3DXVECTOR3 SensesDirection(const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
     D3DXVECTOR3 d = to - from;
@@ -94,7 +89,7 @@ void CPostacMgr::ChooseTarget(strPostac* c) {
         if (c->bPartner && other && other->pActFaza && other->pActFaza->bEnemiesIgnoreMe) continue;
         const BYTE side = other ? other->bPartner : 1; // the hero's bodies fight on the partner's side
         if (side == c->bPartner) continue;
-        const float d = SensesDistance(h->vPos, c->vPos);
+        const float d = postac::PointDistance(h->vPos, c->vPos);
         if (d > best) continue;
         best = d;
         c->pTarget = h;
@@ -102,7 +97,7 @@ void CPostacMgr::ChooseTarget(strPostac* c) {
     if (!c->pTarget) {
         TargetPlayer(c);
     } else if (!c->bPartner) {
-        if (SensesDistance(heroPoint, c->vPos) < best) TargetPlayer(c);
+        if (postac::PointDistance(heroPoint, c->vPos) < best) TargetPlayer(c);
     } else if (c->pWeapon && c->pWeapon->pDsc && c->pWeapon->pDsc->Shotgun && best >= 3000.0f) {
         TargetPlayer(c);
     }
@@ -162,9 +157,9 @@ void CPostacMgr::UpdateAimPoint(strPostac* c) {
     if (!target || c->bFakeHero) return;
     c->fTargetVisible = 1.0f;
     const bool running = c->bPartnerRunning || c->bRunningToMesh;
-    if (ScriptedCameraDrives() || !c->pModel || (c->pDsc && c->pDsc->bNiePatrzNaGracza) || g_PlayerState.m_bDead ||
-        Engine.hForceLookFrom || MainGame.dwLevelFrameCounter <= kSensesFrame || running ||
-        SensesDistance(target->vPos, c->vPos) >= 12000.0f) {
+    if (ScriptedCameraDrives() || !c->pModel || (c->pDsc && c->pDsc->bNiePatrzNaGracza) ||
+        g_PlayerState.m_bDead || Engine.hForceLookFrom || MainGame.dwLevelFrameCounter <= kSensesFrame ||
+        running || postac::PointDistance(target->vPos, c->vPos) >= 12000.0f) {
         c->bSeesTarget = 0;
         return;
     }
@@ -178,7 +173,8 @@ void CPostacMgr::UpdateAimPoint(strPostac* c) {
     if (g_PlayerState.m_bGameOver) return;
     // In front: nearer to the point one step along the view than to the eye itself.
     const D3DXVECTOR3 ahead = c->vEyePos + c->vEyeDir;
-    c->bTargetInFront = SensesDistance(c->vTargetPoint, ahead) < SensesDistance(c->vTargetPoint, c->vEyePos);
+    c->bTargetInFront =
+        postac::PointDistance(c->vTargetPoint, ahead) < postac::PointDistance(c->vTargetPoint, c->vEyePos);
     if (heroKind && Stick.m_bOn) {
         c->bTargetVisible = 0;
         static const char* const bones[] = {"Bip01_Head", "Bip01_HeadNub", "Bip01_L_Hand", "Bip01_R_Hand"};
@@ -274,7 +270,7 @@ void CPostacMgr::CheckVision(strPostac* c, bool justChosen) {
         ClearSight(c);
         return;
     }
-    const float d = SensesDistance(c->vEyePos, c->vTargetPoint);
+    const float d = postac::PointDistance(c->vEyePos, c->vTargetPoint);
     if (!c->bTargetInFront) {
         const bool heard = d < kNearSight || (!c->bCamera && d < 720.0f * Player.m_fNoise);
         if (!heard) {
@@ -338,7 +334,7 @@ void CPostacMgr::HearAlarmEvents(strPostac* c) {
     const D3DXVECTOR3 ear = c->vPos + D3DXVECTOR3(0.0f, kEarHeight, 0.0f);
     for (const strAlarmEvent& e : m_AlarmEvents) {
         if (!e.bUsed || !e.bHeard) continue;
-        const float d = SensesDistance(e.vPos, ear);
+        const float d = postac::PointDistance(e.vPos, ear);
         bool noticed = !deaf && d < e.fHearRadius;
         if (!noticed && !deaf && e.fLineRadius > 1.0f && d < e.fLineRadius) {
             D3DXVECTOR3 from = e.vPos, to = ear;
@@ -364,7 +360,7 @@ bool CPostacMgr::SeeAlarmEvents(strPostac* c, bool alarmingOnly) {
     for (const strAlarmEvent& e : m_AlarmEvents) {
         if (!e.bUsed || (alarmingOnly && !e.bAlarming)) continue;
         if (c->bCamera && (e.bAlarming || !e.bHeard)) continue;
-        const float d = SensesDistance(e.vPos, c->vEyePos);
+        const float d = postac::PointDistance(e.vPos, c->vEyePos);
         if (d < e.fHearRadius && !deaf && !c->bCamera) return true;
         if (e.fLineRadius > 1.0f && !deaf && d < e.fLineRadius) {
             D3DXVECTOR3 from = e.vPos, to = c->vEyePos;

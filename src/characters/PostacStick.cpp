@@ -81,11 +81,6 @@ constexpr float kGrenadeSpeedPerUnit = 2.4f;
 constexpr float kGrenadeSpeedMin = 1800.0f;
 constexpr float kGrenadeSpeedMax = 5000.0f;
 
-float StickDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    const D3DXVECTOR3 d = a - b;
-    return D3DXVec3Length(&d);
-}
-
 bool UsableMarker(HOBJECT m) {
     return m && m->bUsed && (m->dwFlags & FLAGS_STICK_MARKER) && !m->bStickMarkerOff;
 }
@@ -93,7 +88,7 @@ bool UsableMarker(HOBJECT m) {
 // The point lies behind the marker: nearer to a point behind it than to the marker.
 bool BehindMarker(HOBJECT marker, const D3DXVECTOR3& point) {
     const D3DXVECTOR3 behind = marker->vPos - marker->Rotation.vForward * kMarkerBehindStep;
-    return StickDistance(point, marker->vPos) > StickDistance(point, behind);
+    return postac::PointDistance(point, marker->vPos) > postac::PointDistance(point, behind);
 }
 
 // The horizontal direction from `from` to `to` against the marker's horizontal forward axis.
@@ -125,15 +120,15 @@ void SideAnimName(const strPostac& c, const char* base, char* out, size_t size) 
 bool CPostacMgr::FindBestStickMarker(strPostac* c, const strPath* path, int mode, HOBJECT best[3],
                                      float dist[3], HOBJECT excluded) {
     bool found = false;
-    const float characterToHero = StickDistance(c->vPos, c->vAlarmPoint);
+    const float characterToHero = postac::PointDistance(c->vPos, c->vAlarmPoint);
     const DWORD count = std::min(path->dwNumPathSM, MAX_PATH_STICK_MARKERS);
     for (DWORD i = 0; i < count; ++i) {
         const HOBJECT m = path->StickMarkers[i].hObject;
         if (!UsableMarker(m) || m == excluded || m == c->pPrevStickMarker) continue;
-        const float d = StickDistance(c->vPos, m->vPos);
+        const float d = postac::PointDistance(c->vPos, m->vPos);
         if (d > kMarkerReach || BehindMarker(m, c->vTargetPoint)) continue;
         if (FacingDot(m, m->vPos, c->vAlarmPoint) < kMarkerFacingDot) continue;
-        const float markerToHero = StickDistance(m->vPos, c->vAlarmPoint);
+        const float markerToHero = postac::PointDistance(m->vPos, c->vAlarmPoint);
         if ((mode > 0 && markerToHero > characterToHero) || (mode < 0 && markerToHero < characterToHero))
             continue;
         const int largest = int(std::max_element(dist, dist + 3) - dist);
@@ -217,8 +212,8 @@ bool CPostacMgr::ShouldLeaveStickMarker(strPostac* c, bool* flanked) {
         *flanked = true;
         return true;
     }
-    if (StickDistance(c->vPos, c->vStickAnchor) > kHoldSlack * c->fStickRadius) return true;
-    const float camera = StickDistance(c->vPos, CameraPosition());
+    if (postac::PointDistance(c->vPos, c->vStickAnchor) > kHoldSlack * c->fStickRadius) return true;
+    const float camera = postac::PointDistance(c->vPos, CameraPosition());
     if (camera < kCameraTooNear) return true;
     const float unseenLimit = c->iAggressionMode > 0   ? kSeenLimitAdvance
                               : c->iAggressionMode < 0 ? kSeenLimitRetreat
@@ -300,8 +295,8 @@ void CPostacMgr::StickUpdatePostac(strPostac* c) {
 void CPostacMgr::UpdateStickSide(strPostac* c) {
     if (!c->bStickMode || !c->pStickMarker) return;
     const D3DXVECTOR3 marker = c->pStickMarker->vPos;
-    const float a = StickDistance(c->vTargetPoint, marker);
-    const float b = StickDistance(c->vTargetPoint, marker + c->vStickSide * kStickSideStep);
+    const float a = postac::PointDistance(c->vTargetPoint, marker);
+    const float b = postac::PointDistance(c->vTargetPoint, marker + c->vStickSide * kStickSideStep);
     c->bStickGraczZeZlejStrony = 0;
     if (c->fStickRadius <= kNarrowMarker)
         c->bLeftSide = BYTE(a <= b);
@@ -517,8 +512,8 @@ void CPostacMgr::StickThrowGrenade(strPostac* c) {
     direction.y = kGrenadeLift;
     const D3DXVECTOR3 at = hand + direction * kGrenadeLead;
     EEngine::SetObjectPosition(grenade, &at, false);
-    const float speed =
-        std::clamp(kGrenadeSpeedPerUnit * StickDistance(target, hand), kGrenadeSpeedMin, kGrenadeSpeedMax);
+    const float speed = std::clamp(kGrenadeSpeedPerUnit * postac::PointDistance(target, hand),
+                                   kGrenadeSpeedMin, kGrenadeSpeedMax);
     CBronie::LaunchGrenade(grenade, kGrenadeMass, at, direction * speed, kGrenadeFuse);
     EEngine::SetObjectFlag3(grenade, kGrenadeFlag3, ~0u);
     EngineObject.ForceViewRefresh();
@@ -533,5 +528,5 @@ void CPostacMgr::GrenadeTarget(const strPostac* c, D3DXVECTOR3* out) const {
     const D3DXVECTOR3 reach = Stick.m_vSide * Stick.m_fHalfWidth;
     const D3DXVECTOR3 left = Stick.m_vBase - reach, right = Stick.m_vBase + reach;
     const D3DXVECTOR3 body = Stick.m_hBody->vPos;
-    *out = StickDistance(body, left) < StickDistance(body, right) ? left : right;
+    *out = postac::PointDistance(body, left) < postac::PointDistance(body, right) ? left : right;
 }

@@ -25,11 +25,6 @@ void PrintAbove3(const char* text) {
     if (DebugAbove(3)) Console.Print(text);
 }
 
-float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    const D3DXVECTOR3 d = a - b;
-    return D3DXVec3Length(&d);
-}
-
 // The shooting decision: the target in reach and one of the reasons to shoot.
 bool ShouldShoot(const strPostac& c) {
     const strFaza* phase = c.pActFaza;
@@ -73,8 +68,8 @@ void postac::AdvanceClocks(strPostac& c, float dt) {
 void postac::MeasureDistances(strPostac& c) {
     D3DXVECTOR3 camera;
     Camera.GetPosition(&camera);
-    c.fDistToCamera = Distance(c.vPos, camera);
-    c.fDistToHero = Distance(c.vPos, HeroPoint());
+    c.fDistToCamera = postac::PointDistance(c.vPos, camera);
+    c.fDistToHero = postac::PointDistance(c.vPos, HeroPoint());
 }
 
 void CPostacMgr::UpdatePostac(strPostac* c) {
@@ -82,7 +77,7 @@ void CPostacMgr::UpdatePostac(strPostac* c) {
     bool maySuspend = true;
     // Distances of this frame.
     MeasureDistances(*c);
-    if (c->pTarget) c->fDistToTarget = Distance(c->vPos, c->vAlarmPoint);
+    if (c->pTarget) c->fDistToTarget = postac::PointDistance(c->vPos, c->vAlarmPoint);
     c->vEyePos = c->vPos + D3DXVECTOR3(0.0f, 96.0f, 0.0f);
     if (c->pDsc && c->pDsc->szSocketEyes[0])
         EEngine::GetSocketVector(c->pModel, c->pDsc->szSocketEyes, &c->vEyePos, nullptr);
