@@ -26,8 +26,6 @@ constexpr float kRaiseDelay = 2.0f;      // seconds of state 1 before sight rais
 constexpr float kCalmDelay = 6.0f;       // seconds without sight before calming down
 constexpr float kCallingHold = 30.0f;    // seconds state 3 keeps calling before calming
 
-D3DXVECTOR3 AlarmHeroPoint() { return Stick.m_bOn && Stick.m_hBody ? Stick.m_hBody->vPos : Player.m_vPos; }
-
 bool AlarmAnimEnded(const strPostac* c) { return !c->pModel || EEngine::IsAnimFinished(c->pModel); }
 
 bool AiDebug() { return g_Settings.Debug > 1; }
@@ -119,7 +117,7 @@ void CPostacMgr::SetAlarm1(strPostac* c) {
     c->fAlarmTimer = 0.0f;
     c->dwActiveAlarm = 1;
     c->bAlarmMode = 1;
-    c->vAlarmPoint = AlarmHeroPoint();
+    c->vAlarmPoint = postac::HeroPoint();
     SayAlarm(*this, c, 1, 10);
 }
 
@@ -133,7 +131,7 @@ void CPostacMgr::UpdateZizSeeingZmienNa3(strPostac* c) {
     c->dwActiveAlarm = 3;
     c->fAlarmTimer = 0.0f;
     c->bLookingAround = c->bAlarmMode = 1;
-    c->vAlarmPoint = AlarmHeroPoint();
+    c->vAlarmPoint = postac::HeroPoint();
     Dialogue.StopDialogueOfCharacter(c, false);
     if (c->bCivilian) {
         SayAlarm(*this, c, 3, 5);
@@ -143,7 +141,7 @@ void CPostacMgr::UpdateZizSeeingZmienNa3(strPostac* c) {
     AlertSecurity(c);
     ControlOff(c);
     c->bSeesTarget = c->bAttackToken = c->bAlarmed = 1;
-    c->vAlarmPoint = AlarmHeroPoint();
+    c->vAlarmPoint = postac::HeroPoint();
     c->bAlarmMode = 0;
     c->dwAlarmLevel = 3;
     if (AiDebug()) Console.Print2(c->szName, " wolam alarmowe przejscie do estimate");
@@ -172,7 +170,7 @@ bool CameraAlarmChange(CPostacMgr& mgr, strPostac* c) {
     if (c->fAlarmTimer < 1.0f) return false;
     c->fAlarmTimer = 0.0f;
     c->dwActiveAlarm = c->dwAlarmLevel = 3;
-    c->vAlarmPoint = AlarmHeroPoint();
+    c->vAlarmPoint = postac::HeroPoint();
     mgr.AlertSecurity(c);
     return true;
 }
@@ -330,7 +328,7 @@ bool CPostacMgr::UpdateKontakt(strPostac* c) {
 // --- Helpers ---
 
 bool CPostacMgr::IsBackToPlayer(const strPostac* c) const {
-    D3DXVECTOR3 toHero = AlarmHeroPoint() - c->vPos;
+    D3DXVECTOR3 toHero = postac::HeroPoint() - c->vPos;
     toHero.y = 0.0f;
     const float distance = D3DXVec3Length(&toHero);
     if (distance < 320.0f) return false;

@@ -49,10 +49,6 @@ constexpr float kBallSpeed = 960.0f;
 constexpr float kBallLife = 8.0f;
 constexpr float kBoss1StickForget = 20.0f;
 
-void Boss1Trace(const char* text, const char* name = "") {
-    if (DebugAbove(3)) Console.Print2(text, name);
-}
-
 void EffectAtBone(HOBJECT body, const char* bone, const char* effect) {
     D3DXVECTOR3 at;
     if (EEngine::GetNodePosition(body, bone, &at)) FX.AddFXByName(effect, &at, nullptr);
@@ -257,7 +253,7 @@ void CPostacMgr::UpdatePostacBoss1(strPostac* c) {
         UpdateSkeleton(c, false);
         return;
     }
-    Boss1Trace("UpdatePostacBoss1 ", c->szName);
+    PrintAbove3("UpdatePostacBoss1 ", c->szName);
     c->fAnimTimeLeft -= dt;
     c->fBurstWait -= dt;
     for (float* clock : {&c->fFazaTime, &c->fRunModeTimer, &c->fLicznikZmianyAnimacjiGory,
@@ -270,22 +266,22 @@ void CPostacMgr::UpdatePostacBoss1(strPostac* c) {
     CheckVision(c, false);
     Boss1SnapToAnchor(c);
     Boss1UpdateEffects(c);
-    Boss1Trace("przed sprawdzeniem widzenia");
+    PrintAbove3("przed sprawdzeniem widzenia");
     c->fPathTime += dt;
     UpdateRotation(c);
     if (!c->pActFaza) return; // the turn may have dropped the phase
     if (!c->bRiding && !c->bOnBezier) {
         const D3DXVECTOR3 point = c->vPos + D3DXVECTOR3(0.0f, c->pActFaza->fModY, 0.0f);
         SetPosition(c, &point, &c->rot);
-        Boss1Trace("przed SetPosition");
+        PrintAbove3("przed SetPosition");
     }
     UpdateSkeleton(c, false);
-    Boss1Trace("przed ganami");
-    Boss1Trace("przed strzalem");
+    PrintAbove3("przed ganami");
+    PrintAbove3("przed strzalem");
     if (c->pActFaza->bBoss1Kula || HeldBall(*c)) Boss1Kula(c);
     if ((!c->pActFaza->bLoop && !RunOrderActive(*c)) || c->bNoRunAnim) {
-        Boss1Trace("przed sprawdzeniem konca animacji");
+        PrintAbove3("przed sprawdzeniem konca animacji");
         CheckAnimationEnd(c);
     }
-    Boss1Trace("wychodze, z UpdatePostacBoss1 ", c->szName);
+    PrintAbove3("wychodze, z UpdatePostacBoss1 ", c->szName);
 }

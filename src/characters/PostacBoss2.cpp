@@ -41,10 +41,6 @@ constexpr float kScreamFacing = 0.1f;
 constexpr int kNextStageDust = 15;
 constexpr float kBoss2StickForget = 20.0f;
 
-void Boss2Trace(const char* text, const char* name = "") {
-    if (DebugAbove(3)) Console.Print2(text, name);
-}
-
 EShakeParams ScreenShake(float a0, float p0, float a1, float p1, float a2, float p2, float range,
                          float duration) {
     return EShakeParams{1, a0, p0, a1, p1, a2, p2, range, duration};
@@ -348,11 +344,11 @@ void CPostacMgr::UpdatePostacBoss2(strPostac* c) {
         SetBotStoi(c);
         UpdateSkeleton(c, false);
         Boss2CreateTargets(c);
-        Boss2Trace("wychodze, bo !pActFaza");
+        PrintAbove3("wychodze, bo !pActFaza");
         if (c->bLaserOn) UpdateLaserSight(c);
         return;
     }
-    Boss2Trace("przed sprawdzeniem widzenia");
+    PrintAbove3("przed sprawdzeniem widzenia");
     const strFaza* phase = c->pActFaza;
     if (phase && phase->fOnGraczBlizejNiz > 1.0f && c->fDistToTarget > 16.0f &&
         c->fDistToTarget < phase->fOnGraczBlizejNiz) {
@@ -363,22 +359,22 @@ void CPostacMgr::UpdatePostacBoss2(strPostac* c) {
         if (c->bLaserOn) UpdateLaserSight(c);
         return;
     }
-    Boss2Trace("przed BotUpdate");
+    PrintAbove3("przed BotUpdate");
     if (!c->pActPlace && !c->bRiding && !c->bOnBezier && !Panel.WideScreen) {
-        Boss2Trace("przed FindPlaceFor");
+        PrintAbove3("przed FindPlaceFor");
         if (!FindPlace(c)) {
-            Boss2Trace("wychodze, bo !pActPlace");
+            PrintAbove3("wychodze, bo !pActPlace");
             UpdateSkeleton(c, false);
             Boss2CreateTargets(c);
             return;
         }
     }
-    Boss2Trace("przed skretami");
-    Boss2Trace("przed kontaktem");
+    PrintAbove3("przed skretami");
+    PrintAbove3("przed kontaktem");
     c->fPathTime += dt;
-    Boss2Trace("przed ruchem");
+    PrintAbove3("przed ruchem");
     if (!RunOrderActive(*c) && !c->bRiding && !c->bOnBezier) FollowPath(c);
-    Boss2Trace("przed obrotem");
+    PrintAbove3("przed obrotem");
     if (c->pActFaza) PlaceBody(c);
     UpdateSkeleton(c, false);
     Boss2CreateTargets(c);
@@ -388,10 +384,10 @@ void CPostacMgr::UpdatePostacBoss2(strPostac* c) {
     }
     if (!c->pActFaza) return;
     if ((c->pActFaza->bLoop || RunOrderActive(*c)) && !c->bNoRunAnim) {
-        Boss2Trace("wychodze, z UpdatePostacBoss2 ", c->szName);
+        PrintAbove3("wychodze, z UpdatePostacBoss2 ", c->szName);
         return;
     }
-    Boss2Trace("przed sprawdzeniem konca animacji");
+    PrintAbove3("przed sprawdzeniem konca animacji");
     CheckAnimationEnd(c);
-    Boss2Trace("wychodze, z UpdatePostacBoss2 ", c->szName);
+    PrintAbove3("wychodze, z UpdatePostacBoss2 ", c->szName);
 }

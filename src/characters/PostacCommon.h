@@ -32,6 +32,8 @@ inline bool FindPlace(strPostac* c) {
 }
 // The point the hero stands at: the cover body in cover mode, else the player.
 D3DXVECTOR3 HeroPoint();
+// A trace line of the updates (the text, then the name) while the debug level is above 3.
+void PrintAbove3(const char* text, const char* name = "");
 // The distance between two points.
 inline float PointDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     const D3DXVECTOR3 d = a - b;

@@ -28,6 +28,10 @@ D3DXVECTOR3 postac::HeroPoint() {
     return Player.m_vPos;
 }
 
+void postac::PrintAbove3(const char* text, const char* name) {
+    if (DebugAbove(3)) Console.Print2(text, name);
+}
+
 D3DXVECTOR3 postac::UnitOrSelf(const D3DXVECTOR3& v) {
     const float length = D3DXVec3Length(&v);
     return length > 0.0f ? v / length : v;

@@ -33,8 +33,6 @@ constexpr float kNoTarget = 1e10f;
 // The hero as a target: the cover body while cover mode is on.
 HOBJECT SensesHeroTarget() { return Stick.m_bOn && Stick.m_hBody ? Stick.m_hBody : Player.m_hHero; }
 
-D3DXVECTOR3 SensesHeroPoint() { return Stick.m_bOn && Stick.m_hBody ? Stick.m_hBody->vPos : Player.m_vPos; }
-
 bool IsHeroBody(HOBJECT h) { return h && (h == Player.m_hHero || (Stick.m_hBody && h == Stick.m_hBody)); }
 
 // Unit direction from a to b; a zero length counts as 1.
@@ -67,7 +65,7 @@ void CPostacMgr::ChooseTarget(strPostac* c) {
         TargetPlayer(c);
         return;
     }
-    const D3DXVECTOR3 heroPoint = SensesHeroPoint();
+    const D3DXVECTOR3 heroPoint = postac::HeroPoint();
     // The character of each skinned-mesh slot, gathered in one pass over the table (a
     // look-up per slot would go through the whole table for each).
     const strPostac* owners[LIGHT_SLOTS_BEGIN - SKINMESH_SLOTS_BEGIN] = {};

@@ -21,10 +21,6 @@ constexpr float kShotNearDistance = 128.0f;
 constexpr float kNearSwitchMinimum = 16.0f;
 constexpr float kBotShotDot = 0.6f;
 
-void PrintAbove3(const char* text) {
-    if (DebugAbove(3)) Console.Print(text);
-}
-
 // The shooting decision: the target in reach and one of the reasons to shoot.
 bool ShouldShoot(const strPostac& c) {
     const strFaza* phase = c.pActFaza;
