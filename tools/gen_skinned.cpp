@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -738,6 +739,18 @@ PoseAt LookRound(float period, float amount) {
             NoLift};
 }
 
+// Writes the clips into the guard's folder and adds them to its animation list.
+bool AppendGuardClips(std::span<const Clip> clips) {
+    bool ok = true;
+    std::ofstream desc(std::filesystem::path("models") / "guard" / "animations" / "animations_desc.txt",
+                       std::ios::binary | std::ios::app);
+    for (const Clip& clip : clips) {
+        ok = WriteClip(clip, "models\\guard\\animations\\" + clip.name + ".bin") && ok;
+        desc << clip.name << " 0 0 0 1.0\n";
+    }
+    return ok && bool(desc);
+}
+
 // Appends the clips that the characters' movement, stance, upper-body pose, boredom and
 // face choose from to the guard's folder and its animations_desc.txt. The step points of
 // the walks (progress up to 1.77) lie inside their periods.
@@ -767,14 +780,7 @@ bool WriteGuardMovementClips() {
         {"glowa_nie_gada", 1.0f, 2, Held({}, 0.0f)},
         {"glowa_smierc", 0.5f, 2, Held({{"Bone_jaw", {0.3f, 0, 0}}}, 0.0f)},
     };
-    bool ok = true;
-    std::ofstream desc(std::filesystem::path("models") / "guard" / "animations" / "animations_desc.txt",
-                       std::ios::binary | std::ios::app);
-    for (const Clip& clip : clips) {
-        ok = WriteClip(clip, "models\\guard\\animations\\" + clip.name + ".bin") && ok;
-        desc << clip.name << " 0 0 0 1.0\n";
-    }
-    return ok && bool(desc);
+    return AppendGuardClips(clips);
 }
 // The arena bosses' body "models\boss\boss.x": the biped with the bosses' sockets (eyes,
 // hand for the ball, feet, mouth, the four statue-target seats) and their clips. The
@@ -847,14 +853,7 @@ bool WriteGuardCoverClips() {
     for (const char* base : {"dol_strzela_cel_gora", "dol_strzela_niecel_gora", "dol_do_strzela_cel_gora",
                              "dol_do_strzela_niecel_gora"})
         clips.push_back({base, 0.6f, 2, Held({{"Bip01_R_UpperArm", {-1.4f, 0, 0}}}, 0.0f)});
-    bool ok = true;
-    std::ofstream desc(std::filesystem::path("models") / "guard" / "animations" / "animations_desc.txt",
-                       std::ios::binary | std::ios::app);
-    for (const Clip& clip : clips) {
-        ok = WriteClip(clip, "models\\guard\\animations\\" + clip.name + ".bin") && ok;
-        desc << clip.name << " 0 0 0 1.0\n";
-    }
-    return ok && bool(desc);
+    return AppendGuardClips(clips);
 }
 } // namespace
 
