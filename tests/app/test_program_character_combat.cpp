@@ -2,7 +2,7 @@
 // north of the demo respawner's guard and faces him; a wall stands beside the guard.
 // The guard sees the hero, takes up the alarm and shoots him; the hero's shots kill the
 // guard, who falls as a rag doll (the wall leaves no room for a death animation) and
-// comes to rest on the floor.
+// comes to rest on the floor. Beside the tall cover wall, a wounded guard runs behind it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,16 +24,33 @@ protected:
     // just west of that spot. The guard prints his position, and his chest once fallen.
     void StartFacingTheGuard() {
         std::string world = tree.Read("worlds/test.w");
-        const auto replace = [&world](const std::string& from, const std::string& to) {
-            const size_t at = world.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            world.replace(at, from.size(), to);
-        };
-        replace("name game_start_point\nypos 60\nzpos -400\n",
+        Replace(&world, "name game_start_point\nypos 60\nzpos -400\n",
                 "name game_start_point\nxpos 600\nypos 60\nzpos 640\nrotation_angles 0 180 0\n");
-        replace("player_data_main_hero 0\n", "player_data_main_hero 1\n");
         world += "\nmesh prefabs\\props\\crate.x\nname guard_wall\nxpos 552\nypos 64\nzpos 400\n"
                  "scaling_axis 0.25 4 4\n";
+        StartArmed(world);
+    }
+
+    // The combat hero at (-700, 60, 430) facing north; the respawner's guard moved to
+    // (-650, 0, 540), south-east of the tall cover wall, facing the hero.
+    void StartSouthOfTheCoverWall() {
+        std::string world = tree.Read("worlds/test.w");
+        Replace(&world, "name game_start_point\nypos 60\nzpos -400\n",
+                "name game_start_point\nxpos -700\nypos 60\nzpos 430\n");
+        Replace(&world, "name guard1\nxpos 600\nzpos 400\n",
+                "name guard1\nxpos -650\nzpos 540\nrotation_angles 0 180 0\n");
+        StartArmed(world);
+    }
+
+    static void Replace(std::string* text, const std::string& from, const std::string& to) {
+        const size_t at = text->find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text->replace(at, from.size(), to);
+    }
+
+    // Writes the world with the combat hero; the guard prints his position.
+    void StartArmed(std::string world) {
+        Replace(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
         tree.Write("worlds/test.w", world);
         std::string guard = tree.Read("scripts/postacie.txt");
         guard.insert(guard.find('\n') + 1, "debug_position\n");
@@ -108,4 +125,37 @@ TEST_F(CharacterCombatProgramTest, AGuardSeesShootsAndDiesAsARagDollBesideAWall)
     const float health = SavedHealth(tree.Read("save/_quick.sav"));
     EXPECT_GT(health, 0.0f) << "the hero lives";
     EXPECT_LT(health, 90.0f) << "and the guard's shots hurt him";
+}
+
+// A guard whose alarm phase looks for cover (the combat hero to his south): his first
+// alarm comes too soon after his upper-body pose changed, so he hides on the graph; the
+// next one chooses the tall wall's marker (the low wall's faces away from the hero), and
+// he runs round the wall's end and takes cover behind it. Within 320 of the hero the run
+// is not broken off for facing him.
+TEST_F(CharacterCombatProgramTest, AnAlarmedGuardTakesCoverBehindTheTallWall) {
+    StartSouthOfTheCoverWall();
+    std::string guard = tree.Read("scripts/postacie.txt");
+    Replace(&guard, "faza estimate\nfaza_estimate\nbot\nestimate_do_gracza\n",
+            "faza estimate\nfaza_estimate\nbot\nestimate_kryjowka\n");
+    tree.Write("scripts/postacie.txt", guard);
+    // He comes standing ready ("bot_stoi"), so that his alarm phase follows it seconds later.
+    std::string world = tree.Read("worlds/test.w");
+    Replace(&world, "action_respawn_character_phase0 stoi\naction_respawn_character_phase1 stoi\n",
+            "action_respawn_character_phase0 bot_stoi\naction_respawn_character_phase1 bot_stoi\n");
+    tree.Write("worlds/test.w", world);
+    auto env = Environment("300 close\n");
+    env["QV_FRAME_MS"] = "50";
+    Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+    const size_t cover = log.find("guard1 - PostacMgr.SetFaza(_Stick\n");
+    ASSERT_NE(cover, std::string::npos) << log;
+    const size_t last = log.rfind("guard1 position: (");
+    ASSERT_NE(last, std::string::npos);
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + last, "guard1 position: (%f, %f, %f)", &x, &y, &z), 3);
+    EXPECT_NEAR(x, -770.0f, 64.0f) << "along the tall wall";
+    EXPECT_GT(z, 620.0f) << "on its far side from the hero";
 }
