@@ -24,8 +24,7 @@ protected:
     // just west of that spot. The guard prints his position, and his chest once fallen.
     void StartFacingTheGuard() {
         std::string world = tree.Read("worlds/test.w");
-        Replace(&world, "name game_start_point\nypos 60\nzpos -400\n",
-                "name game_start_point\nxpos 600\nypos 60\nzpos 640\nrotation_angles 0 180 0\n");
+        MoveDemoStart(&world, "xpos 600\nypos 60\nzpos 640\nrotation_angles 0 180 0\n");
         world += "\nmesh prefabs\\props\\crate.x\nname guard_wall\nxpos 552\nypos 64\nzpos 400\n"
                  "scaling_axis 0.25 4 4\n";
         StartArmed(world);
@@ -35,22 +34,15 @@ protected:
     // (-650, 0, 540), south-east of the tall cover wall, facing the hero.
     void StartSouthOfTheCoverWall() {
         std::string world = tree.Read("worlds/test.w");
-        Replace(&world, "name game_start_point\nypos 60\nzpos -400\n",
-                "name game_start_point\nxpos -700\nypos 60\nzpos 430\n");
-        Replace(&world, "name guard1\nxpos 600\nzpos 400\n",
+        MoveDemoStart(&world, "xpos -700\nypos 60\nzpos 430\n");
+        ReplaceOnce(&world, "name guard1\nxpos 600\nzpos 400\n",
                 "name guard1\nxpos -650\nzpos 540\nrotation_angles 0 180 0\n");
         StartArmed(world);
     }
 
-    static void Replace(std::string* text, const std::string& from, const std::string& to) {
-        const size_t at = text->find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text->replace(at, from.size(), to);
-    }
-
     // Writes the world with the combat hero; the guard prints his position.
     void StartArmed(std::string world) {
-        Replace(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
+        ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
         tree.Write("worlds/test.w", world);
         std::string guard = tree.Read("scripts/postacie.txt");
         guard.insert(guard.find('\n') + 1, "debug_position\n");
@@ -135,12 +127,12 @@ TEST_F(CharacterCombatProgramTest, AGuardSeesShootsAndDiesAsARagDollBesideAWall)
 TEST_F(CharacterCombatProgramTest, AnAlarmedGuardTakesCoverBehindTheTallWall) {
     StartSouthOfTheCoverWall();
     std::string guard = tree.Read("scripts/postacie.txt");
-    Replace(&guard, "faza estimate\nfaza_estimate\nbot\nestimate_do_gracza\n",
+    ReplaceOnce(&guard, "faza estimate\nfaza_estimate\nbot\nestimate_do_gracza\n",
             "faza estimate\nfaza_estimate\nbot\nestimate_kryjowka\n");
     tree.Write("scripts/postacie.txt", guard);
     // He comes standing ready ("bot_stoi"), so that his alarm phase follows it seconds later.
     std::string world = tree.Read("worlds/test.w");
-    Replace(&world, "action_respawn_character_phase0 stoi\naction_respawn_character_phase1 stoi\n",
+    ReplaceOnce(&world, "action_respawn_character_phase0 stoi\naction_respawn_character_phase1 stoi\n",
             "action_respawn_character_phase0 bot_stoi\naction_respawn_character_phase1 bot_stoi\n");
     tree.Write("worlds/test.w", world);
     auto env = Environment("300 close\n");

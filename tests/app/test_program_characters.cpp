@@ -65,10 +65,8 @@ TEST_F(CharacterProgramTest, TheCiviliansAlarmBringsThreeGuardsToTheirPost) {
     UseSmallWindow();
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\n");
     std::string world = tree.Read("worlds/test.w");
-    const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
-    const size_t at = world.find(start);
-    ASSERT_NE(at, std::string::npos);
-    tree.Write("worlds/test.w", world.replace(at, start.size(), "name game_start_point\nxpos 930\nypos 60\nzpos -700\n"));
+    MoveDemoStart(&world, "xpos 930\nypos 60\nzpos -700\n");
+    tree.Write("worlds/test.w", world);
     int frame = 20;
     std::string input = ConsoleCommand(&frame, "action civilian1");
     input += "212 close\n";

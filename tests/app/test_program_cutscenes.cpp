@@ -30,10 +30,7 @@ protected:
     void StartSouthOfTheGuardZone() {
         UseSmallWindow();
         std::string world = tree.Read("worlds/test.w");
-        const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
-        const size_t at = world.find(start);
-        ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
-        world.replace(at, start.size(), "name game_start_point\nxpos 600\nypos 60\nzpos 120\n");
+        MoveDemoStart(&world, "xpos 600\nypos 60\nzpos 120\n");
         tree.Write("worlds/test.w", world);
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\nSimpleShading 1\n");
     }

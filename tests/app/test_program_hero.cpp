@@ -16,12 +16,7 @@ protected:
     // The hero starts at (x, 60, z), facing north.
     void StartAt(int x, int z) {
         std::string world = tree.Read("worlds/test.w");
-        const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
-        const size_t at = world.find(start);
-        ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
-        world.replace(at, start.size(),
-                      "name game_start_point\nxpos " + std::to_string(x) + "\nypos 60\nzpos " +
-                          std::to_string(z) + "\n");
+        MoveDemoStart(&world, "xpos " + std::to_string(x) + "\nypos 60\nzpos " + std::to_string(z) + "\n");
         tree.Write("worlds/test.w", world);
         // One lighting pass: the case is about the hero, not the picture.
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\nSimpleShading 1\n");

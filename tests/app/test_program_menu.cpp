@@ -117,14 +117,8 @@ TEST_F(MenuProgramTest, TheTitleMenuGreysLoadAndAnswersEscapeAndClicksOnRelease)
 // the display shows its icon in its slot and its magazine's rounds (4).
 TEST_F(MenuProgramTest, TheHintZoneShowsItsHintEscapeTogglesTheGameMenuAndAGivenPistolShowsItsRounds) {
     std::string world = tree.Read("worlds/test.w");
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"name game_start_point\nypos 60\nzpos -400\n",
-                                               "name game_start_point\nxpos -850\nypos 60\nzpos -290\n"},
-          std::pair<std::string, std::string>{"player_data_main_hero 0\n", "player_data_main_hero 1\n"}}) {
-        const size_t at = world.find(from);
-        ASSERT_NE(at, std::string::npos) << "the demo world changed: " << from;
-        world.replace(at, from.size(), to);
-    }
+    MoveDemoStart(&world, "xpos -850\nypos 60\nzpos -290\n");
+    ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
     tree.Write("worlds/test.w", world);
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "DebugText 1\nFullStamina 1\n");
     WriteSaveHeader("one", "The only saved game");

@@ -19,16 +19,10 @@ protected:
     // The hero stands 70 units south of the padlock, facing it.
     void StartBeforeThePadlock() {
         std::string world = tree.Read("worlds/test.w");
-        const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
-        const size_t at = world.find(start);
-        ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
-        world.replace(at, start.size(), "name game_start_point\nxpos 150\nypos 60\nzpos 580\n");
+        MoveDemoStart(&world, "xpos 150\nypos 60\nzpos 580\n");
         // No guard comes through the door: from his post he would see the hero at the
         // puzzles and shoot him in the middle of them.
-        const std::string call = "action_give_action_to___mesh guard1\n";
-        const size_t guard = world.find(call);
-        ASSERT_NE(guard, std::string::npos) << "the door no longer calls the guard";
-        world.erase(guard, call.size());
+        ReplaceOnce(&world, "action_give_action_to___mesh guard1\n", "");
         tree.Write("worlds/test.w", world);
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
     }

@@ -23,10 +23,7 @@ protected:
     // the floor around.
     void StartFacingTheRoute() {
         std::string world = tree.Read("worlds/test.w");
-        const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
-        const size_t at = world.find(start);
-        ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
-        world.replace(at, start.size(), "name game_start_point\nxpos 440\nypos 60\nzpos 120\n");
+        MoveDemoStart(&world, "xpos 440\nypos 60\nzpos 120\n");
         tree.Write("worlds/test.w", world);
         // The guard prints where it stands every update.
         std::string guard = tree.Read("scripts/postacie.txt");

@@ -18,11 +18,7 @@ protected:
     // The hero starts 90 units north of the tall cover's marker, facing south at it.
     void StartAtTheCover() {
         std::string world = tree.Read("worlds/test.w");
-        const std::string start = "name game_start_point\nypos 60\nzpos -400\n";
-        const size_t at = world.find(start);
-        ASSERT_NE(at, std::string::npos) << "the demo world's start point moved";
-        world.replace(at, start.size(),
-                      "name game_start_point\nxpos -770\nypos 60\nzpos 730\nrotation_angles 0 180 0\n");
+        MoveDemoStart(&world, "xpos -770\nypos 60\nzpos 730\nrotation_angles 0 180 0\n");
         tree.Write("worlds/test.w", world);
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\nraporttechs 1\nSimpleShading 1\n");
     }

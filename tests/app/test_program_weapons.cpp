@@ -20,13 +20,8 @@ protected:
     // the pistol.
     void StartBesideThePickUps() {
         std::string world = tree.Read("worlds/test.w");
-        const auto replace = [&world](const std::string& from, const std::string& to) {
-            const size_t at = world.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            world.replace(at, from.size(), to);
-        };
-        replace("name game_start_point\nypos 60\nzpos -400\n", "name game_start_point\nxpos -790\nypos 60\nzpos 75\n");
-        replace("player_data_main_hero 0\n", "player_data_main_hero 1\n");
+        MoveDemoStart(&world, "xpos -790\nypos 60\nzpos 75\n");
+        ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
         tree.Write("worlds/test.w", world);
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\nraporttechs 1\nSimpleShading 1\n");
         UseSmallWindow();

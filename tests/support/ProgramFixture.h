@@ -72,6 +72,19 @@ private:
 
 class ProgramTest : public testing::Test {
 protected:
+    // Replaces the first `from` in the text; a text without it fails the test.
+    static void ReplaceOnce(std::string* text, const std::string& from, const std::string& to) {
+        const size_t at = text->find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text->replace(at, from.size(), to);
+    }
+
+    // Moves the demo world's start point: `placement` holds its lines after the name
+    // (position, rotation).
+    static void MoveDemoStart(std::string* world, const std::string& placement) {
+        ReplaceOnce(world, "name game_start_point\nypos 60\nzpos -400\n", "name game_start_point\n" + placement);
+    }
+
     ProgramTest() {
         tree.CopyFrom(QV_DATA_DIR);
         tree.Write("input.txt", "");
