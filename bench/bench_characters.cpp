@@ -82,7 +82,8 @@ void MarkHandedOn(bool starting) {
     if (--g_Handed.depth == 0) g_Handed.seconds += std::chrono::duration<double>(CrowdClock::now() - g_Handed.start).count();
 }
 
-// The demo world with the combat hero, the items and the character descriptions read.
+// The demo world with the combat hero, the items, the character descriptions and the
+// path graph read.
 bool EnterCrowdWorld() {
     static bool ready = false;
     if (ready || !bench::EnterHeroDemoWorld()) return ready;
@@ -92,6 +93,7 @@ bool EnterCrowdWorld() {
     Player.m_vPos = kCrowdHero;
     EEngine::SetObjectPosition(Player.m_hHero, &kCrowdHero, false);
     PostacMgr.LoadDescriptions();
+    MainGame.CzytajSciezkiPostaci(); // the path graph the guards walk, as the level's start reads or builds it
     ready = PostacMgr.FindDescription("guard") && Engine.FindObject("guard1", false);
     return ready;
 }

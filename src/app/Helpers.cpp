@@ -3,9 +3,11 @@
 #include "app/Settings.h"
 #include "engine/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "app/TextMgr.h"
@@ -83,6 +85,30 @@ std::string InStartupDir(const char* fileName) {
             if (c == '\\') path += "..\\";
     }
     return path + fileName;
+}
+
+// Opens a log file for appending. The host paths of the last few log files are kept,
+// so that a logged line builds no path; a kept path is used only while it names a plain
+// file straight in the data root, otherwise the name is resolved again with every check.
+FILE* OpenLogFile(const char* fileName) {
+    struct KeptLogPath {
+        std::string name, host;
+    };
+    static KeptLogPath kept[8];
+    static size_t nextKept = 0;
+    auto found = std::find_if(std::begin(kept), std::end(kept),
+                              [fileName](const KeptLogPath& k) { return k.name == fileName; });
+    if (found != std::end(kept) && qvplat::NamesPlainFileInRoot(found->host))
+        return qvplat::HostFileOpen(found->host, "a+t");
+    std::string host;
+    if (!qvplat::ResolvePath(InStartupDir(fileName).c_str(), host, qvplat::PathMode::Create)) return nullptr;
+    FILE* file = qvplat::HostFileOpen(host, "a+t");
+    if (file && found == std::end(kept)) {
+        found = &kept[nextKept++ % std::size(kept)];
+        found->name = fileName;
+    }
+    if (file) found->host = host;
+    return file;
 }
 
 } // namespace
@@ -234,8 +260,7 @@ bool FileExists(const char* name) {
 }
 
 void LogToFile(const char* text, const char* fileName) {
-    std::string path = InStartupDir(fileName ? fileName : "!error.txt");
-    FILE* file = qvplat::FileOpen(path.c_str(), "a+t");
+    FILE* file = OpenLogFile(fileName ? fileName : "!error.txt");
     if (!file) return;
     WriteLine(file, text, LOG_LINE_CHARS);
     fclose(file);

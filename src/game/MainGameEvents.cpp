@@ -159,7 +159,7 @@ const strFXDesc* CMainGame::PickImpactFX(const dsc* weapon, DWORD textureId, boo
 }
 
 void CMainGame::BulletHit(const dsc* weapon, const SegmentHit* hit, HOBJECT shooter, DWORD shooterValue, BYTE flag,
-                          float damageFactor) {
+                          float /*damageFactor: the hero's hit takes its damage from the weapon*/) {
     if (!hit || !weapon || !hit->hObject) return;
     TraceLine("MainGame.BulletHit");
     if (shooter && shooter->dwFlag3 == FLAG3_CHARACTER) Stick.ReactToBulletImpact(&hit->vPoint);

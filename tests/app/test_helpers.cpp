@@ -270,6 +270,28 @@ TEST(Helpers, LogToFileAppendsToTheStartupDirectory) {
     EXPECT_FALSE(tree.Exists("worlds/level/!error.txt"));
 }
 
+// Log file names are resolved once and kept; the kept path is not trusted once the file
+// is gone, swapped for a link or the data root moves.
+TEST(Helpers, LogToFileFollowsItsFileOnlyInsideTheDataTree) {
+    qvtest::TempTree tree;
+    const std::filesystem::path outside = tree.Path().string() + "-outside.txt";
+    std::ofstream(outside).flush();
+    LogToFile("one");
+    EXPECT_EQ(tree.Read("!error.txt"), "one\n");
+    std::filesystem::remove(tree.Path() / "!error.txt");
+    LogToFile("two");
+    EXPECT_EQ(tree.Read("!error.txt"), "two\n");
+    std::filesystem::remove(tree.Path() / "!error.txt");
+    std::filesystem::create_symlink(outside, tree.Path() / "!error.txt");
+    LogToFile("three");
+    EXPECT_EQ(std::filesystem::file_size(outside), 0u);
+    tree.Write("moved/readme.txt", "x");
+    qvplat::SetDataRoot((tree.Path() / "moved").string());
+    LogToFile("four");
+    EXPECT_EQ(tree.Read("moved/!error.txt"), "four\n");
+    std::filesystem::remove(outside);
+}
+
 TEST(Helpers, FileExistsWantsAReadableFile) {
     qvtest::TempTree tree;
     tree.Write("scripts/items.txt", "item");

@@ -86,7 +86,9 @@ TEST_F(PostacGoalsTest, FailedLaunchesCountAndFallBackToStanding) {
         mgr->LaunchEstimated(guard);
         EXPECT_EQ(guard->dwFarUpdates, DWORD(launch));
         EXPECT_EQ(guard->bSuspended, launch == 4) << "suspended on the fourth failure, launch " << launch;
-        if (launch < 4) EXPECT_EQ(guard->pActFaza, &botStoi) << "stands meanwhile";
+        if (launch < 4) {
+            EXPECT_EQ(guard->pActFaza, &botStoi) << "stands meanwhile";
+        }
     }
 }
 

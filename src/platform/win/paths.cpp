@@ -209,11 +209,27 @@ bool ResolvePath(const char* name, std::string& hostPath, PathMode mode) {
     return true;
 }
 
+bool NamesPlainFileInRoot(const std::string& hostPath) {
+    const std::string& root = State().root;
+    const size_t n = root.size();
+    if (hostPath.size() <= n + 1 || hostPath.compare(0, n, root) != 0 || hostPath[n] != '/' ||
+        hostPath.find('/', n + 1) != std::string::npos)
+        return false;
+    struct stat st;
+    return lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 FILE* FileOpen(const char* name, const char* mode) {
     if (!mode) return nullptr;
     bool create = mode[0] == 'w' || mode[0] == 'a';
     std::string host;
     if (!ResolvePath(name, host, create ? PathMode::Create : PathMode::Existing)) return nullptr;
+    return HostFileOpen(host, mode);
+}
+
+FILE* HostFileOpen(const std::string& host, const char* mode) {
+    if (!mode) return nullptr;
+    const bool create = mode[0] == 'w' || mode[0] == 'a';
     // Only regular files: a folder opens for reading on Linux but never reads, and a
     // pipe or device would block or never end.
     struct stat st;

@@ -32,6 +32,11 @@ bool ResolvePath(const char* name, std::string& hostPath, PathMode mode = PathMo
 // 'w' and 'a' create one (folders are never created). Only regular files open: a folder,
 // pipe or device gives null in every mode. Text and binary modes are the same.
 FILE* FileOpen(const char* name, const char* mode);
+// fopen of a host path ResolvePath gave, with FileOpen's rules.
+FILE* HostFileOpen(const std::string& hostPath, const char* mode);
+// True when a host path names a regular file (not a link) straight in the data root: a
+// path resolved earlier still names that file, inside the tree.
+bool NamesPlainFileInRoot(const std::string& hostPath);
 
 bool FileExists(const char* name);
 // The whole file, appended to `bytes`; false when it does not open.
