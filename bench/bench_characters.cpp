@@ -1,6 +1,8 @@
 // The character manager's frame (CPostacMgr::Update) on the demo world with 16, 64 and
 // 256 guards of the demo description: half stand on rings about the hero, facing him,
-// alarmed and shooting (as many at once as the attack tokens allow); the other half stand
+// alarmed and shooting (as many at once as the attack tokens allow: a token stays with a
+// holder that cannot see the hero, and on the yard's crowded rings the tokens settle on
+// such guards within the warm-up at 256, so there nobody fires); the other half stand
 // on rings outside them, facing away, calm. Within the
 // same frames the segment queries and path steps the manager hands on are timed apart
 // (the work meter of engine/WorkMeter.h), and heap allocations are counted by this
@@ -136,20 +138,23 @@ int CountAlarmed() {
     return alarmed;
 }
 
-int CountShots() {
-    int shots = 0;
-    for (const strPostac& c : PostacMgr.m_Postacie)
-        if (c.bUsed && c.bFiredThisFrame) ++shots;
-    return shots;
-}
-
 // One manager frame; the hero stays whole and the shots' effects go before the next.
 void CrowdFrame() {
     Engine.fFrameTime = kCrowdFrame;
     g_PlayerState.m_fHealth = g_PlayerState.m_fMaxHealth;
     Player.m_fExposure = 1.0f; // in the light, standing
-    for (strPostac& c : PostacMgr.m_Postacie) c.bFiredThisFrame = 0;
     PostacMgr.Update();
+}
+
+// Between timed frames: the shots counted, their effects gone.
+std::size_t CountAndClearShots() {
+    std::size_t shots = 0;
+    for (strPostac& c : PostacMgr.m_Postacie) {
+        if (c.bUsed && c.bFiredThisFrame) ++shots;
+        c.bFiredThisFrame = 0;
+    }
+    FX.RemoveAllFX();
+    return shots;
 }
 
 void BM_CharacterManagerFrame(benchmark::State& state) {
@@ -158,7 +163,7 @@ void BM_CharacterManagerFrame(benchmark::State& state) {
     MakeCrowd(guards);
     for (int i = 0; i < kWarmUpFrames; ++i) {
         CrowdFrame();
-        FX.RemoveAllFX();
+        CountAndClearShots();
     }
     g_StandInCalls.clear();
     g_Handed = HandedOnTally{};
@@ -178,8 +183,7 @@ void BM_CharacterManagerFrame(benchmark::State& state) {
         frameSeconds += seconds;
         state.SetIterationTime(seconds);
         state.PauseTiming();
-        shots += std::size_t(CountShots());
-        FX.RemoveAllFX();
+        shots += CountAndClearShots();
         g_StandInCalls.clear();
         state.ResumeTiming();
     }

@@ -106,10 +106,7 @@ void PlaceRenderObject(HOBJECT h, const D3DXVECTOR3* pos, const ERotation* rotat
         break;
     case OT_SKINMESH:
         EngineObject.OnObjectMoved(h);
-        if (ESkinMesh* skin = SkinOf(h)) {
-            if (pos) skin->SetPosition(pos);
-            if (rotation) skin->SetRotation(rotation);
-        }
+        if (ESkinMesh* skin = SkinOf(h)) skin->SetPlacement(pos, rotation);
         break;
     case OT_SPRITE:
         if (pos) SpriteMgr.SetSpritePosition(h, pos);

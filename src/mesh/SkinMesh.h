@@ -141,6 +141,8 @@ public:
     // --- Placement ---
     void SetPosition(const D3DXVECTOR3* position);
     void SetRotation(const ERotation* rotation);
+    // Either or both (null leaves one as it is), the world matrix and zone boxes updated once.
+    void SetPlacement(const D3DXVECTOR3* position, const ERotation* rotation);
     void SetScale(const D3DXVECTOR3* scale);
     void UpdateWorldMatrix();
     void UpdateBoundingRadius();

@@ -29,14 +29,17 @@ constexpr DWORD kNeverDrawnFlag3 = 1024;
 // --- Placement ---
 
 void ESkinMesh::SetPosition(const D3DXVECTOR3* position) {
-    if (!position) return;
-    m_vPosition = *position;
-    UpdateWorldMatrix();
+    SetPlacement(position, nullptr);
 }
 
 void ESkinMesh::SetRotation(const ERotation* rotation) {
-    if (!rotation) return;
-    m_Rotation = *rotation;
+    SetPlacement(nullptr, rotation);
+}
+
+void ESkinMesh::SetPlacement(const D3DXVECTOR3* position, const ERotation* rotation) {
+    if (!position && !rotation) return;
+    if (position) m_vPosition = *position;
+    if (rotation) m_Rotation = *rotation;
     UpdateWorldMatrix();
 }
 
