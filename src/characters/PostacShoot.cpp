@@ -317,16 +317,8 @@ void CPostacMgr::FireRocket(strPostac* c, const char* socket, const char* target
             orientation.SetFromDirection(&direction);
         }
     }
-    strFXInstance* rocket = FX.AddFXByNameAtSocket("rakieta", nullptr, nullptr, 0);
-    if (!rocket || rocket == FX.Dummy()) {
+    if (!FX.LaunchRocket(start, orientation, c->pModel, ItemMgr.FindDsc("rlauncher")))
         Console.Print("Nie ma efektu!");
-        return;
-    }
-    rocket->bRocket = 1;
-    rocket->hOwner = c->pModel;
-    rocket->vPos = start;
-    rocket->Rotation = orientation;
-    rocket->pWeapon = ItemMgr.FindDsc("rlauncher");
 }
 
 void CPostacMgr::HitPlayer(strPostac* c) {

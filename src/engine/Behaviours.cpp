@@ -198,19 +198,10 @@ void EEngineObject::UpdateTurret(HOBJECT h) {
     aim.RotateAxisAngle(&right, RandomFloat(0.07f));
     const D3DXVECTOR3 up = aim.vUp;
     aim.RotateAxisAngle(&up, RandomFloat(0.07f));
-    if (weapon->Rocket_Launcher) {
-        strFXInstance* rocket = FX.AddFXByNameAtSocket("rakieta", nullptr, nullptr, 0);
-        if (rocket) {
-            rocket->bRocket = 1;
-            rocket->hOwner = h;
-            rocket->pWeapon = weapon;
-            rocket->vPos = muzzle;
-            rocket->Rotation = aim;
-            EEngine::SetObjectTransform(rocket->hObject, &aim);
-        }
-    } else {
+    if (weapon->Rocket_Launcher)
+        FX.LaunchRocket(muzzle, aim, h, weapon);
+    else
         FireBullet(h, weapon, muzzle, aim);
-    }
     if (weapon->iShootSounds > 0)
         SoundMgr.PlaySound3D(weapon->Shoot_Sound_Enemy[qvplat::Rand() % weapon->iShootSounds], &muzzle,
                              6144.0f);

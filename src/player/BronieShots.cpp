@@ -334,14 +334,7 @@ void CBronie::FireRocket(const strItem* weapon, const D3DXVECTOR3* start, const 
             return;
         }
     }
-    strFXInstance* rocket = FX.AddFXByName("rakieta", start, orientation);
-    if (!rocket || rocket == FX.Dummy()) return;
-    rocket->bRocket = 1;
-    rocket->hOwner = shooter;
-    rocket->vPos = *start;
-    rocket->Rotation = *orientation;
-    if (rocket->hObject) EEngine::SetObjectPositionRotation(rocket->hObject, start, orientation, false);
-    rocket->pWeapon = weapon->pDsc;
+    FX.LaunchRocket(*start, *orientation, shooter, weapon->pDsc);
 }
 
 void CBronie::FireGrenadeProjectile(const strItem* weapon, const D3DXVECTOR3* start, const ERotation* orientation,

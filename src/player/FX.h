@@ -129,6 +129,10 @@ public:
     strFXInstance* AddFXByName(const char* name, const D3DXVECTOR3* offset, const ERotation* orientation);
     strFXInstance* AddFXByNameAtSocket(const char* name, HOBJECT attach, const char* socket, BYTE follow);
     void AddMortarExplosion(HOBJECT h, const D3DXVECTOR3* position);
+    // The rocket "rakieta" of `shooter` carrying `weapon`, at `start` and facing `aim`: it
+    // is made facing its aim, so the velocity of its description is turned along the aim.
+    // Null when the effect cannot be made.
+    strFXInstance* LaunchRocket(const D3DXVECTOR3& start, const ERotation& aim, HOBJECT shooter, dsc* weapon);
     void RemoveFX(DWORD slot);
     void RemoveAllFX();
     strFXInstance* Dummy() { return &m_Instances[0]; }

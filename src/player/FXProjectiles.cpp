@@ -130,6 +130,19 @@ bool CFX::ProjectileHit(strFXInstance& fx, const D3DXVECTOR3& from) {
     return true;
 }
 
+strFXInstance* CFX::LaunchRocket(const D3DXVECTOR3& start, const ERotation& aim, HOBJECT shooter,
+                                 dsc* weapon) {
+    strFXInstance* rocket = AddFXByName("rakieta", &start, &aim);
+    if (!rocket || rocket == Dummy()) return nullptr;
+    rocket->bRocket = 1;
+    rocket->hOwner = shooter;
+    rocket->vPos = start;
+    rocket->Rotation = aim;
+    if (rocket->hObject) EEngine::SetObjectPositionRotation(rocket->hObject, &start, &aim, false);
+    rocket->pWeapon = weapon;
+    return rocket;
+}
+
 bool CFX::UpdateRocket(strFXInstance& fx) {
     MarkNotIntersecting(fx.hObject);
     fx.fStrobeCountdown -= m_fFrameTime;

@@ -1,14 +1,18 @@
 // Characters shooting, frame by frame on the demo guard: the shot cadence with and
 // without bursts, the line of fire refused through a wall (and never tested near the
-// hero), the missing muzzle socket, the magazine refilled at once, and the attack tokens
-// handed over at difficulty 0.
+// hero), the missing muzzle socket, the magazine refilled at once, the attack tokens
+// handed over at difficulty 0, and the rockets of phases flying at their targets.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CombatFixture.h"
+#include "player/FX.h"
+#include "player/ItemMgr.h"
 #include "support/ConsoleTail.h"
+#include "support/RocketFlight.h"
 
 using namespace qvtest;
 
@@ -117,6 +121,51 @@ TEST_F(PostacShootTest, AMissingMuzzleSocketIsReportedAndTheShotGoesOn) {
     EXPECT_NE(console.Take().find(std::string("Postac ") + c->szName + " nie czyta socketa strzalu: blik"),
               std::string::npos);
     EXPECT_EQ(c->pWeapon->dwRounds, 99u);
+}
+
+// A phase's rocket leaves the body's socket for a character (64 above its feet), the
+// hero, an engine object, or, for a name that is none of these, along the socket's own
+// axis; each target lies off the world's axes, and the rocket flies where it was aimed.
+TEST_F(PostacShootTest, APhasesRocketFliesFromTheSocketAtItsTarget) {
+    LoadDemoRocket(tree);
+    dsc launcher{};
+    std::strcpy(launcher.szName, "rlauncher");
+    ItemMgr.m_pDescriptions = &launcher;
+    strPostac* shooter = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi");
+    const strPostac* other = Guard("guard", D3DXVECTOR3(900.0f, 0.0f, 700.0f), "stoi");
+    HOBJECT crate = Mesh(kMeshFile, D3DXVECTOR3(-800.0f, 200.0f, 600.0f));
+    CopyStr(crate->szName, sizeof crate->szName, "skrzynia");
+    Player.m_vPos = D3DXVECTOR3(-600.0f, 40.0f, -300.0f);
+    D3DXVECTOR3 socket;
+    ERotation socketAxes;
+    ASSERT_TRUE(EEngine::GetSocketVector(shooter->pModel, "bron", &socket, &socketAxes));
+    const struct {
+        const char* target;
+        D3DXVECTOR3 aim;
+    } cases[] = {{other->szName, other->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f) - socket},
+                 {"hero", Player.m_vPos - socket},
+                 {"skrzynia", crate->vPos - socket},
+                 {"nikt", socketAxes.vForward}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        FX.RemoveAllFX();
+        PostacMgr.FireRocket(shooter, "bron", c.target);
+        const strFXInstance* rocket = nullptr;
+        for (const strFXInstance& fx : FX.m_Instances)
+            if (fx.bUsed && fx.bRocket) rocket = &fx;
+        ASSERT_NE(rocket, nullptr);
+        EXPECT_EQ(rocket->hOwner, shooter->pModel);
+        EXPECT_EQ(rocket->pWeapon, &launcher);
+        ExpectFliesAlong(*rocket, socket, c.aim, 10, 0.025f);
+    }
+
+    FX.RemoveAllFX();
+    for (strFXDesc& d : FX.m_Cache) d.Reset();
+    ConsoleTail console(tree);
+    PostacMgr.FireRocket(shooter, "bron", "hero");
+    EXPECT_NE(console.Take().find("Nie ma efektu!"), std::string::npos);
+    ItemMgr.m_pDescriptions = nullptr;
+    Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(PostacShootTest, AtDifficultyZeroASixthShooterTakesTheTokenOnlyFromAFartherHolder) {

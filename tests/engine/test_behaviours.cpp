@@ -12,6 +12,7 @@
 #include "WorldFixture.h"
 #include "support/AudioFiles.h"
 #include "support/MathExpect.h"
+#include "support/RocketFlight.h"
 #include "app/Settings.h"
 #include "audio/SoundMgr.h"
 #include "engine/ActionParams.h"
@@ -50,8 +51,7 @@ protected:
         GameAI.ClearZmienne();
         g_StandInCalls.clear();
         Player.m_hHero = Named("hero");
-        AddEffectDescription("flash"); // the turrets' muzzle flash and rocket
-        AddEffectDescription("rakieta");
+        AddEffectDescription("flash"); // the turrets' muzzle flash
     }
     void TearDown() override {
         MeshSocketsMgr.dwNumFiles = 0;
@@ -152,11 +152,15 @@ TEST_F(BehaviourTest, TurretBulletsFlyAtTheTargetWithTheirSpeedAndOwner) {
     }
 }
 
-TEST_F(BehaviourTest, TurretRocketsFlyForTheirOwnerAndATurretWithoutTargetStops) {
+// The turret stands off the world's axes from its target, so a rocket that kept the
+// direction of its file would miss it widely.
+TEST_F(BehaviourTest, TurretRocketsFlyAtTheTargetForTheirOwnerAndATurretWithoutTargetStops) {
+    qvtest::LoadDemoRocket(tree);
     dsc launcher = Rifle();
     launcher.Rocket_Launcher = 1;
     ItemMgr.m_pDescriptions = &launcher;
     HOBJECT gun = Named("gun");
+    PlaceAt(gun, D3DXVECTOR3(-1200.0f, 0.0f, 0.0f));
     EngineObject.RunAction(gun, false);
     Frame(0.125f);
     const strFXInstance* rocket = nullptr;
@@ -167,8 +171,11 @@ TEST_F(BehaviourTest, TurretRocketsFlyForTheirOwnerAndATurretWithoutTargetStops)
     EXPECT_EQ(rocket->hOwner, gun);
     EXPECT_EQ(rocket->pWeapon, ItemMgr.FindDsc("rifle"));
     ExpectVec(rocket->vPos, gun->vPos, kTolerance);
+    ASSERT_NE(rocket->hObject, nullptr);
+    ExpectVec(rocket->hObject->Rotation.vForward, rocket->Rotation.vForward, kTolerance);
     EXPECT_LT(Angle(rocket->Rotation.vForward, Named("target")->vPos - gun->vPos), 0.1f);
     EXPECT_EQ(Effects(FX_TYPE_BULLET), 0);
+    qvtest::ExpectFliesAlong(*rocket, gun->vPos, rocket->Rotation.vForward, 10, 0.025f);
 
     Engine.DeleteObject(Named("target"));
     for (int frame = 0; frame < 8; ++frame) Frame(0.125f);

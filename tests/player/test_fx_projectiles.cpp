@@ -10,6 +10,8 @@
 
 #include "engine/WorldFixture.h"
 #include "support/AudioFiles.h"
+#include "support/MathExpect.h"
+#include "support/RocketFlight.h"
 #include "audio/SoundMgr.h"
 #include "characters/PostacMgr.h"
 #include "physics/IntersectSegment.h"
@@ -322,6 +324,33 @@ TEST_F(FXProjectileTest, ARocketWobblesTwiceAsWideForTheHero) {
         EXPECT_NEAR(fx->vPos.z, expected.z, 1e-4f);
         FX.RemoveAllFX();
     }
+    Player.m_hHero = nullptr;
+}
+
+// The hero's launcher: the rocket of data/ leaves the start along the aim, its mesh
+// facing the aim, and flies along it.
+TEST_F(FXProjectileTest, TheHerosRocketFliesAlongItsAim) {
+    qvtest::LoadDemoRocket(tree);
+    Player.m_hHero = Named("crate2");
+    ASSERT_NE(Player.m_hHero, nullptr);
+    dsc launcher{};
+    launcher.Rocket_Launcher = 1;
+    strItem weapon{};
+    weapon.pDsc = &launcher;
+    const D3DXVECTOR3 start(0.0f, 300.0f, -500.0f); // in open air
+    D3DXVECTOR3 toward(0.6f, 0.3f, 0.74f);
+    D3DXVec3Normalize(&toward, &toward);
+    const ERotation aim(&toward);
+    Bronie.FireRocket(&weapon, &start, &aim, Player.m_hHero);
+    const strFXInstance* rocket = nullptr;
+    for (const strFXInstance& fx : FX.m_Instances)
+        if (fx.bUsed && fx.bRocket) rocket = &fx;
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_EQ(rocket->hOwner, Player.m_hHero);
+    EXPECT_EQ(rocket->pWeapon, &launcher);
+    ASSERT_NE(rocket->hObject, nullptr);
+    qvtest::ExpectVec(rocket->hObject->Rotation.vForward, toward, 1e-4f);
+    qvtest::ExpectFliesAlong(*rocket, start, toward, 10, 0.025f);
     Player.m_hHero = nullptr;
 }
 
