@@ -8,9 +8,9 @@
 // grenade hand, knife) with their clips and sockets, and the two cover bodies
 // "models\!postacie\hero\" and "models\!postacie\ravudava\" with their clips and faces, and
 // the arena bosses' body "models\boss\".
-// Units: about 112 tall, origin at the feet, y up, left-handed; the bind pose has no
-// rotations, so every frame matrix is a translation. Deterministic: the same bytes
-// every run.
+// Units: about 112 tall, origin at the feet, y up, left-handed, the front along +z (the
+// cover bodies: along -z); the bind pose has no rotations, so every frame matrix is a
+// translation. Deterministic: the same bytes every run.
 //
 //   gen_skinned <data folder>
 #include <algorithm>
@@ -74,13 +74,25 @@ const std::vector<Bone> kBiped = {
     {"Body", 0, {0, 0, 0}, 0},
 };
 
+// The cover bodies' biped: the same bones with their front (face, toes) along -z and
+// so their left bones (+x) on their own left. In cover the game points the body's
+// forward axis away from the wall, towards the camera behind it; a front along -z then
+// faces the wall and shows the camera the body's back.
+std::vector<Bone> FrontAlongMinusZ(std::vector<Bone> bones) {
+    for (Bone& bone : bones) bone.position.z = -bone.position.z;
+    return bones;
+}
+const std::vector<Bone> kCoverBiped = FrontAlongMinusZ(kBiped);
+
 // The skeleton the writers below work on: the biped, or one of the weapons'.
 struct Skeleton {
     const std::vector<Bone>* bones;
     int bodyFrame;       // the frame that carries the skinned mesh
     const char* texture; // of the whole mesh
+    float front = 1.0f;  // +1: the front along +z; -1: along -z
 };
-Skeleton g_Skeleton{&kBiped, 30, "marker.tga"};
+const Skeleton kBipedSkeleton{&kBiped, 30, "marker.tga"};
+Skeleton g_Skeleton = kBipedSkeleton;
 
 const std::vector<Bone>& Bones() {
     return *g_Skeleton.bones;
@@ -219,7 +231,9 @@ std::string ModelFile() {
 // --- Clips ---
 
 // A pose as the clip's function gives it at a time: rotations (radians, about x then y
-// then z) per bone and a lift of Bip01.
+// then z) per bone and a lift of Bip01. The rotations are written for a front along +z:
+// on a skeleton whose front is along -z a bend about x (forward or back) is reversed,
+// while turns about y (positive to the right) and rolls about z mean the same.
 struct PoseAt {
     std::function<D3DXVECTOR3(int bone, float seconds)> rotation;
     std::function<float(float seconds)> lift;
@@ -260,7 +274,8 @@ bool WriteClip(const Clip& clip, const std::string& path) {
             D3DXVECTOR3 t = LocalOffset(int(b));
             if (b == 1) t.y += clip.pose.lift(seconds);
             store.translations[b].push_back(t);
-            const D3DXVECTOR3 angles = clip.pose.rotation(int(b), seconds);
+            D3DXVECTOR3 angles = clip.pose.rotation(int(b), seconds);
+            angles.x *= g_Skeleton.front;
             D3DXQUATERNION q;
             D3DXQuaternionRotationYawPitchRoll(&q, angles.y, angles.x, angles.z);
             store.rotations[b].push_back(q);
@@ -413,7 +428,7 @@ bool WriteWeaponModel(const WeaponModel& model) {
     }
     ok = WriteText(folder / "animations" / "animations_desc.txt", desc) && ok;
     ok = WriteText(folder / "sockets.txt", model.sockets) && ok;
-    g_Skeleton = {&kBiped, 30, "marker.tga"};
+    g_Skeleton = kBipedSkeleton;
     return ok;
 }
 
@@ -652,6 +667,7 @@ D3DXVECTOR3 Grimace(int bone, float s) {
 bool WriteCoverBody(const std::string& folder, const char* model, const char* letter,
                     const std::vector<std::string>& bases, const std::vector<std::string>& suffixes,
                     const std::vector<std::string>& faces) {
+    g_Skeleton = {&kCoverBiped, 30, "marker.tga", -1.0f};
     const std::filesystem::path dir = std::filesystem::path("models") / "!postacie" / folder;
     const std::string clipDir = "models\\!postacie\\" + folder + "\\animations\\";
     std::filesystem::create_directories(dir / "animations");
@@ -676,13 +692,15 @@ bool WriteCoverBody(const std::string& folder, const char* model, const char* le
     for (const std::string& face : faces) write({face, 0.6f, 3, {Grimace, NoLift}}, face + ".bin");
     write({std::string(letter) + "_DEFAULT", 2.0f, 3, {Idle, NoLift}}, std::string(letter) + "_DEFAULT.bin");
     ok = WriteText(dir / "animations" / "animations_desc.txt", desc) && ok;
+    // The hands' sockets hold the gun pointing ahead, along -z.
     ok = WriteText(dir / "sockets.txt",
-                   "glowa Bip01_Head 0 6 0 0 0 0\nbron_p Bip01_R_Hand 0 0 4 0 0 0\n"
-                   "bron_l Bip01_L_Hand 0 0 4 0 0 0\n") &&
+                   "glowa Bip01_Head 0 6 0 0 0 0\nbron_p Bip01_R_Hand 0 0 -4 0 180 0\n"
+                   "bron_l Bip01_L_Hand 0 0 -4 0 180 0\n") &&
          ok;
     ok = WriteText(dir / "collisions.txt", kHitZones) && ok;
     ok = WriteText(dir / "death" / "particles.txt", RagDollParticlesFile()) && ok;
     ok = WriteText(dir / "death" / "distance_constraints.txt", RagDollRodsFile()) && ok;
+    g_Skeleton = kBipedSkeleton;
     return ok;
 }
 

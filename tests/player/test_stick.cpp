@@ -122,6 +122,49 @@ TEST_F(StickTest, OnlyARealMarkerOfferedWhileCoverIsAllowedIsTaken) {
     EXPECT_NEAR(D3DXVec3Dot(&toPose, &Stick.m_vFacing), CStick::BODY_DEPTH, 1e-3f);
 }
 
+// Both heroes' bodies, standing in cover, face the wall: the camera behind them sees
+// their backs, their left arm on the left of the picture, and the gun in either hand
+// points ahead into the cover.
+TEST_F(StickTest, TheBodyFacesTheCoverWithItsBackToTheCamera) {
+    for (BYTE hero : {1, 0}) {
+        const std::string who = "hero " + std::to_string(hero);
+        g_PlayerState.m_bHero = hero;
+        Stick.SwitchCharacterTo();
+        Enter("cover_tall");
+        Frames(40);
+        ASSERT_EQ(Stick.m_dwState, STICK_STANDING) << who;
+        const auto node = [](const char* name) {
+            D3DXVECTOR3 at(0, 0, 0);
+            EXPECT_TRUE(EEngine::GetNodePosition(Stick.m_hBody, name, &at)) << name;
+            return at;
+        };
+        D3DXVECTOR3 front =
+            node("Bip01_L_Toe0Nub") + node("Bip01_R_Toe0Nub") - node("Bip01_L_Foot") - node("Bip01_R_Foot");
+        front.y = 0.0f;
+        D3DXVec3Normalize(&front, &front);
+        D3DXVECTOR3 view, cameraRight;
+        Camera.GetDirection(&view);
+        const D3DXVECTOR3 up(0, 1, 0);
+        D3DXVec3Cross(&cameraRight, &up, &view);
+        EXPECT_GT(D3DXVec3Dot(&front, &Stick.m_vOut), 0.9f) << who << ": the toes point at the wall";
+        EXPECT_GT(D3DXVec3Dot(&front, &view), 0.9f) << who << ": and away from the camera";
+
+        const D3DXVECTOR3 leftToRight = node("Bip01_R_UpperArm") - node("Bip01_L_UpperArm");
+        D3DXVECTOR3 bodyRight;
+        D3DXVec3Cross(&bodyRight, &up, &front); // left-handed: right = up x front
+        EXPECT_GT(D3DXVec3Dot(&leftToRight, &bodyRight), 15.0f) << who << ": not mirrored";
+        EXPECT_GT(D3DXVec3Dot(&leftToRight, &cameraRight), 15.0f) << who << ": left arm on the left";
+
+        for (const char* socket : {"bron_l", "bron_p"}) {
+            D3DXVECTOR3 at;
+            ERotation held;
+            ASSERT_TRUE(EEngine::GetSocketVector(Stick.m_hBody, socket, &at, &held)) << socket;
+            EXPECT_GT(D3DXVec3Dot(&held.vForward, &Stick.m_vOut), 0.9f) << who << ": " << socket;
+        }
+        Stick.Off();
+    }
+}
+
 // The tall wall is open at both ends; the low wall gives a low cover; a crate hung
 // 104 above the tall marker's base takes away both standing and shooting over.
 TEST_F(StickTest, ProbesFindTheOpenEndsAndTheCoverHeight) {
