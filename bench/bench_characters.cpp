@@ -158,7 +158,6 @@ void BM_CharacterManagerFrame(benchmark::State& state) {
         CrowdFrame();
         FX.RemoveAllFX();
     }
-    g_StandInCalls.clear();
     g_Handed = HandedOnTally{};
     double frameSeconds = 0.0, cpuSeconds = 0.0;
     std::size_t allocations = 0, shots = 0;
@@ -178,7 +177,6 @@ void BM_CharacterManagerFrame(benchmark::State& state) {
         state.PauseTiming();
         shots += std::size_t(CountShots());
         FX.RemoveAllFX();
-        g_StandInCalls.clear();
         state.ResumeTiming();
     }
     const double frames = double(state.iterations());
