@@ -165,7 +165,6 @@ void BM_CharacterManagerFrame(benchmark::State& state) {
         CrowdFrame();
         CountAndClearShots();
     }
-    g_StandInCalls.clear();
     g_Handed = HandedOnTally{};
     double frameSeconds = 0.0, cpuSeconds = 0.0;
     std::size_t allocations = 0, shots = 0;
@@ -184,7 +183,6 @@ void BM_CharacterManagerFrame(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.PauseTiming();
         shots += CountAndClearShots();
-        g_StandInCalls.clear();
         state.ResumeTiming();
     }
     const double frames = double(state.iterations());

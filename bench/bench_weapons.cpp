@@ -8,7 +8,6 @@
 #include "bench_setups.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
 #include "engine/WorldMgr.h"
 #include "physics/HitFilters.h"
 #include "physics/IntersectSegment.h"
@@ -55,7 +54,6 @@ void BM_ShotgunVolley(benchmark::State& state) {
     for (auto _ : state) {
         Bronie.FireShotgun();
         FX.RemoveAllFX();
-        g_StandInCalls.clear();
     }
     state.SetItemsProcessed(state.iterations() * kPellets);
 }

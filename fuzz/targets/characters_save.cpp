@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (strPostac& p : mgr->m_Postacie)
         if (p.bUsed) mgr->DeleteCharacter(&p);
-    g_StandInCalls.clear();
     qvfuzz::ClearLogs();
     return 0;
 }

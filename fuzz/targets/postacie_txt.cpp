@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (strFaza* faza = dsc.pFazy; faza; faza = faza->pNext) mgr->FindFaza(&dsc, faza->szName);
     }
     mgr->FreeDescriptions();
-    g_StandInCalls.clear();
     qvfuzz::ClearLogs();
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "app/Settings.h"
 #include "characters/DebugLines.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 
 CPathMgr PathMgr;
 
@@ -69,7 +69,7 @@ void DrawGraph(IDirect3DDevice9* d, const strPath* path) {
 } // namespace
 
 void CPathMgr::OnEnterWorld() {
-    NoteStandInCall("CPathMgr::OnEnterWorld");
+    NoteCall("CPathMgr::OnEnterWorld");
     Console.Trace("CPathMgr::OnEnterWorld");
     DeleteProbe();
     CreateProbe();
@@ -77,7 +77,7 @@ void CPathMgr::OnEnterWorld() {
 }
 
 void CPathMgr::OnExitWorld() {
-    NoteStandInCall("CPathMgr::OnExitWorld");
+    NoteCall("CPathMgr::OnExitWorld");
     Console.Trace("CPathMgr::OnExitWorld");
     DeleteProbe();
     FreeGraphs();
@@ -102,7 +102,7 @@ void CPathMgr::DeleteProbe() {
 
 // Not in editor mode, which also holds the rigid-body simulation.
 void CPathMgr::DeleteHelperObject() {
-    NoteStandInCall("CPathMgr::DeleteHelperObject");
+    NoteCall("CPathMgr::DeleteHelperObject");
     if (g_Settings.bEditor) return;
     DeleteProbe();
     for (int slot = 0; slot < MAX_OBJECTS; ++slot) {
@@ -114,7 +114,7 @@ void CPathMgr::DeleteHelperObject() {
 }
 
 void CPathMgr::Clear() {
-    NoteStandInCall("CPathMgr::Clear");
+    NoteCall("CPathMgr::Clear");
     FreeGraphs();
 }
 

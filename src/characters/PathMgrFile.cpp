@@ -11,7 +11,7 @@
 #include "app/Helpers.h"
 #include "characters/PathMgr.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "platform/win/paths.h"
 
 namespace {
@@ -158,7 +158,7 @@ int CPathMgr::WorldChecksum() {
 }
 
 bool CPathMgr::HasValidPathFile() {
-    NoteStandInCall("CPathMgr::HasValidPathFile");
+    NoteCall("CPathMgr::HasValidPathFile");
     FILE* file = qvplat::FileOpen(GetPathFileName().c_str(), "rt");
     if (!file) return false;
     char line[kPathLineChars + 1];
@@ -171,7 +171,7 @@ bool CPathMgr::HasValidPathFile() {
 }
 
 void CPathMgr::LoadPaths() {
-    NoteStandInCall("CPathMgr::LoadPaths");
+    NoteCall("CPathMgr::LoadPaths");
     if (!Engine.bWorldLoaded) return;
     FILE* file = qvplat::FileOpen(GetPathFileName().c_str(), "rt");
     if (!file) return;
@@ -251,7 +251,7 @@ void CPathMgr::ResolveStickMarkers(strPath* path) {
 // Written to "<name>.tmp" and renamed over the file only when every line was written.
 // New graphs renumber their nodes, so the respawners' cache of node numbers goes.
 void CPathMgr::SavePaths() {
-    NoteStandInCall("CPathMgr::SavePaths");
+    NoteCall("CPathMgr::SavePaths");
     if (!Engine.bWorldLoaded) return;
     const std::string name = GetPathFileName();
     const std::string temporary = name + ".tmp";

@@ -10,7 +10,7 @@
 #include "engine/ActionParams.h"
 #include "engine/Engine.h"
 #include "engine/SegmentQuery.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "mesh/Mesh.h"
 #include "physics/HitFilters.h"
 #include "physics/IntersectSegment.h"
@@ -91,7 +91,7 @@ void CPathMgr::RestoreDoors() {
 }
 
 void CPathMgr::CreatePathFor(const D3DXVECTOR3* position, const PathGenerationParams* params, HOBJECT generator) {
-    NoteStandInCall("CPathMgr::CreatePathFor", generator ? generator->szName : nullptr);
+    NoteCall("CPathMgr::CreatePathFor", generator ? generator->szName : nullptr);
     if (!position || !params) return;
     m_bGenerationLog = generator && StrCmpI(generator->szName, "m0807") == 0;
     Console.Trace("CreatePathFor");

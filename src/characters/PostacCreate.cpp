@@ -14,6 +14,7 @@
 #include "characters/PostacCommon.h"
 #include "characters/PostacMgr.h"
 #include "engine/ActionParams.h"
+#include "engine/CallLog.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/Dialogue.h"
@@ -298,7 +299,7 @@ void CPostacMgr::DeleteCharacter(strPostac* c) {
 }
 
 void CPostacMgr::DeleteAllCharacters() {
-    NoteStandInCall("CPostacMgr::DeleteAllCharacters");
+    NoteCall("CPostacMgr::DeleteAllCharacters");
     for (strPostac& c : m_Postacie)
         if (c.bUsed) DeleteCharacter(&c);
 }

@@ -14,6 +14,7 @@
 #include "app/Debug.h"
 #include "app/Helpers.h"
 #include "app/Settings.h"
+#include "engine/CallLog.h"
 #include "engine/Engine.h"
 #include "platform/win/paths.h"
 #include "platform/win/random.h"
@@ -477,7 +478,7 @@ strFaza* OpenFaza(CPostacMgr& mgr, strPostacDsc* description, const char* name) 
 } // namespace
 
 void CPostacMgr::LoadDescriptions() {
-    NoteStandInCall("CPostacMgr::LoadDescriptions");
+    NoteCall("CPostacMgr::LoadDescriptions");
     ParseDescriptionFile("scripts\\postacie.txt");
     if (strPostacDsc* fake = AllocDescription()) {
         CopyStr(fake->szName, sizeof fake->szName, "_fake_hero");
@@ -565,7 +566,7 @@ strFaza* CPostacMgr::FindFaza(strPostacDsc* description, const char* name) {
 }
 
 void CPostacMgr::FreeDescriptions() {
-    NoteStandInCall("CPostacMgr::FreeDescriptions");
+    NoteCall("CPostacMgr::FreeDescriptions");
     for (strPostacDsc& dsc : m_Dsc) {
         if (!dsc.bUsed) continue;
         for (strFaza* faza = dsc.pFazy; faza;) {

@@ -13,6 +13,7 @@
 #include "app/Helpers.h"
 #include "characters/DebugLines.h"
 #include "characters/PostacCommon.h"
+#include "engine/CallLog.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "game/SaveMgr.h"
@@ -79,7 +80,7 @@ bool IsRiding(const strPostac& c) { return c.bRiding || (c.pActFaza && c.pActFaz
 // --- Lifecycle ---
 
 void CPostacMgr::OnEnterWorld() {
-    NoteStandInCall("CPostacMgr::OnEnterWorld");
+    NoteCall("CPostacMgr::OnEnterWorld");
     Console.Trace("CPostacMgr::OnEnterWorld");
     m_dwHatCount = 0;
     for (strAlarmEvent& event : m_AlarmEvents) event.bUsed = 0;
@@ -100,7 +101,7 @@ void CPostacMgr::OnEnterWorld() {
 }
 
 void CPostacMgr::OnExitWorld() {
-    NoteStandInCall("CPostacMgr::OnExitWorld");
+    NoteCall("CPostacMgr::OnExitWorld");
     Console.Trace("CPostacMgr::OnExitWorld");
     ClearHats();
     DeleteAllCharacters();

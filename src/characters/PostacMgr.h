@@ -11,7 +11,6 @@
 
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
-#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 #include "player/ItemMgr.h"
@@ -692,8 +691,8 @@ public:
     void HitPlayer(strPostac* character);
     void UpdateRecoil(strPostac* character);
 
-    // --- Calls of other parts of the game (stand-ins) ---
-    // The listener turns its head to the speaker; StopLookAt turns it back (noted).
+    // --- Looking at each other in a dialogue ---
+    // The listener turns its head to the speaker; StopLookAt turns it back.
     void LookAtCharacter(strPostac* listener, strPostac* speaker);
     void StopLookAt(strPostac* character);
 

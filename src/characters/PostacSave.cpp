@@ -9,6 +9,7 @@
 #include "app/Console.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
+#include "engine/CallLog.h"
 #include "engine/Engine.h"
 #include "mesh/SkinMesh.h"
 
@@ -213,7 +214,7 @@ bool SaveCharacter(FILE* file, strPostac& p) {
 } // namespace
 
 bool CPostacMgr::Save(FILE* file) {
-    NoteStandInCall("CPostacMgr::Save");
+    NoteCall("CPostacMgr::Save");
     bool ok = true;
     for (strPostac& p : m_Postacie)
         if (IsSavedCharacter(p)) ok &= SaveCharacter(file, p);
@@ -222,7 +223,7 @@ bool CPostacMgr::Save(FILE* file) {
 }
 
 bool CPostacMgr::Load(FILE* file) {
-    NoteStandInCall("CPostacMgr::Load");
+    NoteCall("CPostacMgr::Load");
     const SaveSectionCheck check("PostacSave.cpp", "characters");
     const auto scratch = std::make_unique<strPostac>();
     m_bLoadingSave = 1;

@@ -8,7 +8,7 @@
 #include "characters/PostacCommon.h"
 #include "characters/PostacMgr.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "platform/win/random.h"
 
 CSecurityRespawner SecurityRespawner;
@@ -58,12 +58,12 @@ void CPostacMgr::AlarmGuards(strPostac* guard) { SecurityRespawner.AlarmGuards(g
 // --- World entry, exit and the frame ---
 
 void CSecurityRespawner::OnEnterWorld() {
-    NoteStandInCall("CSecurityRespawner::OnEnterWorld");
+    NoteCall("CSecurityRespawner::OnEnterWorld");
     Clear();
 }
 
 void CSecurityRespawner::OnExitWorld() {
-    NoteStandInCall("CSecurityRespawner::OnExitWorld");
+    NoteCall("CSecurityRespawner::OnExitWorld");
     Clear();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/DeathParams.h"
 #include "engine/Engine.h"
 #include "engine/EngineObject.h"
+#include "engine/EngineObjectCommon.h"
 #include "engine/LightParams.h"
 #include "engine/MeshPhysicsParams.h"
 #include "game/MainGame.h"
@@ -36,10 +37,6 @@ EMesh* MeshOf(HOBJECT h) {
 
 ESkinMesh* SkinOf(HOBJECT h) {
     return h->dwType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->Object) : nullptr;
-}
-
-bool IsLightType(DWORD type) {
-    return type == OT_LIGHT || type == OT_PROJECTOR;
 }
 
 DWORD MaskedWord(DWORD word, DWORD value, DWORD mask) {
@@ -340,13 +337,13 @@ void EEngine::GetDisappearRange(HOBJECT h, float* out) {
 // --- Lights, projectors and sprites ---
 
 void EEngine::SetLightRange(HOBJECT h, float range) {
-    if (!h || !IsLightType(h->dwType)) return;
+    if (!h || !engine_object::IsLightType(h)) return;
     h->fRange = range;
     InvalidateLight(h);
 }
 
 void EEngine::SetProjectorCone(HOBJECT h, float angle) {
-    if (!h || !IsLightType(h->dwType)) return;
+    if (!h || !engine_object::IsLightType(h)) return;
     h->fCone = angle;
     InvalidateLight(h);
 }
@@ -588,7 +585,7 @@ void EEngine::GetDeathParams(HOBJECT h, EDeathParams* out) {
 }
 
 void EEngine::SetLightControlParams(HOBJECT h, const ELightControlParams* params) {
-    if (!h || !params || IsLightType(h->dwType)) return;
+    if (!h || !params || engine_object::IsLightType(h)) return;
     StoreBlock(h->pLightControlParams, params, params->bForceLightControl != 0);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/BlockKeys.h"
 #include "engine/DeathParams.h"
 #include "engine/Engine.h"
+#include "engine/EngineObjectCommon.h"
 #include "engine/LightParams.h"
 #include "engine/MeshPhysicsParams.h"
 #include "engine/WorldLine.h"
@@ -100,10 +101,6 @@ void GatherCoordinate(WorldLoadState& state, int axis, float value) {
     (&state.place.x)[axis] = value;
 }
 
-bool IsLightType(HOBJECT h) {
-    return h->dwType == OT_LIGHT || h->dwType == OT_PROJECTOR;
-}
-
 // --- Keys for the current record ---
 
 void KeyPesel(const WorldLine& line, WorldLoadState& state) {
@@ -127,7 +124,8 @@ void KeySectorIdx(const WorldLine& line, WorldLoadState& state) {
 }
 
 void KeyIgnorePlayerVisibility(const WorldLine& line, WorldLoadState& state) {
-    if (IsLightType(state.current)) state.current->bIgnoreCalculatingPlayerVisibility = line.RestInt() != 0;
+    if (engine_object::IsLightType(state.current))
+        state.current->bIgnoreCalculatingPlayerVisibility = line.RestInt() != 0;
 }
 
 void KeyLightLinearScatter(const WorldLine& line, WorldLoadState& state) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "app/Surface.h"
-#include "engine/StandInCalls.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win/wintypes.h"
 

@@ -339,7 +339,7 @@ void CMenu::OnKeyUp(WPARAM key) {
 // --- Opening and closing ---
 
 void CMenu::On(int titleMode, int screen) {
-    NoteStandInCall("CMenu::On", titleMode == 1 ? "title" : "game");
+    NoteCall("CMenu::On", titleMode == 1 ? "title" : "game");
     if (m_bOn || Engine.bScriptedCamera) return;
     Console.Trace("CMenu::On()");
     m_bEscapeDown = 0;

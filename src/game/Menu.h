@@ -8,7 +8,7 @@
 
 #include "app/Rotation.h"
 #include "app/Surface.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "platform/win/wintypes.h"
 #include "render/Rect.h"
 
@@ -61,8 +61,8 @@ public:
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 
-    void OnEnterWorld() { NoteStandInCall("CMenu::OnEnterWorld"); }
-    void OnExitWorld() { NoteStandInCall("CMenu::OnExitWorld"); }
+    void OnEnterWorld() { NoteCall("CMenu::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("CMenu::OnExitWorld"); }
     // Opens the menu on the screen; title mode when no game runs (Escape never closes it).
     void On(int titleMode, int screen = 0);
     void Off();

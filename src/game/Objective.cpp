@@ -11,7 +11,7 @@
 #include "app/Settings.h"
 #include "app/TextMgr.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "game/Panel.h"
 #include "minigames/MiniGameMgr.h"
 #include "player/Player.h"
@@ -44,7 +44,7 @@ constexpr HintFormat kHintFormats[] = {
 } // namespace
 
 void CObjective::Clear() {
-    NoteStandInCall("CObjective::Clear");
+    NoteCall("CObjective::Clear");
     m_szTitle[0] = '\0';
     std::memset(m_Lines, 0, sizeof m_Lines);
     m_dwLineCount[0] = m_dwLineCount[1] = 0;
@@ -54,7 +54,7 @@ void CObjective::Clear() {
 }
 
 void CObjective::OnEnterWorld() {
-    NoteStandInCall("CObjective::OnEnterWorld");
+    NoteCall("CObjective::OnEnterWorld");
     m_szTitle[0] = '\0';
     m_bNewObjective = 0;
     m_bObjectiveOpen = 0;
@@ -66,7 +66,7 @@ void CObjective::OnEnterWorld() {
 }
 
 void CObjective::OnExitWorld() {
-    NoteStandInCall("CObjective::OnExitWorld");
+    NoteCall("CObjective::OnExitWorld");
     m_BottomFrame.Release();
     m_TopFrame.Release();
 }

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "game/HudText.h"
 #include "platform/win/wintypes.h"
 #include "render/Rect.h"
@@ -16,7 +16,7 @@ constexpr int kHintListLines = 64;
 class CObjective {
 public:
     void Clear();
-    void Reset() { NoteStandInCall("CObjective::Reset"); }
+    void Reset() { NoteCall("CObjective::Reset"); }
     void OnEnterWorld();
     void OnExitWorld();
     void Update();

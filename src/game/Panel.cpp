@@ -11,7 +11,7 @@
 #include "app/TextMgr.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "game/HudDraw.h"
 #include "game/MainGame.h"
 #include "game/Objective.h"
@@ -44,7 +44,7 @@ float ScreenH() {
 // --- Lifecycle ---
 
 void CPanel::OnEnterWorld() {
-    NoteStandInCall("CPanel::OnEnterWorld");
+    NoteCall("CPanel::OnEnterWorld");
     m_iPickupSlot = 0;
     m_fPickupPulse = 0.0f;
     m_fEffectTimer = 0.0f;
@@ -105,7 +105,7 @@ void CPanel::OnEnterWorld() {
 }
 
 void CPanel::OnExitWorld() {
-    NoteStandInCall("CPanel::OnExitWorld");
+    NoteCall("CPanel::OnExitWorld");
     ReleaseQuads();
     ClearLabels();
     SetSubtitles(nullptr, nullptr, nullptr);
@@ -170,7 +170,7 @@ void CPanel::ShowPickup(int slot) {
 }
 
 void CPanel::ResetEffects() {
-    NoteStandInCall("CPanel::ResetEffects");
+    NoteCall("CPanel::ResetEffects");
     if (m_fEffectTimer < kEffectResetPause) return;
     if (Stick.m_bOn) Stick.Off();
     m_fEffectTimer = 0.0f;

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "engine/StandInCalls.h"
 #include "mesh/SkinMeshMgr.h"
 #include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/d3dx9/d3dx9math.h"

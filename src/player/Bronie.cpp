@@ -9,7 +9,7 @@
 #include "app/Helpers.h"
 #include "app/Mouse.h"
 #include "app/Settings.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "audio/SoundMgr.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -119,7 +119,7 @@ void CBronie::PlayWeaponAnim(const char* name, bool loop, float speed) {
 // --- Lifecycle ---
 
 void CBronie::OnEnterWorld() {
-    NoteStandInCall("CBronie::OnEnterWorld");
+    NoteCall("CBronie::OnEnterWorld");
     Console.Trace("CBronie::OnEnterWorld");
     m_fYawOffset = m_fPitchOffset = 0.0f;
     m_pActBron = m_pPendingWeapon = nullptr;
@@ -145,7 +145,7 @@ void CBronie::OnEnterWorld() {
 }
 
 void CBronie::OnExitWorld() {
-    NoteStandInCall("CBronie::OnExitWorld");
+    NoteCall("CBronie::OnExitWorld");
     Console.Trace("CBronie::OnExitWorld");
     DeleteWorldModels();
     DeleteLights();
@@ -181,13 +181,13 @@ void CBronie::Reset() {
 }
 
 void CBronie::SwitchCharacterTo() {
-    NoteStandInCall("CBronie::SwitchCharacterTo");
+    NoteCall("CBronie::SwitchCharacterTo");
     m_pActiveSlots = SlotsOfHero(g_PlayerState.m_bHero);
     m_pActiveAmmo = AmmoOfHero(g_PlayerState.m_bHero);
 }
 
 void CBronie::ClearWeaponSlots() {
-    NoteStandInCall("CBronie::ClearWeaponSlots");
+    NoteCall("CBronie::ClearWeaponSlots");
     std::fill(std::begin(m_pBronieHero1), std::end(m_pBronieHero1), nullptr);
     std::fill(std::begin(m_pBronieHero0), std::end(m_pBronieHero0), nullptr);
 }
@@ -630,7 +630,7 @@ void CBronie::ToggleZoom() {
 }
 
 void CBronie::PutAwayWeapon() {
-    NoteStandInCall("CBronie::PutAwayWeapon");
+    NoteCall("CBronie::PutAwayWeapon");
     if (!m_pActBron) return;
     DeleteLights();
     if (m_bZoom) RestoreFieldOfView(true);
@@ -643,7 +643,7 @@ void CBronie::PutAwayWeapon() {
 }
 
 void CBronie::PlayIdleAnim() {
-    NoteStandInCall("CBronie::PlayIdleAnim");
+    NoteCall("CBronie::PlayIdleAnim");
     if (!m_pActBron) return;
     m_dwWeaponState = WEAPON_READY;
     if (m_pActBron->pDsc) PlayWeaponAnim(m_pActBron->pDsc->Anim_Idle, true, 1.0f);
@@ -670,7 +670,7 @@ void CBronie::FullAmmo() {
 }
 
 bool CBronie::CanPickUp(const strItem* item) const {
-    NoteStandInCall("CBronie::CanPickUp");
+    NoteCall("CBronie::CanPickUp");
     if (!item || !item->bUsed || !item->pDsc || !item->pDsc->Weapon) return false;
     const dsc* d = item->pDsc;
     if (d->Grenade) return m_dwGrenades < MAX_GRENADES;
@@ -691,7 +691,7 @@ void CBronie::DropWeaponAtHero(strItem* weapon) {
 }
 
 bool CBronie::PickUpAmmo(strItem* item) {
-    NoteStandInCall("CBronie::PickUpAmmo");
+    NoteCall("CBronie::PickUpAmmo");
     if (!item || !item->bUsed || !item->pDsc || !item->pDsc->Weapon) return false;
     const dsc* d = item->pDsc;
     if (MainGame.dwLevelFrameCounter > PICKUP_SOUND_FRAME) SoundMgr.PlaySound2D(kPickupSound, 1.0f, 0.0f);

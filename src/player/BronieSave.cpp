@@ -4,7 +4,7 @@
 #include "app/Console.h"
 #include "app/SaveStream.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "player/Bronie.h"
 #include "player/ItemMgr.h"
 
@@ -38,7 +38,7 @@ strItem* HeroItem(std::int32_t id) {
 static_assert(sizeof(strWeaponBackup) == WEAPON_BACKUP_BYTES);
 
 bool CBronie::Save(FILE* file) {
-    NoteStandInCall("CBronie::Save");
+    NoteCall("CBronie::Save");
     bool ok = true;
     for (BYTE b : {m_bZoom, m_bRefreshFov, m_bHiddenForCutscene, m_bStrikeHit, m_bCurrentAnimLoop, m_bLightOn,
                    m_bStrikeQueued, m_bTriggerHeld})
@@ -67,7 +67,7 @@ bool CBronie::Save(FILE* file) {
 }
 
 bool CBronie::Load(FILE* file) {
-    NoteStandInCall("CBronie::Load");
+    NoteCall("CBronie::Load");
     Console.Trace("Bronie.Load");
     bool flags[8] = {};
     for (bool& b : flags) ReadBool(file, &b);

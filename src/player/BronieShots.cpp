@@ -14,7 +14,7 @@
 #include "engine/EngineObject.h"
 #include "engine/FXDesc.h"
 #include "engine/SegmentQuery.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "game/MainGame.h"
 #include "game/Panel.h"
 #include "physics/HitFilters.h"
@@ -355,7 +355,7 @@ void CBronie::FireGrenadeProjectile(const strItem* weapon, const D3DXVECTOR3* st
 }
 
 void CBronie::OnBulletHit(const dsc*, const SegmentHit* hit) {
-    NoteStandInCall("CBronie::OnBulletHit");
+    NoteCall("CBronie::OnBulletHit");
     if (!hit || !hit->hObject) return;
     const HOBJECT h = hit->hObject;
     if (h->dwType != OT_MESH || !h->bUsed || h == Stick.m_hBody || h->pRigidBody) return;

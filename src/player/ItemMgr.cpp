@@ -19,7 +19,7 @@
 #include "physics/IntersectSegment.h"
 #include "physics/RigidBodySimulation.h"
 #include "engine/MeshPhysicsParams.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "player/Bronie.h"
 #include "player/Player.h"
 
@@ -117,7 +117,7 @@ bool HeroMayTake(const strItem& item) { return g_PlayerState.m_bHero != 0 || ite
 
 // The world hooks also note their calls, for the game controller's order tests.
 void CItemMgr::OnEnterWorld() {
-    NoteStandInCall("CItemMgr::OnEnterWorld");
+    NoteCall("CItemMgr::OnEnterWorld");
     m_bWorldItemsRead = 0;
     ReadItems();
     if (!SaveMgr.bLoading) ReadWorldItems();
@@ -134,7 +134,7 @@ void CItemMgr::SetStartingAmmo() {
 }
 
 void CItemMgr::OnExitWorld() {
-    NoteStandInCall("CItemMgr::OnExitWorld");
+    NoteCall("CItemMgr::OnExitWorld");
     ReleaseCache();
     RemoveItems();
     FreeDescriptions();
@@ -268,7 +268,7 @@ void CItemMgr::RemoveItem(DWORD slot) {
 }
 
 void CItemMgr::RemoveAllItems() {
-    NoteStandInCall("CItemMgr::RemoveAllItems");
+    NoteCall("CItemMgr::RemoveAllItems");
     RemoveItems();
 }
 

@@ -5,7 +5,7 @@
 #include "app/Console.h"
 #include "app/Helpers.h"
 #include "engine/Engine.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "app/SaveStream.h"
 #include "physics/RigidBodyPhysics.h"
 #include "physics/RigidBodySimulation.h"
@@ -98,7 +98,7 @@ void RestoreItem(CItemMgr& mgr, const SavedItem& s) {
 } // namespace
 
 bool CItemMgr::Save(FILE* file) {
-    NoteStandInCall("CItemMgr::Save");
+    NoteCall("CItemMgr::Save");
     bool ok = true;
     for (const strItem& item : m_Items)
         if (item.bUsed && (item.dwHolder == ITEM_IN_WORLD || item.dwHolder == ITEM_HERO)) ok = ok && WriteItem(file, item);
@@ -107,7 +107,7 @@ bool CItemMgr::Save(FILE* file) {
 
 // The whole section is read before any item is made: a damaged one adds nothing.
 bool CItemMgr::Load(FILE* file) {
-    NoteStandInCall("CItemMgr::Load");
+    NoteCall("CItemMgr::Load");
     const SaveSectionCheck check("ItemMgr.cpp", "items");
     std::vector<SavedItem> saved;
     BYTE more = 0;

@@ -8,7 +8,7 @@
 #include "app/Console.h"
 #include "engine/Env.h"
 #include "game/Menu.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "platform/win/window.h"
 #include "render/AutoMap.h"
 #include "render/RenderOccluder.h"
@@ -199,22 +199,22 @@ TEST_F(FocusMgrTest, InjectedLossAtAPresent) {
 TEST_F(FocusMgrTest, OwnersReleaseAndRecreateInOrder) {
     ASSERT_TRUE(StartDevice());
 
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     qvplat::test::SetWindowFocus(false);
     EXPECT_FALSE(Check());
-    EXPECT_TRUE(g_StandInCalls.empty()) << "the effects' lost-device call does nothing to record";
+    EXPECT_TRUE(g_CallLog.empty()) << "the effects' lost-device call does nothing to record";
 
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     qvplat::test::SetWindowFocus(true);
     qvplat::test::FailNext("Reset", 1, E_OUTOFMEMORY);
     EXPECT_FALSE(Check());
-    EXPECT_TRUE(g_StandInCalls.empty());
+    EXPECT_TRUE(g_CallLog.empty());
     EXPECT_EQ(RenderOccluder.m_pTarget, nullptr);
     EXPECT_EQ(AutoMap.pTex, nullptr) << "a failed reset recreates nothing";
 
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     EXPECT_FALSE(Check());
-    EXPECT_TRUE(g_StandInCalls.empty()) << "every owner's resources are real: nothing is noted";
+    EXPECT_TRUE(g_CallLog.empty()) << "every owner's resources are real: nothing is noted";
     EXPECT_NE(RenderOccluder.m_pTarget, nullptr) << "the item buffer is made again after the reset";
     EXPECT_NE(RenderOccluder.m_pCalculateSurface, nullptr);
     EXPECT_NE(AutoMap.pTex, nullptr) << "the automap is made again after the reset";

@@ -7,7 +7,7 @@
 
 #include "PathFixture.h"
 #include "characters/PathMgr.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "game/MainGame.h"
 #include "physics/PlayerSlide.h"
 
@@ -105,7 +105,7 @@ TEST_F(PathGenerationTest, AValidFileIsReadInsteadAndGivesTheSameGraph) {
     const std::string first = Written();
     PathMgr.OnExitWorld();
     Engine.Release();
-    g_StandInCalls.clear();
+    g_CallLog.clear();
 
     Enter("worlds\\yard.w");
     TakeConsole();

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "characters/SensesFixture.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "mesh/SkinMesh.h"
 
 using namespace qvtest;
@@ -188,7 +188,7 @@ TEST_F(PostacAlarmTest, AConeWithoutAngleSeesNothingAndAnglesStayFinite) {
 
 TEST_F(PostacAlarmTest, GuardLooksAroundCalmsDownAndAlarmsOverTime) {
     Hero(1);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     guard->bTargetInFront = 1;
     guard->dwAlarmLevel = 1;
     EXPECT_TRUE(mgr->CheckZizSeeing(guard));
@@ -218,7 +218,7 @@ TEST_F(PostacAlarmTest, GuardLooksAroundCalmsDownAndAlarmsOverTime) {
     EXPECT_EQ(guard->dwActiveAlarm, 3u);
 
     // Calm again: nothing for 6 s, nor while the last one-shot animation plays; then state 0.
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     guard->dwActiveAlarm = 1;
     guard->fAlarmTimer = 0.0f;
     Engine.fFrameTime = mgr->m_fFrameTime;
@@ -242,7 +242,7 @@ TEST_F(PostacAlarmTest, GuardLooksAroundCalmsDownAndAlarmsOverTime) {
 }
 
 TEST_F(PostacAlarmTest, CivilianCallsAndCamerasHoldTheirStates) {
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     guard->bCivilian = 1;
     guard->dwAlarmLevel = 3;
     EXPECT_TRUE(mgr->CheckZizSeeing(guard));
@@ -279,7 +279,7 @@ TEST_F(PostacAlarmTest, ContactNeedsSightWithinTheConeOrANoticedStimulus) {
     mgr->CheckVision(guard, false);
     guard->fDistToTarget = mgr->DistanceToTarget(guard);
     ASSERT_EQ(guard->bSeesTarget, 1);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     EXPECT_TRUE(mgr->UpdateKontakt(guard));
     EXPECT_EQ(guard->pActFaza, &estimate);
 

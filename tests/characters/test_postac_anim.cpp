@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "PostacBodyFixture.h"
-#include "engine/StandInCalls.h"
 #include "platform/win/random.h"
 #include "player/ItemMgr.h"
 

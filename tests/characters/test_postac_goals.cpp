@@ -8,7 +8,6 @@
 
 #include "characters/PathMgr.h"
 #include "characters/PathGridFixture.h"
-#include "engine/StandInCalls.h"
 
 using namespace qvtest;
 

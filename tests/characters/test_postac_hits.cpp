@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "CombatFixture.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "game/MainGame.h"
 
 using namespace qvtest;
@@ -27,7 +27,7 @@ protected:
         MainGame.BulletHit(&pistol, &hit, Player.m_hHero, 0, 0, 1.0f);
     }
     static int Notes(const std::string& call) {
-        return int(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), call));
+        return int(std::count(g_CallLog.begin(), g_CallLog.end(), call));
     }
 };
 
@@ -86,7 +86,7 @@ TEST_F(PostacHitsTest, AGuardDiesByHealthTheChainEndsAtHimAndTheKillCameraTakesT
     EXPECT_EQ(g_PlayerState.m_dwGunKillsLevel, 1u);
     EXPECT_EQ(PostacMgr.m_dwHeroKills, 1u);
     // A dead body still takes bullets: blood, no damage, and nothing reaches the engine.
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     const SegmentHit hit = HitAt(guard, "Bip01_Head", kFromFront);
     MainGame.BulletHit(&pistol, &hit, Player.m_hHero, 0, 0, 1.0f);
     EXPECT_NEAR(guard->fHealth, -20.0f, 1e-4f);

@@ -11,7 +11,7 @@
 #include "PathFixture.h"
 #include "characters/PostacMgr.h"
 #include "engine/BezierMgr.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "game/MainGame.h"
 #include "mesh/SkinMesh.h"
 #include "support/GuardTree.h"
@@ -63,7 +63,7 @@ protected:
         target = Engine.AddMeshObject(OT_MESH, kMeshFile, 0x80, 0, &targetPos, nullptr);
         ASSERT_NE(target, nullptr);
         EEngine::SetObjectName(target, "cel");
-        g_StandInCalls.clear();
+        g_CallLog.clear();
     }
 
     void TearDown() override {
@@ -247,7 +247,7 @@ TEST_F(PostacMoveTest, ADoorAheadEndsThePathAndOnlyAPartnerOpensIt) {
         c->dwPathPoints = 5;
         c->pTargetPlace = c->pActPlace;
         PostacMgr.StartPath(c, false);
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         for (int frame = 0; frame < 100 && c->bOnPath; ++frame) PostacMgr.FollowPath(c);
         EXPECT_EQ(c->bOnPath, 0) << partner;
         EXPECT_LT(c->vPos.x, -90.0f) << partner;

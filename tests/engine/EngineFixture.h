@@ -1,5 +1,5 @@
 // A data tree with a real mesh file and small real skinned model, the engine's
-// table emptied after every test, and the console's log and stand-in calls at hand.
+// table emptied after every test, and the console's log and the call log at hand.
 #pragma once
 
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "engine/Engine.h"
 #include "render/Renderer.h"
 #include "engine/EngineObject.h"
-#include "engine/StandInCalls.h"
+#include "engine/CallLog.h"
 #include "game/MainGame.h"
 #include "mesh/MeshSocketsMgr.h"
 #include "physics/PlayerSlide.h"
@@ -45,7 +45,7 @@ protected:
         tree.Write("sprites/flare.tga", "texture"); // the sprites' texture
         tree.Write("!opt/.gitignore", "*\n");
         Renderer.Init(); // the tree's texture files, as at start-up
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         MainGame.dwLevelFrameCounter = 0;
         EngineObject.hLastShaker = nullptr;
         EngineObject.hDirectionTarget = nullptr;
@@ -122,7 +122,7 @@ protected:
     }
 
     static bool Called(const char* operation) {
-        return std::find(g_StandInCalls.begin(), g_StandInCalls.end(), operation) != g_StandInCalls.end();
+        return std::find(g_CallLog.begin(), g_CallLog.end(), operation) != g_CallLog.end();
     }
 
     qvtest::TempTree tree;

@@ -26,7 +26,7 @@ protected:
         WorldTest::SetUp();
         ASSERT_TRUE(LoadText(Fixture("behaviour/actions.w")));
         GameAI.ClearZmienne();
-        g_StandInCalls.clear();
+        g_CallLog.clear();
     }
 };
 
@@ -37,9 +37,9 @@ TEST_F(ActionTest, RunOnceAndMinimumIntervalGuardTheRun) {
     EngineObject.RunAction(once, false);
     EXPECT_TRUE(once->bHasRun);
     once->bInProgress = 0;
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     EngineObject.RunAction(once, false);
-    EXPECT_TRUE(g_StandInCalls.empty()); // run once: nothing more
+    EXPECT_TRUE(g_CallLog.empty()); // run once: nothing more
 
     HOBJECT timed = Named("timed");
     EngineObject.RunAction(timed, false);
@@ -168,9 +168,9 @@ TEST_F(ActionTest, DeathCountdownKillsAndTheDeathReplacesAndDestroys) {
     EXPECT_NE(Named("crate_broken"), nullptr);
     HOBJECT lid = Named("lid");
     EXPECT_FLOAT_EQ(lid->fDeathCountdown, 0.4f); // set to 0.5, then counted in the same pass
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     EngineObject.HandleDeath(crate);
-    EXPECT_TRUE(g_StandInCalls.empty()); // dies once
+    EXPECT_TRUE(g_CallLog.empty()); // dies once
     for (int i = 0; i < 6; ++i) Frame(0.1f);
     EXPECT_TRUE(lid->bDead);
 }

@@ -331,7 +331,7 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     Dialogue.StartDialogueWithActors("talk", PostacMgr.FindCharacterByName("guard", true), nullptr, nullptr);
     ASSERT_TRUE(Dialogue.m_ActiveDialogues[0].bActive);
     qvtest::LoopbackSound sound;
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     TakeConsole();
     Run("go");
     CutScene.FreeScripts();
@@ -374,7 +374,7 @@ TEST_F(AIScriptTest, KillAndDeleteEmAllSpareGhostsExclusionsAndFarCharacters) {
     AddCharacter(3, "excluded")->bFakeHero = 1;
     AddCharacter(4, "in_phase")->pActFaza = &excludedPhase;
     AddCharacter(5, "dead")->bDead = 1;
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     Run("kill");
     for (int slot = 0; slot < 6; ++slot) EXPECT_EQ(PostacMgr.m_Postacie[slot].bDead, slot == 0 || slot == 5) << slot;
 

@@ -49,7 +49,7 @@ protected:
         AddSocketFile("meshes\\mine.x", "laser", kLaserSocket);
         ASSERT_TRUE(LoadText(Fixture("behaviour/objects.w")));
         GameAI.ClearZmienne();
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         Player.m_hHero = Named("hero");
         AddEffectDescription("flash"); // the turrets' muzzle flash
     }

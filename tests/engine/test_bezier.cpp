@@ -407,7 +407,7 @@ TEST_F(BezierTest, ArrivalsSetVariablesAndRunObjectActions) {
     AddRider("a", &params);
     GameAI.SetZmienna("left_a", nullptr);
     ASSERT_TRUE(BezierMgr.Load("worlds\\square.bzr"));
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     Ride(1.9);
     EXPECT_FALSE(GameAI.IsSet("reached_b"));
     Ride(0.2);

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         ASSERT_TRUE(LoadText(Fixture("behaviour/frame.w")));
-        g_StandInCalls.clear();
+        g_CallLog.clear();
     }
     void TearDown() override {
         EngineObject.StopAmbientSound();

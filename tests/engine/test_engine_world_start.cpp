@@ -20,7 +20,7 @@ class WorldStartTest : public DemoWorldTest {};
 TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
     ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
     ASSERT_TRUE(Engine.bWorldLoaded);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
 
     ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
 
@@ -28,7 +28,7 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
         // entering
         "CSecurityRespawner::OnEnterWorld"}; // the game's first
     std::vector<std::string> hooks;
-    for (const std::string& call : g_StandInCalls)
+    for (const std::string& call : g_CallLog)
         if (std::find(expected.begin(), expected.end(), call) != expected.end()) hooks.push_back(call);
     EXPECT_EQ(hooks, expected);
     EXPECT_EQ(SkyProjector.m_bCreated, 1);
@@ -41,7 +41,7 @@ TEST_F(WorldStartTest, LeavesTheOldWorldAndEntersTheNewInOrder) {
 TEST_F(WorldStartTest, StarLeavesTheWorldAndLoadsNone) {
     ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
     ASSERT_GT(Engine.TotalObjects, 0u);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
 
     EXPECT_TRUE(Engine.ProcessStartWorld("*"));
     EXPECT_EQ(Engine.bWorldLoaded, 0);

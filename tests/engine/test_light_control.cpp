@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(floor->dwNumLights, 2u);
         ASSERT_TRUE(crate->bFloorLightsValid);
         ASSERT_TRUE(Named("other_crate")->bFloorLightsValid);
-        g_StandInCalls.clear();
+        g_CallLog.clear();
     }
     void TearDown() override {
         Player.m_hHero = nullptr;

@@ -55,9 +55,9 @@ TEST_F(EngineTest, SetObjectPositionMovesTheRenderObjectOfEachType) {
         HOBJECT h = Add(c.type);
         EEngine::SetObjectPosition(h, &start, false);
         h->bLightValid = 1;
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         EEngine::SetObjectPosition(h, &moved, true);
-        EXPECT_EQ(g_StandInCalls, c.calls) << c.type;
+        EXPECT_EQ(g_CallLog, c.calls) << c.type;
         EXPECT_EQ(h->vPos, moved) << c.type;
         EXPECT_EQ(h->vInitialPos, start) << c.type; // kept on request
         EXPECT_EQ(h->bLightValid, (c.type == OT_LIGHT || c.type == OT_PROJECTOR) ? 0 : 1) << c.type;
@@ -162,7 +162,7 @@ TEST_F(EngineTest, ScaleLivesInTheRenderObject) {
 TEST_F(EngineTest, SkinMeshCallsReachOnlySkinMeshes) {
     for (DWORD type : kAllTypes) {
         HOBJECT h = Add(type);
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         const bool skin = type == OT_SKINMESH;
         D3DXVECTOR3 node;
         EXPECT_FALSE(EEngine::GetNodePosition(h, "Bip01 Head", &node));
@@ -274,9 +274,9 @@ TEST_F(EngineTest, FlagSettersKeepTheTablesAndTheSpriteInStep) {
     EXPECT_EQ(IntersectSegment.GetMaxIntersect(), 0u);
     EEngine::SetObjectFlag2(mesh, 0, FLAG2_CAN_SEE_THRU);
     EXPECT_EQ(IntersectSegment.GetMaxCanSeeThru(), 1u);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     EEngine::SetObjectFlag3(mesh, 1, 1);
-    EXPECT_TRUE(g_StandInCalls.empty());
+    EXPECT_TRUE(g_CallLog.empty());
 
     HOBJECT sprite = Add(OT_SPRITE);
     EEngine::SetObjectFlags(sprite, 0x800, 0x800);
@@ -659,5 +659,5 @@ TEST_F(EngineTest, EveryObjectCallAcceptsANullHandle) {
     EXPECT_EQ(outD, 7u);
     EXPECT_EQ(outF, 7.0f);
     EXPECT_STREQ(outS, "x");
-    EXPECT_TRUE(g_StandInCalls.empty());
+    EXPECT_TRUE(g_CallLog.empty());
 }

@@ -144,7 +144,7 @@ TEST_F(EngineTest, EachTypeGetsItsRenderObjectAndRange) {
         {OT_SPRITE, 320.0f, false, false},
     };
     for (const Case& c : cases) {
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         HOBJECT h = Add(c.type);
         ASSERT_NE(h, nullptr) << c.type;
         EXPECT_FLOAT_EQ(h->fRange, c.range) << c.type;
@@ -358,13 +358,13 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     Dialogue.LoadDialogues();
     Dialogue.StartDialogue("talk", projector);
     ASSERT_TRUE(Dialogue.m_ActiveDialogues[0].bActive);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     const DWORD finders = CollisionMgr.GetNumFinders();
 
     Engine.DeleteObject(projector);
     EXPECT_FALSE(Dialogue.m_ActiveDialogues[0].bActive) << "its dialogue stopped";
     Dialogue.FreeAll();
-    EXPECT_TRUE(g_StandInCalls.empty());
+    EXPECT_TRUE(g_CallLog.empty());
     EXPECT_FALSE(smoke->bUsed) << "its effect is removed";
     EXPECT_EQ(CollisionMgr.GetNumFinders(), finders - 1) << "its projector finder is released";
     EXPECT_TRUE(IsZero(projector));
@@ -373,7 +373,7 @@ TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
 
 TEST_F(EngineTest, DeletingASpriteKeepsItOutOfTheCollisionTables) {
     HOBJECT sprite = Add(OT_SPRITE);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     Engine.DeleteObject(sprite);
     EXPECT_TRUE(IsZero(sprite));
     // The sprite slot is free again: a full group of one texture still takes a new one.
@@ -401,7 +401,7 @@ TEST_F(EngineTest, PreloadResourceWarmsTheCacheOfItsKind) {
         {PRELOAD_MESH, "meshes\\missing.x", nullptr},
     };
     for (const Case& c : cases) {
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         TakeConsole();
         Engine.PreloadResource(c.name, c.kind);
         const bool meshLoaded = MeshMgr.FindMesh(c.name) != nullptr;

@@ -149,7 +149,7 @@ TEST_F(WorldTest, DemoLevelStartOpensTheDoorWhichSendsTheGuardInOnce) {
     };
     const auto respawns = [] { return Named("guard1")->iRespawnsDone; };
     HOBJECT door = Named("door1");
-    g_StandInCalls.clear();
+    g_CallLog.clear();
 
     EngineObject.RunAction(Named("level_start"), false);
     frame(1.4f);

@@ -51,7 +51,7 @@ protected:
         g_PlayerState.m_bDead = g_PlayerState.m_bGameOver = 0;
         Engine.bQuit = 0;
         Engine.m_WorldToStart[0] = '\0';
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         TakeConsole();
     }
 
@@ -78,7 +78,7 @@ protected:
     }
 
     static bool Noted(const char* call) {
-        return std::find(g_StandInCalls.begin(), g_StandInCalls.end(), call) != g_StandInCalls.end();
+        return std::find(g_CallLog.begin(), g_CallLog.end(), call) != g_CallLog.end();
     }
 
     static void PressCommand(int command, bool down) {
@@ -368,7 +368,7 @@ TEST_F(CutScenePlayerTest, HitsOnActorsAreTakenWithBloodAndASound) {
     hit.hObject = Named("aktor1");
     hit.vPoint = D3DXVECTOR3(0.0f, 50.0f, 200.0f);
     dsc weapon{};
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     EXPECT_TRUE(CutScene.BulletHit(&weapon, &hit, nullptr, 0.0f));
     EXPECT_EQ(CountLiveEffects("krew0"), 1) << "blood";
     EXPECT_EQ(SoundMgr.CountSounds(), 1);

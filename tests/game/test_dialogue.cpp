@@ -58,7 +58,7 @@ protected:
         door = Add(OT_MESH);
         EEngine::SetObjectName(door, "door2");
         GiveEmptyAction(door);
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         TakeConsole();
     }
 
@@ -90,7 +90,7 @@ protected:
     }
 
     static bool Noted(const std::string& call) {
-        return std::find(g_StandInCalls.begin(), g_StandInCalls.end(), call) != g_StandInCalls.end();
+        return std::find(g_CallLog.begin(), g_CallLog.end(), call) != g_CallLog.end();
     }
 
     static const char* LineOf(int slot) {
@@ -445,7 +445,7 @@ TEST_F(DemoDialogueTest, TheGuardsTriggerPlaysD01ToD03AndThenOpensTheDoor) {
     EngineObject.RunAction(Named("guard1"), false); // the respawner makes the character guard1
     ASSERT_NE(PostacMgr.FindCharacterByName("guard1", true), nullptr);
     HOBJECT door = Named("door1");
-    g_StandInCalls.clear();
+    g_CallLog.clear();
 
     EngineObject.RunAction(Named("guard_talk_zone"), false);
     std::vector<std::string> spoken;

@@ -86,7 +86,7 @@ protected:
     // The noted calls that are among the given ones, in the order they were made.
     static std::vector<std::string> CallsAmong(const std::vector<std::string>& names) {
         std::vector<std::string> calls;
-        for (const std::string& call : g_StandInCalls)
+        for (const std::string& call : g_CallLog)
             if (std::find(names.begin(), names.end(), call) != names.end()) calls.push_back(call);
         return calls;
     }
@@ -131,7 +131,7 @@ TEST_F(MainGameTest, InitQueuesTheStartWorldUnlessTheGameStartsWithTheMenu) {
 TEST_F(MainGameTest, AfterReleaseTheFrameDoesNothing) {
     EnterWorld(Engine.m_WorldToStart);
     Frames(3);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     Engine.bLevelStarted = 1;
 
     MainGame.Release();
@@ -165,7 +165,7 @@ TEST_F(MainGameTest, EnteringAWorldCallsTheManagersInOrder) {
     tree.Write("sounds/hero/SERDUCHO.wav", qvtest::ToneWav(22050, 1, 16, 100));
     g_Settings.raporttechs = true;
     TakeTraces();
-    g_StandInCalls.clear();
+    g_CallLog.clear();
 
     EnterWorld(Engine.m_WorldToStart);
 
@@ -220,7 +220,7 @@ TEST_F(MainGameTest, LeavingAWorldCallsTheManagersInOrder) {
     SaveMgr.bJustLoaded = 1;
     SaveMgr.bCheckpointRequested = SaveMgr.bContinuePrompt = 1;
     MainGame.m_bEndGame = 1;
-    g_StandInCalls.clear();
+    g_CallLog.clear();
 
     MainGame.OnExitWorld();
 
@@ -317,7 +317,7 @@ TEST_P(FrameTableTest, TheFrameDoesItsStep) {
     if (c.happened) {
         EXPECT_FALSE(c.happened()) << "before the frame";
     }
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     const std::string musicBefore = MainGame.szCurrentMusic;
 
     Frames(1);

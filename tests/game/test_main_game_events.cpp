@@ -82,7 +82,7 @@ protected:
         qvplat::SeedRand(7);
         FX.RemoveAllFX();
         PostacMgr.ClearAlarmEvents();
-        g_StandInCalls.clear();
+        g_CallLog.clear();
     }
 
     void TearDown() override {
@@ -133,7 +133,7 @@ TEST_F(MainGameEventsTest, TheChainAsksTheCharactersAndTheHeroBeforeTheEngine) {
 
     // The characters' handler raises the alarm at the hit point; the weapons hear of the hit.
     EXPECT_EQ(AlarmRadii(), std::vector<float>{240.0f});
-    EXPECT_EQ(std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CBronie::OnBulletHit"), 1);
+    EXPECT_EQ(std::count(g_CallLog.begin(), g_CallLog.end(), "CBronie::OnBulletHit"), 1);
     EXPECT_EQ(Effects(), (std::vector<std::string>{"c1", ""})) << "the engine's impact effect, then the hole";
     EXPECT_EQ(FX.m_dwBulletHoles, 1u);
     EXPECT_NE(TakeConsole().find("GameAI zarejestrowalo trafienie obiektu wall"), std::string::npos)
@@ -159,7 +159,7 @@ TEST_F(MainGameEventsTest, MissingPartsOfAHitDoNothing) {
     hit.hObject = nullptr;
     MainGame.BulletHit(&weapon, &hit, nullptr, 0, 0, 1.0f);
     MainGame.SpawnImpactFX(nullptr, &hit, nullptr);
-    EXPECT_TRUE(g_StandInCalls.empty());
+    EXPECT_TRUE(g_CallLog.empty());
 }
 
 namespace {
@@ -279,11 +279,11 @@ TEST_F(MainGameEventsTest, SwitchingTheHeroPutsAwayTheWeaponAndTellsEachPart) {
     EXPECT_EQ(Stick.m_bOn, 0);
     const std::vector<std::string> order = {"CBronie::PutAwayWeapon", "CBronie::SwitchCharacterTo"};
     std::vector<std::string> calls;
-    for (const std::string& call : g_StandInCalls)
+    for (const std::string& call : g_CallLog)
         if (std::find(order.begin(), order.end(), call) != order.end()) calls.push_back(call);
     EXPECT_EQ(calls, order);
 
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     Player.m_fStamina = 0.5f;
     MainGame.SwitchCharacterTo(0);
     EXPECT_EQ(Player.m_fStamina, 1.0f) << "the same hero again still reloads its parts";

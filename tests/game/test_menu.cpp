@@ -40,7 +40,7 @@ protected:
         FreeSaves();
         std::copy(savedBindings.begin(), savedBindings.end(), &CmdMgr.m_Bindings[0][0]);
         std::memset(CmdMgr.m_KeyTable, 0, sizeof CmdMgr.m_KeyTable);
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         HudTest::TearDown();
     }
 

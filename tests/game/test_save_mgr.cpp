@@ -125,7 +125,7 @@ protected:
     // The noted calls that are among the given ones, in the order they were made.
     static std::vector<std::string> CallsAmong(const std::vector<std::string>& names) {
         std::vector<std::string> calls;
-        for (const std::string& call : g_StandInCalls)
+        for (const std::string& call : g_CallLog)
             if (std::find(names.begin(), names.end(), call) != names.end()) calls.push_back(call);
         return calls;
     }
@@ -173,7 +173,7 @@ TEST_F(SaveMgrTest, QuickSaveWritesTheHeaderTheSectionsInOrderAndTheTail) {
     Mouse.m_State.rgbButtons[0] = 0x80;
     Mouse.m_State.dYaw = 1.25;
     g_Settings.raporttechs = true;
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     const size_t tracesBefore = tree.Read("!techs.txt").size();
 
     SaveMgr.QuickSave();
@@ -255,7 +255,7 @@ TEST_F(SaveMgrTest, LoadResetsTheManagersInOrderThenReadsEverySection) {
     SaveMgr.Save("game", 0, nullptr);
     Frames(20);
     Stick.m_bOn = 1;
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     const D3DXVECTOR3 shot(0.0f, 0.0f, 0.0f);
     PostacMgr.AddAlarmEvent(&shot, 640.0f, 2048.0f, 0, 2048.0f, 2, 1, 1);
 
@@ -296,7 +296,7 @@ TEST_F(SaveMgrTest, TheContinuePromptTakesTheFrameUntilFireAndThatPressFiresNoSh
 TEST_F(SaveMgrTest, LoadingASaveOfAnotherWorldStartsThatWorldAndKeepsThePrompt) {
     SaveMgr.Save("flow", 0, nullptr);
     ASSERT_TRUE(Engine.ProcessStartWorld(kSaveOtherWorld));
-    g_StandInCalls.clear();
+    g_CallLog.clear();
 
     SaveMgr.Load("flow");
 
@@ -323,7 +323,7 @@ TEST_P(SaveVersionTest, OtherVersionsAreRefusedBeforeAnythingIsReset) {
     std::string file = SaveFile("game");
     file.replace(0, 4, LittleEndian(GetParam().version));
     tree.Write("save/game.sav", file);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     TakeConsole();
 
     EXPECT_FALSE(SaveMgr.CanLoad("game"));
@@ -361,7 +361,7 @@ TEST_F(SaveMgrTest, ADamagedFileIsReportedAndTheGameRunsOn) {
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
         tree.Write("save/cut.sav", whole.substr(0, cut));
         TakeConsole();
-        g_StandInCalls.clear();
+        g_CallLog.clear();
 
         SaveMgr.Load("cut");
 
@@ -481,7 +481,7 @@ class SaveRefusalTest : public SaveMgrTest, public ::testing::WithParamInterface
 
 TEST_P(SaveRefusalTest, ARefusedSaveWritesNothing) {
     GetParam().arrange();
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     SaveMgr.QuickSave();
     SaveMgr.Save("named", 0, nullptr);
     EXPECT_FALSE(tree.Exists("save/_quick.sav"));

@@ -255,7 +255,7 @@ TEST_F(BronieTest, TheKnifesSideRaysAreTriedOnlyAfterAMiss) {
         };
         place(ahead + D3DXVECTOR3(32.0f, -80.0f, 0.0f), 0);
         if (c.straight) place(ahead + D3DXVECTOR3(0.0f, -80.0f, 0.0f), 1);
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         EXPECT_TRUE(Bronie.KnifeStab());
         int knifeHits = 0;
         for (const strPostac& p : PostacMgr.m_Postacie) knifeHits += p.bDead;

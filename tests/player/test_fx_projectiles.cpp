@@ -34,7 +34,7 @@ protected:
         for (strFXDesc& d : FX.m_Cache) d.Reset();
         Engine.fFrameTime = kFrame;
         Camera.vPos = D3DXVECTOR3(0.0f, 100.0f, -600.0f);
-        g_StandInCalls.clear();
+        g_CallLog.clear();
     }
     void TearDown() override {
         FX.RemoveAllFX();

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
         g_PlayerState.m_bHero = 1; // the demo world starts with hero 0
         Engine.fFrameTime = 0.02f;
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         TakeConsole();
     }
     void TearDown() override {
@@ -58,7 +58,7 @@ protected:
         for (const strItem& item : ItemMgr.m_Items) n += item.bUsed;
         return n;
     }
-    static long PickUps() { return std::count(g_StandInCalls.begin(), g_StandInCalls.end(), "CBronie::PickUpAmmo"); }
+    static long PickUps() { return std::count(g_CallLog.begin(), g_CallLog.end(), "CBronie::PickUpAmmo"); }
     // The hero stands at the point, the camera 60 above it looking down at the item.
     static void StandAt(const D3DXVECTOR3& at, const strItem& item) {
         Player.m_vPos = at;
@@ -116,7 +116,7 @@ TEST_F(ItemWorldTest, WalkingIntoAnItemTakesItWhenTheBoxesOverlap) {
     for (const auto& c : cases) {
         strItem* fresh = ItemMgr.AddItem("granat", &g, nullptr); // a taken one is used up
         ASSERT_NE(fresh, nullptr);
-        g_StandInCalls.clear();
+        g_CallLog.clear();
         StandAt(g + c.offset, *fresh);
         ItemMgr.TouchPickUp(fresh);
         EXPECT_EQ(PickUps(), c.taken) << c.where;
@@ -126,7 +126,7 @@ TEST_F(ItemWorldTest, WalkingIntoAnItemTakesItWhenTheBoxesOverlap) {
     other.dwUniqueId = 9;
     Bronie.m_pActiveSlots[1] = &other;
     Bronie.m_pActiveSlots[2] = &other;
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     StandAt(pistol->hDropObject->vPos, *pistol);
     ItemMgr.TouchPickUp(pistol);
     EXPECT_EQ(PickUps(), 0) << "another weapon in the pistol's slot";
@@ -145,7 +145,7 @@ TEST_F(ItemWorldTest, ThePickUpTestNeedsASightLineAndTheRightHero) {
     EXPECT_TRUE(Called("CBronie::CanPickUp"));
     g_PlayerState.m_bHero = 0;
     EXPECT_FALSE(ItemMgr.CanPickUpItem(pistol));
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     ItemMgr.PickUp(pistol->hDropObject);
     EXPECT_EQ(PickUps(), 0) << "hero 0 leaves a pistol";
     const D3DXVECTOR3 at = pistol->hDropObject->vPos + D3DXVECTOR3(0, 0, -60);

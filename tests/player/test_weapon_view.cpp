@@ -166,7 +166,7 @@ TEST_F(WeaponViewTest, TheZoomBlendsInAndOutAndNarrowsTheView) {
     Bronie.m_bZoom = 0;
     ZoomFrame(0.1f);
     EXPECT_FLOAT_EQ(Bronie.m_fZoomBlend, 0.7f);
-    g_StandInCalls.clear();
+    g_CallLog.clear();
     ZoomFrame(0.3f);
     EXPECT_EQ(Bronie.m_fZoomBlend, 0.0f);
     EXPECT_FLOAT_EQ(g_Settings.fCurrentFOV, 1.0f);

@@ -1,3 +1,0 @@
-#include "engine/StandInCalls.h"
-
-std::vector<std::string> g_StandInCalls;
