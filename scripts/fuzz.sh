@@ -23,7 +23,9 @@ cmake --build --preset fuzz --target "fuzz_$name"
 
 work=build/fuzz
 mkdir -p "$work/corpus/$name" "$work/crashes/$name"
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
+# Options the caller sets in ASAN_OPTIONS come last and so win, e.g.
+# ASAN_OPTIONS=quarantine_size_mb=0 to watch the reader's own memory (docs/testing.md).
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 seeds=("fuzz/corpus/$name")
 [ -d "fuzz/crashes/$name" ] && seeds+=("fuzz/crashes/$name")
