@@ -22,8 +22,10 @@
 
 #include "bench_setups.h"
 #include "engine/Engine.h"
+#include "physics/RigidBodyParametersMgr.h"
 #include "physics/RigidBodySimulation.h"
 #include "platform/win/paths.h"
+#include "render/Renderer.h"
 
 #ifdef QV_HAVE_BULLET
 #include <btBulletDynamicsCommon.h>
@@ -144,6 +146,32 @@ BENCHMARK(BM_RigidBodyFrame)
     ->Apply(PileSizes)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+// The unit-mass inertia tensor of the demo's rigid-body prefabs (box, cylinder, sphere), as
+// a game start computes it for a prefab without a cached file (Ixx shows the result).
+void BM_InertiaTensor(benchmark::State& state) {
+    static const char* const kPrefabs[] = {"rigidbody_box.x", "rigidbody_cylinder.x", "rigidbody_sphere.x"};
+    const std::string prefab = std::string("prefabs/special/") + kPrefabs[state.range(0)];
+    const bench::ScratchTextures root("qvbench-inertia-", {"crate"});
+    std::filesystem::create_directories((root.Root() / prefab).parent_path());
+    std::filesystem::copy_file(std::filesystem::path(QV_BENCH_DATA_DIR) / prefab, root.Root() / prefab);
+    qvplat::SetDataRoot(root.Root().string());
+    Renderer.Init();
+    EObjectDesc desc; // placed as the computation places its own object
+    desc.dwType = OT_MESH;
+    desc.dwFlags = 12;
+    std::snprintf(desc.szFileName, sizeof desc.szFileName, "prefabs\\special\\%s", kPrefabs[state.range(0)]);
+    HOBJECT h = Engine.AddObject(&desc);
+    double I[3][3] = {};
+    for (auto _ : state) {
+        RigidBodyParametersMgr.ComputeInertiaTensor(h, I);
+        benchmark::DoNotOptimize(I);
+    }
+    state.counters["Ixx"] = I[0][0];
+    Engine.Release();
+    qvplat::SetDataRoot(std::filesystem::current_path().string());
+}
+BENCHMARK(BM_InertiaTensor)->ArgName("prefab")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_BULLET
 // The yard's triangles as the crates meet them, in units.

@@ -1,6 +1,7 @@
 #include "physics/RigidBodyParametersMgr.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,96 @@ void ToDouble(const D3DXVECTOR3& v, double out[3]) {
     out[0] = v.x;
     out[1] = v.y;
     out[2] = v.z;
+}
+
+// The inside test of the inertia grid: a point is inside when a ray from it along +x,
+// twice the mesh's diagonal long, crosses an odd number of faces. The faces are prepared
+// once, and each row of the grid (one y and z) tests only those whose extent reaches it,
+// with a margin far above the test's rounding: the same crossings as testing every face.
+class InertiaGridRays {
+public:
+    InertiaGridRays(const strMeshGeometry& mesh, double diagonal)
+        : m_Diagonal(diagonal), m_Margin(1e-3 * diagonal) {
+        for (DWORD f = 0; f < mesh.NumFaces(); ++f) {
+            double corner[3][3];
+            for (int c = 0; c < 3; ++c) ToDouble(mesh.vertices[mesh.indices[f * 3 + c]], corner[c]);
+            Face face;
+            PrepareSegmentTriangleD(corner[0], corner[1], corner[2], &face.triangle);
+            if (face.triangle.bDegenerate) continue; // never crossed
+            for (int a = 0; a < 3; ++a) {
+                face.lo[a] = std::min({corner[0][a], corner[1][a], corner[2][a]});
+                face.hi[a] = std::max({corner[0][a], corner[1][a], corner[2][a]});
+            }
+            m_Faces.push_back(face);
+        }
+    }
+
+    void StartRow(double y, double z) {
+        m_Row.clear();
+        for (const Face& face : m_Faces)
+            if (y >= face.lo[1] - m_Margin && y <= face.hi[1] + m_Margin && z >= face.lo[2] - m_Margin &&
+                z <= face.hi[2] + m_Margin)
+                m_Row.push_back(&face);
+    }
+
+    // p lies on the current row.
+    bool IsInside(const double p[3]) const {
+        const double end[3] = {p[0] + 2.0 * m_Diagonal, p[1], p[2]};
+        int crossings = 0;
+        for (const Face* face : m_Row) {
+            if (face->hi[0] < p[0] - m_Margin) continue; // wholly behind the ray's start
+            double point[3], t;
+            if (IntersectSegmentTriangleD(p, end, face->triangle, point, &t)) ++crossings;
+        }
+        return crossings % 2 == 1;
+    }
+
+private:
+    struct Face {
+        SegmentTriangleD triangle;
+        double lo[3], hi[3];
+    };
+    double m_Diagonal, m_Margin;
+    std::vector<Face> m_Faces;
+    std::vector<const Face*> m_Row;
+};
+
+// The sample points of the inertia sum: 40 steps across the mesh's box widened by 0.1 on
+// each side, two more samples an axis (42 with the usual rounding).
+struct InertiaGrid {
+    InertiaGrid(const double lo[3], const double hi[3]) {
+        for (int a = 0; a < 3; ++a) {
+            start[a] = lo[a] - 0.1;
+            const double extent = hi[a] - lo[a] + 0.2;
+            step[a] = extent / 40.0;
+            samples[a] = static_cast<int>(extent / step[a]) + 2;
+        }
+    }
+    std::array<double, 3> Point(int i, int j, int k) const {
+        return {start[0] + i * step[0], start[1] + j * step[1], start[2] + k * step[2]};
+    }
+    // Cells stored row by row along x.
+    size_t Cell(int i, int j, int k) const {
+        return (size_t(j) * size_t(samples[2]) + size_t(k)) * size_t(samples[0]) + size_t(i);
+    }
+    size_t Cells() const { return size_t(samples[0]) * size_t(samples[1]) * size_t(samples[2]); }
+
+    double start[3], step[3];
+    int samples[3];
+};
+
+// Which grid points lie inside the mesh, classified a row along x at a time.
+std::vector<char> InsideCells(const strMeshGeometry& mesh, const InertiaGrid& grid, double diagonal) {
+    std::vector<char> inside(grid.Cells());
+    InertiaGridRays rays(mesh, diagonal);
+    for (int j = 0; j < grid.samples[1]; ++j)
+        for (int k = 0; k < grid.samples[2]; ++k) {
+            const std::array<double, 3> rowStart = grid.Point(0, j, k);
+            rays.StartRow(rowStart[1], rowStart[2]);
+            for (int i = 0; i < grid.samples[0]; ++i)
+                inside[grid.Cell(i, j, k)] = rays.IsInside(grid.Point(i, j, k).data());
+        }
+    return inside;
 }
 
 } // namespace
@@ -221,18 +312,6 @@ void ERigidBodyParametersMgr::SaveFile(HOBJECT h) {
         DeleteFileA(temporary.c_str());
 }
 
-bool ERigidBodyParametersMgr::IsPointInsideMesh(const double p[3], const strMeshGeometry& mesh, double diagonal) {
-    const double end[3] = {p[0] + 2.0 * diagonal, p[1], p[2]};
-    int crossings = 0;
-    for (DWORD f = 0; f < mesh.NumFaces(); ++f) {
-        double corner[3][3];
-        for (int c = 0; c < 3; ++c) ToDouble(mesh.vertices[mesh.indices[f * 3 + c]], corner[c]);
-        double point[3], t;
-        if (IntersectSegmentTriangleD(p, end, corner[0], corner[1], corner[2], point, &t)) ++crossings;
-    }
-    return crossings % 2 == 1;
-}
-
 void ERigidBodyParametersMgr::ComputeInertiaTensor(HOBJECT h, double I[3][3]) {
     std::memset(I, 0, sizeof(double) * 9);
     strMeshGeometry mesh;
@@ -253,21 +332,16 @@ void ERigidBodyParametersMgr::ComputeInertiaTensor(HOBJECT h, double I[3][3]) {
     const double diagonal =
         std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                   (hi[2] - lo[2]) * (hi[2] - lo[2]));
-    double start[3], step[3];
-    int samples[3];
-    for (int a = 0; a < 3; ++a) {
-        start[a] = lo[a] - 0.1;
-        const double extent = hi[a] - lo[a] + 0.2;
-        step[a] = extent / 40.0;
-        samples[a] = static_cast<int>(extent / step[a]) + 2;
-    }
-    long inside = 0;
-    for (int i = 0; i < samples[0]; ++i)
-        for (int j = 0; j < samples[1]; ++j)
-            for (int k = 0; k < samples[2]; ++k) {
-                const double p[3] = {start[0] + i * step[0], start[1] + j * step[1], start[2] + k * step[2]};
-                if (!IsPointInsideMesh(p, mesh, diagonal)) continue;
-                ++inside;
+    const InertiaGrid grid(lo, hi);
+    const std::vector<char> inside = InsideCells(mesh, grid, diagonal);
+    // Summed in the grid's order, x slowest, whatever order the cells were classified in.
+    long count = 0;
+    for (int i = 0; i < grid.samples[0]; ++i)
+        for (int j = 0; j < grid.samples[1]; ++j)
+            for (int k = 0; k < grid.samples[2]; ++k) {
+                if (!inside[grid.Cell(i, j, k)]) continue;
+                ++count;
+                const std::array<double, 3> p = grid.Point(i, j, k);
                 const double x = p[0], y = p[1], z = p[2];
                 I[0][0] += y * y + z * z;
                 I[1][1] += x * x + z * z;
@@ -279,9 +353,9 @@ void ERigidBodyParametersMgr::ComputeInertiaTensor(HOBJECT h, double I[3][3]) {
                 I[1][2] -= y * z;
                 I[2][1] -= y * z;
             }
-    if (inside == 0) return;
+    if (count == 0) return;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) I[r][c] /= static_cast<double>(inside);
+        for (int c = 0; c < 3; ++c) I[r][c] /= static_cast<double>(count);
 }
 
 void ERigidBodyParametersMgr::WriteVertexMaps(FILE* file, const strMeshGeometry& mesh) {

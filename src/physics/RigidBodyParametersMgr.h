@@ -43,7 +43,6 @@ public:
     void ComputeAndSaveInertiaTensor(const char* meshFileName);
     void SaveFile(HOBJECT h);
     void ComputeInertiaTensor(HOBJECT h, double I[3][3]);
-    static bool IsPointInsideMesh(const double p[3], const strMeshGeometry& mesh, double diagonal);
     static void WriteVertexMaps(FILE* file, const strMeshGeometry& mesh);
     // The cache file's name for a mesh file name: both separators become '_', the last
     // component's extension is cut, ".txt" follows, inside FOLDER.

@@ -81,6 +81,20 @@ TEST_F(InertiaFileTest, UnitBoxIsComputedWrittenInLayoutAndFoundAgain) {
     EXPECT_EQ(again, entry);
 }
 
+// The demo's rigid-body prefabs give the files they have always given, to the last digit:
+// the sampling may grow faster, never different.
+TEST_F(InertiaFileTest, DemoPrefabsGiveTheirKnownFiles) {
+    RigidBodyParametersMgr.Init();
+    for (const char* shape : {"box", "cylinder", "sphere"}) {
+        const std::string prefab = std::string("prefabs\\special\\rigidbody_") + shape + ".x";
+        ASSERT_TRUE(RigidBodyParametersMgr.FindParameters(prefab.c_str(), nullptr)) << prefab;
+        const std::string file = std::string("prefabs_special_rigidbody_") + shape + ".txt";
+        EXPECT_EQ(tree.Read("!opt/rigid_body_physics_parameters/" + file),
+                  ReadHost(std::filesystem::path(QV_FIXTURES_DIR) / "inertia" / file))
+            << file;
+    }
+}
+
 TEST_F(InertiaFileTest, NextWorldEntryReadsTheFileUnchanged) {
     RigidBodyParametersMgr.Init();
     double first[3][3];

@@ -60,13 +60,15 @@ std::map<std::string, Listing>& ListingCache() {
     return cache;
 }
 
-const std::vector<std::string>* ListFolder(const std::string& hostDir, bool refresh = false) {
+// `read` (optional) tells whether the folder was read now rather than taken from the cache.
+const std::vector<std::string>* ListFolder(const std::string& hostDir, bool refresh = false, bool* read = nullptr) {
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     Listing& listing = ListingCache()[hostDir];
-    if (!refresh && listing.mtime.tv_sec == st.st_mtim.tv_sec &&
-        listing.mtime.tv_nsec == st.st_mtim.tv_nsec && !listing.names.empty())
-        return &listing.names;
+    const bool cached = listing.mtime.tv_sec == st.st_mtim.tv_sec && listing.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+                        !listing.names.empty();
+    if (read) *read = refresh || !cached;
+    if (!refresh && cached) return &listing.names;
     listing.names.clear();
     listing.mtime = st.st_mtim;
     if (DIR* dir = opendir(hostDir.c_str())) {
@@ -119,9 +121,11 @@ bool FindComponent(const std::string& hostDir, const std::string& part, std::str
         return true;
     }
     // A folder changed twice within one timestamp tick can hide behind its cached
-    // listing, so a miss or a vanished match reads the folder again once.
+    // listing, so a miss or a vanished match in a cached listing reads the folder again
+    // once; a listing read just now is not read twice.
     for (bool refresh : {false, true}) {
-        const std::vector<std::string>* names = ListFolder(hostDir, refresh);
+        bool read = false;
+        const std::vector<std::string>* names = ListFolder(hostDir, refresh, &read);
         if (!names) return false;
         for (const std::string& name : *names)
             if (EqualsFolded(name, part) && lstat((hostDir + "/" + name).c_str(), &st) == 0) {
@@ -129,6 +133,7 @@ bool FindComponent(const std::string& hostDir, const std::string& part, std::str
                 link = S_ISLNK(st.st_mode);
                 return true;
             }
+        if (read) return false;
     }
     return false;
 }
