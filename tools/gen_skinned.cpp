@@ -8,9 +8,10 @@
 // grenade hand, knife) with their clips and sockets, and the two cover bodies
 // "models\!postacie\hero\" and "models\!postacie\ravudava\" with their clips and faces, and
 // the arena bosses' body "models\boss\".
-// Units: about 112 tall, origin at the feet, y up, left-handed, the front along +z (the
-// cover bodies: along -z); the bind pose has no rotations, so every frame matrix is a
-// translation. Deterministic: the same bytes every run.
+// Units: about 112 tall, origin at the feet, y up, left-handed, the front along +z and so
+// the body's own right along +x (the cover bodies: turned half round, the front along -z);
+// the bind pose has no rotations, so every frame matrix is a translation. Deterministic:
+// the same bytes every run.
 //
 //   gen_skinned <data folder>
 #include <algorithm>
@@ -39,7 +40,9 @@ struct Bone {
     float thickness;      // half size of the box from the bone to its first child; 0: no box
 };
 
-// Parents precede children; siblings keep the order the file lists them in.
+// Parents precede children; siblings keep the order the file lists them in. Facing +z in
+// this left-handed frame the body's right (up x front) is +x: the right ("R") bones are
+// at +x, the left ("L") ones at -x.
 const std::vector<Bone> kBiped = {
     {"Scene_Root", -1, {0, 0, 0}, 0},
     {"Bip01", 0, {0, 60, 0}, 0},
@@ -51,35 +54,38 @@ const std::vector<Bone> kBiped = {
     {"Bip01_Head", 6, {0, 100, 0}, 6},
     {"Bip01_HeadNub", 7, {0, 112, 0}, 0},
     {"Bone_jaw", 7, {0, 101, 3}, 0},
-    {"Bip01_L_Clavicle", 5, {2, 94, 0}, 2.5f},
-    {"Bip01_L_UpperArm", 10, {11, 94, 0}, 3},
-    {"Bip01_L_Forearm", 11, {11, 78, 0}, 2.5f},
-    {"Bip01_L_Hand", 12, {11, 64, 0}, 2},
-    {"Bip01_L_Finger0", 13, {11, 58, 0}, 0},
-    {"Bip01_R_Clavicle", 5, {-2, 94, 0}, 2.5f},
-    {"Bip01_R_UpperArm", 15, {-11, 94, 0}, 3},
-    {"Bip01_R_Forearm", 16, {-11, 78, 0}, 2.5f},
-    {"Bip01_R_Hand", 17, {-11, 64, 0}, 2},
-    {"Bip01_R_Finger0", 18, {-11, 58, 0}, 0},
-    {"Bip01_L_Thigh", 2, {6, 58, 0}, 4},
-    {"Bip01_L_Calf", 20, {6, 32, 0}, 3.5f},
-    {"Bip01_L_Foot", 21, {6, 5, 0}, 2.5f},
-    {"Bip01_L_Toe0", 22, {6, 1, 7}, 0},
-    {"Bip01_L_Toe0Nub", 23, {6, 1, 11}, 0},
-    {"Bip01_R_Thigh", 2, {-6, 58, 0}, 4},
-    {"Bip01_R_Calf", 25, {-6, 32, 0}, 3.5f},
-    {"Bip01_R_Foot", 26, {-6, 5, 0}, 2.5f},
-    {"Bip01_R_Toe0", 27, {-6, 1, 7}, 0},
-    {"Bip01_R_Toe0Nub", 28, {-6, 1, 11}, 0},
+    {"Bip01_L_Clavicle", 5, {-2, 94, 0}, 2.5f},
+    {"Bip01_L_UpperArm", 10, {-11, 94, 0}, 3},
+    {"Bip01_L_Forearm", 11, {-11, 78, 0}, 2.5f},
+    {"Bip01_L_Hand", 12, {-11, 64, 0}, 2},
+    {"Bip01_L_Finger0", 13, {-11, 58, 0}, 0},
+    {"Bip01_R_Clavicle", 5, {2, 94, 0}, 2.5f},
+    {"Bip01_R_UpperArm", 15, {11, 94, 0}, 3},
+    {"Bip01_R_Forearm", 16, {11, 78, 0}, 2.5f},
+    {"Bip01_R_Hand", 17, {11, 64, 0}, 2},
+    {"Bip01_R_Finger0", 18, {11, 58, 0}, 0},
+    {"Bip01_L_Thigh", 2, {-6, 58, 0}, 4},
+    {"Bip01_L_Calf", 20, {-6, 32, 0}, 3.5f},
+    {"Bip01_L_Foot", 21, {-6, 5, 0}, 2.5f},
+    {"Bip01_L_Toe0", 22, {-6, 1, 7}, 0},
+    {"Bip01_L_Toe0Nub", 23, {-6, 1, 11}, 0},
+    {"Bip01_R_Thigh", 2, {6, 58, 0}, 4},
+    {"Bip01_R_Calf", 25, {6, 32, 0}, 3.5f},
+    {"Bip01_R_Foot", 26, {6, 5, 0}, 2.5f},
+    {"Bip01_R_Toe0", 27, {6, 1, 7}, 0},
+    {"Bip01_R_Toe0Nub", 28, {6, 1, 11}, 0},
     {"Body", 0, {0, 0, 0}, 0},
 };
 
-// The cover bodies' biped: the same bones with their front (face, toes) along -z and
-// so their left bones (+x) on their own left. In cover the game points the body's
-// forward axis away from the wall, towards the camera behind it; a front along -z then
-// faces the wall and shows the camera the body's back.
+// The cover bodies' biped: the same bones turned half round about y, their front (face,
+// toes) along -z and their left bones at +x, still on their own left. In cover the game
+// points the body's forward axis away from the wall, towards the camera behind it; a
+// front along -z then faces the wall and shows the camera the body's back.
 std::vector<Bone> FrontAlongMinusZ(std::vector<Bone> bones) {
-    for (Bone& bone : bones) bone.position.z = -bone.position.z;
+    for (Bone& bone : bones) {
+        bone.position.x = 0.0f - bone.position.x; // the middle bones keep x = +0
+        bone.position.z = -bone.position.z;
+    }
     return bones;
 }
 const std::vector<Bone> kCoverBiped = FrontAlongMinusZ(kBiped);
@@ -231,9 +237,12 @@ std::string ModelFile() {
 // --- Clips ---
 
 // A pose as the clip's function gives it at a time: rotations (radians, about x then y
-// then z) per bone and a lift of Bip01. The rotations are written for a front along +z:
-// on a skeleton whose front is along -z a bend about x (forward or back) is reversed,
-// while turns about y (positive to the right) and rolls about z mean the same.
+// then z) per bone and a lift of Bip01. The rotations are written for a front along +z,
+// the body's right along +x: a roll about z takes a hanging right arm out to the side
+// for a positive angle, the left one for a negative angle. On a skeleton whose front is
+// along -z a bend about x (forward or back) is reversed, while turns about y (positive
+// to the right) mean the same; the cover clips give their rolls as the cover skeleton
+// takes them.
 struct PoseAt {
     std::function<D3DXVECTOR3(int bone, float seconds)> rotation;
     std::function<float(float seconds)> lift;
@@ -322,7 +331,7 @@ D3DXVECTOR3 AimUpper(int bone, float) {
     // The right arm raised forward to eye height, the left supporting it.
     const std::string name = Bones()[size_t(bone)].name;
     if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(-1.45f, 0, 0);
-    if (name == "Bip01_L_UpperArm") return D3DXVECTOR3(-1.3f, 0, -0.4f);
+    if (name == "Bip01_L_UpperArm") return D3DXVECTOR3(-1.3f, 0, 0.4f);
     if (name == "Bip01_L_Forearm") return D3DXVECTOR3(-0.3f, 0, 0);
     if (name == "Bip01_Head") return D3DXVECTOR3(0.1f, 0, 0);
     return D3DXVECTOR3(0, 0, 0);
@@ -335,8 +344,8 @@ D3DXVECTOR3 Talk(int bone, float s) {
 
 D3DXVECTOR3 Wave(int bone, float s) {
     const std::string name = Bones()[size_t(bone)].name;
-    if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(0, 0, -2.6f);
-    if (name == "Bip01_R_Forearm") return D3DXVECTOR3(0, 0, 0.4f * std::sin(kTwoPi * 2.0f * s));
+    if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(0, 0, 2.6f);
+    if (name == "Bip01_R_Forearm") return D3DXVECTOR3(0, 0, -0.4f * std::sin(kTwoPi * 2.0f * s));
     return D3DXVECTOR3(0, 0, 0);
 }
 
@@ -726,7 +735,7 @@ PoseAt Stride(float period, float swing, bool sideways, float lean, float lift) 
         const std::string name = Bones()[size_t(bone)].name;
         const float crouch = lift < 0.0f ? -0.02f * lift : 0.0f;
         if (name == "Bip01_L_Thigh" || name == "Bip01_R_Thigh") {
-            const float side = name == "Bip01_L_Thigh" ? 1.0f : -1.0f;
+            const float side = name == "Bip01_L_Thigh" ? -1.0f : 1.0f;
             return sideways ? D3DXVECTOR3(-crouch, 0, side * swing * phase) : D3DXVECTOR3(side * swing * phase - crouch, 0, 0);
         }
         if (name == "Bip01_L_Calf" || name == "Bip01_R_Calf") return D3DXVECTOR3(0.7f * bend + 2.0f * crouch, 0, 0);
@@ -777,8 +786,8 @@ bool WriteGuardMovementClips() {
         {"Bip01_L_Thigh", {-1.2f, 0, 0}}, {"Bip01_R_Thigh", {-1.2f, 0, 0}},
         {"Bip01_L_Calf", {2.0f, 0, 0}},   {"Bip01_R_Calf", {2.0f, 0, 0}}};
     std::vector<std::pair<const char*, D3DXVECTOR3>> hiding = crouched;
-    hiding.push_back({"Bip01_L_UpperArm", {-2.6f, 0, 0.4f}});
-    hiding.push_back({"Bip01_R_UpperArm", {-2.6f, 0, -0.4f}});
+    hiding.push_back({"Bip01_L_UpperArm", {-2.6f, 0, -0.4f}});
+    hiding.push_back({"Bip01_R_UpperArm", {-2.6f, 0, 0.4f}});
     const Clip clips[] = {
         {"idzie_nisko", 1.4f, 9, Stride(1.4f, 0.4f, false, 0.4f, -16.0f)},
         {"czujny_idzie", 2.0f, 9, Stride(2.0f, 0.35f, false, 0.1f, 0.0f)},
@@ -790,7 +799,7 @@ bool WriteGuardMovementClips() {
         {"dol_biegnie_lewo", 1.0f, 9, Stride(1.0f, 0.4f, true, 0.0f, 0.0f)},
         {"dol_stoi", 2.0f, 5, {Idle, NoLift}},
         {"dol_kuca", 1.0f, 2, Held(crouched, -24.0f)},
-        {"gora_bron_n", 0.5f, 2, Held({{"Bip01_R_UpperArm", {-0.5f, 0, 0}}, {"Bip01_L_UpperArm", {-0.6f, 0, -0.3f}}}, 0.0f)},
+        {"gora_bron_n", 0.5f, 2, Held({{"Bip01_R_UpperArm", {-0.5f, 0, 0}}, {"Bip01_L_UpperArm", {-0.6f, 0, 0.3f}}}, 0.0f)},
         {"czujny_nuda1", 3.0f, 9, LookRound(3.0f, 0.5f)},
         {"czujny_nuda2", 3.0f, 9, LookRound(3.0f, -0.4f)},
         {"czujny_nuda3", 2.0f, 5, Held({{"Bip01_Head", {0.3f, 0, 0}}}, 0.0f)},
@@ -835,7 +844,7 @@ bool WriteBossBody() {
     }
     ok = WriteText(boss / "animations" / "animations_desc.txt", desc) && ok;
     ok = WriteText(boss / "sockets.txt",
-                   "oko_lewe Bip01_Head 3 6 6 0 0 0\noko_prawe Bip01_Head -3 6 6 0 0 0\n"
+                   "oko_lewe Bip01_Head -3 6 6 0 0 0\noko_prawe Bip01_Head 3 6 6 0 0 0\n"
                    "kula Bip01_R_Hand 0 -4 0 0 0 0\nusta Bip01_Head 0 2 7 0 0 0\n"
                    "stopa_lewa Bip01_L_Foot 0 -4 0 0 0 0\nstopa_prawa Bip01_R_Foot 0 -4 0 0 0 0\n"
                    "target1 Bip01_Spine2 0 0 10 0 0 0\ntarget2 Bip01_Spine1 0 0 10 0 0 0\n"
@@ -855,9 +864,9 @@ bool WriteGuardCoverClips() {
     std::vector<Clip> clips = {{"dol_kleczy", 2.0f, 2, Held(kneel, -30.0f)},
                                {"rog_l_gora_szuka", 2.0f, 9, LookRound(2.0f, 0.5f)},
                                {"rog_p_gora_szuka", 2.0f, 9, LookRound(2.0f, -0.5f)},
-                               {"rzut_granat_lewa", 3.5f, 5, Held({{"Bip01_L_UpperArm", {-2.4f, 0, 0.3f}}}, 0.0f)},
+                               {"rzut_granat_lewa", 3.5f, 5, Held({{"Bip01_L_UpperArm", {-2.4f, 0, -0.3f}}}, 0.0f)},
                                {"rzut_granat_prosto", 3.5f, 5, Held({{"Bip01_L_UpperArm", {-2.6f, 0, 0}}}, 0.0f)},
-                               {"rzut_granat_prawa", 3.5f, 5, Held({{"Bip01_L_UpperArm", {-2.4f, 0, -0.3f}}}, 0.0f)}};
+                               {"rzut_granat_prawa", 3.5f, 5, Held({{"Bip01_L_UpperArm", {-2.4f, 0, 0.3f}}}, 0.0f)}};
     for (const char* height : {"dol", "rog"})
         for (const char* side : {"l", "p"})
             for (const char* base : {"strzela_cel", "strzela_niecel", "do_strzela_cel", "do_strzela_niecel"}) {

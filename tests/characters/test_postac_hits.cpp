@@ -66,6 +66,43 @@ TEST_F(PostacHitsTest, HitZonesOfTheGuardTakeTheirShareOfTheHerosDamage) {
     EXPECT_EQ(g_PlayerState.m_dwHeadHitsLevel, 2u) << "the partner's head counts as no head shot";
 }
 
+// Left-handed, y up: a guard facing +z has his own right along +x. His right arm and
+// leg, his gun hand and the zones a shot from his right meets first are there.
+TEST_F(PostacHitsTest, TheGuardsRightArmGunAndRightHitZonesAreOnHisOwnRight) {
+    strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi");
+    ASSERT_NE(guard, nullptr);
+    D3DXVECTOR3 right;
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    D3DXVec3Cross(&right, &up, &guard->rot.vForward);
+    const auto across = [&](const char* left, const char* rightBone) {
+        const D3DXVECTOR3 leftToRight = Bone(guard, rightBone) - Bone(guard, left);
+        return D3DXVec3Dot(&leftToRight, &right);
+    };
+    EXPECT_GT(across("Bip01_L_UpperArm", "Bip01_R_UpperArm"), 15.0f);
+    EXPECT_GT(across("Bip01_L_Thigh", "Bip01_R_Thigh"), 10.0f);
+
+    D3DXVECTOR3 gun;
+    ERotation held;
+    ASSERT_TRUE(EEngine::GetSocketVector(guard->pModel, guard->pDsc->szSocketWeapon, &gun, &held));
+    const D3DXVECTOR3 toRightHand = Bone(guard, "Bip01_R_Hand") - gun, toLeftHand = Bone(guard, "Bip01_L_Hand") - gun;
+    EXPECT_LT(D3DXVec3Length(&toRightHand), 5.0f) << "the gun is in his right hand";
+    EXPECT_GT(D3DXVec3Length(&toLeftHand), 15.0f);
+    const D3DXVECTOR3 fromSpine = gun - Bone(guard, "Bip01_Spine2");
+    EXPECT_GT(D3DXVec3Dot(&fromSpine, &right), 5.0f);
+
+    const struct {
+        const char* bone;
+        const char* zone;
+        DWORD bodyPart;
+    } fromHisRight[] = {{"Bip01_R_UpperArm", "prawa_reka", BODY_PART_RIGHT_ARM},
+                        {"Bip01_R_Thigh", "prawa_noga", BODY_PART_RIGHT_LEG}};
+    for (const auto& shot : fromHisRight) {
+        const SegmentHit hit = HitAt(guard, shot.bone, 300.0f * right);
+        EXPECT_STREQ(hit.SkinHit.szZone, shot.zone);
+        EXPECT_EQ(hit.dwBodyPart, shot.bodyPart) << shot.zone;
+    }
+}
+
 TEST_F(PostacHitsTest, AGuardDiesByHealthTheChainEndsAtHimAndTheKillCameraTakesTheDeath) {
     strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi", 100.0f);
     Shoot(guard, "Bip01_Spine1");

@@ -274,18 +274,18 @@ TEST_F(SkinMeshControllersTest, BlockedArmsFoldTheirSwingOrPushTheOtherArm) {
         EXPECT_EQ(*ragDoll->m_v_P_ramie1, rightArm);
     }
 
-    // The guard's left side is +x: only its left arm meets the shelves there, and the
-    // right arm is pushed.
+    // Facing +z, the guard's left side is -x: only its left arm meets the shelves there,
+    // and the right arm is pushed.
     skin.m_dArmFactorL = 1.0;
     {
-        const Shelves left(ragDoll, 0.0f, 1000.0f);
+        const Shelves left(ragDoll, -1000.0f, 0.0f);
         skin.Update();
         EXPECT_NE(*ragDoll->m_v_P_ramie1, rightArm);
         EXPECT_EQ(*ragDoll->m_v_L_ramie1, leftArm);
         EXPECT_EQ(skin.m_dArmFactorL, 1.0);
     }
-    skin.m_dArmFactorL = 0.0; // the swung left hand would reach across to -x
-    const Shelves right(ragDoll, -1000.0f, 0.0f);
+    skin.m_dArmFactorL = 0.0; // the swung left hand would reach across to +x
+    const Shelves right(ragDoll, 0.0f, 1000.0f);
     skin.Update();
     EXPECT_NE(*ragDoll->m_v_L_ramie1, leftArm);
 }

@@ -71,7 +71,8 @@ TEST_F(DemoWorldQueryTest, ShotsAtTheGuardTellHeadTorsoArmsAndLegsApart) {
     HOBJECT guard = Named("guard_demo"); // at (150, 0, 100), in its bind pose once posed
     ASSERT_NE(guard, nullptr);
     EEngine::UpdateSkinCollisions(guard);
-    // The guard's left side faces +x: a shot from there meets the left arm or leg first.
+    // The guard faces +z, so his right side faces +x: a shot from there meets the right
+    // arm or leg first.
     const struct {
         D3DXVECTOR3 from, to;
         const char* zone;
@@ -80,10 +81,10 @@ TEST_F(DemoWorldQueryTest, ShotsAtTheGuardTellHeadTorsoArmsAndLegsApart) {
     } shots[] = {
         {{150, 104, -200}, {150, 104, 400}, "glowa", "Bip01_Head", BODY_PART_HEAD},
         {{150, 80, -200}, {150, 80, 400}, "dolny_tulow", "Bip01_Pelvis", BODY_PART_NONE},
-        {{400, 80, 100}, {-100, 80, 100}, "lewa_reka", "Bip01_L_UpperArm", BODY_PART_LEFT_ARM},
-        {{-100, 80, 100}, {400, 80, 100}, "prawa_reka", "Bip01_R_UpperArm", BODY_PART_RIGHT_ARM},
-        {{400, 30, 100}, {-100, 30, 100}, "lewa_noga", "Bip01_L_Thigh", BODY_PART_LEFT_LEG},
-        {{-100, 30, 100}, {400, 30, 100}, "prawa_noga", "Bip01_R_Thigh", BODY_PART_RIGHT_LEG},
+        {{-100, 80, 100}, {400, 80, 100}, "lewa_reka", "Bip01_L_UpperArm", BODY_PART_LEFT_ARM},
+        {{400, 80, 100}, {-100, 80, 100}, "prawa_reka", "Bip01_R_UpperArm", BODY_PART_RIGHT_ARM},
+        {{-100, 30, 100}, {400, 30, 100}, "lewa_noga", "Bip01_L_Thigh", BODY_PART_LEFT_LEG},
+        {{400, 30, 100}, {-100, 30, 100}, "prawa_noga", "Bip01_R_Thigh", BODY_PART_RIGHT_LEG},
     };
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.zone);
