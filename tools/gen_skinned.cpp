@@ -816,7 +816,7 @@ bool WriteGuardMovementClips() {
 bool WriteBossBody() {
     const std::filesystem::path boss = std::filesystem::path("models") / "boss";
     const auto turning = [](int bone, float s) {
-        return D3DXVECTOR3(0, bone == BoneIndex("Bip01") ? 1.5708f * s / 1.6f : 0.0f, 0);
+        return D3DXVECTOR3(0, bone == BoneIndex("Bip01") ? -1.5708f * s / 1.6f : 0.0f, 0); // to the left
     };
     const auto jumpLift = [](float s) { return 40.0f * std::max(0.0f, std::sin(kTwoPi * 0.5f * s / 1.4f)); };
     const Clip clips[] = {
