@@ -184,7 +184,8 @@ bool WriteEffectSounds(const std::filesystem::path& root) {
     return WriteWav(root / "sounds/weapons/luska1.wav", ShellClink()) && ok;
 }
 
-// The hero's weapons: the pistol's shot, reload and draw, the grenade pin, the five
+// The hero's weapons: the pistol's shot, reload and draw, the rocket launcher's launch
+// and redraw, the grenade pin, the five
 // ricochets (a tone gliding down) and the pick-up of ammunition.
 bool WriteWeaponSounds(const std::filesystem::path& root) {
     const std::filesystem::path weapons = root / "sounds/weapons";
@@ -193,6 +194,8 @@ bool WriteWeaponSounds(const std::filesystem::path& root) {
         ok = WriteWav(weapons / ("ryko" + std::to_string(i) + ".wav"), Call(0.3, 3000.0 + 300.0 * i, 1200.0)) && ok;
     ok = WriteWav(weapons / "pistol_reload.wav", Knock(0.3, 900.0, 0.5, 72)) && ok;
     ok = WriteWav(weapons / "pistol_draw.wav", Knock(0.2, 600.0, 0.4, 73)) && ok;
+    ok = WriteWav(weapons / "rlauncher_shot.wav", Knock(0.6, 60.0, 0.9, 76)) && ok;
+    ok = WriteWav(weapons / "rlauncher_reload.wav", Knock(0.4, 500.0, 0.5, 77)) && ok;
     ok = WriteWav(weapons / "granat_wyjecie_zawleczki.wav", Knock(0.15, 1400.0, 0.3, 74)) && ok;
     return WriteWav(root / "sounds/pickup/ammo.wav", Knock(0.2, 700.0, 0.3, 75)) && ok;
 }

@@ -596,6 +596,8 @@ int main(int argc, char** argv) {
         // Item models: lying in the world, held by characters, and the shell casing.
         {"prefabs/pickup/pistol_drop.x", CentredBox("PistolDrop", "metal_env.tga", 16, 4, 8)},
         {"prefabs/pickup/pistol_tpp.x", CentredBox("PistolTpp", "metal_env.tga", 3, 6, 14)},
+        {"prefabs/pickup/rlauncher_drop.x", CentredBox("RocketLauncherDrop", "metal_env.tga", 6, 6, 40)},
+        {"prefabs/pickup/rlauncher_tpp.x", CentredBox("RocketLauncherTpp", "metal_env.tga", 5, 5, 36)},
         {"prefabs/pickup/m67_low.x", CentredBox("M67Low", "lift.tga", 4, 6, 4)},
         {"prefabs/special/luska_desert.x", CentredBox("PistolShell", "lift.tga", 0.6f, 0.6f, 1.6f)},
         {"prefabs/postacie/czapka.x", CentredBox("GuardCap", "marker.tga", 12, 5, 12)},

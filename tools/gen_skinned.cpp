@@ -378,6 +378,13 @@ const std::vector<Bone> kPistol = {
     {"Lufa", 1, {0, 0, 7}, 0},
     {"Body", 0, {0, 0, 0}, 0},
 };
+// The rocket launcher: a long tube on the shoulder, its muzzle well ahead of the eye.
+const std::vector<Bone> kRocketLauncher = {
+    {"Scene_Root", -1, {0, 0, 0}, 0},
+    {"Tube", 0, {0, 0, -16}, 2.5f},
+    {"Lufa", 1, {0, 0, 20}, 0},
+    {"Body", 0, {0, 0, 0}, 0},
+};
 const std::vector<Bone> kGrenadeHand = {
     {"Scene_Root", -1, {0, 0, 0}, 0},
     {"Hand", 0, {0, 0, 0}, 1.6f},
@@ -441,7 +448,8 @@ bool WriteWeaponModel(const WeaponModel& model) {
     return ok;
 }
 
-// The pistol (idle, shoot, reload, select; muzzle socket lufa), the grenade hand
+// The pistol (idle, shoot, reload, select; muzzle socket lufa), the rocket launcher
+// (idle, shoot, and wyjmuje, its redraw after each rocket; muzzle socket lufa), the grenade hand
 // (trzyma, odbezpieczenie_granat, rzut_granat) and the knife (trzymanie, pchniecie,
 // pchniecie_powrot, pchniecie_powrot_brutal; tip socket czubek).
 bool WriteWeaponModels() {
@@ -453,6 +461,13 @@ bool WriteWeaponModels() {
           {"shoot", 0.2f, 5, Pitch(-0.3f, Bump(0.2f))},
           {"reload", 1.0f, 5, Pitch(0.6f, Bump(1.0f))},
           {"select", 0.3f, 3, Pitch(0.5f, Return(0.3f))}},
+         "lufa Lufa 0 0 0 0 0 0\n"},
+        {"rlauncher",
+         "rlauncher.x",
+         &kRocketLauncher,
+         {{"idle", 2.0f, 3, Pitch(0.0f, Still)},
+          {"shoot", 0.4f, 5, Pitch(-0.2f, Bump(0.4f))},
+          {"wyjmuje", 0.6f, 4, Pitch(0.7f, Return(0.6f))}},
          "lufa Lufa 0 0 0 0 0 0\n"},
         {"granat",
          "granat.x",

@@ -593,6 +593,7 @@ const DemoTexture kDemoTextures[] = {
     {"textures/hud", "hud_ekran_krwi4", 32, BloodRed, false, EdgeAlpha},
     {"textures/hud", "hud_ekran_death", 32, BloodRed, false, EdgeAlpha},
     {"textures/hud", "ico_pistol", 32, HudTint, false, OutlineAlpha}, // the pistol's weapon icon
+    {"textures/hud", "ico_rlauncher", 32, HudTint, false, FrameAlpha}, // the rocket launcher's icon
     {"textures/hud", "hud_pl0_ico_use", 32, HudTint, false, FrameAlpha},
     {"textures/hud", "hud_pl0_ico_use_denied", 32, AlarmRed, false, CheckAlpha},
     {"textures/hud", "hud_pl0_ico_pickup", 32, HudTint, false, DownArrowAlpha},

@@ -516,3 +516,25 @@ name arena_paths
 ypos 40
 flags 128
 path_generation 1 96 32 1536 2000
+
+; A rocket turret in the south-east corner: each "action arenarocket" fires one rocket of
+; "rlauncher" at the floor below its aim marker, where it bursts, 800 east of the start.
+mesh prefabs\special\marker.x
+pesel 1 0 80171
+name arenarocket
+xpos 800
+ypos 90
+zpos -1000
+flags 128
+action_general_opt 1 0
+action_shoot_general 1 1 0
+action_shoot_target arenarocket_aim
+action_shoot_weapon rlauncher
+
+mesh prefabs\special\marker.x
+pesel 1 0 80172
+name arenarocket_aim
+xpos 800
+ypos -10
+zpos -850
+flags 128

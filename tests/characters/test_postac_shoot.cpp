@@ -1,7 +1,8 @@
 // Characters shooting, frame by frame on the demo guard: the shot cadence with and
 // without bursts, the line of fire refused through a wall (and never tested near the
 // hero), the missing muzzle socket, the magazine refilled at once, the attack tokens
-// handed over at difficulty 0, and the rockets of phases flying at their targets.
+// handed over at difficulty 0, the rockets of phases flying at their targets, and the
+// demo's rocket launcher from the launch to the burst and its harm.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CombatFixture.h"
+#include "characters/PostacCommon.h"
 #include "player/FX.h"
 #include "player/ItemMgr.h"
 #include "support/ConsoleTail.h"
@@ -165,6 +167,60 @@ TEST_F(PostacShootTest, APhasesRocketFliesFromTheSocketAtItsTarget) {
     PostacMgr.FireRocket(shooter, "bron", "hero");
     EXPECT_NE(console.Take().find("Nie ma efektu!"), std::string::npos);
     ItemMgr.m_pDescriptions = nullptr;
+    Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+// The demo's rocket end to end: a phase's rocket carries the launcher of
+// scripts\items.txt, flies at a wall and bursts on this side of it with the launcher's
+// concrete hit effect. Its explosion power, read from that effect's file, hurts a guard
+// and the hero within reach by their distance from the burst; a guard behind the wall is
+// sheltered.
+TEST_F(PostacShootTest, TheDemoRocketBurstsAtAWallAndHurtsThoseInReachOnItsSide) {
+    ConsoleTail console(tree);
+    const DemoWeapons weapons(tree);
+    const std::string loading = console.Take();
+    EXPECT_EQ(loading.find("Weapon FX failed"), std::string::npos) << loading;
+    EXPECT_EQ(loading.find("FATAL"), std::string::npos) << loading;
+    const dsc* launcher = ItemMgr.FindDsc("rlauncher");
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_TRUE(launcher->Rocket_Launcher);
+    const strFXDesc* burstDesc = launcher->Hit_Concrete_FX.pFX[0];
+    ASSERT_NE(burstDesc, nullptr) << "the concrete hit effect names an effect of data/";
+    const float power = burstDesc->fExplosionPower;
+    ASSERT_GT(power, 0.001f) << "the burst explodes";
+
+    HOBJECT wall = Wall(D3DXVECTOR3(0.0f, 0.0f, 600.0f));
+    CopyStr(wall->szName, sizeof wall->szName, "sciana");
+    strPostac* shooter = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi");
+    const strPostac* near = Guard("guard", D3DXVECTOR3(300.0f, 0.0f, 450.0f), "stoi");
+    const strPostac* behind = Guard("guard", D3DXVECTOR3(100.0f, 0.0f, 800.0f), "stoi");
+    Player.m_vPos = D3DXVECTOR3(-400.0f, 0.0f, 300.0f);
+    PostacMgr.FireRocket(shooter, "bron", "sciana");
+    const strFXInstance* rocket = nullptr;
+    for (const strFXInstance& fx : FX.m_Instances)
+        if (fx.bUsed && fx.bRocket) rocket = &fx;
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_EQ(rocket->pWeapon, launcher);
+
+    Engine.fFrameTime = 0.025f;
+    for (int i = 0; i < 40 && rocket->bUsed && rocket->bRocket; ++i) FX.Update();
+    EXPECT_FALSE(rocket->bUsed && rocket->bRocket) << "the rocket is gone";
+    const strFXInstance* burst = nullptr;
+    for (const strFXInstance& fx : FX.m_Instances)
+        if (fx.bUsed && !std::strcmp(fx.szName, burstDesc->szName)) burst = &fx;
+    ASSERT_NE(burst, nullptr) << "no burst";
+    EXPECT_LT(burst->vPos.z, 600.0f) << "on this side of the wall";
+    EXPECT_GT(burst->vPos.z, 600.0f - 2.0f * 2000.0f * Engine.fFrameTime) << "within an update of the wall";
+
+    const float reach = 1240.0f * power;
+    const float s = postac::PointDistance(burst->vPos, near->vPos);
+    EXPECT_NEAR(near->fHealth, 1000.0f - (reach - s) * power * 1000.0f / reach, 0.5f);
+    EXPECT_EQ(behind->fHealth, 1000.0f) << "sheltered by the wall";
+    // The hero loses twice the explosion's damage (20 at the centre, 1.6 times at
+    // difficulty 1) and regains a frame's worth of standing still.
+    const float d = postac::PointDistance(burst->vPos, Player.m_vPos);
+    const float damage = 20.0f * (1.0f - d / (1536.0f * power)) * 1.6f;
+    EXPECT_NEAR(g_PlayerState.m_fHealth, 100.0f - 2.0f * damage + 4.0f * Engine.fFrameTime, 0.01f);
     Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 

@@ -1,5 +1,6 @@
-// Rockets in flight: the rocket effect of data/ read into the effects cache, and the
-// check that a launched rocket flies along its aim at the speed its file gives.
+// Rockets in flight: the rocket effect of data/ read into the effects cache, the demo's
+// weapons read as a world start reads them, and the check that a launched rocket flies
+// along its aim at the speed its file gives.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "player/FX.h"
+#include "player/ItemMgr.h"
 #include "support/Locations.h"
 #include "support/TempTree.h"
 
@@ -25,6 +27,28 @@ inline void LoadDemoRocket(const TempTree& tree) {
     }
     FX.LoadAFX("afx\\rakieta.afx");
 }
+
+// Every effect of data/ with the rocket's mesh, then "scripts\items.txt" of data/,
+// whose effect names resolve against those effects; freed again at the end of the scope.
+class DemoWeapons {
+public:
+    explicit DemoWeapons(const TempTree& tree) {
+        const std::filesystem::path data(QV_DATA_DIR);
+        tree.CopyFrom(data / "afx", "afx");
+        LoadDemoRocket(tree);
+        std::ifstream items(data / "scripts" / "items.txt", std::ios::binary);
+        tree.Write("scripts/items.txt", std::string(std::istreambuf_iterator<char>(items), {}));
+        FX.LoadAllAFX();
+        ItemMgr.ReadItems();
+    }
+    ~DemoWeapons() {
+        FX.RemoveAllFX();
+        ItemMgr.FreeDescriptions();
+        for (strFXDesc& d : FX.m_Cache) d.Reset();
+    }
+    DemoWeapons(const DemoWeapons&) = delete;
+    DemoWeapons& operator=(const DemoWeapons&) = delete;
+};
 
 // Runs the effects `frames` frames of `seconds` each, then checks that the rocket flew
 // from `start` along `aim`: ahead by the speed of its description times the time, plus
