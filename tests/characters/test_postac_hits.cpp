@@ -16,12 +16,12 @@ using namespace qvtest;
 
 namespace {
 
-const D3DXVECTOR3 kFromFront(0.0f, 0.0f, -300.0f);
+const D3DXVECTOR3 kFromBehind(0.0f, 0.0f, -300.0f);
 
 class PostacHitsTest : public CombatTest {
 protected:
-    // The hero's pistol hits the guard at the bone, from in front.
-    void Shoot(strPostac* c, const char* bone, const D3DXVECTOR3& from = kFromFront) {
+    // The hero's pistol hits the guard at the bone, from behind him (he faces +z).
+    void Shoot(strPostac* c, const char* bone, const D3DXVECTOR3& from = kFromBehind) {
         const SegmentHit hit = HitAt(c, bone, from);
         ASSERT_EQ(hit.hObject, c->pModel) << bone;
         MainGame.BulletHit(&pistol, &hit, Player.m_hHero, 0, 0, 1.0f);
@@ -124,7 +124,7 @@ TEST_F(PostacHitsTest, AGuardDiesByHealthTheChainEndsAtHimAndTheKillCameraTakesT
     EXPECT_EQ(PostacMgr.m_dwHeroKills, 1u);
     // A dead body still takes bullets: blood, no damage, and nothing reaches the engine.
     g_CallLog.clear();
-    const SegmentHit hit = HitAt(guard, "Bip01_Head", kFromFront);
+    const SegmentHit hit = HitAt(guard, "Bip01_Head", kFromBehind);
     MainGame.BulletHit(&pistol, &hit, Player.m_hHero, 0, 0, 1.0f);
     EXPECT_NEAR(guard->fHealth, -20.0f, 1e-4f);
     EXPECT_EQ(Notes("CBronie::OnBulletHit"), 0);
