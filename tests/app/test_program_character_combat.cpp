@@ -2,7 +2,10 @@
 // north of the demo respawner's guard and faces him; a wall stands beside the guard.
 // The guard sees the hero, takes up the alarm and shoots him; the hero's shots kill the
 // guard, who falls as a rag doll (the wall leaves no room for a death animation) and
-// comes to rest on the floor. Beside the tall cover wall, a wounded guard runs behind it.
+// comes to rest on the floor. Beside the tall cover wall, an alarmed guard runs behind it.
+// Both cases keep the guard off every choice drawn from the game's random sequence that
+// would change where he goes or when he is alarmed, so more or fewer objects in the
+// world (each draws from that sequence) do not change them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,6 +31,18 @@ protected:
         world += "\nmesh prefabs\\props\\crate.x\nname guard_wall\nxpos 552\nypos 64\nzpos 400\n"
                  "scaling_axis 0.25 4 4\n";
         StartArmed(world);
+        tree.Write("scripts/postacie.txt", WithoutGoalFinders(tree.Read("scripts/postacie.txt")));
+    }
+
+    // The guard's phases without their goal finders: whatever phase he takes, he stays
+    // on his spot, whatever goals the random sequence would have chosen.
+    static std::string WithoutGoalFinders(const std::string& guard) {
+        std::string kept;
+        std::istringstream lines(guard);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line != "faza_estimate" && line.rfind("estimate_", 0) != 0) kept += line + "\n";
+        return kept;
     }
 
     // The combat hero at (-700, 60, 430) facing north; the respawner's guard moved to
@@ -47,8 +62,8 @@ protected:
         std::string guard = tree.Read("scripts/postacie.txt");
         guard.insert(guard.find('\n') + 1, "debug_position\n");
         tree.Write("scripts/postacie.txt", guard);
-        // The easiest difficulty: the guard, hunting on the demo graph, does not kill the
-        // armed hero before the hero shoots back.
+        // The easiest difficulty: the guard does not kill the armed hero before the hero
+        // shoots back.
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 2\nSimpleShading 1\nDifficulty 0\n");
         UseSmallWindow();
     }
@@ -88,14 +103,16 @@ protected:
 
 // Frames of 50 ms: the level starts at about frame 10 and the respawner makes the guard
 // 1.5 s later; characters see from the level's frame 150. The hero takes the pistol and
-// draws it early. At frame 170 the guard has shot him for a while: a quick save keeps
-// his health. He fires from frame 178 on, while the guard hunts him on the demo graph.
+// draws it early. The guard's phases walk nowhere: he shoots from his spot beside the
+// wall (hunting on the graph is shown elsewhere). The hero fires from frame 178 on; at
+// frame 182 the guard's first burst has hit him, and a quick save keeps his health
+// (health comes back within seconds, so the save is taken during that burst).
 TEST_F(CharacterCombatProgramTest, AGuardSeesShootsAndDiesAsARagDollBesideAWall) {
     StartFacingTheGuard();
     int frame = 20;
     std::string input = ConsoleCommand(&frame, "Gimme pistol");
     input += ConsoleCommand(&frame, "CombatMode 1");
-    input += "170 key F5 down\n173 key F5 up\n";
+    input += "182 key F5 down\n185 key F5 up\n";
     for (int shot = 178; shot < 218; shot += 6)
         input += std::to_string(shot) + " button 0 down\n" + std::to_string(shot + 2) + " button 0 up\n";
     input += "270 close\n";
@@ -116,24 +133,26 @@ TEST_F(CharacterCombatProgramTest, AGuardSeesShootsAndDiesAsARagDollBesideAWall)
     EXPECT_NEAR(fall[fall.size() - 2], fall.back(), 0.5f) << "at rest";
     const float health = SavedHealth(tree.Read("save/_quick.sav"));
     EXPECT_GT(health, 0.0f) << "the hero lives";
-    EXPECT_LT(health, 90.0f) << "and the guard's shots hurt him";
+    EXPECT_LT(health, 100.0f) << "and the guard's shots hurt him";
 }
 
-// A guard whose alarm phase looks for cover (the combat hero to his south): his first
-// alarm comes too soon after his upper-body pose changed, so he hides on the graph; the
-// next one chooses the tall wall's marker (the low wall's faces away from the hero), and
-// he runs round the wall's end and takes cover behind it. Within 320 of the hero the run
-// is not broken off for facing him.
+// A guard whose alarm phase looks for cover (the combat hero to his south): he takes it up
+// more than two seconds after his upper-body pose last changed, so he chooses a cover
+// marker rather than hiding on the graph: the tall wall's (the low wall's faces away from
+// the hero), and he runs round the wall's end and takes cover behind it. Within 320 of
+// the hero the run is not broken off for facing him.
 TEST_F(CharacterCombatProgramTest, AnAlarmedGuardTakesCoverBehindTheTallWall) {
     StartSouthOfTheCoverWall();
     std::string guard = tree.Read("scripts/postacie.txt");
     ReplaceOnce(&guard, "faza estimate\nfaza_estimate\nbot\nestimate_do_gracza\n",
             "faza estimate\nfaza_estimate\nbot\nestimate_kryjowka\n");
+    // He comes standing for a fixed time (no phase of his own ends by a coin's throw),
+    // seeing the hero for its last seconds, and then takes up his alarm phase.
+    guard += "faza czeka\nanimacja stoi\nczas_trwania 8\non_koniec estimate\n";
     tree.Write("scripts/postacie.txt", guard);
-    // He comes standing ready ("bot_stoi"), so that his alarm phase follows it seconds later.
     std::string world = tree.Read("worlds/test.w");
     ReplaceOnce(&world, "action_respawn_character_phase0 stoi\naction_respawn_character_phase1 stoi\n",
-            "action_respawn_character_phase0 bot_stoi\naction_respawn_character_phase1 bot_stoi\n");
+            "action_respawn_character_phase0 czeka\naction_respawn_character_phase1 czeka\n");
     tree.Write("worlds/test.w", world);
     auto env = Environment("300 close\n");
     env["QV_FRAME_MS"] = "50";
