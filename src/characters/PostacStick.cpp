@@ -68,10 +68,7 @@ constexpr float kNarrowMarker = 26.0f; // a hold radius up to this leans to the 
 constexpr float kThrowTake[3] = {0.343f, 0.232f, 0.36f};
 constexpr float kThrowRelease[3] = {3.08f, 2.9f, 3.18f};
 const char* const kThrowAnims[3] = {"rzut_granat_lewa", "rzut_granat_prosto", "rzut_granat_prawa"};
-const char* const kGrenadeFile = "prefabs\\pickup\\m67_low.x";
 const char* const kGrenadeSocket = "granat";
-constexpr DWORD kGrenadeFlags = 0x181;
-constexpr DWORD kGrenadeFlag2 = 0x38008020;
 constexpr DWORD kGrenadeFlag3 = 0x1000;
 constexpr float kGrenadeMass = 3.0f;
 constexpr float kGrenadeFuse = 3.5f;
@@ -488,8 +485,7 @@ void CPostacMgr::StickThrowGrenade(strPostac* c) {
     const int side = std::clamp(c->iThrowSide, -1, 1) + 1;
     if (c->iThrowStage == 0) {
         if (c->fThrowClock < kThrowTake[side]) return;
-        c->pProp = Engine.AddMeshObject(OT_MESH, kGrenadeFile, kGrenadeFlags, kGrenadeFlag2, &c->vWeaponPos,
-                                        nullptr);
+        c->pProp = CBronie::AddThrownGrenade(c->vWeaponPos);
         ShowHeldWeapon(c, false);
         c->iThrowStage = 1;
     }

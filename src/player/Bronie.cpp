@@ -50,7 +50,6 @@ const char* const kPickupSound = "sounds\\pickup\\ammo.wav";
 const char* const kLaserTexture = "spr_laser_czerwony.tga";
 const char* const kGrenadeHand = "models\\!bronie\\granat\\granat.x";
 const char* const kKnifeModel = "models\\!bronie\\knife\\knife.x";
-const char* const kThrownGrenade = "prefabs\\pickup\\m67_low.x";
 const char* const kRocketRedraw = "wyjmuje";
 
 void HideModel(HOBJECT h) {
@@ -136,7 +135,7 @@ void CBronie::OnEnterWorld() {
     m_bCurrentAnimLoop = m_bWeaponsRestored = m_bTaserOn = 0;
     m_hGrenadeModel = AddHandModel(kGrenadeHand, 0x38011240);
     EEngine::SetObjectName(m_hGrenadeModel, "Player grenade");
-    Engine.PreloadResource(kThrownGrenade, PRELOAD_MESH);
+    Engine.PreloadResource(kThrownGrenadeModel, PRELOAD_MESH);
     m_hKnife = AddHandModel(kKnifeModel, 0x38019260);
     EEngine::SetAnim(m_hKnife, "trzymanie", true, 0.0, 1.0);
     CreateTaserBuffer();

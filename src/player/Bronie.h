@@ -146,6 +146,10 @@ public:
     // --- Grenade, knife, taser ---
     void UpdateGrenadeThrow();
     void ThrowGrenade();
+    // The thrown grenade's object at the point (the hero's and the characters' alike), or
+    // null when it cannot be made.
+    static HOBJECT AddThrownGrenade(const D3DXVECTOR3& at);
+    static constexpr const char* kThrownGrenadeModel = "prefabs\\pickup\\m67_low.x";
     // Sends a grenade object flying: a sphere body of the mass with the impulse at the
     // point, and a death block that explodes it when its fuse (seconds) runs out.
     static void LaunchGrenade(HOBJECT grenade, float mass, const D3DXVECTOR3& at, const D3DXVECTOR3& impulse,

@@ -56,7 +56,6 @@ constexpr DWORD TASER_COLOR_B = 0xFFFFFFFF;
 constexpr DWORD TASER_RESERVE = 18;
 constexpr int TASER_MAX_POINTS = 64; // 620 / 16 rounded up, with room
 const char* const kPinSound = "sounds\\weapons\\granat_wyjecie_zawleczki.wav";
-const char* const kThrownGrenadeFile = "prefabs\\pickup\\m67_low.x";
 const char* const kTaserSmoke = "spr_dymek_postacie.tga";
 
 bool HandAnimDone(HOBJECT h) {
@@ -164,7 +163,7 @@ void CBronie::ThrowGrenade() {
     const D3DXVECTOR3 d = bronie::UnitOr(forward + D3DXVECTOR3(0.0f, 0.1f, 0.0f));
     const float speed = THROW_SPEED_MIN + THROW_SPEED_RANGE * m_fThrowPower;
     const D3DXVECTOR3 position = Camera.vPos + Camera.vRight * 18.0f + forward * 20.0f;
-    HOBJECT h = Engine.AddMeshObject(OT_MESH, kThrownGrenadeFile, GRENADE_FLAGS, GRENADE_FLAG2, &position, nullptr);
+    HOBJECT h = AddThrownGrenade(position);
     if (!h) {
         // Only a grenade that exists counts as thrown.
         Console.Print("Nie dodalem granatu!");
@@ -176,6 +175,10 @@ void CBronie::ThrowGrenade() {
     LaunchGrenade(h, GRENADE_MASS, position + D3DXVECTOR3(1.0f, 2.0f, 1.0f), d * speed, GRENADE_FUSE);
     EEngine::SetObjectFlags(h, OBJECT_FLAG_SHOWN, OBJECT_FLAG_SHOWN);
     EngineObject.ForceViewRefresh();
+}
+
+HOBJECT CBronie::AddThrownGrenade(const D3DXVECTOR3& at) {
+    return Engine.AddMeshObject(OT_MESH, kThrownGrenadeModel, GRENADE_FLAGS, GRENADE_FLAG2, &at, nullptr);
 }
 
 void CBronie::LaunchGrenade(HOBJECT h, float mass, const D3DXVECTOR3& at, const D3DXVECTOR3& impulse, float fuse) {

@@ -59,9 +59,7 @@ protected:
     void StartArmed(std::string world) {
         ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
         tree.Write("worlds/test.w", world);
-        std::string guard = tree.Read("scripts/postacie.txt");
-        guard.insert(guard.find('\n') + 1, "debug_position\n");
-        tree.Write("scripts/postacie.txt", guard);
+        PrintGuardPositions();
         // The easiest difficulty: the guard does not kill the armed hero before the hero
         // shoots back.
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 2\nSimpleShading 1\nDifficulty 0\n");

@@ -28,9 +28,7 @@ protected:
 TEST_F(CharacterProgramTest, TheRespawnedGuardStandsInItsPhaseAndComesBackFromACheckpoint) {
     UseSmallWindow();
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\n");
-    std::string guard = tree.Read("scripts/postacie.txt");
-    guard.insert(guard.find('\n') + 1, "debug_position\n");
-    tree.Write("scripts/postacie.txt", guard);
+    PrintGuardPositions();
     int frame = 50;
     std::string input = ConsoleCommand(&frame, "action checkpoint1");
     input += "62 key F9 down\n65 key F9 up\n72 close\n";

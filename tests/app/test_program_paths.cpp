@@ -25,10 +25,7 @@ protected:
         std::string world = tree.Read("worlds/test.w");
         MoveDemoStart(&world, "xpos 440\nypos 60\nzpos 120\n");
         tree.Write("worlds/test.w", world);
-        // The guard prints where it stands every update.
-        std::string guard = tree.Read("scripts/postacie.txt");
-        guard.insert(guard.find('\n') + 1, "debug_position\n");
-        tree.Write("scripts/postacie.txt", guard);
+        PrintGuardPositions();
     }
 
     // The byte sum of the file plus 255, as the graph file's first line holds it.

@@ -23,6 +23,17 @@ inline void OneNodeGraph(const D3DXVECTOR3& at) {
     CPathMgr::InsertPlace(graph, node);
 }
 
+// A character of the description with its body at the point, facing +z, in its default
+// phase.
+inline strPostac* SpawnCharacter(const char* description, const D3DXVECTOR3& at) {
+    const ERotation facing;
+    strPostac* c = PostacMgr.CreateCharacter(description, &at, &facing);
+    if (!c) return nullptr;
+    PostacMgr.InitCharacter(c, nullptr);
+    PostacMgr.SetFaza(c, c->pDsc->szDefaultFaza);
+    return c;
+}
+
 class CharacterTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -55,12 +66,7 @@ protected:
 
     // A guard of the description with its body, in its default phase.
     static strPostac* Spawn(const char* description = "guard", const D3DXVECTOR3& at = D3DXVECTOR3(0, 0, 0)) {
-        const ERotation facing;
-        strPostac* c = PostacMgr.CreateCharacter(description, &at, &facing);
-        if (!c) return nullptr;
-        PostacMgr.InitCharacter(c, nullptr);
-        PostacMgr.SetFaza(c, c->pDsc->szDefaultFaza);
-        return c;
+        return SpawnCharacter(description, at);
     }
 
     // Frames of the character manager, `seconds` each.

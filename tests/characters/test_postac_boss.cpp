@@ -68,15 +68,6 @@ protected:
         WorldTest::TearDown();
     }
 
-    static strPostac* SpawnBoss(const char* description, const D3DXVECTOR3& at) {
-        const ERotation facing;
-        strPostac* c = PostacMgr.CreateCharacter(description, &at, &facing);
-        if (!c) return nullptr;
-        PostacMgr.InitCharacter(c, nullptr);
-        PostacMgr.SetFaza(c, c->pDsc->szDefaultFaza);
-        return c;
-    }
-
     static void HeroAt(const char* object) { Player.m_vPos = Named(object)->vPos; }
 
     static void SetSwitch(int index, bool on) {
@@ -129,7 +120,7 @@ TEST_F(BossArenaTest, TheLevelStartBringsBothBosses) {
 // --- Boss 1 ---
 
 TEST_F(BossArenaTest, Boss1GuardsTheFirstSwitchStillOffInTheOrderOfTheHerosRow) {
-    strPostac* boss = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    strPostac* boss = SpawnCharacter("boss1", D3DXVECTOR3(0, 0, 650));
     ASSERT_NE(boss, nullptr);
     ASSERT_TRUE(boss->bBoss1);
     EXPECT_EQ(boss->pModel->bBoss1, 1) << "the body is marked for the skinned light pass";
@@ -174,7 +165,7 @@ TEST_F(BossArenaTest, Boss1GuardsTheFirstSwitchStillOffInTheOrderOfTheHerosRow) 
 }
 
 TEST_F(BossArenaTest, Boss1HangsAndTheSwitchesGoBackThroughTheirPartners) {
-    strPostac* boss = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    strPostac* boss = SpawnCharacter("boss1", D3DXVECTOR3(0, 0, 650));
     ASSERT_NE(boss, nullptr);
     // The hero turns the five switches on through their own actions.
     for (const char* name : {"hal_03", "hal_04", "hal_05", "hal_01", "pr4687"})
@@ -205,7 +196,7 @@ TEST_F(BossArenaTest, Boss1HangsAndTheSwitchesGoBackThroughTheirPartners) {
 // Bullets through the hit chain: away from "m50" they only spark; at "m50" with switch 5
 // on they hurt, and crossing 2000 (or 1000) hangs the boss and sends the switches back.
 TEST_F(BossArenaTest, Boss1TakesBulletsOnlyAtTheFinalMarkerAndHangsAtEachThousand) {
-    strPostac* boss = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    strPostac* boss = SpawnCharacter("boss1", D3DXVECTOR3(0, 0, 650));
     ASSERT_NE(boss, nullptr);
     dsc rifle{};
     rifle.Enemy_Hit = 150.0f;
@@ -260,7 +251,7 @@ TEST_F(BossArenaTest, Boss1ResetsTheSwitchesWhenSwitchFiveStaysOnTenSeconds) {
 }
 
 TEST_F(BossArenaTest, Boss1TranceVoicesStartAtLeastFiveSecondsApart) {
-    strPostac* boss = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    strPostac* boss = SpawnCharacter("boss1", D3DXVECTOR3(0, 0, 650));
     ASSERT_NE(boss, nullptr);
     int frames = 0;
     while (!boss->pTranceVoice && frames < 100) {
@@ -288,7 +279,7 @@ TEST_F(BossArenaTest, Boss1TranceVoicesStartAtLeastFiveSecondsApart) {
 // --- Boss 2 ---
 
 TEST_F(BossArenaTest, Boss2StatueTargetsFollowTheStage) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(600, 0, 800));
     ASSERT_NE(boss, nullptr);
     ASSERT_EQ(boss->iBoss2Target, -1);
     const struct {
@@ -327,7 +318,7 @@ TEST_F(BossArenaTest, Boss2StatueTargetsFollowTheStage) {
 // A saved game keeps the stage (and the stage whose targets were made) but not the
 // target objects, which are no world objects: the loaded boss makes them again.
 TEST_F(BossArenaTest, Boss2LoadedMidFightMakesItsStageTargetsAgain) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(600, 0, 800));
     ASSERT_NE(boss, nullptr);
     boss->iBoss2Stage = 2;
     PostacMgr.Update();
@@ -343,7 +334,7 @@ TEST_F(BossArenaTest, Boss2LoadedMidFightMakesItsStageTargetsAgain) {
 }
 
 TEST_F(BossArenaTest, Boss2NextStageRunsReturnThenVictory) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(600, 0, 800));
     ASSERT_NE(boss, nullptr);
     PostacMgr.SetFaza(boss, "wstaje");
     EXPECT_EQ(boss->iBoss2Stage, 1);
@@ -354,7 +345,7 @@ TEST_F(BossArenaTest, Boss2NextStageRunsReturnThenVictory) {
     EXPECT_EQ(boss->iBoss2Stage, 3);
     EXPECT_TRUE(GameAI.IsSet("Rovu_victory"));
     // The phase on a character that is not boss 2 does nothing.
-    strPostac* other = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    strPostac* other = SpawnCharacter("boss1", D3DXVECTOR3(0, 0, 650));
     ASSERT_NE(other, nullptr);
     PostacMgr.Boss2NastepnaFaza(other);
     EXPECT_EQ(other->iBoss2Stage, 0);
@@ -363,7 +354,7 @@ TEST_F(BossArenaTest, Boss2NextStageRunsReturnThenVictory) {
 // Bullets on a statue target hurt the stage's health; once it runs out the boss gets the
 // next stage's health back, falls at "rboss2" and the stage's attack object acts.
 TEST_F(BossArenaTest, Boss2FallsAtRboss2WhenItsTargetsHealthRunsOut) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(0, 0, 0));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(0, 0, 0));
     ASSERT_NE(boss, nullptr);
     dsc rifle{};
     rifle.Enemy_Hit = 100.0f;
@@ -414,14 +405,14 @@ TEST_F(BossArenaTest, BossesFallAndHangWhileTheStealthHeroIsHalfSeen) {
     ASSERT_TRUE(postac::HeroOneActive());
     dsc rifle{};
     rifle.Enemy_Hit = 1000.0f;
-    strPostac* second = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    strPostac* second = SpawnCharacter("boss2", D3DXVECTOR3(600, 0, 800));
     ASSERT_NE(second, nullptr);
     Player.m_vPos = D3DXVECTOR3(600.0f, 0.0f, 700.0f); // close behind it
     PostacMgr.Update();
     ASSERT_EQ(second->dwAlarmLevel, 1u);
     ShootAt(rifle, second->pBoss2Target);
     EXPECT_STREQ(second->pActFaza->szName, "pada");
-    strPostac* first = SpawnBoss("boss1", D3DXVECTOR3(0, 0, 650));
+    strPostac* first = SpawnCharacter("boss1", D3DXVECTOR3(0, 0, 650));
     ASSERT_NE(first, nullptr);
     first->dwAlarmLevel = 1;
     PostacMgr.Boss1SetWisi(first);
@@ -440,7 +431,7 @@ TEST_F(BossArenaTest, Boss2StompAndJumpDealOneBlowPerAttackFromTheirPoint) {
     } attacks[] = {{0, 1.2, "boss2_tup", 6, "sounds\\temple\\boss_tupniecie.wav"},
                    {1, 1.35, "boss2_tup_big", 2, "sounds\\temple\\boss_skok.wav"}};
     for (const auto& t : attacks) {
-        strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(0, 0, 0));
+        strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(0, 0, 0));
         ASSERT_NE(boss, nullptr);
         PostacMgr.SetFaza(boss, "atak");
         boss->iBoss2AttackKind = t.kind;
@@ -469,7 +460,7 @@ TEST_F(BossArenaTest, Boss2StompAndJumpDealOneBlowPerAttackFromTheirPoint) {
 
 // At the stomp's point the blow from 320 away is the health handler's change of -50.
 TEST_F(BossArenaTest, Boss2StompFrom320TakesFifty) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(0, 0, 0));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(0, 0, 0));
     ASSERT_NE(boss, nullptr);
     PostacMgr.SetFaza(boss, "atak");
     boss->iBoss2AttackKind = 0;
@@ -485,7 +476,7 @@ TEST_F(BossArenaTest, Boss2StompFrom320TakesFifty) {
 // Walking: the left foot lands past 0.5 of the cycle, the right past 1.87, and a new
 // cycle starts them again; off the path no step is taken.
 TEST_F(BossArenaTest, Boss2WalkingStepsShakeTheGround) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(600, 0, 800));
     ASSERT_NE(boss, nullptr);
     boss->bOnPath = 1;
     const char* step = "sounds\\temple\\temple_jeden_krok_potwora.wav";
@@ -507,7 +498,7 @@ TEST_F(BossArenaTest, Boss2WalkingStepsShakeTheGround) {
 }
 
 TEST_F(BossArenaTest, Boss2FootBlowReachAndCover) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(600, 0, 800));
     ASSERT_NE(boss, nullptr);
     const D3DXVECTOR3 foot(0.0f, 60.0f, 0.0f);
     const struct {
@@ -551,7 +542,7 @@ TEST_F(BossArenaTest, Boss2FootBlowReachAndCover) {
 }
 
 TEST_F(BossArenaTest, Boss2ScreamSoundsOnceAndHurtsEveryFrame) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(0, 0, 0));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(0, 0, 0));
     ASSERT_NE(boss, nullptr);
     PostacMgr.SetFaza(boss, "atak");
     boss->iBoss2AttackKind = 2;
@@ -578,7 +569,7 @@ TEST_F(BossArenaTest, Boss2ScreamSoundsOnceAndHurtsEveryFrame) {
 }
 
 TEST_F(BossArenaTest, Boss2StatueHandsVanishByStage) {
-    strPostac* boss = SpawnBoss("boss2", D3DXVECTOR3(600, 0, 800));
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(600, 0, 800));
     ASSERT_NE(boss, nullptr);
     Renderer.CreateTexture("monster_statue_reka_lewa.tga", false, 0, false);
     Renderer.CreateTexture("monster_statue_reka_prawa.tga", false, 0, false);

@@ -85,6 +85,14 @@ protected:
         ReplaceOnce(world, "name game_start_point\nypos 60\nzpos -400\n", "name game_start_point\n" + placement);
     }
 
+    // The demo guard's description in the copied tree prints where the guard stands
+    // every update ("<name> position: (x, y, z)").
+    void PrintGuardPositions() const {
+        std::string guard = tree.Read("scripts/postacie.txt");
+        guard.insert(guard.find('\n') + 1, "debug_position\n");
+        tree.Write("scripts/postacie.txt", guard);
+    }
+
     ProgramTest() {
         tree.CopyFrom(QV_DATA_DIR);
         tree.Write("input.txt", "");
