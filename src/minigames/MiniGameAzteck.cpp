@@ -65,9 +65,14 @@ void MiniGameAzteck::Start() {
     const D3DXVECTOR3 p = OwnerPosition();
     BeginFlight(p + rotOwner.vForward * 60.0f + rotOwner.vUp * 85.0f);
     bTurning = 0;
-    // A visit cut short (the hero's death) may leave a slide or turn half done.
+    // A visit cut short (the hero's death) may leave a slide or turn half done: every
+    // ring but the selected one goes back in, and only the selected one slides (out).
     bSlideStarted = bTurnStarted = 0;
     for (CoupledTurn& c : aCoupled) c.bStarted = 0;
+    for (int i = 0; i < puzzle::RING_COUNT; ++i) {
+        abSliding[i] = abSlideOut[i] = 0;
+        if (i != iSelectedRing) SetRing(i, 0.0f, afAngle[i]);
+    }
     abSliding[iSelectedRing] = abSlideOut[iSelectedRing] = 1;
     iSlideFrom = -1;
     iSlideTo = iSelectedRing;

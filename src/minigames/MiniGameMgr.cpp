@@ -39,7 +39,11 @@ MiniGameMgr::~MiniGameMgr() {
 }
 
 MiniGamePuzzle* MiniGameMgr::ActivePuzzle() const {
-    return m_iActiveSlot >= 0 && m_iActiveSlot < MAX_MINIGAMES ? m_Slots[m_iActiveSlot].pGame : nullptr;
+    return PuzzleOfSlot(m_iActiveSlot);
+}
+
+MiniGamePuzzle* MiniGameMgr::PuzzleOfSlot(int slot) const {
+    return slot >= 0 && slot < MAX_MINIGAMES && m_Slots[slot].bUsed ? m_Slots[slot].pGame : nullptr;
 }
 
 void MiniGameMgr::Create(HOBJECT owner) {
@@ -110,16 +114,17 @@ void MiniGameMgr::HandleLeaveCommand(const strMiniGameSlot& slot) {
     if (!m_bLeaveArmed && !held && slot.iType != 9 && !locked) m_bLeaveArmed = 1;
     if (slot.iType == 10 && game && game->WantsLeave()) m_bLeaveRequested = 1;
     if (m_bLeaveArmed && held && !(IsTempleType(slot.iType) && game && game->RingsBusy())) m_bLeaveRequested = 1;
-    if (!m_bLeaveRequested || held || locked) return;
+    if (!m_bLeaveRequested || held) return;
     if (slot.iType == 0) {
         ExitActive();
         return;
     }
-    m_bFinishing = 1;
+    // While the brake mechanism runs the camera goes back, but play waits for it to end.
+    if (!locked) m_bFinishing = 1;
     if (m_bLeaveMoveStarted) return;
     if (game) StartReturn(game);
     PlaySlideSound(slot.iType);
-    m_bLeaveMoveStarted = 1;
+    if (!locked) m_bLeaveMoveStarted = 1;
 }
 
 void MiniGameMgr::Update() {
@@ -136,10 +141,18 @@ void MiniGameMgr::Update() {
         ExitActive();
         return;
     }
+    // A fired action may delete the owner and with it the puzzle: each step that fires
+    // one is followed by a fresh look at the slot.
     if (!m_bFinishing) {
         OnSolved();
+        game = PuzzleOfSlot(m_iActiveSlot);
+        if (!game) return;
         if (!m_bFinishing) {
-            if ((slot.iType == 7 || slot.iType == 11) && game->FailCount() > 5) ExitActive();
+            if ((slot.iType == 7 || slot.iType == 11) && game->FailCount() > 5) {
+                ExitActive();
+                game = PuzzleOfSlot(m_iActiveSlot);
+                if (!game) return;
+            }
             game->Update();
             return;
         }
@@ -171,8 +184,8 @@ void MiniGameMgr::OnSolved() {
     m_bFinishing = 1;
     StartReturn(game);
     game->bCameraBack = 0;
-    FireAction(m_iActiveSlot, true);
     PlaySlideSound(slot.iType);
+    FireAction(m_iActiveSlot, true); // last: it may delete the puzzle
 }
 
 void MiniGameMgr::FireAction(int slot, bool success) const {
@@ -188,14 +201,14 @@ void MiniGameMgr::ExitActive() {
     Mouse.RestoreState();
     m_bActive = 0;
     MiniGamePuzzle* game = ActivePuzzle();
-    if (game) {
-        if (!game->bSolved) FireAction(m_iActiveSlot, false);
-        game->Exit();
-    }
+    const bool failed = game && !game->bSolved;
+    if (game) game->Exit();
     if (m_bMusicPaused) {
         m_bMusicPaused = 0;
         SoundMgr.MusicResume();
     }
+    // Last: the failure action may delete the owner and with it the puzzle.
+    if (failed) FireAction(m_iActiveSlot, false);
 }
 
 void MiniGameMgr::ForceExit() {

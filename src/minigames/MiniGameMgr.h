@@ -61,6 +61,8 @@ public:
     void InitMGAfterLoad();
 
     MiniGamePuzzle* ActivePuzzle() const;
+    // The puzzle of a used slot; null for a free slot or one without a puzzle.
+    MiniGamePuzzle* PuzzleOfSlot(int slot) const;
 
     BYTE m_bActive = 0;
     std::int32_t m_iActiveSlot = 0;

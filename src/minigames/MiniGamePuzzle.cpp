@@ -11,6 +11,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/LightParams.h"
+#include "game/HudText.h"
 #include "game/Panel.h"
 
 void MiniGamePuzzle::TakeTimes() {
@@ -142,20 +143,19 @@ void MiniGamePuzzle::DrawHintLine(int line, const char* text) {
     FontMgr.DrawText(text, x, y, Panel.m_dwPromptColor, true, false);
 }
 
-const char* MiniGamePuzzle::KeyName(int command) {
-    const int key = CmdMgr.m_Bindings[command][0];
-    return key > 0 && key < NUM_KEYS ? CmdMgr.m_KeyNames[key] : "";
+void MiniGamePuzzle::FormatHint(char* out, std::size_t size, const int* commands, int count, const char* textKey) {
+    const char* t = TextMgr.GetText(textKey);
+    if (count == 4)
+        std::snprintf(out, size, "'%s/%s/%s/%s' %s", BoundKeyName(commands[0]), BoundKeyName(commands[1]),
+                      BoundKeyName(commands[2]), BoundKeyName(commands[3]), t);
+    else if (count == 2)
+        std::snprintf(out, size, "'%s/%s' %s", BoundKeyName(commands[0]), BoundKeyName(commands[1]), t);
+    else
+        std::snprintf(out, size, "'%s' %s", BoundKeyName(commands[0]), t);
 }
 
 void MiniGamePuzzle::DrawHint(int line, const int* commands, int count, const char* textKey) {
     char text[256];
-    const char* t = TextMgr.GetText(textKey);
-    if (count == 4)
-        std::snprintf(text, sizeof text, "'%s/%s/%s/%s' %s", KeyName(commands[0]), KeyName(commands[1]),
-                      KeyName(commands[2]), KeyName(commands[3]), t);
-    else if (count == 2)
-        std::snprintf(text, sizeof text, "'%s/%s' %s", KeyName(commands[0]), KeyName(commands[1]), t);
-    else
-        std::snprintf(text, sizeof text, "'%s' %s", KeyName(commands[0]), t);
+    FormatHint(text, sizeof text, commands, count, textKey);
     DrawHintLine(line, text);
 }

@@ -3,6 +3,8 @@
 // sockets, the camera's flight to the close view and back, and the hint lines.
 #pragma once
 
+#include <cstddef>
+
 #include "app/Rotation.h"
 #include "engine/ObjectRecord.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -53,6 +55,10 @@ public:
     float fLastMoveTime = 0.0f;
     ERotation rotCamera;
 
+    // "'%s/%s' %s" (two commands), "'%s' %s" (one) or the four directions and a text
+    // key's text, each key the first one bound to its command.
+    static void FormatHint(char* out, std::size_t size, const int* commands, int count, const char* textKey);
+
 protected:
     // Frame and level time of the engine, taken at the start of each Update.
     void TakeTimes();
@@ -86,7 +92,5 @@ protected:
 
     // Hint line i (0, 1, 2) at x 512, y 650 + 36 i, shadow first.
     static void DrawHintLine(int line, const char* text);
-    static const char* KeyName(int command);
-    // "'%s/%s' %s" (two commands), "'%s' %s" (one) or the four directions and a text key.
     static void DrawHint(int line, const int* commands, int count, const char* textKey);
 };

@@ -63,7 +63,16 @@ void MiniGamec4::Init(HOBJECT owner, int parameter) {
     fLastMoveTime = 0.0f;
     iSelectedKey = 0;
     ForEachDisplay([this](HOBJECT& h) { Hide(h); });
-    DrawKeys();
+    ShowKeysAtRest();
+}
+
+// Every key plain on its socket: no key lit or pressed.
+void MiniGamec4::ShowKeysAtRest() {
+    for (int k = 0; k < KEYS; ++k) {
+        Hide(ahKey[k][KEY_LIT]);
+        Hide(ahKey[k][KEY_PRESSED]);
+        Show(ahKey[k][KEY_NORMAL], Socket(kKeySockets[k]));
+    }
 }
 
 D3DXVECTOR3 MiniGamec4::HiddenPoint() const {
@@ -105,11 +114,7 @@ void MiniGamec4::Start() {
 
 void MiniGamec4::Exit() {
     MiniGamePuzzle::Exit();
-    for (int k = 0; k < KEYS; ++k) {
-        Hide(ahKey[k][KEY_LIT]);
-        Hide(ahKey[k][KEY_PRESSED]);
-        Show(ahKey[k][KEY_NORMAL], Socket(kKeySockets[k]));
-    }
+    ShowKeysAtRest();
     for (auto& blank : ahBlank)
         for (HOBJECT h : blank) Hide(h);
 }
@@ -178,11 +183,7 @@ void MiniGamec4::PressDigit() {
 }
 
 void MiniGamec4::DrawKeys() {
-    for (int k = 0; k < KEYS; ++k) {
-        Hide(ahKey[k][KEY_LIT]);
-        Hide(ahKey[k][KEY_PRESSED]);
-        Show(ahKey[k][KEY_NORMAL], Socket(kKeySockets[k]));
-    }
+    ShowKeysAtRest();
     if (bKeyFlash && fTime - fKeyFlashTime > PUZZLE_KEY_DELAY) bKeyFlash = 0;
     const D3DXVECTOR3 at = Socket(kKeySockets[iSelectedKey]);
     Hide(ahKey[iSelectedKey][KEY_NORMAL]);
@@ -204,6 +205,9 @@ void MiniGamec4::DrawDisplays() {
         for (int p = 0; p < POSITIONS; ++p) {
             const int d = entry.submitted[p];
             if (d < 1 || d > 9) continue;
+            // A position shown right is locked in the lower row too (so a keypad loaded
+            // as solved shows its digits as right).
+            if (marks[p] == puzzle::MARK_RIGHT) entry.filled[p] = entry.exact[p] = true;
             Show(ahUpper[p][d - 1][marks[p] == puzzle::MARK_RIGHT ? UPPER_RIGHT
                                    : marks[p] == puzzle::MARK_ELSEWHERE ? UPPER_ELSEWHERE
                                                                         : UPPER_PLAIN],

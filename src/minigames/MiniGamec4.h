@@ -62,6 +62,7 @@ private:
     void HandleInput();
     void PressDigit();
     void CheckSolved();
+    void ShowKeysAtRest();
     void DrawKeys();
     void DrawDisplays();
 };

@@ -1,7 +1,9 @@
 // The mini-game manager: starting and leaving play, the music it pauses, the actions it
 // fires, its limits and messages, deleted owners, and its section of saved games.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "MiniGameFixture.h"
@@ -149,6 +151,49 @@ TEST_F(MiniGameTest, ADeletedOwnerEndsPlayFirst) {
     EXPECT_EQ(MiniGame.FindSlot(lock), -1);
 }
 
+// "Solving the lock removes the gate": the owner stands in a sector of its own that its
+// success or failure target deletes, on every way play ends with an action.
+TEST_F(MiniGameTest, APuzzleWhoseActionDeletesItsOwnerEndsCleanly) {
+    struct Case {
+        const char* owner;
+        const char* target;
+        void (*play)();
+    } cases[] = {
+        {"padlock", "padlock_won", [] { Frames(2); }}, // solved at start
+        {"box", "box_won", [] { // one slide from the solution, as below
+             auto* box = Puzzle<MiniGamePuzzleBox>("box");
+             for (int i = 0; i < 8; ++i) box->board.value[i] = i + 1;
+             box->board.value[7] = puzzle::BLANK_TILE;
+             box->board.value[8] = 8;
+             box->board.blank = 7;
+             Hold(DIK_D);
+             Frames(1);
+             Hold(DIK_D, false);
+             Frames(12);
+         }},
+        {"lock", "lock_lost", [] { Frames(2); Tap(DIK_E); Frames(60); }},
+        {"keypad", "keypad_lost", [] { Frames(2); Tap(DIK_S); for (int i = 0; i < 24; ++i) PressAct(); }},
+        {"temple6", "temple6_lost", [] { Frames(2); g_PlayerState.m_bDead = 1; Frames(2); g_PlayerState.m_bDead = 0; }},
+    };
+    int sector = 20;
+    for (const Case& c : cases) {
+        HOBJECT owner = Named(c.owner);
+        ASSERT_TRUE(owner) << c.owner;
+        owner->iSectorIdx = ++sector;
+        Named(c.target)->pActionParams->iDeleteSector = sector;
+        MiniGame.Activate(owner);
+        ASSERT_TRUE(MiniGame.m_bActive) << c.owner;
+        c.play();
+        EXPECT_FALSE(MiniGame.m_bActive) << c.owner;
+        EXPECT_TRUE(Fired(c.target)) << c.owner;
+        EXPECT_FALSE(Named(c.owner)) << c.owner << " deleted by its own action";
+        EXPECT_EQ(MiniGame.FindSlot(owner), -1) << c.owner;
+    }
+    MiniGame.Activate(Named("cuffs"));
+    Frames(2);
+    EXPECT_TRUE(MiniGame.m_bActive) << "the next puzzle plays";
+}
+
 TEST_F(MiniGameTest, SavedGamesBringSolvedPuzzlesBack) {
     MiniGame.Activate(Named("padlock"));
     Frames(60);
@@ -210,6 +255,39 @@ TEST_F(MiniGameTest, TempleRingsBlockTheLeaveRequestWhileTheyMove) {
     Frames(80);
     EXPECT_FALSE(MiniGame.m_bActive);
     EXPECT_TRUE(Fired("temple5_lost"));
+}
+
+// The hero dies while a ring slides; the checkpoint's section is loaded into the same
+// world (the puzzle object stays); the next visit plays and can be left.
+TEST_F(MiniGameTest, ATempleLeftMidSlidePlaysAndLeavesAfterALoad) {
+    HOBJECT owner = Named("temple6");
+    FILE* checkpoint = std::tmpfile();
+    ASSERT_TRUE(checkpoint);
+    ASSERT_TRUE(MiniGame.Save(checkpoint));
+    MiniGame.Activate(owner);
+    auto* temple = Puzzle<MiniGameAzteck>("temple6");
+    ASSERT_TRUE(temple);
+    Frames(30); // ring 0 stands out
+    Tap(DIK_W); // ring 0 sinks, ring 1 rises two seconds later
+    ASSERT_TRUE(temple->abSliding[0]);
+    g_PlayerState.m_bDead = 1;
+    Frames(1);
+    ASSERT_FALSE(MiniGame.m_bActive);
+    g_PlayerState = PlayerState{};
+    std::rewind(checkpoint);
+    ASSERT_TRUE(MiniGame.Load(checkpoint));
+    std::fclose(checkpoint);
+    MiniGame.InitMGAfterLoad();
+
+    MiniGame.Activate(owner);
+    Frames(40);
+    EXPECT_FALSE(temple->RingsBusy()) << "the selected ring stands out, nothing else moves";
+    Tap(DIK_S);
+    Frames(60);
+    EXPECT_EQ(temple->iSelectedRing, 0) << "it plays";
+    Tap(DIK_E);
+    Frames(80);
+    EXPECT_FALSE(MiniGame.m_bActive) << "E leaves it";
 }
 
 TEST_F(MiniGameTest, TempleRingsTurnByTheirCoupling) {
@@ -281,6 +359,8 @@ TEST_F(MiniGameTest, BrakePanelCatchesAndErrors) {
 }
 
 TEST_F(MiniGameTest, TheRunningMechanismCannotBeLeftAndSolvesThePanel) {
+    const D3DXVECTOR3 start(5, 60, -300);
+    Camera.SetPosition(&start);
     MiniGame.Activate(Named("panel"));
     auto* panel = Puzzle<MiniGameHamulec>("panel");
     ASSERT_TRUE(panel);
@@ -289,9 +369,37 @@ TEST_F(MiniGameTest, TheRunningMechanismCannotBeLeftAndSolvesThePanel) {
     Frames(1);
     EXPECT_TRUE(panel->bMechanism);
     Tap(DIK_E);
-    EXPECT_FALSE(MiniGame.m_bFinishing) << "leaving is refused while the levers move";
+    EXPECT_FALSE(MiniGame.m_bFinishing) << "play goes on while the levers move";
+    EXPECT_TRUE(panel->bLeaving || panel->bCameraBack) << "but the camera sets out back";
+    D3DXVECTOR3 camera;
+    Camera.GetPosition(&camera);
+    const D3DXVECTOR3 fromHome = camera - panel->vCamReturn, span = panel->vCamTarget - panel->vCamReturn;
+    EXPECT_LT(D3DXVec3Length(&fromHome), D3DXVec3Length(&span) - 1.0f) << "no longer at the close view";
     Frames(80);
     EXPECT_TRUE(Fired("panel_won"));
     Frames(80);
     EXPECT_FALSE(MiniGame.m_bActive);
+}
+
+TEST_F(MiniGameTest, PuzzleHintsNameTheFirstKeyBoundToEachCommand) {
+    const auto savedNames = std::make_unique<char[][KEY_NAME_SIZE]>(NUM_KEYS);
+    std::memcpy(savedNames.get(), CmdMgr.m_KeyNames, sizeof CmdMgr.m_KeyNames);
+    for (const auto& [key, name] : {std::pair{DIK_W, "W"}, {DIK_S, "S"}, {DIK_A, "A"}, {DIK_D, "D"}, {DIK_UP, "UP"}})
+        std::snprintf(CmdMgr.m_KeyNames[key], KEY_NAME_SIZE, "%s", name);
+    const int directions[4] = {3, 4, 5, 6};
+    char text[256];
+    MiniGamePuzzle::FormatHint(text, sizeof text, directions, 4, ">G16");
+    EXPECT_EQ(std::string(text).rfind("'W/S/A/D' ", 0), 0u) << text;
+    ASSERT_GT(CmdMgr.m_Bindings[3][1], 0) << "the up arrow is command 3's second key";
+    CmdMgr.m_Bindings[3][0] = 0; // W taken away on the keys screen
+    MiniGamePuzzle::FormatHint(text, sizeof text, directions, 4, ">G16");
+    ASSERT_EQ(CmdMgr.m_Bindings[3][1], DIK_UP);
+    const std::string expected = "'UP/S/A/D' ";
+    EXPECT_EQ(std::string(text).rfind(expected, 0), 0u) << text;
+    const int leave[1] = {18};
+    CmdMgr.m_Bindings[18][0] = 0;
+    CmdMgr.m_Bindings[18][1] = 0;
+    MiniGamePuzzle::FormatHint(text, sizeof text, leave, 1, ">G15");
+    EXPECT_EQ(std::string(text).rfind("'' ", 0), 0u) << "no key bound: an empty name" << text;
+    std::memcpy(CmdMgr.m_KeyNames, savedNames.get(), sizeof CmdMgr.m_KeyNames);
 }
