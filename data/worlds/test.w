@@ -924,13 +924,49 @@ zpos 910
 action_general_opt 1 0
 action_default_set temple3_lost
 
-; The shooting range's counter (the level script names it).
+; The shooting range's counter (the level script names it), between its two targets at
+; the north wall: every bullet that hits a target sets range_hit, which the level script
+; turns into a point of wynik_strzelnica (the counter's score).
 mesh models\demo\puzzles\range_counter.x
 pesel 1 0 100036
 name range_counter
 xpos 200
 ypos 60
 zpos 990
+
+mesh prefabs\props\crate.x
+pesel 1 0 100037
+name range_target1
+xpos 150
+ypos 64
+zpos 1005
+scaling_axis 3 4 0.5
+death_params_1 1 0 0 0 0 0 0 0 1 0 1000000
+death_params_SetWhenHit range_hit
+
+mesh prefabs\props\crate.x
+pesel 1 0 100038
+name range_target2
+xpos 250
+ypos 64
+zpos 1005
+scaling_axis 3 4 0.5
+death_params_1 1 0 0 0 0 0 0 0 1 0 1000000
+death_params_SetWhenHit range_hit
+
+; Walking into the puzzle corner (a strip across its entrance) starts the heroes' talk
+; hd_start, once.
+mesh prefabs\special\marker.x
+pesel 1 0 91004
+name hd_start_zone
+xpos 200
+ypos 60
+zpos 610
+scaling_axis 100 20 5
+flags 128
+action_general_opt 1 1
+action_general_2 1 1
+action_start_hero_dialogue hd_start
 ; The hint trigger of the game flow area, 100 units across at the hero's height: walking
 ; in adds the hint IH20 (named with the keys of the sidestep commands) to the hero's list
 ; and opens the hint frame.

@@ -1,7 +1,9 @@
 // The demo world's puzzles played by scripted keys in one run: the hero walks up to the
 // padlock and starts it with the use key; the others are started from the console
 // ("Action <owner>", the script's way in). Each is solved or left, its target's variable
-// reaches "!variables.txt", and the camera comes back to the hero's view.
+// reaches "!variables.txt", and the camera comes back to the hero's view; two of the
+// targets delete their puzzle's owner. Then the hero shoots at the range, takes a
+// checkpoint and walks into the corner.
 #include <cctype>
 #include <string>
 #include <vector>
@@ -23,8 +25,18 @@ protected:
         // No guard comes through the door: from his post he would see the hero at the
         // puzzles and shoot him in the middle of them.
         ReplaceOnce(&world, "action_give_action_to___mesh guard1\n", "");
+        // The hero who carries guns, for the range at the end.
+        ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
+        // "Solving the lock removes the gate": the handcuffs' success and the puzzle
+        // box's failure each delete the sector their owner stands in, alone.
+        ReplaceOnce(&world, "name handcuffs1\n", "name handcuffs1\nsector_idx 8\n");
+        ReplaceOnce(&world, "action_default_set handcuffs1_won\n",
+                    "action_default_set handcuffs1_won\naction_render_params_delete_sector 8\n");
+        ReplaceOnce(&world, "name tilebox1\n", "name tilebox1\nsector_idx 7\n");
+        ReplaceOnce(&world, "action_default_set tilebox1_lost\n",
+                    "action_default_set tilebox1_lost\naction_render_params_delete_sector 7\n");
         tree.Write("worlds/test.w", world);
-        tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\n");
+        tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\nraporttechs 1\n");
     }
 
     // Input lines of one key press at a frame, released two frames later.
@@ -94,7 +106,19 @@ TEST_F(MiniGameProgramTest, EachPuzzleTypeIsPlayedByKeysToAnEndThatFiresItsTarge
     }
     input += Console(&f, "action tilebox1");
     input += Tap(f, "E"); // the puzzle box ends at once
-    input += std::to_string(f + 4) + " close\n";
+    f += 6;
+    // The world goes on: the pistol drawn, the view raised from the padlock to the range
+    // target straight ahead at the north wall, four shots; a checkpoint; a few steps
+    // north into the puzzle corner, where the heroes' talk starts.
+    input += Console(&f, "Gimme pistol");
+    input += Console(&f, "CombatMode 1");
+    input += std::to_string(f + 4) + " mouse 0 -92\n";
+    f += 20;
+    for (int shot = 0; shot < 4; ++shot, f += 6)
+        input += std::to_string(f) + " button 0 down\n" + std::to_string(f + 2) + " button 0 up\n";
+    input += Console(&f, "action checkpoint1");
+    input += std::to_string(f) + " key W down\n" + std::to_string(f + 8) + " key W up\n";
+    input += std::to_string(f + 40) + " close\n";
     auto env = Environment(input);
     env["QV_FRAME_MS"] = "50";
     qvtest::Program qv(tree, env);
@@ -115,6 +139,17 @@ TEST_F(MiniGameProgramTest, EachPuzzleTypeIsPlayedByKeysToAnEndThatFiresItsTarge
     }
     for (const char* never : {"padlock1_lost", "handcuffs1_lost", "keypad1_lost"})
         EXPECT_EQ(variables.find(never), std::string::npos) << never << "\n" << variables;
+
+    // Each hit on the target scores a point of the range's counter.
+    EXPECT_NE(variables.find("zmienna range_hit set by range_target1", at), std::string::npos) << variables;
+    EXPECT_NE(log.find("Three hits at the range."), std::string::npos) << log;
+    // The checkpoint is listed with the level's description.
+    const std::string checkpoint = tree.Read("save/checkpoint0000.sav");
+    ASSERT_GT(checkpoint.size(), 40u) << log;
+    EXPECT_EQ(checkpoint.substr(26, 12), std::string("\x08\0\0\0The yard", 12));
+    const std::string techs = tree.Read("!techs.txt");
+    EXPECT_NE(techs.find("StartHeroDialogueLine\nQuiet here tonight.\n"), std::string::npos)
+        << "walking into the corner starts hd_start";
 
     // The hero's view before the padlock and after it: the camera is back where it was.
     const std::string before = tree.Read("qv_screen0000.bmp"), after = tree.Read("qv_screen0001.bmp");

@@ -45,13 +45,13 @@ TEST_F(WorldTest, DemoWorldLoadsItsObjectsWorldKeysAndBezierFile) {
     // black-and-white corner, the pool, the lava strip, the relief wall, the checkpoint
     // and end-game zones, the hint trigger and the guard's dialogue zone), ten loose
     // props, the lawn, the window, the rain and the sky mesh; the blocker mesh became a
-    // blocker and left. The puzzle corner adds 37: twelve owners, their 24 targets and the
-    // range counter. The item pick-ups add four: the pistol, its action's target and two
+    // blocker and left. The puzzle corner adds 40: twelve owners, their 24 targets, the
+    // range counter with its two targets and the heroes' talk zone. The item pick-ups add four: the pistol, its action's target and two
     // grenades (they become items only when the item manager enters the world); the
     // weapons' corner three: two crates and a wall; the characters six: the path
     // generator, the metal plate, the run order's zone and target, the civilian's
     // respawner and the security post.
-    EXPECT_EQ(Engine.TotalObjects, 126u);
+    EXPECT_EQ(Engine.TotalObjects, 129u);
     HOBJECT guard = Named("guard_demo"); // the skinned guard, playing its idle clip
     ASSERT_NE(guard, nullptr);
     ASSERT_EQ(guard->dwType, OT_SKINMESH);
