@@ -15,6 +15,7 @@
 #include "engine/EngineObject.h"
 #include "characters/PostacMgr.h"
 #include "game/Panel.h"
+#include "player/Player.h"
 #include "platform/win/random.h"
 
 ECamera Camera;
@@ -477,6 +478,7 @@ void ECamera::SetObjectToLookAt(const char* name, float seconds) {
         bLookAt = 1;
         CopyStr(szLookAtObject, sizeof szLookAtObject, name);
         fLookAtTime = std::min(seconds, LOOK_AT_TIME_MAX);
+        Player.m_LookAtRot = Rotation; // the hero's view turns from where it looks now
         Mouse.m_State.dYaw = 0.0;
         Mouse.m_State.dPitch = 0.0;
         return;

@@ -308,6 +308,7 @@ void CPanel::RenderStatus() {
     RenderStamina();
     RenderAmmo();
     RenderAimEnergyBar();
+    RenderAimedHealth();
     if (Player.m_bCountdown) RenderTimer();
     if (g_PlayerState.m_bHero == 0) UpdateMapMarkerColor();
     if (!Player.m_bOnLadder && !MiniGame.m_bActive) RenderActionIcons();

@@ -154,6 +154,7 @@ private:
     void RenderAmmo();
     void RenderAmmoNumbers();
     void RenderAimEnergyBar();
+    void RenderAimedHealth();
     void RenderTimer();
     void RenderActionIcons();
     void RenderThrowPowerBar();

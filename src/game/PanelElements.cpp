@@ -208,6 +208,16 @@ void CPanel::RenderAimEnergyBar() {
              colour);
 }
 
+// The aimed partner's health: a bar under the crosshair.
+void CPanel::RenderAimedHealth() {
+    if (!bTargetSpecial || Stick.m_bOn || fAimedHealth < 0.0f || !(fAimedMaxHealth > 0.0f)) return;
+    NoteDraw("partner health");
+    const float sx = LayoutSx(), sy = LayoutSy();
+    const float share = std::clamp(fAimedHealth / fAimedMaxHealth, 0.0f, 1.0f);
+    DrawQuadAt(m_Black, 480.0f * sx - 2.0f, 416.0f * sy - 2.0f, 544.0f * sx + 2.0f, 422.0f * sy + 2.0f, 0xC0000000);
+    DrawQuadAt(m_Black, 480.0f * sx, 416.0f * sy, 480.0f * sx + 64.0f * sx * share, 422.0f * sy, 0xC060C060);
+}
+
 void CPanel::RenderTimer() {
     NoteDraw("countdown");
     const float sx = LayoutSx(), sy = LayoutSy();

@@ -390,6 +390,7 @@ bool CSaveMgr::CanLoad(const char* name) {
 }
 
 void CSaveMgr::ResetForLoad() {
+    Player.EndKillCamera();
     if (Stick.m_bOn) Stick.Off();
     Bronie.PutAwayWeapon();
     g_Settings.fCurrentFOV = g_Settings.FOV;

@@ -213,8 +213,8 @@ void CBronie::UpdateScope() {
     HOBJECT held = m_pActBron->hHeldObject;
     Show(held, kHeldShown);
     if (g_Settings.mucha || Stick.m_bOn || OBE.bActive) {
-        g_Settings.fCurrentFOV = g_Settings.FOV;
-        if (!Stick.m_bOn) Camera.SetupCamera();
+        // In cover the cover body's zoom owns the field of view.
+        if (!Stick.m_bOn) SetFieldOfView(g_Settings.FOV);
         Show(held, kHidden);
         return;
     }

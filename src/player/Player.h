@@ -153,6 +153,8 @@ public:
     void ExplosionDamage(const D3DXVECTOR3* position, float power);
     void HandleDeath(int unused1 = 0, int unused2 = 0);
     void UpdateDeath();
+    // Ends a running kill camera and puts the camera back at the hero's eye (death, load).
+    void EndKillCamera();
     void DeathCamera();
     void PlayJumpVoice();
     void PlayFallVoice();
@@ -305,7 +307,8 @@ private:
     void Land(float y);
     bool ChooseSpeed(float* speed);
     void ReadMovementKeys(float speed, bool onGround);
-    void UseKeys();
+    // Use and cover keys; true when the hero went into cover.
+    bool UseKeys();
     void WriteBlock(FILE* file) const;
     void ReadBlock(FILE* file, PlayerState* state, char* countdownTarget, size_t size);
     void RestoreBodiesAfterLoad(const char* countdownTarget);

@@ -53,7 +53,7 @@ void CPlayer::UpdateExposure() {
         return;
     }
     D3DXVECTOR3 head = m_vPos + D3DXVECTOR3(0.0f, m_fEyeHeight, 0.0f);
-    if (Stick.m_bOn && Stick.m_hBody) head = Stick.m_hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
+    if (Stick.m_bOn && Stick.m_hBody) head = Stick.m_vHead;
     float light = ComputeLightLevel(&head);
     if (m_bMoving && !m_bCrouching) light += 0.1f;
     if (!m_bMoving && m_bCrouching) light -= 0.1f;

@@ -60,7 +60,8 @@ EShakeParams Shake(float a0, float p0, float a1, float p1, float a2, float p2, f
 
 float RegenerationRate(const CPlayer& p) {
     float rate = p.m_bRunning ? 1.0f : (p.m_bMoving ? 2.0f : 4.0f);
-    if (Stick.m_bOn) rate = Stick.m_dwState == 1 ? 20.0f : 10.0f;
+    if (Stick.m_bOn && Stick.m_dwState == STICK_STANDING) rate = 20.0f;
+    if (Stick.m_bOn && (Stick.m_dwState == STICK_WALK_LEFT || Stick.m_dwState == STICK_WALK_RIGHT)) rate = 10.0f;
     return rate * DifficultyFactor(1.2f, 1.0f, 0.7f);
 }
 
@@ -89,7 +90,7 @@ void CPlayer::Hit(const D3DXVECTOR3* from, float damage) {
     if (HeroOutOfPlay() || CinematicBarsOn() || ScriptedCameraDrives()) return;
     damage *= DifficultyFactor(0.45f, 0.6f, 0.9f);
     if (const strai* level = GameAI.GetActiveScript(); level && level->bEasy) damage *= 0.3f;
-    if (SaveMgr.bJustLoaded && float(SaveMgr.dwFramesSinceLoad) * Engine.fFrameTime < kLoadGrace) damage *= 0.2f;
+    if (SaveMgr.bJustLoaded && SaveMgr.fTimeSinceLoad < kLoadGrace) damage *= 0.2f;
     if (g_PlayerState.m_bHero == 0) damage *= 1000.0f;
     HandleHealth(-damage);
     Panel.ShowHitFrom(from);
@@ -141,6 +142,7 @@ void CPlayer::HandleDeath(int, int) {
         HOBJECT h = Engine.Slot(i);
         if (h->bUsed && h != m_hFloorObject && EEngine::IsBezierMoving(h)) EEngine::StopBezierMoving(h);
     }
+    EndKillCamera();
     Bronie.PutAwayWeapon();
     Camera.GetTransform(&m_DeathCameraRot);
     Camera.GetPosition(&m_vDeathCameraPos);
@@ -152,6 +154,13 @@ void CPlayer::HandleDeath(int, int) {
     Console.Print("HandleDeath");
     if (Stick.m_bOn) Stick.StartDeathPhysics();
     UpdateDeath();
+}
+
+void CPlayer::EndKillCamera() {
+    if (!OBE.bActive) return;
+    OBE.End();
+    const D3DXVECTOR3 eye = Stick.m_bOn ? Stick.m_vEye : m_vPos + D3DXVECTOR3(0.0f, m_fEyeHeight, 0.0f);
+    Camera.SetPosition(&eye);
 }
 
 void CPlayer::UpdateDeath() {
@@ -215,6 +224,5 @@ void CPlayer::PlayOuchVoice() {
     }
     char file[64];
     VoiceFile(g_PlayerState.m_bHero, "ouch", index, file, sizeof file);
-    const D3DXVECTOR3 head = Stick.m_hBody->vPos + D3DXVECTOR3(0.0f, 64.0f, 0.0f);
-    SoundMgr.PlaySound3D(file, &head, 1640.0f);
+    SoundMgr.PlaySound3D(file, &Stick.m_vHead, 1640.0f);
 }

@@ -98,7 +98,11 @@ bool CPlayer::ChooseSpeed(float* speed) {
 
 void CPlayer::HandleDeveloperKeys() {
     if (g_Settings.vorplinkad) {
-        if (FreshPress(Active(68), &m_bDevKey1)) g_Settings.UpdateModels = !g_Settings.UpdateModels;
+        if (FreshPress(Active(68), &m_bDevKey1)) {
+            // One key freezes the models and the effects together.
+            g_Settings.UpdateModels = !g_Settings.UpdateModels;
+            g_Settings.bUpdateFX = g_Settings.UpdateModels;
+        }
         if (FreshPress(Active(69), &m_bDevKey2)) g_Settings.DebugPerformance = !g_Settings.DebugPerformance;
         if (FreshPress(Active(37), &m_bDevKey3)) g_Settings.DebugCharacters = !g_Settings.DebugCharacters;
     }
@@ -173,7 +177,7 @@ void CPlayer::HandleInputKeys() {
     if (!Active(8)) m_bJumpKey = 0;
 
     ReadMovementKeys(speed, g);
-    UseKeys();
+    if (UseKeys()) return; // the hero went into cover: the rest of the input is the cover's
     if (FreshPress(Active(9), &m_bLightKey)) Bronie.ToggleWeaponLight();
     if (m_dwForcedCrouch) --m_dwForcedCrouch;
     if (m_bMovementRadius && m_fMovementRadius < 10.0f) m_bRunning = m_bMoving = 0;
@@ -205,13 +209,15 @@ void CPlayer::ReadMovementKeys(float speed, bool onGround) {
     }
 }
 
-void CPlayer::UseKeys() {
+bool CPlayer::UseKeys() {
     const bool use = Active(18);
     if (FreshPress(use, &m_bUseKey)) {
         if (m_hActionObject) EngineObject.RunActionIfValid(m_hActionObject, true);
         if (m_hPickupObject) ItemMgr.PickUp(m_hPickupObject);
     }
-    if (FreshPress(use, &m_bStickKey) && m_hStickMarker) Stick.On(m_hStickMarker);
+    if (!FreshPress(use, &m_bStickKey) || !m_hStickMarker) return false;
+    Stick.On(m_hStickMarker);
+    return true;
 }
 
 void CPlayer::SetCrouch(bool crouch) {
@@ -410,13 +416,9 @@ void CPlayer::ApplyMovementRadius(D3DXVECTOR3* target) {
     D3DXVECTOR3 step = *target - m_vPos;
     const float length = D3DXVec3Length(&step);
     if (length < 0.00001f) return;
-    D3DXVECTOR3 unitStep = step / length, unitToCentre = toCentre / d;
-    D3DXVECTOR3 fromPos = m_vMovementCentre - m_vPos;
-    if (D3DXVec3Length(&fromPos) > 0.0f) {
-        D3DXVec3Normalize(&fromPos, &fromPos);
-        if (D3DXVec3Dot(&unitStep, &fromPos) > 0.0f) return; // heading inwards
-    }
+    const D3DXVECTOR3 unitStep = step / length, unitToCentre = toCentre / d;
     const float c = D3DXVec3Dot(&unitStep, &unitToCentre);
+    if (c > 0.0f) return; // heading inwards
     const float k = ((1.0f + c) * 0.4f + 0.6f) * std::max(0.0f, 1.0f - (d - r / 2.0f) / (r / 2.0f));
     *target = m_vPos + step * k;
 }

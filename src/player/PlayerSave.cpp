@@ -173,7 +173,6 @@ void CPlayer::RestoreBodiesAfterLoad(const char* countdownTarget) {
     if (m_hHero) EEngine::SetObjectFlags(m_hHero, 0, ~0u);
     PlaceBody(m_vPos);
     MovePlayerSlide.ResetFinder(1);
-    m_bOnLadder = 0; // a load ends a climb
     m_bCrouchToggle = 0;
     m_bSnap = 1;
 }

@@ -26,6 +26,7 @@ namespace {
 constexpr DWORD kFramesAfterLoad = 5;
 constexpr DWORD kPartnerCategory = 0x20;
 constexpr DWORD kCharacterCategory = 2;
+constexpr float kPartnerHealth = 1000.0f, kWeakPartnerHealth = 5.0f; // the readout's full scale
 constexpr float kMarkerFacing = 0.6f;
 constexpr float kPickupDistance = 128.0f; // items farther from the camera are not offered
 constexpr float kPickupFacing = 0.9f;    // cosine of the largest angle off the view axis
@@ -40,14 +41,31 @@ D3DXVECTOR3 Flat(D3DXVECTOR3 v) {
     return v;
 }
 
+// The partner (or a hero body) shows as friendly, with the partner's health readout.
+void MarkAimedPartner(const strPostac* c) {
+    Panel.bTargetSpecial = Panel.bTargetFriendly = 1;
+    if (!c || !c->pDsc || !c->pDsc->bPartner) return;
+    Panel.fAimedHealth = c->fHealth;
+    Panel.fAimedMaxHealth = c->pDsc->bWeak ? kWeakPartnerHealth : kPartnerHealth;
+}
+
+// Civilians, friends and the unarmed (bosses apart) are friendly; everyone else an enemy.
+bool IsFriendly(const strPostac& c) {
+    const strPostacDsc* d = c.pDsc;
+    if (d && (d->bCivilian || d->bFriend)) return true;
+    return !c.pWeapon && !c.bBoss1 && !c.bBoss2;
+}
+
 void MarkAimedCharacter(HOBJECT h) {
-    if (h->dwFlag3 == kPartnerCategory) {
-        Panel.bTargetSpecial = Panel.bTargetFriendly = 1;
+    const bool characterBody = h->dwFlag3 == kCharacterCategory || h->dwFlag3 == kPartnerCategory;
+    const strPostac* c = characterBody ? PostacMgr.FindCharacterByObject(h) : nullptr;
+    // The partner's body carries the body mark that the hero's bodies carry.
+    if (h->dwFlag3 == kPartnerCategory || Player.IsHeroObject(h) || (c && c->bPartner)) {
+        MarkAimedPartner(c);
         return;
     }
-    if (h->dwFlag3 != kCharacterCategory || !PostacMgr.FindCharacterByObject(h)) return;
-    const strPostac* c = PostacMgr.FindCharacterByObject(h);
-    if (!c->pWeapon || c->bPartner)
+    if (!c) return;
+    if (IsFriendly(*c))
         Panel.bTargetFriendly = 1;
     else
         Panel.bTargetHostile = 1;

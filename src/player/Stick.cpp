@@ -47,6 +47,7 @@ constexpr float kPi = 3.14159265f;
 const D3DXVECTOR3 kBodyAway(0.0f, -999999.0f, 0.0f);
 constexpr char kCameraBoxFile[] = "prefabs\\special\\kamera.x";
 constexpr char kHeadSocket[] = "glowa";
+constexpr float kHeadFallbackHeight = 64.0f; // above the body's origin, for a body without its head socket
 
 bool Down(int command, int offset = 0) {
     return CmdMgr.IsCommandActive(command, offset);
@@ -209,6 +210,8 @@ void CStick::On(HOBJECT marker) {
     SetFace(NotTalkingFace(), true);
 
     Camera.GetPosition(&m_vCameraPos);
+    m_vHead = m_vCameraPos; // the hero's eye, until the cover camera finds the body's head
+    m_bHeadSocketReported = 0;
     EEngine::SetObjectFlags(m_hBody, OBJECT_FLAG_SHOWN, ~0u);
     m_dwState = STICK_ENTERING;
     m_bOn = 1;
@@ -646,8 +649,11 @@ void CStick::SpineFollowsAim() {
 
 void CStick::UpdateCamera() {
     if (!BodySkin()) return;
-    D3DXVECTOR3 pivot;
-    EEngine::GetSocketVector(m_hBody, kHeadSocket, &pivot, nullptr);
+    D3DXVECTOR3 pivot = m_hBody->vPos + D3DXVECTOR3(0.0f, kHeadFallbackHeight, 0.0f);
+    if (!EEngine::GetSocketVector(m_hBody, kHeadSocket, &pivot, nullptr) && !m_bHeadSocketReported) {
+        m_bHeadSocketReported = 1;
+        Console.Print2("Failed reading head socket ", kHeadSocket);
+    }
     if (!Hero1()) pivot.y += 4.0f;
     if (m_bPeekZoom) {
         const float v = m_fPeekZoom * 16.0f;

@@ -154,6 +154,7 @@ public:
     D3DXVECTOR3 m_vLeftOuter{0, 0, 0}, m_vRightOuter{0, 0, 0};
     float m_fTime = 0.0f;
     D3DXVECTOR3 m_vHead{0, 0, 0};
+    BYTE m_bHeadSocketReported = 0; // a body without its head socket is reported once per cover
     BYTE m_bCanPeekRight = 0, m_bCanPeekLeft = 0, m_bCanShootOver = 0;
     double m_dYaw = 0.0, m_dPitch = 0.0, m_dRoll = 0.0; // look angles copied for the spine
 

@@ -402,6 +402,25 @@ TEST_F(PanelTest, TheHeroOneMapColourFollowsTheHerosExposureAndNoise) {
     EXPECT_EQ(Panel.m_dwMapAlphaColor >> 24, 0u);
 }
 
+// Aiming at the partner draws its health under the crosshair: a bar filled by its share
+// of the maximum. Without a partner in view, or without a readout, nothing is drawn.
+TEST_F(PanelTest, TheAimedPartnersHealthIsDrawnUnderTheCrosshair) {
+    Panel.bTargetSpecial = 1;
+    Panel.fAimedHealth = 500.0f;
+    Panel.fAimedMaxHealth = 1000.0f;
+    Panel.m_DrawLog.clear();
+    const std::vector<std::uint32_t> pixels = DrawFrame([] { Panel.Render(); });
+    EXPECT_TRUE(Has(Panel.m_DrawLog, "partner health"));
+    const std::uint32_t filled = Pixel(pixels, 310, 261), empty = Pixel(pixels, 330, 261);
+    EXPECT_GT((filled >> 8) & 0xFF, (empty >> 8) & 0xFF) << std::hex << filled << " " << empty;
+    Panel.fAimedHealth = -1.0f;
+    EXPECT_FALSE(Has(Frame(), "partner health"));
+    Panel.fAimedHealth = 500.0f;
+    Panel.bTargetSpecial = 0;
+    EXPECT_FALSE(Has(Frame(), "partner health"));
+    Panel.fAimedHealth = -1.0f;
+}
+
 TEST_F(PanelTest, TheAmmunitionNumbersReadTheWeaponsAndAReserveAboveNinetyNineMovesTheMagazine) {
     g_PlayerState.m_bCombatMode = 1;
     const strItem* pistol = HeroHoldsThePistol();

@@ -114,7 +114,6 @@ TEST_F(FirstPersonTest, ALookAtFollowsItsObjectAndEndsWhenTheObjectIsMissing) {
     EEngine::SetObjectPosition(lamp, &east, false);
     Camera.SetPosition(&eye);
     Camera.SetObjectToLookAt("lamp", 30.0f); // the angle limit, degrees
-    Player.m_LookAtRot = ERotation();
     Mouse.m_State.dYaw = 1.0;
     Look(0.5f); // the look-at orientation reaches the lamp's direction at once
     EXPECT_NEAR(Mouse.m_State.dYaw, 30.0 * D3DX_PI / 180.0, 1e-6) << "clamped and written back";
@@ -126,6 +125,26 @@ TEST_F(FirstPersonTest, ALookAtFollowsItsObjectAndEndsWhenTheObjectIsMissing) {
     Mouse.m_State.dYaw = -0.25;
     Look(0.02f);
     EXPECT_NEAR(YawOf(Player.m_ViewRot), -0.25f, 1e-5f) << "not frozen";
+}
+
+// A look-at starts turning from the view the hero has: its first frame is that view
+// turned towards the object by one frame's share (2 x frame time) of the angle, whatever
+// an earlier look-at left behind.
+TEST_F(FirstPersonTest, ALookAtStartsFromTheCurrentViewWithoutAJump) {
+    HOBJECT lamp = Add(OT_MESH);
+    Engine.SetObjectName(lamp, "lamp");
+    const D3DXVECTOR3 east(100, 0, 0), eye(0, 0, 0);
+    EEngine::SetObjectPosition(lamp, &east, false);
+    Camera.SetPosition(&eye);
+    Player.m_LookAtRot = ERotation(); // an earlier look-at ended facing +z
+    Mouse.m_State.dYaw = -1.0;
+    Look(0.02f);
+    ASSERT_NEAR(YawOf(Player.m_ViewRot), -1.0f, 1e-5f);
+    Camera.SetObjectToLookAt("lamp", 30.0f);
+    Look(0.02f);
+    const float turned = YawOf(Player.m_ViewRot) + 1.0f, step = 2.0f * 0.02f * (D3DX_PI / 2 + 1.0f);
+    EXPECT_GT(turned, 0.0f) << "towards the lamp";
+    EXPECT_LE(turned, step + 1e-4f) << "no more than one frame's step";
 }
 
 // Sprinting blends key k towards k + 1 by 30 x the key time and steps a key each 1/30 s;

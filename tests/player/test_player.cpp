@@ -19,11 +19,16 @@
 #include "engine/Env.h"
 #include "engine/GameAI.h"
 #include "engine/SegmentQuery.h"
+#include "audio/SoundMgr.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "physics/PlayerSlide.h"
 #include "platform/dinput/dinput.h"
 #include "player/ItemMgr.h"
 #include "player/Player.h"
+#include "player/Stick.h"
+#include "support/AudioFiles.h"
+#include "support/MathExpect.h"
 
 using namespace qvtest;
 
@@ -139,6 +144,68 @@ TEST_F(HeroTest, RegenerationFrom50To100TakesLongerTheFasterTheHeroMoves) {
     }
 }
 
+// In cover the body regenerates 20 a second standing and 10 walking; in its other
+// states (shooting over, aiming, reloading) the rate is the hero's own, 4 standing still.
+TEST_F(HeroTest, CoverRegenerationFollowsTheBodysState) {
+    Player.m_bMoving = Player.m_bRunning = 0;
+    const struct {
+        DWORD state;
+        float rate;
+    } cases[] = {{STICK_STANDING, 20.0f},       {STICK_WALK_LEFT, 10.0f}, {STICK_WALK_RIGHT, 10.0f},
+                 {STICK_SHOOT_OVER_LEFT, 4.0f}, {STICK_AIM_RIGHT, 4.0f},  {STICK_RELOAD, 4.0f}};
+    for (const auto& c : cases) {
+        Stick.m_bOn = 1;
+        Stick.m_dwState = c.state;
+        g_PlayerState.m_fHealth = 50.0f;
+        Player.HandleHealth(0.0f);
+        Stick.m_bOn = 0;
+        EXPECT_NEAR(g_PlayerState.m_fHealth - 50.0f, c.rate * kHeroFrame, 1e-4f) << "state " << c.state;
+    }
+}
+
+// The grace after a load (a hit costs a fifth for 4 s) counts the save manager's seconds
+// of play after the "Game loaded" prompt: frames spent waiting at the prompt do not use
+// it up, whatever their length.
+TEST_F(HeroTest, AHitSoonAfterALoadCostsAFifthHoweverLongThePromptWaited) {
+    const D3DXVECTOR3 from = Player.m_vPos + D3DXVECTOR3(100.0f, 0.0f, 0.0f);
+    Player.m_bMoving = Player.m_bRunning = 0;
+    const float regenerated = 4.0f * kHeroFrame; // one frame standing still
+    const auto cost = [&] {
+        g_PlayerState.m_fHealth = 50.0f;
+        Player.Hit(&from, 10.0f);
+        return 50.0f - g_PlayerState.m_fHealth;
+    };
+    SaveMgr.bJustLoaded = 1;
+    SaveMgr.fTimeSinceLoad = 0.0f;
+    SaveMgr.dwFramesSinceLoad = 300; // six seconds of frames at the prompt, which stops the game's update
+    for (int frame = 0; frame < 50; ++frame) SaveMgr.Update(); // one second of play
+    EXPECT_NEAR(cost(), 10.0f * 0.6f * 0.2f * 2.0f - regenerated, 1e-4f);
+    for (int frame = 0; frame < 151; ++frame) SaveMgr.Update(); // past four seconds
+    EXPECT_NEAR(cost(), 10.0f * 0.6f * 2.0f - regenerated, 1e-4f);
+    SaveMgr.bJustLoaded = 0;
+}
+
+TEST_F(HeroTest, TheMovementRadiusSlowsOnlyStepsThatLeadOutward) {
+    Player.m_fMovementRadius = 100.0f;
+    Player.m_vMovementCentre = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    const float c = -10.0f / std::sqrt(5000.0f), d = std::sqrt(5000.0f);
+    const float k = ((1.0f + c) * 0.4f + 0.6f) * (1.0f - (d - 50.0f) / 50.0f);
+    const struct {
+        const char* what;
+        D3DXVECTOR3 from, to, expected;
+    } cases[] = {
+        {"within half the radius", {20, 0, 0}, {30, 0, 0}, {30, 0, 0}},
+        {"straight in", {80, 0, 0}, {70, 0, 0}, {70, 0, 0}},
+        {"past the centre's side, outward from the end", {70, 0, -10}, {70, 0, 10}, {70, 0, -10 + 20 * k}},
+    };
+    for (const auto& t : cases) {
+        Player.m_vPos = t.from;
+        D3DXVECTOR3 target = t.to;
+        Player.ApplyMovementRadius(&target);
+        EXPECT_TRUE(Near(target, t.expected, 1e-4f)) << t.what;
+    }
+}
+
 TEST_F(HeroTest, ALandingAfterA300FallCosts57Point2) {
     const float y = Player.m_hHero->vPos.y;
     EXPECT_NEAR(100.0f - HealthAfter([&] {
@@ -222,6 +289,38 @@ TEST_F(HeroTest, TheStealthHeroInTheDarkIsUnseenWithinOneAndAQuarterSeconds) {
     g_PlayerState.m_bHero = 1;
     Player.UpdateExposure();
     EXPECT_FLOAT_EQ(Player.m_fExposure, 1.0f) << "the other hero is always seen";
+}
+
+// In cover the light is measured, and the pain voice played, at the cover body's head
+// (the camera's pivot, which leans out with him), not at the body: here the body stands
+// on the dark yard while the head is over a lit crate.
+TEST_F(HeroTest, InCoverTheLightAndThePainVoiceAreTakenAtTheHead) {
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "voices", "voices");
+    LoopbackSound sound;
+    for (DWORD& ambient : Environment.dwAmbientColor) ambient = 0;
+    for (BYTE& sky : Environment.bSkyLightUse) sky = 0;
+    HOBJECT crate = Named("bw_crate");
+    ASSERT_NE(crate, nullptr);
+    crate->iAmbientLightIdx = 1;
+    Environment.dwAmbientColor[1] = 0xFF404040;
+    g_PlayerState.m_bHero = 0;
+    Player.m_bMoving = Player.m_bCrouching = 0;
+    ASSERT_NE(Stick.m_hBody, nullptr);
+    const D3DXVECTOR3 body(-400.0f, 0.0f, 400.0f), head = crate->vPos + D3DXVECTOR3(0.0f, 60.0f, 0.0f);
+    EEngine::SetObjectPosition(Stick.m_hBody, &body, false);
+    Stick.m_vHead = head;
+    Stick.m_bOn = 1;
+    Player.m_fExposure = 0.0f;
+    Player.m_fFrameTime = 10.0f; // long enough to reach the level at once
+    Player.UpdateExposure();
+    EXPECT_NEAR(Player.m_fExposure, 3.0f * 0x40 / 255.0f * 0.3333333f * 2.2f, 1e-4f) << "the crate's light";
+    Player.m_fOuchTime = 5.0f;
+    Player.PlayOuchVoice();
+    Stick.m_bOn = 0;
+    const strSound* voice = SoundMgr.m_pSounds;
+    while (voice && !std::strstr(voice->szFileName, "ouch")) voice = voice->pNext;
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(Near(voice->vPosition, head, 1e-3f));
 }
 
 TEST_F(HeroTest, FootstepFilesFollowTheFloorMaterial) {
@@ -360,7 +459,35 @@ TEST_F(HeroSaveTest, ARoundTripRestoresCrouchCountdownAndBezierWalk) {
     EXPECT_DOUBLE_EQ(Player.m_dBezierDistance, 40.0);
     EXPECT_EQ(g_PlayerState.m_dwKillsTotal, 7u);
     EXPECT_EQ(Player.m_vPos, pos);
-    EXPECT_EQ(Player.m_bOnLadder, 0) << "a load ends a climb";
+    EXPECT_EQ(Player.m_bOnLadder, 1) << "a load keeps a climb";
+}
+
+// A game saved high on ladder2 loads with the hero on the ladder where he was: seconds
+// of play later he has neither fallen nor been hurt, and he climbs on.
+TEST_F(HeroSaveTest, AGameSavedOnTheLadderLoadsOnTheLadder) {
+    ASSERT_NE(file, nullptr);
+    Player.m_vPos = D3DXVECTOR3(-540.0f, 60.0f, -760.0f);
+    Player.DrabinaStart(Named("ladder2"));
+    while (Player.m_iLadderPhase == -1) Player.DrabinaUpdate();
+    Player.m_vPos.y = 380.0f; // near the top
+    ASSERT_TRUE(Player.Save(file));
+    Written();
+    Player.PlaceAtStart(); // the hero stands elsewhere before the load
+    ASSERT_EQ(Player.m_bOnLadder, 0);
+    ASSERT_TRUE(Player.Load(file));
+    EXPECT_EQ(Player.m_bOnLadder, 1);
+    g_PlayerState.m_fHealth = 50.0f;
+    for (int frame = 0; frame < 150; ++frame) Player.Update();
+    EXPECT_EQ(Player.m_bOnLadder, 1);
+    EXPECT_NEAR(Player.m_vPos.y, 380.0f, 1e-3f) << "no fall";
+    EXPECT_GE(g_PlayerState.m_fHealth, 50.0f) << "no damage";
+    EXPECT_EQ(g_PlayerState.m_bDead, 0);
+    EXPECT_EQ(TakeConsole().find("HandleDeath"), std::string::npos);
+    CmdMgr.SetDefaultConfig();
+    CmdMgr.m_KeyTable[DIK_W] = 1;
+    Player.Update();
+    CmdMgr.m_KeyTable[DIK_W] = 0;
+    EXPECT_GT(Player.m_vPos.y, 380.0f) << "climbing on";
 }
 
 TEST_F(HeroSaveTest, ATruncatedBlockStopsAtItsEndSaysSoAndChangesNothing) {

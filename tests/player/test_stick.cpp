@@ -392,6 +392,43 @@ TEST_F(StickTest, ScopesAndTheTargetModeWhileAiming) {
     EXPECT_FALSE(WeaponAim.m_bTargetMode) << "the next press ends it";
 }
 
+// With the demo's pistol in hand, stepping out round the tall wall's open end to aim
+// narrows the view to 0.7 at 3 per second, the weapons' update running after the body's
+// every frame as in the game.
+TEST_F(StickTest, LeaningOutToAimWithThePistolNarrowsTheViewToItsTarget) {
+    g_PlayerState.m_bCombatMode = 1;
+    g_Settings.FOV = g_Settings.fCurrentFOV = 1.0f;
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "scripts", "scripts");
+    ItemMgr.ReadItems();
+    ItemMgr.SpawnItem("pistol", 12);
+    Bronie.m_fFrameTime = kCoverFrame;
+    for (int i = 0; i < 50 && Bronie.m_fDrawDirection != 0.0f; ++i) Bronie.DrawWeapon();
+    ASSERT_NE(Bronie.m_pActBron, nullptr);
+    ASSERT_STREQ(Bronie.m_pActBron->pDsc->szName, "pistol");
+    const auto frames = [](int n) {
+        for (int i = 0; i < n && Stick.m_bOn; ++i) {
+            Stick.Update();
+            if (ESkinMesh* skin = Stick.BodySkin()) skin->Update();
+            Bronie.Update();
+        }
+    };
+    Enter("cover_tall");
+    frames(40);
+    ASSERT_EQ(Stick.m_dwState, STICK_STANDING);
+    Hold(CMD_LEFT, true);
+    Hold(CMD_AIM, true);
+    int stepping = 0;
+    for (; stepping < 200 && Stick.m_dwState != STICK_AIM_LEFT; ++stepping) frames(1);
+    ASSERT_EQ(Stick.m_dwState, STICK_AIM_LEFT) << "walked to the end and stepped out";
+    const float target = 0.7f, seconds = (1.0f - target) / 3.0f;
+    frames(int(std::ceil(seconds / kCoverFrame)) + 1);
+    EXPECT_NEAR(g_Settings.fCurrentFOV, target, 1e-4f) << "within " << seconds << " s of aiming";
+    Hold(CMD_AIM, false);
+    Hold(CMD_LEFT, false);
+    Bronie.PutAwayWeapon();
+    Bronie.ClearWeaponSlots();
+}
+
 TEST_F(StickTest, HitsBleedAndNearMissesMakeTheBodyGrimace) {
     Enter("cover_tall");
     SegmentHit hit;

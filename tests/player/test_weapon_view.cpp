@@ -191,7 +191,8 @@ TEST_F(WeaponViewTest, DepthOfFieldGrowsWithTheBlendAndTheScreenWidth) {
 }
 
 // At full zoom a scoped weapon hides and shows its overlay with its own field of view;
-// in cover or fly mode there is no overlay and the base view.
+// in cover or fly mode there is no overlay; fly mode has the base view, and in cover the
+// view is the cover body's to set.
 TEST_F(WeaponViewTest, ScopesAtFullZoomHideTheWeaponAndSetTheirFieldOfView) {
     g_Settings.FOV = 1.0f;
     const struct {
@@ -200,7 +201,7 @@ TEST_F(WeaponViewTest, ScopesAtFullZoomHideTheWeaponAndSetTheirFieldOfView) {
         BYTE overlay, superOverlay, shown;
     } cases[] = {
         {1, 0, 0, 0, 0, 0.45f, 1, 0, 0}, {1, 0, 1, 0, 0, 0.65f, 1, 0, 0}, {0, 1, 0, 0, 0, 0.14f, 0, 1, 0},
-        {0, 0, 1, 0, 0, 0.5f, 0, 0, 1},  {1, 0, 0, 1, 0, 1.0f, 0, 0, 0},  {1, 0, 0, 0, 1, 1.0f, 0, 0, 0},
+        {0, 0, 1, 0, 0, 0.5f, 0, 0, 1},  {1, 0, 0, 1, 0, 0.5f, 0, 0, 0},  {1, 0, 0, 0, 1, 1.0f, 0, 0, 0},
     };
     for (const auto& c : cases) {
         rifleDsc.Snajper_Celownik = c.sniper;
