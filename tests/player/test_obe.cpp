@@ -9,9 +9,12 @@
 #include "characters/PostacMgr.h"
 #include "engine/Camera.h"
 #include "game/MainGame.h"
+#include "game/SaveMgr.h"
 #include "player/Bronie.h"
 #include "player/ItemMgr.h"
 #include "player/OBE.h"
+#include "player/Player.h"
+#include "support/MathExpect.h"
 
 using namespace qvtest;
 
@@ -133,6 +136,36 @@ TEST_F(KillCameraTest, TheGameRunsAtSixTenthsForFourSecondsThenTheCameraComesBac
     Engine.DeleteObject(other);
     OBE.Update();
     EXPECT_EQ(OBE.bActive, 0);
+}
+
+// The hero's death ends the kill camera at once: normal speed, and the death camera
+// falls from the hero's own eye, not from where the kill camera flew. A load ends it too.
+TEST_F(KillCameraTest, TheHerosDeathAndALoadEndIt) {
+    const PlayerState saved = g_PlayerState;
+    CameraAt(600.0f);
+    OBE.Start(guard, &guard->vPos);
+    for (int i = 0; i < 5; ++i) OBE.Update();
+    ASSERT_EQ(OBE.bActive, 1);
+    Player.HandleDeath();
+    EXPECT_EQ(OBE.bActive, 0);
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
+    const D3DXVECTOR3 eye = Player.m_vPos + D3DXVECTOR3(0.0f, Player.m_fEyeHeight, 0.0f);
+    EXPECT_TRUE(Near(Player.m_vDeathCameraPos, eye, 1e-3f));
+    g_PlayerState = saved;
+
+    g_Settings.bGameInProgress = true;
+    SaveMgr.Save("before_kill", 0, nullptr);
+    CameraAt(600.0f);
+    OBE.Start(guard, &guard->vPos);
+    OBE.Update();
+    ASSERT_EQ(OBE.bActive, 1);
+    SaveMgr.Load("before_kill");
+    EXPECT_EQ(SaveMgr.bJustLoaded, 1) << "loaded";
+    EXPECT_EQ(OBE.bActive, 0);
+    EXPECT_FLOAT_EQ(g_Settings.GlobalTimeSpeed, 1.0f);
+    SaveMgr.bJustLoaded = SaveMgr.bContinuePrompt = 0;
+    g_Settings.bGameInProgress = false;
+    g_PlayerState = saved;
 }
 
 // The box goes out from the look point in 16-unit steps from 20: a crate whose near face

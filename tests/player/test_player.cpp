@@ -24,6 +24,7 @@
 #include "game/SaveMgr.h"
 #include "physics/PlayerSlide.h"
 #include "platform/dinput/dinput.h"
+#include "player/Bronie.h"
 #include "player/ItemMgr.h"
 #include "player/Player.h"
 #include "player/Stick.h"
@@ -204,6 +205,39 @@ TEST_F(HeroTest, TheMovementRadiusSlowsOnlyStepsThatLeadOutward) {
         Player.ApplyMovementRadius(&target);
         EXPECT_TRUE(Near(target, t.expected, 1e-4f)) << t.what;
     }
+}
+
+// Taking cover with the use key ends that frame's input: the light key pressed with it
+// does nothing, and the forced crouch does not count down.
+TEST_F(HeroTest, TakingCoverEndsTheFramesInput) {
+    CmdMgr.SetDefaultConfig();
+    Player.m_hStickMarker = Named("cover_tall");
+    Player.m_bUseKey = Player.m_bStickKey = Player.m_bLightKey = 0;
+    Player.m_dwForcedCrouch = 3;
+    const BYTE light = Bronie.m_bLightOn;
+    for (int command : {18, 9}) CmdMgr.m_KeyTable[CmdMgr.m_Bindings[command][0]] = 1;
+    Player.HandleInputKeys();
+    for (int command : {18, 9}) CmdMgr.m_KeyTable[CmdMgr.m_Bindings[command][0]] = 0;
+    EXPECT_EQ(Stick.m_bOn, 1);
+    EXPECT_EQ(Bronie.m_bLightOn, light);
+    EXPECT_EQ(Player.m_dwForcedCrouch, 3u);
+    Stick.Off();
+}
+
+// The developer key freezes the models and the effects together, and frees them again.
+TEST_F(HeroTest, TheDeveloperFreezeKeyStopsModelsAndEffectsTogether) {
+    CmdMgr.SetDefaultConfig();
+    g_Settings.vorplinkad = true;
+    Player.m_bDevKey1 = 0;
+    for (bool frozen : {true, false}) {
+        CmdMgr.m_KeyTable[CmdMgr.m_Bindings[68][0]] = 1;
+        Player.HandleDeveloperKeys();
+        CmdMgr.m_KeyTable[CmdMgr.m_Bindings[68][0]] = 0;
+        Player.HandleDeveloperKeys();
+        EXPECT_EQ(g_Settings.UpdateModels, !frozen);
+        EXPECT_EQ(g_Settings.bUpdateFX, !frozen);
+    }
+    g_Settings.vorplinkad = false;
 }
 
 TEST_F(HeroTest, ALandingAfterA300FallCosts57Point2) {

@@ -429,6 +429,27 @@ TEST_F(StickTest, LeaningOutToAimWithThePistolNarrowsTheViewToItsTarget) {
     Bronie.ClearWeaponSlots();
 }
 
+// A body without its head socket (the demo's boss model) is reported once per cover, and
+// the camera pivots at a head height above the body instead.
+TEST_F(StickTest, ABodyWithoutItsHeadSocketIsReportedOnce) {
+    const D3DXVECTOR3 away(-2000.0f, 0.0f, -2000.0f);
+    HOBJECT boss = Engine.AddMeshObject(OT_SKINMESH, "models\\boss\\boss.x", 1, 0, &away, nullptr);
+    ASSERT_NE(boss, nullptr);
+    HOBJECT body = Stick.m_hBody;
+    Enter("cover_tall");
+    Stick.m_hBody = boss;
+    TakeConsole();
+    Stick.UpdateCamera();
+    Stick.UpdateCamera();
+    const std::string log = TakeConsole(), line = "Failed reading head socket glowa";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "once";
+    EXPECT_NEAR(Stick.m_vHead.y, away.y + 64.0f, 1e-3f);
+    Stick.m_hBody = body;
+    Stick.Off();
+    Engine.DeleteObject(boss);
+}
+
 TEST_F(StickTest, HitsBleedAndNearMissesMakeTheBodyGrimace) {
     Enter("cover_tall");
     SegmentHit hit;
