@@ -225,6 +225,7 @@ void D3DMain::Render() {
     Renderer.PreRenderScene();
     SpriteMgr.Update();
     FX.UpdateSprites();
+    TraceTechs("After FX.UpdateSprites()");
 
     D3DCOLOR clear = Engine.bWorldLoaded ? Camera.dwBackgroundColor : 0xFF000000;
     Traced(

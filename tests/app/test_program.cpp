@@ -197,6 +197,7 @@ TEST_F(ProgramTest, SimpleShadingDrawsTheDemoWorldWithTheSimplePassesOnly) {
     for (std::string line; std::getline(trace, line);) ++passes[line];
     EXPECT_GT(passes["Before RenderSimpleMeshes"], 0);
     EXPECT_GT(passes["RenderSimpleSkinmeshes"], 0) << "the guard";
+    EXPECT_GT(passes["After FX.UpdateSprites()"], 0) << "the effects' sprites, every frame";
     for (const char* lighting : {"RenderMeshesSkylight", "RenderSkinmeshesSkylight", "RenderMeshesShadowcaster",
                                  "RenderSkinmeshesShadowcaster", "RenderMeshesShadowcasterDisplace",
                                  "ERenderer::RenderSkyProjectorSceneShadow", "EDepthMgr::RenderMeshShadowCasters"})
