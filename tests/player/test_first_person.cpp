@@ -51,6 +51,15 @@ protected:
         Engine.fFrameTime = seconds;
         Player.MouseLook();
     }
+    // An object named "lamp" 100 east of the camera at the origin, for the look-at.
+    HOBJECT LampEastOfTheEye() {
+        HOBJECT lamp = Add(OT_MESH);
+        Engine.SetObjectName(lamp, "lamp");
+        const D3DXVECTOR3 east(100, 0, 0), eye(0, 0, 0);
+        EEngine::SetObjectPosition(lamp, &east, false);
+        Camera.SetPosition(&eye);
+        return lamp;
+    }
     static void HeroFrame(float seconds) {
         Player.m_fFrameTime = seconds;
         Player.UpdateSprintSway();
@@ -108,11 +117,7 @@ TEST_F(FirstPersonTest, TheKickLiftsTheViewByZoomAndCrouch) {
 // The look-at turns towards its object and holds the mouse within its angle; when the
 // object is gone the look-at ends and the mouse drives the view again.
 TEST_F(FirstPersonTest, ALookAtFollowsItsObjectAndEndsWhenTheObjectIsMissing) {
-    HOBJECT lamp = Add(OT_MESH);
-    Engine.SetObjectName(lamp, "lamp");
-    const D3DXVECTOR3 east(100, 0, 0), eye(0, 0, 0);
-    EEngine::SetObjectPosition(lamp, &east, false);
-    Camera.SetPosition(&eye);
+    HOBJECT lamp = LampEastOfTheEye();
     Camera.SetObjectToLookAt("lamp", 30.0f); // the angle limit, degrees
     Mouse.m_State.dYaw = 1.0;
     Look(0.5f); // the look-at orientation reaches the lamp's direction at once
@@ -131,11 +136,7 @@ TEST_F(FirstPersonTest, ALookAtFollowsItsObjectAndEndsWhenTheObjectIsMissing) {
 // turned towards the object by one frame's share (2 x frame time) of the angle, whatever
 // an earlier look-at left behind.
 TEST_F(FirstPersonTest, ALookAtStartsFromTheCurrentViewWithoutAJump) {
-    HOBJECT lamp = Add(OT_MESH);
-    Engine.SetObjectName(lamp, "lamp");
-    const D3DXVECTOR3 east(100, 0, 0), eye(0, 0, 0);
-    EEngine::SetObjectPosition(lamp, &east, false);
-    Camera.SetPosition(&eye);
+    LampEastOfTheEye();
     Player.m_LookAtRot = ERotation(); // an earlier look-at ended facing +z
     Mouse.m_State.dYaw = -1.0;
     Look(0.02f);
