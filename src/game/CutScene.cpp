@@ -98,8 +98,6 @@ void CCutScene::Start(const char* sceneName) {
     if (!sceneName || g_PlayerState.m_bDead || g_PlayerState.m_bGameOver) return;
     if (Stick.m_bOn) Stick.Off();
     EndScene(false, false);
-    Bronie.HideForCutscene();
-    Bronie.PlayIdleAnim();
     m_fSceneTime = 0.0f;
     strscene* scene = FindScene(sceneName);
     if (!scene) return;
@@ -109,6 +107,9 @@ void CCutScene::Start(const char* sceneName) {
         Console.Print("Nie ma fazy startowej!");
         return;
     }
+    // Only a scene that starts hides the weapon: nothing else would show it again.
+    Bronie.HideForCutscene();
+    Bronie.PlayIdleAnim();
     m_pScene = scene;
     std::fill(std::begin(m_EndlessEffects), std::end(m_EndlessEffects), nullptr);
     m_iNumEndlessEffects = 0;
@@ -251,11 +252,12 @@ void CCutScene::End(bool stopMusic) {
 
 // Without a current scene nothing happens, so a scene ends once. World exit and a new
 // start end the running scene without its end chain. A scene cut short (skipped, left)
-// also takes its endless effects away, which would otherwise follow deleted actors.
+// ends its phase as well: carried objects go back and its endless effects, which would
+// otherwise follow deleted actors, go away.
 void CCutScene::EndScene(bool stopMusic, bool runEndChain) {
     if (!m_pScene) return;
     Bronie.ShowAfterCutscene();
-    RemoveEndlessEffects();
+    EndPhase();
     Panel.SetSubtitles(nullptr, nullptr, 0);
     if (stopMusic) MainGame.PlayMusic(nullptr);
     Engine.DeleteObject(m_hGuide);
@@ -504,7 +506,8 @@ void CCutScene::KillActor(int entry) {
     D3DXVECTOR3 d = victim->vPos - killer->vPos;
     const float length = D3DXVec3Length(&d);
     d /= length > 0.0f ? length : 1.0f;
-    const float factor = RandomFloat(1.2f) + 1.6f - RandomFloat(1.0f);
+    const float gain = RandomFloat(1.2f); // two statements: the draws come in this order
+    const float factor = gain + 1.6f - RandomFloat(1.0f);
     if (ESkinMesh* skin = SkinOf(victim)) {
         skin->StartRagDoll(20.0f, 0.8f, true, true);
         const D3DXVECTOR3 push = d * factor;

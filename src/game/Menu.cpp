@@ -254,6 +254,7 @@ void CMenu::Update() {
     if (m_bButtonDownLast && !m_bButtonDown) ExecuteItem();
     else if (m_bButtonDown && !m_bButtonDownLast && m_iScreen == LOAD) SelectSaveAtCursor();
     if (m_bOn && m_iScreen == KEYS && m_iRequestedScreen < 0) UpdateKeyCapture();
+    if (m_bOn) ReadEscapeKey();
     Console.Trace("CMenu::Update 3");
     if (m_bOn) {
         SoundMgr.SetMusicVolume(g_Settings.fMusicVolume);
@@ -325,6 +326,21 @@ void CMenu::OnKeyDown(WPARAM key) {
     } else if (key == VK_F8) {
         Engine.SaveScreenshot();
     }
+}
+
+// While a screen holds the keyboard (the keys screen, to capture a key) no key messages
+// come: Escape is read from the key table then and answered as its messages would be.
+void CMenu::ReadEscapeKey() {
+    if (!CmdMgr.m_bAcquired) {
+        m_bEscapeHeld = 0;
+        return;
+    }
+    const BYTE down = CmdMgr.m_KeyTable[DIK_ESCAPE] ? 1 : 0;
+    if (down && !m_bEscapeHeld)
+        OnKeyDown(VK_ESCAPE);
+    else if (!down && m_bEscapeHeld)
+        OnKeyUp(VK_ESCAPE);
+    m_bEscapeHeld = down;
 }
 
 // The game menu closes when Escape is let go: closed at the press, the key still held

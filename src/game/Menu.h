@@ -84,6 +84,7 @@ public:
     BYTE m_bOn = 0;
     BYTE m_bTitleMode = 0;
     BYTE m_bEscapeDown = 0; // Escape went down over the game menu; its release closes it
+    BYTE m_bEscapeHeld = 0; // Escape down in the key table while a screen holds the keyboard
     BYTE m_bResourcesLoaded = 0;
     int m_iScreen = 0;
     int m_iRequestedScreen = -1;
@@ -151,6 +152,7 @@ private:
     void ShowSelectedSave();
     void SelectSaveAtCursor();
     void UpdateKeyCapture();
+    void ReadEscapeKey();
     void RenderBackground();
     void NewBackgroundPulse();
     void RenderItems();

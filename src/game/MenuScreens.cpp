@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "app/CommandMgr.h"
 #include "app/FontMgr.h"
@@ -38,6 +40,18 @@ constexpr KeyRow kKeyTable[kKeyRows] = {
 bool IsPlainFileName(const char* name) {
     return name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
            !std::strpbrk(name, "/\\:");
+}
+
+// The listed save's own file name: its path without "save\" and ".sav". The listed name
+// is cut to the list's width and may name another file; the path is whole, and a path
+// cut itself names no file (false).
+bool ListedFileName(const SaveFileEntry& entry, std::string* name) {
+    const std::string_view path = entry.szPath, folder = "save\\", extension = ".sav";
+    if (path.size() + 1 >= sizeof entry.szPath || path.size() <= folder.size() + extension.size() ||
+        !path.starts_with(folder) || !path.ends_with(extension))
+        return false;
+    *name = path.substr(folder.size(), path.size() - folder.size() - extension.size());
+    return IsPlainFileName(name->c_str());
 }
 
 SaveFileEntry* EntryAt(DWORD index) {
@@ -98,14 +112,10 @@ void CMenu::LoadScreenAction(int id) {
     const float sx = LayoutSx(), sy = LayoutSy();
     switch (id) {
     case 1:
-        if (m_pSelected) {
-            char name[40];
-            CopyStr(name, sizeof name, m_pSelected->szName);
-            if (SaveMgr.CanLoad(name)) {
-                Off();
-                UnloadResources();
-                SaveMgr.Load(name);
-            }
+        if (std::string name; m_pSelected && ListedFileName(*m_pSelected, &name) && SaveMgr.CanLoad(name.c_str())) {
+            Off();
+            UnloadResources();
+            SaveMgr.Load(name.c_str());
         }
         return;
     case 2:
@@ -125,12 +135,9 @@ void CMenu::LoadScreenAction(int id) {
         break;
     case 5:
         if (!m_bDeleteQuestion || !m_pSelected) return;
-        if (IsPlainFileName(m_pSelected->szName)) {
-            char path[64];
-            std::snprintf(path, sizeof path, "save\\%s.sav", m_pSelected->szName);
-            DeleteFileA(path);
-            std::snprintf(path, sizeof path, "save\\%s.bmp", m_pSelected->szName);
-            DeleteFileA(path);
+        if (std::string name; ListedFileName(*m_pSelected, &name)) {
+            DeleteFileA(("save\\" + name + ".sav").c_str());
+            DeleteFileA(("save\\" + name + ".bmp").c_str());
         }
         RequestScreen(MAIN);
         break;

@@ -50,6 +50,7 @@ void CPanel::OnEnterWorld() {
     m_fEffectTimer = 0.0f;
     m_fBlackFade = 0.0f;
     bBlackout = 0;
+    if (bMissionFailed) WideScreen = 0; // the letterbox the partner's death set
     bMissionFailed = 0;
     for (ShotMarker& marker : m_ShotMarkers) marker = {};
     m_bFadingIn = m_bFadingOut = 0;

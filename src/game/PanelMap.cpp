@@ -11,6 +11,7 @@
 #include "engine/EngineObject.h"
 #include "game/HudDraw.h"
 #include "game/Panel.h"
+#include "minigames/MiniGameMgr.h"
 #include "player/Player.h"
 #include "render/AutoMap.h"
 #include "render/Renderer.h"
@@ -117,7 +118,7 @@ void CPanel::RenderMap() {
     }
     if (g_PlayerState.m_bHero != 0)
         RenderMapHero0();
-    else
+    else if (!MiniGame.m_bActive)
         RenderMapHero1();
 }
 

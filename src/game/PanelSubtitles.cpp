@@ -157,7 +157,7 @@ void CPanel::UpdateLabelPosition(Label& label) {
     D3DXMatrixMultiply(&viewProj, &Camera.matView, &Camera.matProj);
     D3DXVECTOR4 p;
     D3DXVec3Transform(&p, &head, &viewProj);
-    if (p.w == 0.0f) return;
+    if (p.w <= 0.0f) return; // behind the camera: its projection would mirror it in front
     const float sx = g_Settings.fScaleX, sy = g_Settings.fScaleY;
     label.fScreenX = 512.0f * sx + 512.0f * sx * (p.x / p.w);
     label.fScreenY = 384.0f * sy - 384.0f * sy * (p.y / p.w) - float(label.dwLines) * 16.0f * sy;

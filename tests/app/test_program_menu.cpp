@@ -14,6 +14,7 @@ using qvtest::Program;
 
 constexpr std::uint32_t kDisabled = 0x808080, kNormal = 0x9D9A89, kCaption = 0xD9D5BF;
 constexpr std::uint32_t kHeroText = 0x9ABED6; // the display's text colour for the hero who carries guns
+constexpr std::uint32_t kKeyName = 0xB0B070;  // the key table's key names
 constexpr std::uint32_t kHudTint = 0xC7D9E6;  // the demo's display textures, the pistol's icon among them
 constexpr std::int32_t kSaveVersion = 51;
 
@@ -113,9 +114,11 @@ TEST_F(MenuProgramTest, TheTitleMenuGreysLoadAndAnswersEscapeAndClicksOnRelease)
 // on: the hero starts south of the hint zone facing north and walks in; the hint frame
 // opens with the hint (screenshot 1; none in 0). Escape opens the game menu, where
 // ">MMLoad" is selectable with one saved game on disk (2), and Escape closes it again,
-// back to the game with the hint still shown (3). In combat mode, given the demo's pistol,
-// the display shows its icon in its slot and its magazine's rounds (4).
-TEST_F(MenuProgramTest, TheHintZoneShowsItsHintEscapeTogglesTheGameMenuAndAGivenPistolShowsItsRounds) {
+// back to the game with the hint still shown (3). Escape on the keys screen, which holds
+// the keyboard (4), closes the menu too: the game runs on (5). In combat mode, given the
+// demo's pistol, the display shows its icon in its slot and its magazine's rounds (6); a
+// cut-scene that is not there leaves it in hand, and the next click fires a round (7).
+TEST_F(MenuProgramTest, TheHintZoneShowsItsHintEscapeClosesTheGameMenuAndAGivenPistolFires) {
     std::string world = tree.Read("worlds/test.w");
     MoveDemoStart(&world, "xpos -850\nypos 60\nzpos -290\n");
     ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
@@ -129,18 +132,29 @@ TEST_F(MenuProgramTest, TheHintZoneShowsItsHintEscapeTogglesTheGameMenuAndAGiven
     input += Tap(268, "F8");                                // 2: faded in
     input += "272 key ESCAPE down\n274 key ESCAPE up\n";  // closes the game menu when let go
     input += Tap(280, "F8");                                // 3: back in the game
-    int frame = 283;
+    input += Tap(283, "ESCAPE");                            // the game menu again
+    input += MoveTo(290, 150, 245);                         // over ">MOKeys" at (150, 384)
+    input += "296 button 0 down\n298 button 0 up\n";        // the keys screen
+    input += Tap(312, "F8");                                // 4: the key table
+    input += "318 key ESCAPE down\n320 key ESCAPE up\n";  // closes the game menu when let go
+    input += Tap(326, "F8");                                // 5: back in the game
+    int frame = 329;
     input += ConsoleCommand(&frame, "CombatMode 1");
     input += ConsoleCommand(&frame, "Gimme pistol");
-    input += Tap(frame + 3, "F8");                          // 4: the pistol in hand
-    input += std::to_string(frame + 8) + " close\n";
+    input += Tap(frame + 3, "F8");                          // 6: the pistol in hand
+    frame += 6;
+    input += ConsoleCommand(&frame, "CutScene nosuch");
+    input += std::to_string(frame + 2) + " button 0 down\n" + std::to_string(frame + 4) + " button 0 up\n";
+    input += Tap(frame + 6, "F8");                          // 7: one round fewer
+    input += std::to_string(frame + 10) + " close\n";
     auto env = Environment(input);
     env["QV_FRAME_MS"] = "40";
     Program qv(tree, env);
     ExpectCleanEnd(qv.Wait());
-    for (int n = 0; n < 5; ++n) ASSERT_TRUE(tree.Exists(Shot(n))) << n << "\n" << Log();
+    for (int n = 0; n < 8; ++n) ASSERT_TRUE(tree.Exists(Shot(n))) << n << "\n" << Log();
     const std::string before = tree.Read(Shot(0)), hint = tree.Read(Shot(1)), menu = tree.Read(Shot(2)),
-                      back = tree.Read(Shot(3)), armed = tree.Read(Shot(4));
+                      back = tree.Read(Shot(3)), keys = tree.Read(Shot(4)), again = tree.Read(Shot(5)),
+                      armed = tree.Read(Shot(6)), fired = tree.Read(Shot(7));
     EXPECT_NE(Log().find("hint_zone w srodku"), std::string::npos) << Log();
     // The hint frame's lines: 570..672 in reference units, in the display's text colour.
     EXPECT_EQ(CountColour(before, kHeroText, 150, 356, 490, 420), 0);
@@ -159,6 +173,14 @@ TEST_F(MenuProgramTest, TheHintZoneShowsItsHintEscapeTogglesTheGameMenuAndAGiven
     EXPECT_EQ(CountColour(menu, kDisabled, 90, loadTop, 300, loadTop + 22), 0);
     EXPECT_GT(CountColour(menu, kNormal, 90, backTop, 300, backTop + 22), 20);
     EXPECT_EQ(CountColour(back, kNormal, 90, loadTop, 300, loadTop + 22), 0);
+    // The key names of the table's first column (x 440) on the keys screen; none back in
+    // the game, where the hint is shown again.
+    EXPECT_GT(CountColour(keys, kKeyName, 275, 50, 400, 440), 50) << Log();
+    EXPECT_EQ(CountColour(again, kKeyName, 275, 50, 400, 440), 0);
+    EXPECT_GT(CountColour(again, kHeroText, 150, 356, 490, 420), 20);
+    // The magazine's number changed with the shot.
+    EXPECT_NE(CountColour(fired, kHeroText, 540, 425, 582, 452), CountColour(armed, kHeroText, 540, 425, 582, 452));
+    EXPECT_GT(CountColour(fired, kHeroText, 540, 425, 582, 452), 20);
 }
 
 } // namespace

@@ -322,6 +322,43 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
     ItemMgr.m_pDescriptions = nullptr;
 }
 
+// A scene skipped in the middle of a phase puts the objects its actors carry back where
+// the phase found them, as the end of the phase would have.
+TEST_F(CutScenePlayerTest, ASkippedSceneLeavesCarriedObjectsWhereThePhaseEndPutsThem) {
+    tree.Write("scripts/cutscenes/carry.txt",
+               "scene carry\nmodel models\\guide\\guide.x\nactor1 models\\guard\\guard.x\nfirst_phase p1\n"
+               "phase p1\ntime 20\nsocket_camera cam\nsocket_actor1 a1\nanim_actor1 stoi\n"
+               "attach 1 crate_prop bron\n");
+    CutScene.FreeScripts();
+    CutScene.LoadScripts();
+    HOBJECT prop = Add(OT_MESH);
+    EEngine::SetObjectName(prop, "crate_prop");
+    const D3DXVECTOR3 home(-300.0f, 0.0f, 0.0f);
+    EEngine::SetObjectPosition(prop, &home, false);
+    CutScene.Start("carry");
+    ASSERT_TRUE(CutScene.IsRunning());
+    RunFor(5.2f);
+    EXPECT_FALSE(Near(prop->vPos, home, 1.0f)) << "carried on the actor's socket";
+    PressCommand(11, true);
+    SceneFrame();
+    PressCommand(11, false);
+    ASSERT_FALSE(CutScene.IsRunning());
+    EXPECT_TRUE(Near(prop->vPos, home, 0.01f)) << "back where the phase found it";
+}
+
+// A start that finds no scene, or a scene without its first phase, leaves the weapon in
+// hand as it was, so the hero can still fire.
+TEST_F(CutScenePlayerTest, AStartThatFindsNothingLeavesTheWeaponInHand) {
+    strItem held{};
+    Bronie.m_pActBron = &held;
+    for (const char* name : {"nosuch", "no_first"}) {
+        CutScene.Start(name);
+        EXPECT_FALSE(CutScene.IsRunning()) << name;
+        EXPECT_EQ(Bronie.m_bHiddenForCutscene, 0) << name;
+    }
+    Bronie.m_pActBron = nullptr;
+}
+
 // Each event that cannot run prints its line and is tried again next frame; a shot from
 // an unreadable socket and a voice whose file is missing are done with.
 TEST_F(CutScenePlayerTest, RefusedEventsPrintTheirLinesAndAreTriedAgain) {

@@ -36,6 +36,7 @@ protected:
         Menu.Off();
         Menu.m_iScreen = 0;
         Menu.m_bDeleteQuestion = 0;
+        Menu.m_fSmokeTimer = 0.0f; // the next case's smoke counts from its opening
         Engine.bWorldLoaded = 0;
         FreeSaves();
         std::copy(savedBindings.begin(), savedBindings.end(), &CmdMgr.m_Bindings[0][0]);
@@ -184,12 +185,38 @@ TEST_F(MenuTest, EscapeLeadsBackInTheTitleMenuAndClosesTheGameMenuWhenLetGo) {
     Open(false);
     Menu.OnKeyUp(VK_ESCAPE); // the release of the press that opened it
     EXPECT_TRUE(Menu.m_bOn);
-    GoTo(6);
+    GoTo(4);
     Menu.OnKeyDown(VK_ESCAPE);
     EXPECT_TRUE(Menu.m_bOn) << "closes when let go, or the held key would open it again";
     Menu.OnKeyUp(VK_ESCAPE);
     EXPECT_FALSE(Menu.m_bOn);
     EXPECT_FALSE(Menu.m_bResourcesLoaded);
+}
+
+// The keys screen holds the keyboard to capture a key, so no key messages come: Escape
+// is read from the key table there, with the same answers.
+TEST_F(MenuTest, EscapeOnTheKeysScreenIsReadFromTheKeyTable) {
+    auto escape = [](bool down) {
+        CmdMgr.m_KeyTable[DIK_ESCAPE] = down ? 0x80 : 0;
+        Frames(1);
+    };
+    Open(true);
+    GoTo(6);
+    CmdMgr.m_bAcquired = 1; // as the keyboard device holds it in the game
+    escape(true);
+    escape(false);
+    Frames(10);
+    EXPECT_EQ(Menu.m_iScreen, 0) << "the title menu goes back to its main screen";
+    Menu.Off();
+
+    Open(false);
+    GoTo(6);
+    CmdMgr.m_bAcquired = 1;
+    escape(true);
+    EXPECT_TRUE(Menu.m_bOn);
+    escape(false);
+    EXPECT_FALSE(Menu.m_bOn) << "the game menu closes when Escape is let go";
+    CmdMgr.m_bAcquired = 0;
 }
 
 TEST_F(MenuTest, TheLoadListSelectsDrawnRowsStepsWithArrowsAndDeletes) {
@@ -254,13 +281,49 @@ TEST_F(MenuTest, DeletingNeverLeavesTheSaveFolder) {
     tree->Write("qv.cfg.sav", "keep");
     Open(true);
     GoTo(2);
-    std::strcpy(SaveMgr.m_pFileList->szName, "..\\qv");
+    std::strcpy(SaveMgr.m_pFileList->szPath, "save\\..\\qv.cfg.sav");
     Click(2);
     Frames(1);
     Click(5);
     EXPECT_TRUE(tree->Exists("qv.cfg.sav"));
     Frames(10);
     EXPECT_EQ(Menu.m_iScreen, 0);
+}
+
+// A file name longer than the list's names is listed cut; loading and deleting still
+// act on that file, never on the file that carries the cut name.
+TEST_F(MenuTest, ASaveWithALongFileNameIsLoadedAndDeletedItself) {
+    ListSaves(1); // save00, the newest
+    const std::string longName = "save00_and_a_name_longer_than_the_list_shows";
+    const std::string cutName = longName.substr(0, 39);
+    std::filesystem::rename(tree->Path() / "save/save00.sav", tree->Path() / "save" / (longName + ".sav"));
+    tree->Write("save/" + longName + ".bmp", "x");
+    tree->Write("save/" + cutName + ".sav", "another file");
+    tree->Write("save/" + cutName + ".bmp", "another picture");
+    Open(true);
+    GoTo(2);
+    ASSERT_NE(Menu.m_pSelected, nullptr);
+    EXPECT_STREQ(Menu.m_pSelected->szName, cutName.c_str()) << "listed under its cut name";
+    Click(2);
+    Frames(1);
+    Click(5);
+    EXPECT_FALSE(tree->Exists("save/" + longName + ".sav"));
+    EXPECT_FALSE(tree->Exists("save/" + longName + ".bmp"));
+    EXPECT_TRUE(tree->Exists("save/" + cutName + ".sav")) << "the other file stays";
+    EXPECT_TRUE(tree->Exists("save/" + cutName + ".bmp"));
+    Frames(10);
+    Menu.Off();
+
+    ListSaves(1);
+    std::filesystem::rename(tree->Path() / "save/save00.sav", tree->Path() / "save" / (longName + ".sav"));
+    Open(false);
+    GoTo(2);
+    Click(1);
+    EXPECT_FALSE(Menu.m_bOn);
+    EXPECT_NE(tree->Read("!error.txt").find("save file damaged: save\\" + longName + ".sav"), std::string::npos)
+        << "the long-named file itself was loaded (a bare header reads as damaged)";
+    std::filesystem::remove(tree->Path() / "save" / (longName + ".sav"));
+    std::filesystem::remove(tree->Path() / "save" / (cutName + ".sav"));
 }
 
 TEST_F(MenuTest, LoadChecksTheSaveFirstThenClosesAndLoads) {

@@ -19,6 +19,8 @@
 #include "engine/EngineObject.h"
 #include "game/HudFixture.h"
 #include "game/Panel.h"
+#include "mesh/SkinMesh.h"
+#include "minigames/MiniGameMgr.h"
 #include "player/Bronie.h"
 #include "player/ItemMgr.h"
 #include "player/Stick.h"
@@ -212,6 +214,13 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
              EngineObject.hDirectionTarget = &gPanelReachable;
          },
          {"small cross", "glare", "minimap", "map pointer", "objective frame", "objective text"}},
+        {"hero 1 in a puzzle, with the way pointed",
+         [] {
+             g_PlayerState.m_bHero = 0;
+             EngineObject.hDirectionTarget = &gPanelReachable;
+             MiniGame.m_bActive = 1;
+         },
+         {"glare", "minimap", "objective frame", "objective text"}},
         {"every debug line",
          [] {
              g_Settings.DebugText = g_Settings.God = g_Settings.FullStamina = true;
@@ -239,6 +248,7 @@ TEST_F(PanelTest, EachStateDrawsItsElementsInOrder) {
         TakeTheWeaponsAway();
         ItemMgr.RemoveAllItems();
         Stick.m_bOn = 0;
+        MiniGame.m_bActive = 0;
         Engine.bScriptedCamera = 0;
         Panel.OnExitWorld();
         Panel.OnEnterWorld();
@@ -286,8 +296,13 @@ TEST_F(PanelTest, BlackoutDarkensWithinFourTenthsAndAPartnerDeathAddsTheLetterbo
     Panel.bMissionFailed = 1;
     Frame();
     EXPECT_EQ(Panel.WideScreen, 1);
-    Panel.OnEnterWorld(); // world entry clears the partner-dead flag
+    Panel.OnEnterWorld(); // world entry (a new game among them) ends both
     EXPECT_EQ(Panel.bMissionFailed, 0);
+    EXPECT_EQ(Panel.WideScreen, 0);
+    EXPECT_FALSE(Has(Frame(), "letterbox"));
+    Panel.WideScreen = 1; // a letterbox of its own (the console's) is left alone
+    Panel.OnEnterWorld();
+    EXPECT_EQ(Panel.WideScreen, 1);
 }
 
 TEST_F(PanelTest, ScriptFadesRunTheirTimeAndAFinishedFadeOutStaysBlack) {
@@ -481,6 +496,33 @@ TEST_F(PanelTest, LabelsTakeTenSlotsAndASecondLabelReplacesTheFirst) {
     EXPECT_EQ(Panel.m_Labels[3].pOwner, nullptr);
     for (int i = 0; i < 51; ++i) Panel.Update(); // 5.1 s: the rest expire
     for (const CPanel::Label& label : Panel.m_Labels) EXPECT_EQ(label.pOwner, nullptr);
+}
+
+// A speaker's label floats over its head while the camera looks at it; with the speaker
+// behind the camera nothing is drawn (its projection would mirror it in front).
+TEST_F(PanelTest, ALabelIsDrawnOverAHeadInViewAndNotForOneBehindTheCamera) {
+    std::filesystem::create_directories(tree->Path() / "models/guard");
+    tree->CopyFrom(std::filesystem::path(QV_DATA_DIR) / "models" / "guard", "models/guard");
+    const D3DXVECTOR3 at(0.0f, 0.0f, 0.0f);
+    strPostac& speaker = PostacMgr.m_Postacie[0];
+    speaker.bUsed = 1;
+    speaker.pModel = Engine.AddMeshObject(OT_SKINMESH, "models\\guard\\guard.x", OBJECT_FLAG_SHOWN, 0, &at, nullptr);
+    ASSERT_NE(speaker.pModel, nullptr);
+    static_cast<ESkinMesh*>(speaker.pModel->Object)->Update();
+    Camera.vPos = D3DXVECTOR3(0.0f, 60.0f, -300.0f);
+    D3DXMatrixPerspectiveFovLH(&Camera.matProj, 1.2f, 640.0f / 480.0f, 1.0f, 10000.0f);
+    auto lookAlong = [](float z) {
+        const D3DXVECTOR3 ahead(0.0f, 60.0f, -300.0f + z), up(0.0f, 1.0f, 0.0f);
+        D3DXMatrixLookAtLH(&Camera.matView, &Camera.vPos, &ahead, &up);
+    };
+    lookAlong(1.0f);
+    Panel.ShowSubtitle("Halt", &speaker);
+    EXPECT_TRUE(Has(Frame(), "label")) << "the speaker ahead";
+    EXPECT_NEAR(Panel.m_Labels[0].fScreenX, 320.0f, 1.0f);
+    lookAlong(-1.0f);
+    EXPECT_FALSE(Has(Frame(), "label")) << "the speaker behind";
+    EXPECT_EQ(Panel.m_Labels[0].bVisible, 0);
+    Engine.DeleteObject(speaker.pModel);
 }
 
 TEST_F(PanelTest, SubtitlesTurnStarsIntoBlanksInACopyAndExpireAfterEightSeconds) {
