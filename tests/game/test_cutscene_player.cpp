@@ -81,6 +81,21 @@ protected:
         return std::find(g_CallLog.begin(), g_CallLog.end(), call) != g_CallLog.end();
     }
 
+    // Scenes of a file of the test's own, read with the demo's.
+    void AddScenes(const char* file, const char* text) {
+        tree.Write(std::string("scripts/cutscenes/") + file, text);
+        CutScene.FreeScripts();
+        CutScene.LoadScripts();
+    }
+
+    // The world object "crate_prop" at the point: the object the scenes carry with attach.
+    static HOBJECT CrateProp(const D3DXVECTOR3& at) {
+        HOBJECT prop = Add(OT_MESH);
+        EEngine::SetObjectName(prop, "crate_prop");
+        EEngine::SetObjectPosition(prop, &at, false);
+        return prop;
+    }
+
     static void PressCommand(int command, bool down) {
         CmdMgr.m_KeyTable[CmdMgr.m_Bindings[command][0]] = down ? 0x80 : 0;
     }
@@ -173,13 +188,11 @@ TEST_F(CutScenePlayerTest, ABorrowedActorGoesBackAndSkippingWaitsFiveSeconds) {
 // voice follows its guide socket; with nothing chained, quit_on_end quits. A scene whose
 // guide cannot be made still runs.
 TEST_F(CutScenePlayerTest, PhaseKeysReachTheWorldAndQuitOnEndQuits) {
-    tree.Write("scripts/cutscenes/keys.txt",
-               "scene keys\nmodel models\\guide\\guide.x\nfirst_phase p1\nquit_on_end\nphase p1\ntime 0.5\n"
-               "socket_camera cam\nanim guide_p1\nhide_sector 3\nshow_sector 4\nanimation_play water.tga\n"
-               "animation_pause lava.tga\nanimation_stop fire.tga\nvoice voices\\Other\\cs01.wav cam 0.1\n"
-               "scene no_guide\nmodel models\\none\\none.x\nfirst_phase p1\nphase p1\ntime 1\n");
-    CutScene.FreeScripts();
-    CutScene.LoadScripts();
+    AddScenes("keys.txt",
+              "scene keys\nmodel models\\guide\\guide.x\nfirst_phase p1\nquit_on_end\nphase p1\ntime 0.5\n"
+              "socket_camera cam\nanim guide_p1\nhide_sector 3\nshow_sector 4\nanimation_play water.tga\n"
+              "animation_pause lava.tga\nanimation_stop fire.tga\nvoice voices\\Other\\cs01.wav cam 0.1\n"
+              "scene no_guide\nmodel models\\none\\none.x\nfirst_phase p1\nphase p1\ntime 1\n");
     HOBJECT shown = Add(OT_MESH), hidden = Add(OT_MESH);
     shown->iSectorIdx = 3;
     hidden->iSectorIdx = 4;
@@ -214,12 +227,10 @@ TEST_F(CutScenePlayerTest, PhaseKeysReachTheWorldAndQuitOnEndQuits) {
 // A shotgun fires six pellets, each along its socket's own direction turned by at most
 // 0.05 about two axes; a single bullet is turned a quarter turn instead.
 TEST_F(CutScenePlayerTest, AShotgunFiresSixPelletsAlongItsSocket) {
-    tree.Write("scripts/cutscenes/volley.txt",
-               "scene volley\nmodel models\\guide\\guide.x\nactor1 models\\guard\\guard.x\nbron1 shotgun\n"
-               "first_phase p1\nphase p1\ntime 5\nsocket_camera cam\nsocket_actor1 a1\nanim_actor1 stoi\n"
-               "shoot 1 0.1 bron\n");
-    CutScene.FreeScripts();
-    CutScene.LoadScripts();
+    AddScenes("volley.txt",
+              "scene volley\nmodel models\\guide\\guide.x\nactor1 models\\guard\\guard.x\nbron1 shotgun\n"
+              "first_phase p1\nphase p1\ntime 5\nsocket_camera cam\nsocket_actor1 a1\nanim_actor1 stoi\n"
+              "shoot 1 0.1 bron\n");
     dsc shotgun{};
     std::snprintf(shotgun.szName, sizeof shotgun.szName, "shotgun");
     shotgun.Shotgun = 1;
@@ -249,19 +260,15 @@ TEST_F(CutScenePlayerTest, AShotgunFiresSixPelletsAlongItsSocket) {
 // object carried on an actor's socket and put back when the phase ends; the phase's time
 // speed and black-and-white view hold while it runs.
 TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack) {
-    tree.Write("scripts/cutscenes/events.txt",
-               "scene events\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\n"
-               "actor1 models\\guard\\guard.x\nbron1 pistol\nfirst_phase p1\nphase p1\ntime 1.0\nnext_phase p2\n"
-               "socket_camera cam\nsocket_actor0 a1\nsocket_actor1 a1\nanim_actor0 stoi\nanim_actor1 stoi\n"
-               "AFX flash cam 0.1\nshoot 1 0.1 bron\nkill 0 1 0.2\nattach 1 crate_prop bron\nTime_Speed 0.5\nblack_white\n"
-               "FX 1 0.1 bron smoke\nFX 1 0.1 bron puff\nFX 1 0.1 bron nothing\nblood 1 0.1 bron\n"
-               "phase p2\ntime 5\nsocket_camera cam\n");
-    CutScene.FreeScripts();
-    CutScene.LoadScripts();
-    HOBJECT prop = Add(OT_MESH);
-    EEngine::SetObjectName(prop, "crate_prop");
+    AddScenes("events.txt",
+              "scene events\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\n"
+              "actor1 models\\guard\\guard.x\nbron1 pistol\nfirst_phase p1\nphase p1\ntime 1.0\nnext_phase p2\n"
+              "socket_camera cam\nsocket_actor0 a1\nsocket_actor1 a1\nanim_actor0 stoi\nanim_actor1 stoi\n"
+              "AFX flash cam 0.1\nshoot 1 0.1 bron\nkill 0 1 0.2\nattach 1 crate_prop bron\nTime_Speed 0.5\nblack_white\n"
+              "FX 1 0.1 bron smoke\nFX 1 0.1 bron puff\nFX 1 0.1 bron nothing\nblood 1 0.1 bron\n"
+              "phase p2\ntime 5\nsocket_camera cam\n");
     const D3DXVECTOR3 home(-300.0f, 0.0f, 0.0f);
-    EEngine::SetObjectPosition(prop, &home, false);
+    HOBJECT prop = CrateProp(home);
 
     dsc pistol{};
     std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
@@ -325,16 +332,12 @@ TEST_F(CutScenePlayerTest, DueEventsFireOnceAndThePhaseEndPutsCarriedObjectsBack
 // A scene skipped in the middle of a phase puts the objects its actors carry back where
 // the phase found them, as the end of the phase would have.
 TEST_F(CutScenePlayerTest, ASkippedSceneLeavesCarriedObjectsWhereThePhaseEndPutsThem) {
-    tree.Write("scripts/cutscenes/carry.txt",
-               "scene carry\nmodel models\\guide\\guide.x\nactor1 models\\guard\\guard.x\nfirst_phase p1\n"
-               "phase p1\ntime 20\nsocket_camera cam\nsocket_actor1 a1\nanim_actor1 stoi\n"
-               "attach 1 crate_prop bron\n");
-    CutScene.FreeScripts();
-    CutScene.LoadScripts();
-    HOBJECT prop = Add(OT_MESH);
-    EEngine::SetObjectName(prop, "crate_prop");
+    AddScenes("carry.txt",
+              "scene carry\nmodel models\\guide\\guide.x\nactor1 models\\guard\\guard.x\nfirst_phase p1\n"
+              "phase p1\ntime 20\nsocket_camera cam\nsocket_actor1 a1\nanim_actor1 stoi\n"
+              "attach 1 crate_prop bron\n");
     const D3DXVECTOR3 home(-300.0f, 0.0f, 0.0f);
-    EEngine::SetObjectPosition(prop, &home, false);
+    HOBJECT prop = CrateProp(home);
     CutScene.Start("carry");
     ASSERT_TRUE(CutScene.IsRunning());
     RunFor(5.2f);
@@ -362,15 +365,13 @@ TEST_F(CutScenePlayerTest, AStartThatFindsNothingLeavesTheWeaponInHand) {
 // Each event that cannot run prints its line and is tried again next frame; a shot from
 // an unreadable socket and a voice whose file is missing are done with.
 TEST_F(CutScenePlayerTest, RefusedEventsPrintTheirLinesAndAreTriedAgain) {
-    tree.Write("scripts/cutscenes/refusals.txt",
-               "scene refusals\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\nactor1 nobody\n"
-               "actor2 models\\guard\\guard.x\nbron0 pistol\nfirst_phase p1\nphase p1\ntime 5\nsocket_camera cam\n"
-               "socket_actor0 a1\nsocket_actor2 a1\nanim_actor0 stoi\nanim_actor2 stoi\nmesh crate_prop nosock\n"
-               "AFX flash nosock 0\nshoot 1 0 bron\nshoot 2 0 bron\nshoot 0 0 nosock\nkill 0 1 0\n"
-               "voice voices\\Other\\cs01.wav nosock 0\nvoice voices\\none.wav cam 0\n"
-               "attach 0 missing_obj bron\nattach 3 crate_prop bron\nattach 0 crate_prop nosock\n");
-    CutScene.FreeScripts();
-    CutScene.LoadScripts();
+    AddScenes("refusals.txt",
+              "scene refusals\nmodel models\\guide\\guide.x\nactor0 models\\guard\\guard.x\nactor1 nobody\n"
+              "actor2 models\\guard\\guard.x\nbron0 pistol\nfirst_phase p1\nphase p1\ntime 5\nsocket_camera cam\n"
+              "socket_actor0 a1\nsocket_actor2 a1\nanim_actor0 stoi\nanim_actor2 stoi\nmesh crate_prop nosock\n"
+              "AFX flash nosock 0\nshoot 1 0 bron\nshoot 2 0 bron\nshoot 0 0 nosock\nkill 0 1 0\n"
+              "voice voices\\Other\\cs01.wav nosock 0\nvoice voices\\none.wav cam 0\n"
+              "attach 0 missing_obj bron\nattach 3 crate_prop bron\nattach 0 crate_prop nosock\n");
     EEngine::SetObjectName(Add(OT_MESH), "crate_prop");
     dsc pistol{};
     std::snprintf(pistol.szName, sizeof pistol.szName, "pistol");
