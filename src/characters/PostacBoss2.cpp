@@ -118,10 +118,11 @@ void ScreamBreath(const D3DXVECTOR3& mouth, const ERotation& orientation) {
 
 void CPostacMgr::Boss2CreateTargets(strPostac* c) {
     if (!c->pModel) return;
-    // A saved game brings the stage back but not the target objects: a stage whose
-    // first target is missing is made again.
+    // A saved game brings the stage back but not the target objects, which a loaded
+    // boss makes once again. A target whose file does not load is not tried again.
     const bool stageHasTargets = c->iBoss2Stage >= 0 && c->iBoss2Stage < int(std::size(kStatueTargetFiles));
-    if (c->iBoss2Target != c->iBoss2Stage || (stageHasTargets && !c->pBoss2Target)) {
+    if (c->iBoss2Target != c->iBoss2Stage || !c->bBoss2TargetsMade) {
+        c->bBoss2TargetsMade = 1;
         for (HOBJECT* target : {&c->pBoss2Target, &c->pBoss2Target4}) {
             if (*target) Engine.DeleteObject(*target);
             *target = nullptr;

@@ -10,6 +10,10 @@
 
 namespace postac {
 
+// The short weapon a disarmed character draws, and the draw stage from which it holds it.
+inline constexpr const char* kShortWeapon = "PT99";
+inline constexpr INT kShortWeaponDrawn = 2;
+
 // The debug level is above level.
 inline bool DebugAbove(int level) { return g_Settings.Debug > level; }
 // The level has run more than 150 frames: late debug texts may print.

@@ -172,7 +172,10 @@ void CPostacMgr::CreateCharacterModel(strPostac* c, const char* modelFile) {
     const char* file = d.szModel[0];
     if (!c->bFixedModel && models > 1) file = d.szModel[qvplat::Rand() % int(models)];
     if (modelFile && modelFile[0]) file = modelFile;
-    if (!c->pModel && file[0]) CreateBody(c, file);
+    if (!c->pModel && file[0]) {
+        CreateBody(c, file);
+        ApplyHat(c);
+    }
     GiveWeapon(c, c->szWeaponOverride[0] ? c->szWeaponOverride : d.szWeapon);
 }
 
@@ -195,7 +198,6 @@ void CPostacMgr::CreateBody(strPostac* c, const char* file) {
     EEngine::SetObjectPositionRotation(c->pModel, &c->vPos, &c->rotView, false);
     EEngine::SetDisappearRange(c->pModel, kBodyViewDistance);
     EEngine::SetObjectFlag3(c->pModel, CATEGORY_CHARACTER, ~0u);
-    ApplyHat(c);
 }
 
 void CPostacMgr::GiveWeapon(strPostac* c, const char* item) {

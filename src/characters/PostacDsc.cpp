@@ -611,16 +611,23 @@ void CPostacMgr::LoadHats() {
 void CPostacMgr::ApplyHat(strPostac* character) {
     if (!character || character->pSocketObject || !character->pModel) return;
     if (qvplat::Rand() % 5 == 0 || character->bNoHat) return;
-    const strHatModel* entry = nullptr;
-    for (DWORD i = 0; i < m_dwHatCount && !entry; ++i)
-        if (StrCmpI(m_Hats[i].szModel, character->pModel->szFileName) == 0) entry = &m_Hats[i];
+    const strHatModel* entry = HatEntryFor(character->pModel->szFileName);
     if (!entry) return;
     if (entry->dwHatCount == 0) {
         Console.Print2(entry->szModel, " no czapka entry found");
         return;
     }
-    const char* hat = entry->szHats[qvplat::Rand() % int(entry->dwHatCount)];
+    PutOnHat(character, *entry, entry->szHats[qvplat::Rand() % int(entry->dwHatCount)]);
+}
+
+const strHatModel* CPostacMgr::HatEntryFor(const char* bodyFile) const {
+    for (DWORD i = 0; i < m_dwHatCount; ++i)
+        if (StrCmpI(m_Hats[i].szModel, bodyFile) == 0) return &m_Hats[i];
+    return nullptr;
+}
+
+void CPostacMgr::PutOnHat(strPostac* character, const strHatModel& entry, const char* hat) {
     const DWORD flag2 = g_Settings.DrawAnimatedShadows ? kHatFlag2 : kHatFlag2NoShadows;
     character->pSocketObject = Engine.AddMeshObject(OT_MESH, hat, kHatFlags, flag2, nullptr, nullptr);
-    CopyStr(character->szSocketObjectSocket, sizeof character->szSocketObjectSocket, entry->szSocket);
+    CopyStr(character->szSocketObjectSocket, sizeof character->szSocketObjectSocket, entry.szSocket);
 }

@@ -127,6 +127,10 @@ void CPostacMgr::LaunchEstimated(strPostac* c) {
     c->bOnPath = 0;
     c->dwPathNodes = c->dwPathPoints = c->dwActPoint = 0;
     c->fDistToTarget = DistanceToTarget(c);
+    // The fall-back of a failed search enters another phase, whose own search would
+    // fail the same way within the frame: under the letterbox, and for a partner, nothing
+    // suspends the character, so that would never end. One search a frame after a failure.
+    if (c->dwLaunchFailedFrame == m_dwFrame) return;
 
     if (phase->fEstimatePrzod != 0.0f) EstimatePrzod(c);
     else if (phase->szEstimateDoMesha[0]) EstimateDoMesha(c);
@@ -150,11 +154,13 @@ void CPostacMgr::LaunchEstimated(strPostac* c) {
     if (!aside && (phase->bEstimateKluczy || CinematicBarsOn())) {
         if (c->dwPathNodes == 0 || noPlace()) {
             ++c->dwFarUpdates;
+            c->dwLaunchFailedFrame = m_dwFrame;
             if (!SetBotStoi(c) && FindFaza(c->pDsc, "bot_stoi")) SetFaza(c, "bot_stoi");
             return;
         }
     } else if (!aside && (c->dwPathPoints == 0 || noPlace())) {
         ++c->dwFarUpdates;
+        c->dwLaunchFailedFrame = m_dwFrame;
         if (GoalsDebug() && MainGame.dwLevelFrameCounter > 150)
             Console.Printf("Odpalam awaryjny estimate postaci %s, ilosc sciezek wyszla %i", c->szName,
                            int(c->dwPathPoints));

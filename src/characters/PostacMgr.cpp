@@ -121,6 +121,7 @@ void CPostacMgr::Update() {
         return;
     }
     Console.Trace("CPostacMgr::Update");
+    ++m_dwFrame;
     m_fFrameTime = Engine.fFrameTime;
     for (strPostac& c : m_Postacie)
         if (c.bUsed && !c.bGhost) UpdateSlot(c);

@@ -248,6 +248,7 @@ struct strPostac {
 
     // Suspension.
     DWORD dwFarUpdates;
+    DWORD dwLaunchFailedFrame; // the manager's frame of the last failed goal search, 0 for none
     BYTE bSuspended;
     char szSuspendedFaza[MAX_POSTAC_NAME];
     float fWakeTimer;
@@ -417,6 +418,7 @@ struct strPostac {
     // Bosses.
     INT iBoss2Stage;
     INT iBoss2Target; // the stage whose statue targets exist; -1 at creation
+    BYTE bBoss2TargetsMade; // this run made them (a loaded boss has not: not saved)
     INT iBoss2Steps;
     HOBJECT pBoss2Target, pBoss2Target4;
     BYTE bBoss2Attack;
@@ -493,6 +495,10 @@ public:
     void LoadHats();
     void ClearHats();
     void ApplyHat(strPostac* character);
+    // The hat table's entry of a body model, or null.
+    const strHatModel* HatEntryFor(const char* bodyFile) const;
+    // The hat model on the entry's socket of the character's body.
+    void PutOnHat(strPostac* character, const strHatModel& entry, const char* hat);
 
     // --- Phases ---
     // Switches the character to the named phase of its description.
@@ -521,6 +527,8 @@ public:
     // false when the phase made the character a ghost.
     bool PlaceForPhase(strPostac* character, strFaza* phase);
     void AttachPhaseObject(strPostac* character, const strFaza* phase);
+    // The held weapon is shown unless the phase has `hide_weapon`.
+    void ShowWeaponForPhase(strPostac* character, const strFaza* phase);
     void StartPhaseFX(strPostac* character, const strFaza* phase);
     // Variables, actions, sounds, voices and dialogues of phase entry (not while loading).
     void RunPhaseScript(strPostac* character, const strFaza* phase);
@@ -617,7 +625,7 @@ public:
     void CreateCharacterModel(strPostac* character, const char* modelFile);
     // The item manager makes the weapon item, held by the character.
     void GiveWeapon(strPostac* character, const char* item);
-    // The skinned body at the character's position, with its hat.
+    // The skinned body at the character's position, named after it.
     void CreateBody(strPostac* character, const char* file);
     // Body placement and laser of a character made by a respawn object.
     void PlaceRespawned(strPostac* character, const ERotation* rotation);
@@ -789,6 +797,9 @@ public:
     bool StickCanThrowGrenade(strPostac* character);
     void StickThrowGrenadeAnim(strPostac* character);
     void StickThrowGrenade(strPostac* character);
+    // A throw broken off between taking the grenade and letting it go: the grenade in
+    // the hand is removed and the weapon shown again.
+    void DropUnthrownGrenade(strPostac* character);
     void GrenadeTarget(const strPostac* character, D3DXVECTOR3* out) const;
 
 private:
@@ -797,6 +808,9 @@ private:
     void LoadCharacter(FILE* file, BYTE marker, strPostac* scratch);
     // The loaded body's categories, flags and animation.
     void RestoreBody(strPostac* character, BYTE marker, ESkinMesh* skin);
+    void CreateLoadedBody(strPostac* character, const char* file, const ERotation& orientation);
+    // The saved hat (empty for none) and the weapon the saved values say the character holds.
+    void RestoreEquipment(strPostac* character, const char* hat);
     // Parts of KillCharacter: the carried object is let go; the death animation or the
     // ragdoll is chosen and started.
     void ThrowHeldObject(strPostac* character);
@@ -868,6 +882,7 @@ public:
     DWORD m_dwHatCount = 0;
     float m_fBoss1SwitchTimer[5] = {}; // seconds each arena switch has been on
     float m_fFrameTime = 0.0f;         // the engine's frame time, copied at the start of each update
+    DWORD m_dwFrame = 1;               // counts the manager's updates
     // Set while a saved game's characters are read: phase entry then changes only the
     // character's record and body (no script variables, actions, shots, kills,
     // dialogues, sounds, game over or run orders).

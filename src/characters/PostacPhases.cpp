@@ -257,8 +257,7 @@ bool CPostacMgr::PlaceForPhase(strPostac* c, strFaza* p) {
     if (p->szObrotDoMesha[0])
         if (HOBJECT turn = Engine.FindObject(p->szObrotDoMesha, false)) c->vTurnPoint = turn->vPos;
     PhaseTrace("SetFaza 10");
-    if (c->pWeapon && c->pWeapon->hDropObject)
-        EEngine::SetObjectFlags(c->pWeapon->hDropObject, p->bHideWeapon ? 0 : OBJECT_FLAG_SHOWN, OBJECT_FLAG_SHOWN);
+    ShowWeaponForPhase(c, p);
     AttachPhaseObject(c, p);
     PhaseTrace("SetFaza 11");
     c->fShotTimer = 0.0f;
@@ -274,6 +273,11 @@ bool CPostacMgr::PlaceForPhase(strPostac* c, strFaza* p) {
     return true;
 }
 
+void CPostacMgr::ShowWeaponForPhase(strPostac* c, const strFaza* p) {
+    if (c->pWeapon && c->pWeapon->hDropObject)
+        EEngine::SetObjectFlags(c->pWeapon->hDropObject, p->bHideWeapon ? 0 : OBJECT_FLAG_SHOWN, OBJECT_FLAG_SHOWN);
+}
+
 void CPostacMgr::AttachPhaseObject(strPostac* c, const strFaza* p) {
     const bool sameObject = c->pHeldObject && StrCmpI(c->pHeldObject->szName, p->szAttach) == 0;
     if (!sameObject && c->pHeldObject) {
@@ -282,7 +286,7 @@ void CPostacMgr::AttachPhaseObject(strPostac* c, const strFaza* p) {
     }
     if (!sameObject && p->szAttachSocket[0] && p->szAttach[0]) {
         if (HOBJECT object = Engine.FindObject(p->szAttach, false)) {
-            EEngine::LinkBySocket(object, true, c->pModel->szName, p->szAttachSocket);
+            EEngine::LinkToObject(object, c->pModel, p->szAttachSocket);
             EEngine::SetObjectFlag2(object, g_Settings.DrawAnimatedShadows ? kAttachedFlag2 : kAttachedFlag2NoShadow,
                                     ~0u);
             c->pHeldObject = object;

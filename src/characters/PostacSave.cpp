@@ -5,13 +5,18 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app/Console.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
+#include "characters/PostacCommon.h"
 #include "engine/CallLog.h"
 #include "engine/Engine.h"
 #include "mesh/SkinMesh.h"
+
+using postac::kShortWeapon;
+using postac::kShortWeaponDrawn;
 
 namespace {
 
@@ -185,6 +190,29 @@ template <typename IO> void TransferValues(IO& io, strPostac& p) {
 }
 // clang-format on
 
+// The saved path counts and the point being walked to, held to the tables they index;
+// false, with the message, for the first that is out of range.
+bool PathStateInRange(const strPostac& p) {
+    const std::pair<DWORD, DWORD> values[] = {
+        {p.dwPathPoints, MAX_PATH_POINTS}, {p.dwPathNodes, MAX_PATH_NODES}, {p.dwActPoint, MAX_PATH_POINTS - 1}};
+    for (const auto& [value, most] : values) {
+        if (value <= most) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "ERROR in PostacSave.cpp: index %i out of range", int(value));
+        Console.Print(text);
+        return false;
+    }
+    return true;
+}
+
+// What the character held when it was saved: nothing once dead, the short weapon once a
+// disarmed character has drawn it, else the respawner's weapon or the description's.
+const char* SavedWeapon(const strPostac& p) {
+    if (p.bDead) return "";
+    if (p.bDisarmed) return p.iDrawStage >= kShortWeaponDrawn ? kShortWeapon : "";
+    return p.szWeaponOverride[0] ? p.szWeaponOverride : p.pDsc->szWeapon;
+}
+
 bool IsSavedCharacter(const strPostac& p) {
     return p.bUsed && !p.bDeleteMe && p.pModel && !p.bGhost && !p.bFakeHero && p.pDsc && p.pActFaza;
 }
@@ -204,6 +232,10 @@ bool SaveCharacter(FILE* file, strPostac& p) {
     out.Dword(p.pModel->dwFlags);
     out.Dword(p.pModel->dwFlag2);
     TransferValues(out, p);
+    char hat[sizeof p.pModel->szFileName] = {};
+    if (p.pSocketObject) CopyStr(hat, sizeof hat, p.pSocketObject->szFileName);
+    out.String(hat);
+    out.Byte(p.bNoHat);
     if (const ESkinMesh* skin = SavedSkinOf(p.pModel))
         skin->SaveState(file);
     else
@@ -255,17 +287,12 @@ void CPostacMgr::LoadCharacter(FILE* file, BYTE marker, strPostac* scratch) {
     strPostac& record = p ? *p : *scratch;
     Console.Trace("Przed FirstUpdate");
     record.vPos = pos;
-    if (p) {
-        InitCharacter(p, bodyFile);
-        if (p->pModel) {
-            EEngine::SetObjectPosition(p->pModel, &pos, false);
-            EEngine::SetObjectTransform(p->pModel, &rot);
-        }
-    }
+    if (p) CreateLoadedBody(p, bodyFile, rot);
     char faza[MAX_POSTAC_NAME];
     in.Raw(record.szName);
     in.Raw(faza);
     if (p) {
+        if (p->pModel) Engine.SetObjectName(p->pModel, p->szName);
         SetFaza(p, faza);
         if (ESkinMesh* skin = SavedSkinOf(p->pModel)) skin->Update();
         UpdateSkeleton(p, true);
@@ -278,6 +305,14 @@ void CPostacMgr::LoadCharacter(FILE* file, BYTE marker, strPostac* scratch) {
         EEngine::SetObjectFlag2(p->pModel, flag2, kAllFlagBits);
     }
     TransferValues(in, record);
+    char hat[256];
+    in.String(hat);
+    in.Byte(record.bNoHat);
+    if (!PathStateInRange(record)) {
+        g_bSaveReadError = true; // a damaged record: the section stops here
+        if (p) DeleteCharacter(p);
+        return;
+    }
     ESkinMesh* skin = p ? SavedSkinOf(p->pModel) : nullptr;
     if (skin)
         skin->LoadState(file);
@@ -285,6 +320,24 @@ void CPostacMgr::LoadCharacter(FILE* file, BYTE marker, strPostac* scratch) {
         ESkinMesh::SkipState(file);
     if (!p || !p->pModel) return;
     RestoreBody(p, marker, skin);
+    RestoreEquipment(p, hat);
+}
+
+// The saved body, without the hat and weapon a new character would be given: the saved
+// ones follow once the values are read.
+void CPostacMgr::CreateLoadedBody(strPostac* p, const char* file, const ERotation& rot) {
+    p->bInitialized = p->bModelCreated = 1;
+    CreateBody(p, file[0] ? file : p->pDsc->szModel[0]);
+    if (!p->pModel) return;
+    EEngine::SetObjectPosition(p->pModel, &p->vPos, false);
+    EEngine::SetObjectTransform(p->pModel, &rot);
+}
+
+void CPostacMgr::RestoreEquipment(strPostac* p, const char* hat) {
+    if (hat[0])
+        if (const strHatModel* entry = HatEntryFor(p->pModel->szFileName)) PutOnHat(p, *entry, hat);
+    GiveWeapon(p, SavedWeapon(*p));
+    if (p->pActFaza) ShowWeaponForPhase(p, p->pActFaza);
 }
 
 void CPostacMgr::RestoreBody(strPostac* p, BYTE marker, ESkinMesh* skin) {

@@ -142,7 +142,7 @@ bool CPostacMgr::CanSeePoint(strPostac* c, const D3DXVECTOR3* point, HOBJECT tar
         if (!EEngine::GetSocketVector(c->pModel, c->pDsc->szSocketEyes, &eye, nullptr))
             Console.Print4("Postac ", c->szName, " nie czyta socketa oczu: ", c->pDsc->szSocketEyes);
     } else if (c->pDsc && c->pDsc->szSocketWeapon[0]) {
-        HOBJECT weapon = c->pWeapon ? c->pWeapon->hTPPObject : nullptr;
+        HOBJECT weapon = c->pWeapon ? c->pWeapon->hDropObject : nullptr; // the model in the hand
         if (!EEngine::GetSocketVector(weapon, c->pDsc->szSocketBlik, &eye, nullptr))
             Console.Print4("Postac ", c->szName, " nie czyta socketa strzalu (do patrzenia): ", c->pDsc->szSocketBlik);
     }

@@ -180,6 +180,7 @@ void CPostacMgr::EnterStickMode(strPostac* c) {
 }
 
 void CPostacMgr::ClearStickMode(strPostac* c) {
+    DropUnthrownGrenade(c);
     c->iMoveAnim = c->dwRunAnimMode = -1;
     c->fStickTime = 0.0f;
     c->pPrevStickMarker = c->pStickMarker;
@@ -244,6 +245,7 @@ void CPostacMgr::StickUpdatePostac(strPostac* c) {
         return;
     }
     if (c->bWoundPlaying) {
+        DropUnthrownGrenade(c);
         if (!IsAnimationFinished(c) && c->fWoundTimer < kWoundLongest) {
             UpdateSkeleton(c, false);
             UpdatePozycjeGanow(c);
@@ -358,10 +360,12 @@ void CPostacMgr::StickUpdateAiming(strPostac* c) {
         return;
     }
     if (stance == kStanceThrow) {
-        if (!IsAnimationFinished(c))
+        if (!IsAnimationFinished(c)) {
             StickThrowGrenade(c);
-        else
-            StickIdleAnim(c);
+            return;
+        }
+        DropUnthrownGrenade(c); // a throw animation shorter than its release
+        StickIdleAnim(c);
         return;
     }
     const bool bored = c->fHeroSeenClock > kBoredUnseen && c->fStickClock > kBoredInCover;
@@ -463,6 +467,7 @@ bool CPostacMgr::StickCanThrowGrenade(strPostac* c) {
 }
 
 void CPostacMgr::StickThrowGrenadeAnim(strPostac* c) {
+    DropUnthrownGrenade(c); // a throw left unfinished outside the stance machine
     // Without its animation the throw would never end: the character only waits its turn.
     const bool started = StickSetAnimation(c, kThrowAnims[std::clamp(c->iThrowSide, -1, 1) + 1], false,
                                            kStickAnimBlend, true, false);
@@ -517,12 +522,25 @@ void CPostacMgr::StickThrowGrenade(strPostac* c) {
     c->iThrowStage = 2;
 }
 
+void CPostacMgr::DropUnthrownGrenade(strPostac* c) {
+    if (c->iThrowStage != 1) return;
+    if (c->pProp) Engine.DeleteObject(c->pProp);
+    c->pProp = nullptr;
+    ShowHeldWeapon(c, true);
+    c->iThrowStage = 2;
+}
+
 void CPostacMgr::GrenadeTarget(const strPostac* c, D3DXVECTOR3* out) const {
     *out = c->bBoss1 || c->bBoss2 ? c->vTargetPoint : c->vAlarmPoint;
     if (!Stick.m_bOn || !Stick.m_hBody || c->fHeroSeenClock > kBoredUnseen) return;
-    // The exposed end of the hero's cover: the one the cover body stands nearer to.
-    const D3DXVECTOR3 reach = Stick.m_vSide * Stick.m_fHalfWidth;
-    const D3DXVECTOR3 left = Stick.m_vBase - reach, right = Stick.m_vBase + reach;
+    // The exposed end of the hero's cover: the side he leans out at, else the end his
+    // cover body stands nearer to.
+    const DWORD state = Stick.m_dwState;
+    const bool leansLeft = Stick.m_bLookLeft || state == STICK_AIM_LEFT || state == STICK_STEP_OUT_LEFT;
+    const bool leansRight = Stick.m_bLookRight || state == STICK_AIM_RIGHT || state == STICK_STEP_OUT_RIGHT;
     const D3DXVECTOR3 body = Stick.m_hBody->vPos;
-    *out = postac::PointDistance(body, left) < postac::PointDistance(body, right) ? left : right;
+    const bool left = leansLeft != leansRight
+                          ? leansLeft
+                          : postac::PointDistance(body, Stick.m_vLeftEnd) < postac::PointDistance(body, Stick.m_vRightEnd);
+    *out = left ? Stick.m_vLeftEnd : Stick.m_vRightEnd;
 }

@@ -126,6 +126,9 @@ public:
     // Ties the object to a socket of the named parent (link false unties it); the
     // parent and socket names are kept. Outputs of Get: names of 64 bytes.
     static void LinkBySocket(HOBJECT h, bool link, const char* parentName, const char* socketName);
+    // Ties the object to a socket of that parent object, whatever other object shares
+    // its name; false, with the message, when the parent lacks the socket.
+    static bool LinkToObject(HOBJECT h, HOBJECT parent, const char* socketName);
     // The names are cut to the caller's buffer sizes.
     static void GetLinkBySocket(HOBJECT h, bool* link, char* parentName, size_t parentSize, char* socketName,
                                 size_t socketSize);

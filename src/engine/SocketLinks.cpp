@@ -47,15 +47,28 @@ void EEngine::LinkBySocket(HOBJECT h, bool link, const char* parentName, const c
         return;
     }
     HOBJECT parent = Engine.FindObject(parentName, false);
-    D3DXVECTOR3 socket;
-    if (parent && !GetSocketVector(parent, socketName, &socket, nullptr)) {
-        Console.Print4("Tie: ", parentName, " nie ma socketa ", socketName);
+    if (parent) {
+        LinkToObject(h, parent, socketName);
         return;
     }
     h->bLinked = 1;
     CopyStr(h->szLinkParent, sizeof(h->szLinkParent), parentName);
     CopyStr(h->szLinkSocket, sizeof(h->szLinkSocket), socketName);
+    h->hLinkParent = nullptr;
+}
+
+bool EEngine::LinkToObject(HOBJECT h, HOBJECT parent, const char* socketName) {
+    if (!h || !parent) return false;
+    D3DXVECTOR3 socket;
+    if (!GetSocketVector(parent, socketName, &socket, nullptr)) {
+        Console.Print4("Tie: ", parent->szName, " nie ma socketa ", socketName);
+        return false;
+    }
+    h->bLinked = 1;
+    CopyStr(h->szLinkParent, sizeof(h->szLinkParent), parent->szName);
+    CopyStr(h->szLinkSocket, sizeof(h->szLinkSocket), socketName);
     h->hLinkParent = parent;
+    return true;
 }
 
 void EEngine::ResolvePendingLinks() {

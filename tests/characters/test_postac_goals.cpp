@@ -81,6 +81,7 @@ TEST_F(PostacGoalsTest, FailedLaunchesCountAndFallBackToStanding) {
     PlaceHero(guard->vAlarmPoint);
     phase.bEstimateDoGracza = 1;
     for (int launch = 1; launch <= 4; ++launch) {
+        ++mgr->m_dwFrame; // one launch a frame: a failed one is not tried again within its frame
         guard->pActFaza = &phase;
         mgr->LaunchEstimated(guard);
         EXPECT_EQ(guard->dwFarUpdates, DWORD(launch));

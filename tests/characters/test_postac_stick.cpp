@@ -3,6 +3,7 @@
 // throw a grenade, and the aim point on the hero's cover body.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,122 @@ TEST_F(PostacStickHoldTest, TheGrenadeIsTakenInTheHandAndThrownAtTheHero) {
     EXPECT_EQ(grenade->pDeathParams->bExplodeOnDeath, 1);
     EXPECT_EQ(grenade->dwFlag3 & 0x1000u, 0x1000u);
     RigidBodySimulation.Release();
+}
+
+TEST_F(PostacStickHoldTest, AThrowBrokenOffBeforeTheReleaseLeavesNoGrenadeAndShowsTheWeapon) {
+    std::filesystem::create_directories(tree.Path() / "prefabs");
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "prefabs" / "pickup", "prefabs/pickup");
+    strItem gun{};
+    gun.bUsed = 1;
+    gun.hDropObject = Mesh(kMeshFile, guard->vPos + D3DXVECTOR3(0.0f, 60.0f, 0.0f));
+    guard->pWeapon = &gun;
+    auto usedObjects = [] {
+        int used = 0;
+        for (int i = 0; i < MAX_OBJECTS; ++i) used += Engine.Slot(i)->bUsed;
+        return used;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(strPostac*)> breakOff;
+    };
+    const Case cases[] = {
+        {"the hero flanks the cover",
+         [this](strPostac* g) {
+             PlaceHero(D3DXVECTOR3(500.0f, 0.0f, 220.0f));
+             Camera.vPos = D3DXVECTOR3(500.0f, 100.0f, 300.0f);
+             mgr->StickUpdatePostac(g);
+         }},
+        {"a wound",
+         [this](strPostac* g) {
+             g->bWoundPlaying = 1;
+             mgr->StickUpdatePostac(g);
+         }},
+        {"the throw animation ends before the release", [this](strPostac* g) { mgr->StickUpdateAiming(g); }},
+    };
+    const int before = usedObjects();
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        PlaceHero(D3DXVECTOR3(0.0f, 0.0f, 500.0f));
+        Camera.vPos = D3DXVECTOR3(0.0f, 100.0f, 900.0f);
+        guard->vPos = guard->vStickAnchor;
+        guard->bStickMode = 1;
+        guard->pStickMarker = marker;
+        guard->pPrevStickMarker = nullptr;
+        guard->pActFaza = &stick;
+        guard->bWoundPlaying = 0;
+        guard->dwStickState = 13;
+        guard->iThrowSide = 0;
+        guard->iThrowStage = 0;
+        guard->fThrowClock = 0.3f; // taken, not yet let go
+        mgr->StickThrowGrenade(guard);
+        ASSERT_NE(guard->pProp, nullptr);
+        ASSERT_EQ(gun.hDropObject->dwFlags & OBJECT_FLAG_SHOWN, 0u) << "the hand holds the grenade";
+        ASSERT_EQ(usedObjects(), before + 1);
+        t.breakOff(guard);
+        EXPECT_EQ(guard->pProp, nullptr);
+        EXPECT_EQ(gun.hDropObject->dwFlags & OBJECT_FLAG_SHOWN, OBJECT_FLAG_SHOWN) << "the weapon back in the hand";
+        EXPECT_EQ(usedObjects(), before) << "the grenade gone";
+    }
+    guard->pWeapon = nullptr;
+}
+
+TEST_F(PostacStickTest, AGrenadeGoesToTheEndOfTheHerosCoverHeLeansOutAt) {
+    HOBJECT body = Mesh(kMeshFile, D3DXVECTOR3(80.0f, 0.0f, 510.0f));
+    Stick.m_bOn = 1;
+    Stick.m_hBody = body;
+    Stick.m_vBase = D3DXVECTOR3(0.0f, 0.0f, 500.0f);
+    Stick.m_vSide = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+    Stick.m_fHalfWidth = 100.0f;
+    Stick.m_vLeftEnd = D3DXVECTOR3(-100.0f, 0.0f, 500.0f);
+    Stick.m_vRightEnd = D3DXVECTOR3(100.0f, 0.0f, 500.0f);
+    struct Case {
+        const char* what;
+        BYTE lookLeft, lookRight;
+        DWORD state;
+        float unseen;
+        float expectedX;
+    };
+    const Case cases[] = {
+        {"not leaning: the end nearer to his body", 0, 0, STICK_STANDING, 0.0f, 100.0f},
+        {"the view leaning out left", 1, 0, STICK_STANDING, 0.0f, -100.0f},
+        {"aiming out left", 0, 0, STICK_AIM_LEFT, 0.0f, -100.0f},
+        {"stepping out left", 0, 0, STICK_STEP_OUT_LEFT, 0.0f, -100.0f},
+        {"aiming out right", 0, 0, STICK_AIM_RIGHT, 0.0f, 100.0f},
+        {"unseen for 5 s: where it believes him", 1, 0, STICK_AIM_LEFT, 5.0f, 0.0f},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Stick.m_bLookLeft = t.lookLeft;
+        Stick.m_bLookRight = t.lookRight;
+        Stick.m_dwState = t.state;
+        guard->fHeroSeenClock = t.unseen;
+        D3DXVECTOR3 target;
+        mgr->GrenadeTarget(guard, &target);
+        EXPECT_FLOAT_EQ(target.x, t.expectedX);
+        EXPECT_FLOAT_EQ(target.z, 500.0f);
+    }
+    Stick.m_bLookLeft = Stick.m_bLookRight = 0;
+    Stick.m_dwState = STICK_ENTERING;
+}
+
+// A description with a weapon socket and no eyes sees from the weapon in the hand, not
+// from the weapon's third-person model left where the character came into the world.
+TEST_F(PostacStickTest, WithoutEyesTheCharacterSeesFromTheWeaponInItsHand) {
+    AddSocketFile(kMeshFile, "blik", D3DXVECTOR3(0.0f, 0.0f, 200.0f));
+    dsc.szSocketEyes[0] = '\0';
+    std::snprintf(dsc.szSocketWeapon, sizeof dsc.szSocketWeapon, "bron");
+    std::snprintf(dsc.szSocketBlik, sizeof dsc.szSocketBlik, "blik");
+    strItem gun{};
+    gun.bUsed = 1;
+    gun.hDropObject = Mesh(kMeshFile, D3DXVECTOR3(0.0f, 60.0f, 100.0f)); // in the hand: sees from z 300
+    gun.hTPPObject = Mesh(kMeshFile, D3DXVECTOR3(-2000.0f, 60.0f, 0.0f));
+    guard->pWeapon = &gun;
+    Mesh(kMeshFile, D3DXVECTOR3(-1500.0f, 60.0f, 400.0f), OBJECT_FLAGS_DEFAULT, 0,
+         D3DXVECTOR3(5.0f, 5.0f, 5.0f)); // hides the point from the third-person model
+    const D3DXVECTOR3 point(0.0f, 60.0f, 1000.0f);
+    EXPECT_TRUE(mgr->CanSeePoint(guard, &point, hero, nullptr));
+    EXPECT_EQ(TakeConsole().find("nie czyta socketa"), std::string::npos);
+    guard->pWeapon = nullptr;
 }
 
 // --- The aim point on the hero's cover body ---
