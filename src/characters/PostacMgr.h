@@ -561,6 +561,8 @@ public:
                       const char* phase, const char* anim);
     // Searches the path to the goal for a run order and appends the goal.
     void PlanRunPath(strPostac* character, bool partner, const D3DXVECTOR3& goal);
+    // Starts the run order's walk along its points, also where the search gave no path.
+    void StartRunPath(strPostac* character);
     void UpdateRunOrder(strPostac* character, bool partner);
     void RunPathLeg(strPostac* character, bool partner);
     void RunBezierLeg(strPostac* character, bool partner);

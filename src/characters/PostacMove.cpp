@@ -139,7 +139,7 @@ void CPostacMgr::GiveRunOrder(strPostac* character, bool partner, const char* ta
     c.iMoveAnim = c.dwRunAnimMode = -1;
     PlanRunPath(&c, order.partner, goal);
     AppendPathPoint(c, goal + D3DXVECTOR3(0.0f, 1.0f, 0.0f));
-    StartPath(&c, false);
+    StartRunPath(&c);
     order.active = 1;
     order.door = 0;
     c.fLastStep = 4.0f;
@@ -152,10 +152,25 @@ void CPostacMgr::PlanRunPath(strPostac* character, bool partner, const D3DXVECTO
     PathMgr.FillPathTo(c.pActPlace, &goal, &c, kRunSearchDepth);
     if (c.dwPathPoints < 2) {
         OrderSay(order, "Znalezienie sciezki do beziera FAILED!");
+        // No way found: the walk goes straight to the goal from where the character
+        // stands (an emptied list would start it at the goal).
         c.dwPathPoints = 0;
+        AppendPathPoint(c, c.vPos);
     }
     if (postac::DebugAbove(0) && !partner) Console.PrintIntD("Droga znaleziona, dwPathPoints == ", int(c.dwPathPoints));
     AppendPathPoint(c, goal);
+}
+
+void CPostacMgr::StartRunPath(strPostac* character) {
+    strPostac& c = *character;
+    StartPath(&c, false);
+    if (c.bOnPath || c.dwPathPoints < 2) return;
+    // A search without a goal node leaves no path to start: walk the first leg as it is.
+    const D3DXVECTOR3 leg = c.vPathPoint[1] - c.vPathPoint[0];
+    c.fSegmentLength = D3DXVec3Length(&leg);
+    c.fSegmentDone = 0.0f;
+    c.vMoveDir = c.vLookDir = postac::UnitOrSelf(leg);
+    c.dwActPoint = 0;
 }
 
 void CPostacMgr::UpdateRunTo(strPostac* character) {
@@ -262,7 +277,7 @@ void CPostacMgr::RunBezierLeg(strPostac* character, bool partner) {
     order.stage = STAGE_TO_TARGET;
     c.dwPathNodes = c.dwPathPoints = c.dwActPoint = 0;
     PlanRunPath(&c, partner, goal);
-    StartPath(&c, false);
+    StartRunPath(&c);
     order.active = 1;
     order.door = 0;
     OrderSay(order, c.szName, " - Odpalam dobieganie do docelowego mesha");

@@ -4,11 +4,14 @@
 // targets by stage, its fall when their health runs out, its attacks' blows and the
 // foot blow's reach, the hero hidden in cover, and the statue hands; both bosses' phases
 // while the stealth hero is half seen.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/SaveStream.h"
 #include "audio/SoundMgr.h"
 #include "CharacterFixture.h"
 #include "characters/PathMgr.h"
@@ -18,6 +21,7 @@
 #include "engine/WorldFixture.h"
 #include "game/MainGame.h"
 #include "mesh/SkinMesh.h"
+#include "platform/win/paths.h"
 #include "player/FX.h"
 #include "player/Player.h"
 #include "player/Stick.h"
@@ -323,14 +327,40 @@ TEST_F(BossArenaTest, Boss2LoadedMidFightMakesItsStageTargetsAgain) {
     boss->iBoss2Stage = 2;
     PostacMgr.Update();
     ASSERT_EQ(boss->iBoss2Target, 2);
-    for (HOBJECT* target : {&boss->pBoss2Target, &boss->pBoss2Target4}) {
-        Engine.DeleteObject(*target);
-        *target = nullptr;
-    }
+    FILE* file = qvplat::FileOpen("boss.sav", "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(PostacMgr.Save(file));
+    std::fclose(file);
+    PostacMgr.DeleteAllCharacters();
+    file = qvplat::FileOpen("boss.sav", "rb");
+    g_bSaveReadError = false;
+    ASSERT_TRUE(PostacMgr.Load(file));
+    std::fclose(file);
+    boss = nullptr;
+    for (strPostac& c : PostacMgr.m_Postacie)
+        if (c.bUsed && c.bBoss2) boss = &c;
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->pBoss2Target, nullptr);
     PostacMgr.Update();
     ASSERT_NE(boss->pBoss2Target, nullptr);
     EXPECT_NE(std::strstr(boss->pBoss2Target->szFileName, "monster_statue_target3.x"), nullptr);
     EXPECT_NE(boss->pBoss2Target4, nullptr);
+}
+
+// A statue target whose file does not load is tried once, not on every frame.
+TEST_F(BossArenaTest, Boss2TriesAMissingTargetFileOnce) {
+    std::filesystem::remove(tree.Path() / "prefabs" / "postacie" / "dodatki" / "monster_statue_target1.x");
+    strPostac* boss = SpawnCharacter("boss2", D3DXVECTOR3(600, 0, 800));
+    ASSERT_NE(boss, nullptr);
+    ConsoleTail tail(tree);
+    for (int i = 0; i < 5; ++i) PostacMgr.Update();
+    EXPECT_EQ(boss->pBoss2Target, nullptr);
+    const std::string console = tail.Take();
+    size_t tries = 0;
+    const std::string attempt = "D3DXLoadMeshFromX prefabs\\postacie\\dodatki\\monster_statue_target1.x";
+    for (size_t at = console.find(attempt); at != std::string::npos; at = console.find(attempt, at + 1))
+        ++tries;
+    EXPECT_EQ(tries, 1u) << console;
 }
 
 TEST_F(BossArenaTest, Boss2NextStageRunsReturnThenVictory) {

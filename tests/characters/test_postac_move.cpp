@@ -166,6 +166,29 @@ TEST_F(PostacMoveTest, RunOrdersWithoutAUsableBezierGoStraightToTheTarget) {
     EXPECT_EQ(c->bRunningToMesh, 1) << "dead characters are found by name";
 }
 
+// A run order whose search finds no way (the goal beyond every node's reach) still
+// walks, straight from where the character stands: a step a frame, never there at once.
+TEST_F(PostacMoveTest, ARunOrderWhoseSearchFailsWalksStraightToTheGoal) {
+    const D3DXVECTOR3 start(-100.0f, 0.0f, 400.0f), goal(150000.0f, 0.0f, 400.0f);
+    strPostac* c = Guard(start);
+    EEngine::SetObjectPosition(target, &goal, false);
+    PostacMgr.RunTo("guard1", "cel", "", "na_miejscu", "");
+    ASSERT_EQ(c->bRunningToMesh, 1);
+    EXPECT_NE(TakeConsole().find("Nie ma docelowego wezla!"), std::string::npos);
+    DWORD stages = 0;
+    float walked = 0.0f;
+    for (int frame = 1; frame <= 20; ++frame) {
+        RunOrderFrames(c, 1, &stages);
+        const float now = Flat(c->vPos, start);
+        EXPECT_GT(now, walked) << "it walks on, frame " << frame;
+        EXPECT_LT(now - walked, 10.0f) << "a step, frame " << frame;
+        walked = now;
+    }
+    EXPECT_NEAR(c->vPos.z, 400.0f, 1.0f) << "straight towards the goal";
+    EXPECT_GT(c->vPos.x, start.x);
+    EXPECT_EQ(c->bRunningToMesh, 1);
+}
+
 // A target deleted while the character is on the bezier: the order ends at the bezier's
 // end and the phase stays.
 TEST_F(PostacMoveTest, ATargetVanishingDuringTheBezierLegCancelsTheOrder) {

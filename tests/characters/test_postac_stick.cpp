@@ -465,7 +465,11 @@ TEST_F(PostacStickHoldTest, AThrowBrokenOffBeforeTheReleaseLeavesNoGrenadeAndSho
              g->bWoundPlaying = 1;
              mgr->StickUpdatePostac(g);
          }},
-        {"the throw animation ends before the release", [this](strPostac* g) { mgr->StickUpdateAiming(g); }},
+        {"the throw animation ends before the release",
+         [this](strPostac* g) {
+             g->szAnim[0] = '\0'; // no clip plays any more
+             mgr->StickUpdateAiming(g);
+         }},
     };
     const int before = usedObjects();
     for (const Case& t : cases) {

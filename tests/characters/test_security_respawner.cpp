@@ -2,7 +2,9 @@
 // guards at a post, the full table, redirects and the alert of a post, idle guards sent
 // back and removed, emptied entries freed, a post whose object is gone, long post names
 // and bad calls for help.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "characters/PostacMgr.h"
 #include "characters/SecurityRespawner.h"
 #include "engine/WorldFixture.h"
+#include "game/Panel.h"
 #include "player/Player.h"
 #include "support/MathExpect.h"
 
@@ -45,6 +48,7 @@ protected:
     }
 
     void TearDown() override {
+        Panel.WideScreen = 0;
         PostacMgr.DeleteAllCharacters();
         PostacMgr.FreeDescriptions();
         PathMgr.Clear();
@@ -208,6 +212,35 @@ TEST_F(SecurityRespawnerTest, ASecondAlarmRedirectsTheGuardsAndAnAlertedGuardAle
     TakeConsole();
     PostacMgr.AlertSecurity(caller);
     EXPECT_TRUE(SentInto(TakeConsole(), second, "bot_do_gracza"));
+}
+
+// The shipped guards have no "bot_stoi" and chase in their default phase: under the
+// letterbox nothing suspends a guard whose search fails, and each fall-back enters the
+// chase again. One search a frame ends it.
+TEST_F(SecurityRespawnerTest, UnderTheLetterboxGuardsWhoseChaseFindsNoPathChangePhaseAFewTimesAFrame) {
+    PostacMgr.DeleteCharacter(caller);
+    PostacMgr.FreeDescriptions();
+    tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "scripts" / "postacie", "scripts/postacie");
+    PostacMgr.LoadDescriptions();
+    ASSERT_EQ(PostacMgr.FindFaza(PostacMgr.FindDescription("security"), "bot_stoi"), nullptr);
+    caller = Caller(post, 2, "security");
+    Panel.WideScreen = 1;
+    PostacMgr.AlertSecurity(caller);
+    TakeConsole();
+    int mostChanges = 0;
+    for (int frame = 0; frame < 24; ++frame) {
+        Run(1);
+        const std::string console = TakeConsole();
+        for (strPostac* g : GuardsOf(post)) {
+            const std::string line = std::string(g->szName) + " - PostacMgr.SetFaza(";
+            int changes = 0;
+            for (size_t at = console.find(line); at != std::string::npos; at = console.find(line, at + 1)) ++changes;
+            mostChanges = std::max(mostChanges, changes);
+        }
+    }
+    ASSERT_EQ(GuardsOf(post).size(), 2u);
+    EXPECT_GE(mostChanges, 2) << "the chase was entered and fell back";
+    EXPECT_LE(mostChanges, 3);
 }
 
 TEST_F(SecurityRespawnerTest, IdleGuardsReturnVanishAtThePostAndFreeTheEntryForANewWave) {
