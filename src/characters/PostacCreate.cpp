@@ -323,6 +323,7 @@ void CPostacMgr::RespawnCharacter(const char* description, const D3DXVECTOR3* po
     const EActionParams& a = *o->pActionParams;
     CopyStr(c->szName, sizeof c->szName, o->szName);
     c->pPathGraph = o->pRespawnPath;
+    c->pActPlace = o->pRespawnNode;
     c->bFixedModel = a.bRespawnForbidModelsOtherThanFirst;
     CopyStr(c->szWeaponOverride, sizeof c->szWeaponOverride, a.szRespawnForceWeapon);
     c->iAggressionMode = a.iRespawnAgressionMode;

@@ -40,7 +40,8 @@ void PathDebug(int level, const strPostac* character, const char* text) {
     if (postac::DebugAbove(level)) Console.Print2(character->szName, text);
 }
 
-// Signed horizontal angle from the forward axis to the direction, radians.
+// Signed horizontal angle from the forward axis to the direction, radians, over the
+// whole turn: an arcsine would fold an aim point behind the gun back towards the front.
 float SignedHorizontalAngle(const D3DXVECTOR3& forward, const D3DXVECTOR3& direction) {
     const D3DXVECTOR3 f = HorizontalUnit(forward), d = HorizontalUnit(direction);
     return std::atan2(f.z * d.x - f.x * d.z, f.x * d.x + f.z * d.z);
@@ -51,6 +52,8 @@ float SignedHorizontalAngle(const D3DXVECTOR3& forward, const D3DXVECTOR3& direc
 void CPostacMgr::StartPath(strPostac* character, bool botCheck) {
     strPostac& c = *character;
     if (!c.pActPlace || !c.pTargetPlace || !c.pActFaza) return;
+    // A path is walked from its first point to its second: fewer points give no walk,
+    // while a run order's straight walk has points but no nodes.
     if (c.dwPathPoints < 2) {
         c.bOnPath = 0;
         return;
@@ -143,7 +146,7 @@ void CPostacMgr::FollowPath(strPostac* character) {
     }
     const bool seen = c.bSeesTarget && phase->OnKoniecWidzi.dwCount > 0;
     if (!seen && phase->OnKoniec.dwCount == 0) {
-        SetBotStoi(&c); // nothing follows the phase
+        SetBotStoi(&c); // nothing follows the phase: stand, rather than enter a phase without a name
         return;
     }
     SetFaza(&c, seen ? RandomOnKoniecWidzi(&c) : RandomOnKoniec(&c));

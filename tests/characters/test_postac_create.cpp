@@ -135,9 +135,21 @@ TEST_F(CreateTest, ARespawnObjectNamesItsCharacterAndGivesItsPhase) {
     EEngine::SetActionParams(respawner, &action);
     const D3DXVECTOR3 at(600, 0, 400);
     const ERotation facing;
+    // The respawner's cached graph and node, which need not be the node nearest to it.
+    strPath* graph = PathMgr.AddPath();
+    strPlace* cached = PathMgr.NewPlace();
+    strPlace* nearer = PathMgr.NewPlace();
+    cached->pos = cached->realpos = D3DXVECTOR3(700, 0, 400);
+    nearer->pos = nearer->realpos = at;
+    CPathMgr::InsertPlace(graph, cached);
+    CPathMgr::InsertPlace(graph, nearer);
+    respawner->pRespawnPath = graph;
+    respawner->pRespawnNode = cached;
     PostacMgr.RespawnCharacter("guard", &at, &facing, "czujny", respawner);
     strPostac* guard = PostacMgr.FindCharacterByName("GUARD1", true);
     ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->pPathGraph, graph);
+    EXPECT_EQ(guard->pActPlace, cached);
     EXPECT_STREQ(PhaseOf(guard), "czujny");
     EXPECT_EQ(guard->vPos, at);
     EXPECT_TRUE(guard->bKillCamera);
