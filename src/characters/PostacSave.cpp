@@ -327,7 +327,8 @@ void CPostacMgr::LoadCharacter(FILE* file, BYTE marker, strPostac* scratch) {
 // ones follow once the values are read.
 void CPostacMgr::CreateLoadedBody(strPostac* p, const char* file, const ERotation& rot) {
     p->bInitialized = p->bModelCreated = 1;
-    CreateBody(p, file[0] ? file : p->pDsc->szModel[0]);
+    const char* model = file[0] ? file : p->pDsc->szModel[0];
+    if (model[0]) CreateBody(p, model);
     if (!p->pModel) return;
     EEngine::SetObjectPosition(p->pModel, &p->vPos, false);
     EEngine::SetObjectTransform(p->pModel, &rot);
