@@ -385,6 +385,13 @@ const std::vector<Bone> kRocketLauncher = {
     {"Lufa", 1, {0, 0, 20}, 0},
     {"Body", 0, {0, 0, 0}, 0},
 };
+// The taser: a stubby gun, its muzzle a little ahead of the pistol's grip.
+const std::vector<Bone> kTaser = {
+    {"Scene_Root", -1, {0, 0, 0}, 0},
+    {"Gun", 0, {0, 0, -4}, 1.4f},
+    {"Lufa", 1, {0, 0, 5}, 0},
+    {"Body", 0, {0, 0, 0}, 0},
+};
 const std::vector<Bone> kGrenadeHand = {
     {"Scene_Root", -1, {0, 0, 0}, 0},
     {"Hand", 0, {0, 0, 0}, 1.6f},
@@ -448,7 +455,8 @@ bool WriteWeaponModel(const WeaponModel& model) {
     return ok;
 }
 
-// The pistol (idle, shoot, reload, select; muzzle socket lufa), the rocket launcher
+// The pistol (idle, shoot, reload, select; muzzle socket lufa), the taser (idle, shoot,
+// select; muzzle socket lufa, also its laser sight's), the rocket launcher
 // (idle, shoot, and wyjmuje, its redraw after each rocket; muzzle socket lufa), the grenade hand
 // (trzyma, odbezpieczenie_granat, rzut_granat) and the knife (trzymanie, pchniecie,
 // pchniecie_powrot, pchniecie_powrot_brutal; tip socket czubek).
@@ -460,6 +468,13 @@ bool WriteWeaponModels() {
          {{"idle", 2.0f, 3, Pitch(0.0f, Still)},
           {"shoot", 0.2f, 5, Pitch(-0.3f, Bump(0.2f))},
           {"reload", 1.0f, 5, Pitch(0.6f, Bump(1.0f))},
+          {"select", 0.3f, 3, Pitch(0.5f, Return(0.3f))}},
+         "lufa Lufa 0 0 0 0 0 0\n"},
+        {"taser",
+         "taser.x",
+         &kTaser,
+         {{"idle", 2.0f, 3, Pitch(0.0f, Still)},
+          {"shoot", 0.4f, 5, Pitch(-0.15f, Bump(0.4f))},
           {"select", 0.3f, 3, Pitch(0.5f, Return(0.3f))}},
          "lufa Lufa 0 0 0 0 0 0\n"},
         {"rlauncher",

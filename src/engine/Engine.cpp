@@ -33,6 +33,7 @@
 #include "platform/win/random.h"
 #include "platform/win/timer.h"
 #include "player/FX.h"
+#include "player/ItemMgr.h"
 #include "render/DepthMgr.h"
 #include "render/EffectMgr.h"
 #include "render/Projector.h"
@@ -368,6 +369,7 @@ void EEngine::ForgetHandle(HOBJECT h) {
     EngineObject.ForgetObject(h);
     if (Environment.hSkyMesh == h) Environment.hSkyMesh = nullptr;
     BezierCamera.ForgetObject(h);
+    ItemMgr.ForgetObject(h);
 }
 
 void EEngine::LowerFirstFree(HOBJECT h) {

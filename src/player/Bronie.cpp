@@ -131,6 +131,7 @@ void CBronie::OnEnterWorld() {
     m_LaserTexture = Renderer.CreateTexture(kLaserTexture, false, false, false);
     m_dwWeaponState = WEAPON_READY;
     m_bHiddenForCutscene = 0;
+    m_iSlotAfterLoad = NO_SAVED_ID;
     m_szCurrentAnim[0] = m_szReplayAnim[0] = '\0';
     m_bCurrentAnimLoop = m_bWeaponsRestored = m_bTaserOn = 0;
     m_hGrenadeModel = AddHandModel(kGrenadeHand, 0x38011240);
@@ -177,6 +178,7 @@ void CBronie::Reset() {
     m_bGrenadeShown = 0;
     m_fGrenadeLowered = 1.0f;
     m_dwBackupActiveSlot = NO_WEAPON_SLOT;
+    m_iSlotAfterLoad = NO_SAVED_ID;
 }
 
 void CBronie::SwitchCharacterTo() {
@@ -199,6 +201,7 @@ void CBronie::Update() {
         m_bWeaponsRestored = 1;
         RestoreWeapons();
     }
+    if (m_iSlotAfterLoad != NO_SAVED_ID && !SaveMgr.bLoading) RedrawAfterLoad();
     if (!m_pActBron || !m_bLightOn) DeleteLights();
     UpdateAimRotation();
     if (m_pActBron && m_pActBron->pDsc && m_pActBron->pDsc->Snajper_Celownik && m_bZoom && WideScreen())
@@ -464,7 +467,7 @@ void CBronie::SelectWeaponSlot(int slot) {
     if (m_fDrawDirection != 0.0f) return;
     if (!Stick.m_bOn && m_pActBron && m_dwWeaponState != WEAPON_READY) return;
     if (m_bHiddenForCutscene || !g_PlayerState.m_bCombatMode) return;
-    m_bTaserOn = 0;
+    EndTaserBeam();
     if (m_bLightOn) {
         DeleteLights();
         m_bLightOn = 0;
@@ -608,6 +611,22 @@ void CBronie::DrawNewWeapon() {
     }
 }
 
+// The weapon in hand at saving, drawn again once the whole game is read: the weapons'
+// section is read under the combat mode, hero and cut-scene flag of the game before it.
+// No scene survives a load, so neither does the flag that one hid the weapon.
+void CBronie::RedrawAfterLoad() {
+    const int slot = m_iSlotAfterLoad;
+    m_iSlotAfterLoad = NO_SAVED_ID;
+    if (!CutScene.IsRunning()) m_bHiddenForCutscene = 0;
+    m_fDrawDirection = 0.0f; // a change saved half-way has lost its pending weapon
+    SelectWeaponSlot(slot);
+}
+
+void CBronie::EndTaserBeam() {
+    m_bTaserOn = 0;
+    m_dwTaserVertices = 0;
+}
+
 void CBronie::ToggleZoom() {
     if (!m_pActBron) return;
     if (m_dwWeaponState != WEAPON_READY && m_fZoomBlend == 0.0f) return;
@@ -631,6 +650,7 @@ void CBronie::ToggleZoom() {
 void CBronie::PutAwayWeapon() {
     NoteCall("CBronie::PutAwayWeapon");
     if (!m_pActBron) return;
+    EndTaserBeam(); // no beam outlives the gun that fired it
     DeleteLights();
     if (m_bZoom) RestoreFieldOfView(true);
     HideModel(m_pActBron->hHeldObject);
@@ -655,10 +675,12 @@ void CBronie::HideForCutscene() {
     m_bLightOn = 0;
 }
 
+// The flag ends with the scene also when the weapon was put away meanwhile; it would
+// otherwise keep firing and selection refused until the next world.
 void CBronie::ShowAfterCutscene() {
-    if (!m_bHiddenForCutscene || !m_pActBron) return;
+    if (!m_bHiddenForCutscene) return;
     m_bHiddenForCutscene = 0;
-    EEngine::SetObjectFlags(m_pActBron->hHeldObject, FLAGS_HELD_SHOWN, ~0u);
+    if (m_pActBron) EEngine::SetObjectFlags(m_pActBron->hHeldObject, FLAGS_HELD_SHOWN, ~0u);
 }
 
 // --- Ammunition and pick-ups ---
@@ -772,6 +794,24 @@ void CBronie::BackupWeapons() {
     std::copy(std::begin(m_dwAmmoHero0), std::end(m_dwAmmoHero0), m_dwAmmoBackupHero0);
 }
 
+// A weapon of the hero not in play, put straight into his slot: taking it as the active
+// hero would be refused (hero 0 takes only tasers) or draw it in the active hero's hands.
+void CBronie::GiveToOtherHero(const char* name) {
+    dsc* d = ItemMgr.FindDsc(name);
+    if (!d) {
+        Console.Print2("No dsc found for ", name);
+        return;
+    }
+    const D3DXVECTOR3 away(1e8f, 1e8f, 1e8f);
+    const ERotation identity;
+    strItem* item = ItemMgr.AddWorldItem(d, &away, &identity);
+    if (!item) return;
+    HideModel(item->hDropObject);
+    item->dwHolder = HOLDER_HERO;
+    m_pActiveSlots[SlotOf(item)] = item;
+    ItemMgr.CreateHeldModel(item); // made hidden
+}
+
 void CBronie::RestoreWeapons() {
     if (SaveMgr.bLoading) return;
     if (const strai* script = GameAI.GetActiveScript(); script && script->bClearWeapons) {
@@ -792,7 +832,10 @@ void CBronie::RestoreWeapons() {
         for (int i = 0; i < WEAPON_SLOTS; ++i) {
             if (!backups[i].bPresent) continue;
             carried = true;
-            ItemMgr.SpawnItem(backups[i].szName, 1);
+            if (hero == g_PlayerState.m_bHero)
+                ItemMgr.SpawnItem(backups[i].szName, 1);
+            else
+                GiveToOtherHero(backups[i].szName);
             if (strItem* w = m_pActiveSlots[i]) w->dwRounds = backups[i].dwRounds;
         }
     }

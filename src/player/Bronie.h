@@ -168,6 +168,7 @@ public:
     // --- Backups across worlds ---
     void BackupWeapons();
     void RestoreWeapons();
+    void GiveToOtherHero(const char* name);
 
     // Fields, in the layout's order. Members named by their hero (0 or 1).
     float m_fThrowTimer = 0.0f;
@@ -242,6 +243,8 @@ public:
     DWORD* m_pActiveAmmo;
     DWORD m_dwKnifeState = KNIFE_NONE;
     BYTE m_bTriggerReleased = 1;
+    // The slot in hand in a game being loaded, drawn again at the first update after it.
+    int m_iSlotAfterLoad = NO_SAVED_ID;
 
 private:
     void UpdateWeaponState();
@@ -256,6 +259,8 @@ private:
     void DeleteLights();
     void DropWeaponAtHero(strItem* weapon);
     void DrawNewWeapon();
+    void RedrawAfterLoad();
+    void EndTaserBeam();
     void ApplyViewRecoil(float r, bool apply);
     void ApplyKick();
     void HitAtOrBullet(const D3DXVECTOR3& muzzle, const D3DXVECTOR3& end, const SegmentHit& hit, bool hitSomething);

@@ -288,14 +288,13 @@ void CBronie::FireStunGun() {
     m_vTaserHit = m_vAimPoint;
     m_dwWeaponState = WEAPON_SELECTING;
     m_bTaserKilled = m_pAimCharacter != nullptr;
-    if (m_pAimCharacter) PostacMgr.KillCharacter(m_pAimCharacter, &Camera.vPos, nullptr, nullptr, true);
+    if (m_pAimCharacter) PostacMgr.KillCharacter(m_pAimCharacter, &Camera.vPos, &m_vTaserHit, nullptr, true);
 }
 
 void CBronie::UpdateTaser() {
     m_fTaserTime += m_fFrameTime;
     if (m_fTaserTime > TASER_LIFE) {
-        m_bTaserOn = 0;
-        m_dwTaserVertices = 0;
+        EndTaserBeam();
         return;
     }
     if (m_bAimHit) AddTaserSparks();

@@ -120,7 +120,10 @@ bool CBronie::Load(FILE* file) {
     m_fGunLowered = m_fGrenadeLowered = 0.0f;
     m_bGrenadeShown = m_bGrenadeKey = 0;
     EEngine::SetObjectFlags(m_hGrenadeModel, 128, ~0u);
-    if (slotInHand >= 0 && slotInHand < WEAPON_SLOTS) SelectWeaponSlot(int(slotInHand));
+    // Drawn at the first update after the load, under the loaded hero and combat mode.
+    m_iSlotAfterLoad = slotInHand >= 0 && slotInHand < WEAPON_SLOTS ? int(slotInHand) : NO_SAVED_ID;
+    m_bWeaponsRestored = 1; // the file gave the weapons: no backups of another world on top
+
     Console.Trace("Exiting Bronie.Load");
     return !g_bSaveReadError;
 }

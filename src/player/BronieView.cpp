@@ -375,9 +375,10 @@ void CBronie::WriteLaserBeam(const D3DXVECTOR3& from, const D3DXVECTOR3& to, flo
 // --- Drawing ---
 
 void CBronie::Render() {
-    const dsc* d = m_pActBron ? m_pActBron->pDsc : nullptr;
+    if (!m_pActBron) return;
+    const dsc* d = m_pActBron->pDsc;
     if (d && d->Laser && m_bLightOn && !CutScene.IsRunning() && !Engine.hForceLookFrom) RenderLaser();
-    RenderTaser();
+    if (m_bTaserOn) RenderTaser();
 }
 
 void CBronie::RenderLaser() {

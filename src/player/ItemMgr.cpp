@@ -170,6 +170,10 @@ void CItemMgr::Update() {
 }
 
 void CItemMgr::UpdateItem(strItem& item) {
+    if (item.dwHolder == ITEM_IN_WORLD && !item.hDropObject) {
+        RemoveItem(item.dwSlot); // its model is gone (a dropped weapon stuck in a wall)
+        return;
+    }
     if (item.bFalling) DropToFloor(&item);
     TouchPickUp(&item);
     if (!item.bUsed) return;
@@ -282,6 +286,14 @@ strItem* CItemMgr::FindItemByObject(HOBJECT object) {
     for (strItem& item : m_Items)
         if (item.bUsed && item.hDropObject == object) return &item;
     return nullptr;
+}
+
+void CItemMgr::ForgetObject(HOBJECT object) {
+    for (strItem& item : m_Items) {
+        if (!item.bUsed) continue;
+        for (HOBJECT* model : {&item.hDropObject, &item.hTPPObject, &item.hHeldObject})
+            if (*model == object) *model = nullptr;
+    }
 }
 
 strItem* CItemMgr::FindHeroItemByUid(DWORD id) {

@@ -137,6 +137,8 @@ public:
     void TouchPickUp(strItem* item);
     void StartDropPhysics(strItem* item);
     strItem* FindItemByObject(HOBJECT object);
+    // The engine deleted that object: no item keeps it (its slot may serve another object).
+    void ForgetObject(HOBJECT object);
     bool IsItemObject(HOBJECT object) { return FindItemByObject(object) != nullptr; }
     strItem* FindHeroItemByUid(DWORD id);
     void CreateHeldModel(strItem* item);

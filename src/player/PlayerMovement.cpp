@@ -87,6 +87,7 @@ void CPlayer::HandleInput() {
 bool CPlayer::ChooseSpeed(float* speed) {
     const bool hero0 = g_PlayerState.m_bHero == 0;
     float run = (!hero0 && g_PlayerState.m_bCombatMode) ? RUN_SPEED_COMBAT : RUN_SPEED;
+    if (const strItem* weapon = Bronie.m_pActBron; weapon && weapon->pDsc) run -= weapon->pDsc->slow_down;
     *speed = WALK_SPEED;
     const bool running = Active(1) && m_bOnGround && !m_bExhausted && g_PlayerState.m_bSprintAllowed;
     if (running) {
@@ -118,7 +119,8 @@ void CPlayer::HandleInputKeys() {
     HandleDeveloperKeys();
     float speed;
     ChooseSpeed(&speed);
-    if (FreshPress(Active(14), &m_bZoomKey) && Bronie.m_pActBron) Bronie.ToggleZoom();
+    // A weapon that cannot aim (no_aim, or no aimed position) ignores the aim key.
+    if (FreshPress(Active(14), &m_bZoomKey) && Bronie.m_pActBron && Bronie.m_pActBron->bAim) Bronie.ToggleZoom();
     if (Bronie.m_bZoom) {
         m_bRunning = 0;
         speed = WALK_SPEED;

@@ -2,32 +2,43 @@
 // the grenade throw, the knife's rays, the taser beam, bullet speeds and spreads, and
 // the weapons' section of a saved game.
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/CommandMgr.h"
+#include "app/Mouse.h"
+#include "app/Settings.h"
 #include "characters/PostacMgr.h"
 #include "engine/DeathParams.h"
 #include "engine/WorldFixture.h"
+#include "game/Panel.h"
 #include "mesh/SkinMesh.h"
 #include "platform/win/paths.h"
 #include "physics/RigidBodySimulation.h"
 #include "player/Bronie.h"
 #include "player/BronieMath.h"
 #include "player/ItemMgr.h"
+#include "player/FX.h"
+#include "player/OBE.h"
+#include "player/Player.h"
 #include "support/MathExpect.h"
 
 namespace {
 
 constexpr float kWeaponFrame = 0.02f;
 const char* const kPistolModel = "models\\!bronie\\pistol\\pistol.x";
+const char* const kLauncherModel = "models\\!bronie\\rlauncher\\rlauncher.x";
+constexpr int kCmdRun = 1, kCmdAim = 14;
 
 class BronieTest : public qvtest::DemoWorldTest {
 protected:
     void SetUp() override {
         DemoWorldTest::SetUp();
+        tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "afx", "afx");
         ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
         Engine.fFrameTime = kWeaponFrame;
         g_PlayerState.m_bHero = 1;
@@ -61,7 +72,15 @@ protected:
     }
 
     // A weapon of that description held by the hero in its slot, drawn and ready.
-    strItem& Hold(dsc& d, strItem& item) {
+    strItem& Hold(dsc& d, strItem& item, const char* model = kPistolModel) {
+        Carry(d, item, model);
+        Bronie.m_pActBron = &item;
+        Bronie.m_dwWeaponState = WEAPON_READY;
+        return item;
+    }
+
+    // A weapon of that description in its slot of the hero's.
+    strItem& Carry(dsc& d, strItem& item, const char* model = kPistolModel) {
         if (item.hHeldObject) Engine.DeleteObject(item.hHeldObject);
         item.fTimeSinceShot = 0.0f;
         item.bMelee = d.Melee;
@@ -71,13 +90,20 @@ protected:
         item.dwWeaponSlot = d.Category;
         item.dwRounds = d.Ammo;
         item.dwHolder = 1;
+        item.bAim = d.bAim;
         const D3DXVECTOR3 scale(0.1f, 0.1f, 0.1f);
-        item.hHeldObject = Engine.AddMeshObject(OT_SKINMESH, kPistolModel, 0x28180, 0x38009040, &Camera.vPos, &scale);
+        item.hHeldObject = Engine.AddMeshObject(OT_SKINMESH, model, 0x28180, 0x38009040, &Camera.vPos, &scale);
         Bronie.m_pActiveSlots[item.dwWeaponSlot] = &item;
-        Bronie.m_pActBron = &item;
-        Bronie.m_dwWeaponState = WEAPON_READY;
         return item;
     }
+
+    // Frames until the weapon in hand is ready again (a draw or a clip ended).
+    static void UntilReady(int limit = 200) {
+        for (int i = 0; i < limit && (Bronie.m_dwWeaponState != WEAPON_READY || Bronie.m_fDrawDirection != 0.0f); ++i)
+            Frame(false);
+    }
+
+    static void HoldCommand(int command, bool down) { CmdMgr.m_KeyTable[CmdMgr.m_Bindings[command][0]] = down; }
 
     // One frame of the weapons, with the held model's clip advancing.
     static void Frame(bool fire) {
@@ -279,6 +305,240 @@ TEST_F(BronieTest, ATaserBeamWithNobodyAimedLastsFourTenthsOfASecond) {
     }
     EXPECT_NEAR(frames, 20, 1) << "0.4 s of frames of 0.02 s";
     EXPECT_EQ(Bronie.m_bTaserOn, 0);
+}
+
+// The taser's kill hands the character manager the beam's end as the hit point, as the
+// kill camera's blood shows: it starts where the beam ended, not at the body's centre.
+TEST_F(BronieTest, ATaserKillPassesTheBeamsEndAsTheHitPoint) {
+    pistol.Stun_gun = 1;
+    Hold(pistol, held);
+    const D3DXVECTOR3 at = Camera.vPos + D3DXVECTOR3(0.0f, -20.0f, 300.0f);
+    HOBJECT body = Engine.AddMeshObject(OT_SKINMESH, "models\\guard\\guard.x", 13, 0, &at, nullptr);
+    ASSERT_NE(body, nullptr);
+    body->dwFlag3 = 2;
+    static strPostacDsc description{};
+    strPostac& victim = PostacMgr.m_Postacie[0];
+    victim.bUsed = 1;
+    victim.pDsc = &description;
+    victim.pModel = body;
+    victim.vPos = at;
+    Bronie.m_pAimCharacter = &victim;
+    Bronie.m_vAimPoint = at + D3DXVECTOR3(3.0f, 70.0f, -10.0f);
+    victim.bKillCamera = 1;
+    Bronie.FireStunGun();
+    EXPECT_EQ(Bronie.m_bTaserKilled, 1);
+    EXPECT_EQ(victim.bDead, 1);
+    int blood = 0, atTheHit = 0;
+    for (const strFXInstance& fx : FX.m_Instances) {
+        if (!fx.bUsed || StrCmpI(fx.szName, "krew0") != 0) continue;
+        ++blood;
+        const D3DXVECTOR3 off = fx.vPos - Bronie.m_vAimPoint;
+        atTheHit += D3DXVec3Length(&off) < 4.0f; // krew0 spreads 2 each way
+    }
+    EXPECT_GT(blood, 0) << "the kill camera's blood";
+    EXPECT_EQ(atTheHit, blood);
+    OBE.End();
+    FX.RemoveAllFX();
+    Engine.DeleteObject(body);
+}
+
+// --- What the hero reads of the weapon in hand ---
+
+// The aim key works only with a weapon that can aim: with no_aim (the taser's) neither
+// the field of view nor the weapon's pose moves.
+TEST_F(BronieTest, TheAimKeyIsRefusedByAWeaponThatCannotAim) {
+    CmdMgr.SetDefaultConfig();
+    for (BYTE canAim : {1, 0}) {
+        pistol.bAim = canAim;
+        Hold(pistol, held);
+        g_Settings.fCurrentFOV = g_Settings.FOV;
+        HoldCommand(kCmdAim, true);
+        Player.HandleInputKeys();
+        HoldCommand(kCmdAim, false);
+        Player.HandleInputKeys(); // the key let go
+        for (int i = 0; i < 25; ++i) Frame(false);
+        EXPECT_EQ(Bronie.m_bZoom, canAim) << "can aim " << int(canAim);
+        EXPECT_EQ(Bronie.m_fZoomBlend > 0.0f, canAim != 0) << "the weapon's pose, can aim " << int(canAim);
+        EXPECT_EQ(g_Settings.fCurrentFOV < g_Settings.FOV, canAim != 0) << "the field of view, can aim " << int(canAim);
+        Bronie.PutAwayWeapon();
+        g_Settings.fCurrentFOV = g_Settings.FOV;
+    }
+}
+
+// A weapon's slow_down comes off the run speed while it is in hand.
+TEST_F(BronieTest, AWeaponsSlowDownLowersTheRunSpeed) {
+    CmdMgr.SetDefaultConfig();
+    pistol.slow_down = 60.0f;
+    const BYTE onGround = Player.m_bOnGround;
+    Player.m_bOnGround = 1;
+    HoldCommand(kCmdRun, true);
+    Player.HandleInputKeys();
+    EXPECT_FLOAT_EQ(Player.m_fMaxSpeed, 380.0f) << "hero 1 in combat mode, empty hands";
+    Hold(pistol, held);
+    Player.HandleInputKeys();
+    EXPECT_FLOAT_EQ(Player.m_fMaxSpeed, 320.0f);
+    HoldCommand(kCmdRun, false);
+    Player.m_bOnGround = onGround;
+    Player.m_bRunning = 0;
+}
+
+// --- Selection, holster and draw ---
+
+// Next and previous weapon, by key and by wheel, with the pistol in hand in slot 1 and
+// the launcher in slot 2, usable or not (rounds and reserve). Next searches forwards and
+// does nothing without another usable weapon; previous searches backwards and, without
+// one, puts the pistol away and draws it again. The wheel counts past pi/8 from its value
+// at the last change.
+TEST_F(BronieTest, NextPreviousAndWheelSelectionTakeTheNearestUsableWeapon) {
+    dsc launcher = pistol;
+    std::strcpy(launcher.szName, "rlauncher");
+    launcher.dwUniqueId = 4;
+    launcher.Category = 2;
+    strItem tube{};
+    enum class Act { Next, Prev, WheelUp, WheelDown, WheelSmall };
+    struct Case {
+        Act act;
+        bool launcherUsable;
+        bool combat;
+        const strItem* pending; // null: no change started
+    };
+    const Case cases[] = {
+        {Act::Next, true, true, &tube},      {Act::Next, false, true, nullptr}, {Act::Prev, true, true, &tube},
+        {Act::Prev, false, true, &held},     {Act::Next, true, false, nullptr}, {Act::Prev, true, false, nullptr},
+        {Act::WheelUp, true, true, &tube},   {Act::WheelDown, false, true, &held},
+        {Act::WheelSmall, true, true, nullptr},
+    };
+    MainGame.dwLevelFrameCounter = 300;
+    for (const Case& c : cases) {
+        g_PlayerState.m_bCombatMode = c.combat;
+        Carry(launcher, tube, kLauncherModel).dwRounds = c.launcherUsable ? 1 : 0;
+        Hold(pistol, held);
+        Bronie.m_pPendingWeapon = nullptr;
+        Bronie.m_fDrawDirection = 0.0f;
+        Bronie.m_fWheelAtSwitch = 0.0f;
+        Mouse.m_State.dWheel = 0;
+        switch (c.act) {
+        case Act::Next: Bronie.SelectNextWeapon(); break;
+        case Act::Prev: Bronie.SelectPrevWeapon(); break;
+        case Act::WheelUp: Mouse.m_State.dWheel = 1; Bronie.UpdateWheelSelect(); break;
+        case Act::WheelDown: Mouse.m_State.dWheel = -1; Bronie.UpdateWheelSelect(); break;
+        case Act::WheelSmall: Bronie.m_fWheelAtSwitch = 0.3f; Bronie.UpdateWheelSelect(); break;
+        }
+        const int at = int(&c - cases);
+        EXPECT_EQ(Bronie.m_pPendingWeapon, c.pending) << "case " << at;
+        EXPECT_EQ(Bronie.m_fDrawDirection, c.pending ? 1.0f : 0.0f) << "case " << at;
+        EXPECT_EQ(Bronie.m_pActBron, &held) << "case " << at << ": the pistol goes only when put away";
+        Bronie.m_dwWeaponState = WEAPON_READY;
+    }
+    Mouse.m_State.dWheel = 0;
+    Bronie.m_pPendingWeapon = nullptr;
+    Bronie.m_fDrawDirection = 0.0f;
+    MainGame.dwLevelFrameCounter = 0;
+    if (tube.hHeldObject) Engine.DeleteObject(tube.hHeldObject);
+}
+
+// After each rocket the launcher is put away (1 s) and drawn again with "wyjmuje" and a
+// round from the reserve; with no reserve the previous weapon is drawn instead.
+TEST_F(BronieTest, TheLauncherIsPutAwayAndDrawnAgainAfterEachRocket) {
+    dsc launcher = pistol;
+    std::strcpy(launcher.szName, "rlauncher");
+    launcher.dwUniqueId = 4;
+    launcher.Category = 2;
+    launcher.Ammo = 1;
+    launcher.Rocket_Launcher = launcher.Single_Shot = 1;
+    launcher.Shoot_Delay = 1.0f;
+    std::strcpy(launcher.Anim_Select, "wyjmuje");
+    for (DWORD reserve : {2u, 0u}) {
+        Carry(pistol, held);
+        strItem tube{};
+        Hold(launcher, tube, kLauncherModel);
+        Bronie.m_dwAmmoHero1[4] = reserve;
+        Frame(true);
+        ASSERT_EQ(tube.dwRounds, 0u) << "reserve " << reserve;
+        int frames = 0;
+        for (; frames < 200 && Bronie.m_dwWeaponState != WEAPON_CHANGING; ++frames) Frame(false);
+        if (reserve == 0) {
+            EXPECT_EQ(Bronie.m_pPendingWeapon, &held) << "the previous weapon";
+        } else {
+            EXPECT_EQ(Bronie.m_pPendingWeapon, &tube);
+            EXPECT_EQ(tube.dwRounds, 1u);
+            EXPECT_EQ(Bronie.m_dwAmmoHero1[4], reserve - 1);
+            int putAway = 0;
+            for (; putAway < 200 && Bronie.m_fDrawDirection > 0.0f; ++putAway) Frame(false);
+            EXPECT_NEAR(putAway, 50, 1) << "one second at 0.02 s a frame";
+            EXPECT_EQ(Bronie.m_pActBron, &tube);
+            EXPECT_EQ(Bronie.m_dwWeaponState, WEAPON_SELECTING);
+            EXPECT_STREQ(Bronie.m_szCurrentAnim, "wyjmuje");
+            EXPECT_EQ(Bronie.m_fDrawDirection, 0.0f) << "no draw of its own";
+            UntilReady();
+            EXPECT_EQ(Bronie.m_dwWeaponState, WEAPON_READY);
+        }
+        Bronie.PutAwayWeapon();
+        Bronie.m_pPendingWeapon = nullptr;
+        Bronie.m_fDrawDirection = 0.0f;
+        Bronie.m_dwWeaponState = WEAPON_READY;
+        Engine.DeleteObject(tube.hHeldObject);
+    }
+}
+
+// Airborne or sprinting for more than 1.5 s lowers the weapon, drops the aim and blocks
+// the trigger, until the hero lands; a bezier walk, a movement radius, the letterbox of a
+// script and a camera look keep the count at 0.
+TEST_F(BronieTest, TheSprintLockLowersTheWeaponAfterOneAndAHalfSeconds) {
+    std::strcpy(pistol.Anim_Bieg, "reload"); // any clip of the model
+    BYTE* holds[] = {&Player.m_bBezierWalk, &Player.m_bMovementRadius, &Panel.bPanoramicScreen, &Camera.bLookAt};
+    struct Case {
+        bool airborne;      // else sprinting on the ground
+        int hold;           // index into holds, -1 none
+        int frames;
+        bool lowered;
+    };
+    const Case cases[] = {{true, -1, 70, false}, {true, -1, 80, true}, {false, -1, 80, true},
+                          {true, 0, 80, false},  {true, 1, 80, false}, {false, 2, 80, false},
+                          {false, 3, 80, false}};
+    const BYTE onGround = Player.m_bOnGround;
+    for (const Case& c : cases) {
+        strItem& gun = Hold(pistol, held);
+        Bronie.m_fSprintTime = 0.0f;
+        Bronie.m_bZoom = 1;
+        Player.m_bOnGround = !c.airborne;
+        Player.m_bRunning = Player.m_bMoving = !c.airborne;
+        if (c.hold >= 0) *holds[c.hold] = 1;
+        for (int i = 0; i < c.frames; ++i) Frame(false);
+        const int at = int(&c - cases);
+        EXPECT_EQ(Bronie.m_bSprintLowered, c.lowered) << "case " << at;
+        EXPECT_EQ(Bronie.m_dwWeaponState, c.lowered ? WEAPON_SPRINT_LOWERED : WEAPON_READY) << "case " << at;
+        EXPECT_EQ(Bronie.m_bZoom, c.lowered ? 0 : 1) << "case " << at;
+        Frame(true);
+        EXPECT_EQ(gun.dwRounds, c.lowered ? 12u : 11u) << "case " << at << ": the trigger";
+        if (c.hold >= 0) *holds[c.hold] = 0;
+        if (c.lowered) {
+            Player.m_bOnGround = 1;
+            Player.m_bRunning = Player.m_bMoving = 0;
+            Frame(false);
+            EXPECT_EQ(Bronie.m_dwWeaponState, WEAPON_READY) << "case " << at << ": landed";
+            EXPECT_STREQ(Bronie.m_szCurrentAnim, "idle");
+        }
+        Bronie.m_bZoom = 0;
+        Bronie.PutAwayWeapon();
+    }
+    Player.m_bOnGround = onGround;
+    Player.m_bRunning = Player.m_bMoving = 0;
+}
+
+// A weapon put away while a cut scene hides it (hero switch, combat mode off, death) no
+// longer keeps the trigger and the slot keys locked once the scene ends.
+TEST_F(BronieTest, AWeaponPutAwayDuringACutSceneIsFreeAfterIt) {
+    Hold(pistol, held);
+    Bronie.HideForCutscene();
+    Bronie.PutAwayWeapon();
+    Bronie.ShowAfterCutscene();
+    EXPECT_EQ(Bronie.m_bHiddenForCutscene, 0);
+    Bronie.SelectWeaponSlot(1);
+    EXPECT_EQ(Bronie.m_pPendingWeapon, &held);
+    Bronie.m_pPendingWeapon = nullptr;
+    Bronie.m_fDrawDirection = 0.0f;
+    Bronie.m_dwWeaponState = WEAPON_READY;
 }
 
 // --- Shots ---

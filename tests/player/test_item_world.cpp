@@ -10,6 +10,9 @@
 
 #include "app/SaveStream.h"
 #include "engine/Camera.h"
+#include "engine/GameAI.h"
+#include "mesh/SkinMesh.h"
+#include "game/SaveMgr.h"
 #include "engine/WorldFixture.h"
 #include "platform/win/paths.h"
 #include "player/Bronie.h"
@@ -224,8 +227,102 @@ TEST_F(ItemWorldTest, GivingByNameTakesANewItemOrFillsTheReserve) {
     EXPECT_EQ(UsedItems(), 4);
 }
 
+// The physics deletes a dropped weapon stuck in a wall (it marks the model, the engine
+// deletes it at its next update): the item forgets the model and leaves the world, and the object that takes
+// the freed slot next is nobody's item, safe from the item's removal.
+TEST_F(ItemWorldTest, AnItemWhoseModelThePhysicsDeletedLeavesTheSlotToItsNextObject) {
+    const D3DXVECTOR3 at(-900.0f, 4.0f, 100.0f);
+    strItem* item = ItemMgr.AddItem("pistol", &at, nullptr);
+    ASSERT_NE(item, nullptr);
+    const DWORD slot = item->dwSlot;
+    HOBJECT model = item->hDropObject;
+    Engine.DeleteObject(model); // the engine's answer to the simulation's delete request
+    HOBJECT next = Engine.AddMeshObject(OT_MESH, "prefabs\\pickup\\pistol_drop.x", 0x1021, 0, &at, nullptr);
+    ASSERT_EQ(next, model) << "the freed slot serves the next mesh";
+    EXPECT_EQ(ItemMgr.FindItemByObject(next), nullptr);
+    ItemMgr.Update();
+    EXPECT_EQ(ItemMgr.m_Items[slot].bUsed, 0) << "an item lying nowhere is gone";
+    ItemMgr.RemoveItem(slot);
+    EXPECT_EQ(next->bUsed, 1);
+    Engine.DeleteObject(next);
+}
+
+// Each hero's weapons, their rounds and the reserves come into the next world whichever
+// hero the world starts with (the demo world starts with hero 0, who takes only tasers);
+// a level script with clear_weapons empties both heroes' slots and reserves.
+TEST_F(ItemWorldTest, WeaponsAreCarriedIntoTheNextWorldUnlessItsScriptClearsThem) {
+    struct Case {
+        int startHero; // the world file's main hero
+        bool clear;
+    };
+    const std::string demo = tree.Read("worlds/test.w");
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{0, true}}) {
+        g_PlayerState.m_bHero = 1;
+        g_PlayerState.m_bCombatMode = 0;
+        Bronie.SwitchCharacterTo();
+        ItemMgr.SpawnItem("pistol", 1);
+        ASSERT_NE(Bronie.m_pBronieHero1[1], nullptr);
+        Bronie.m_pBronieHero1[1]->dwRounds = 5;
+        Bronie.m_dwAmmoHero1[1] = 33;
+        g_PlayerState.m_bHero = 0;
+        Bronie.SwitchCharacterTo();
+        ItemMgr.SpawnItem("taser", 1);
+        ASSERT_NE(Bronie.m_pBronieHero0[0], nullptr);
+        std::string world = demo;
+        if (c.startHero == 1) world.replace(world.find("player_data_main_hero 0"), 23, "player_data_main_hero 1");
+        tree.Write("worlds/test.w", world);
+        if (c.clear) {
+            tree.Write("scripts/ai/levels.txt", "level worlds\\test.w\nclear_weapons\n");
+            GameAI.LoadScripts();
+        }
+        ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
+        Engine.fFrameTime = 0.02f;
+        Bronie.Update(); // the first update restores them once more
+        const int at = int(c.startHero) + 2 * c.clear;
+        EXPECT_EQ(g_PlayerState.m_bHero, c.startHero) << "case " << at;
+        const strItem* pistol = Bronie.m_pBronieHero1[1];
+        const strItem* taser = Bronie.m_pBronieHero0[0];
+        if (c.clear) {
+            EXPECT_EQ(pistol, nullptr);
+            EXPECT_EQ(taser, nullptr);
+            EXPECT_EQ(Bronie.m_dwAmmoHero1[1], 0u);
+            EXPECT_EQ(Bronie.m_dwAmmoHero0[3], 0u);
+        } else {
+            ASSERT_NE(pistol, nullptr) << "case " << at;
+            EXPECT_STREQ(pistol->pDsc->szName, "pistol");
+            EXPECT_EQ(pistol->dwHolder, ITEM_HERO);
+            EXPECT_EQ(pistol->dwRounds, 5u);
+            EXPECT_EQ(Bronie.m_dwAmmoHero1[1], 33u) << "case " << at;
+            ASSERT_NE(taser, nullptr) << "case " << at;
+            EXPECT_STREQ(taser->pDsc->szName, "taser");
+            EXPECT_EQ(taser->dwHolder, ITEM_HERO);
+        }
+        for (const strItem& item : ItemMgr.m_Items)
+            EXPECT_FALSE(item.bUsed && item.dwHolder == ITEM_IN_WORLD && item.hDropObject &&
+                         item.hDropObject->vPos.x == 1e8f)
+                << "case " << at << ": a weapon refused on its way left lying far away";
+        if (c.clear) {
+            std::filesystem::remove(tree.Path() / "scripts/ai/levels.txt");
+            GameAI.ClearScripts();
+        }
+        Bronie.Reset();
+        g_PlayerState.m_bHero = 1;
+        Bronie.SwitchCharacterTo();
+    }
+    tree.Write("worlds/test.w", demo);
+}
+
 class ItemSaveTest : public ItemWorldTest {
 protected:
+    // Frames of the items and the weapons, the held model's clip advancing.
+    static void WeaponFrames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ItemMgr.Update();
+            if (const strItem* w = Bronie.m_pActBron; w && w->hHeldObject && w->hHeldObject->Object)
+                static_cast<ESkinMesh*>(w->hHeldObject->Object)->Update();
+            Bronie.Update();
+        }
+    }
     std::string SaveToFile() {
         const std::string path = "items.sav";
         FILE* file = qvplat::FileOpen(path.c_str(), "wb");
@@ -301,6 +398,71 @@ TEST_F(ItemSaveTest, ADamagedSectionChangesNothingAndUnknownItemsAreSkipped) {
     EXPECT_EQ(TakeConsole(), "Brak dsc 1\n");
     EXPECT_EQ(UsedItems(), 1);
     EXPECT_NE(ItemOf("medkit"), nullptr);
+}
+
+// The weapon in hand at saving is drawn again after loading, whatever the game before the
+// load was: combat mode off, the other hero active, a cut scene's flag in the file, or a
+// load into a world started afresh (whose weapons come from the file alone, not from the
+// backups of the world left). The sections are read in the save manager's order: items,
+// weapons, then the hero's state.
+TEST_F(ItemSaveTest, TheWeaponInHandIsDrawnAgainAfterALoad) {
+    struct Case {
+        int heroBefore;
+        BYTE combatBefore;
+        bool hiddenInFile;
+        bool freshWorld;
+    };
+    const Case cases[] = {{1, 0, false, false}, {0, 1, false, false}, {0, 0, false, true}, {1, 1, true, false}};
+    g_PlayerState.m_bCombatMode = 1;
+    Bronie.SwitchCharacterTo();
+    ItemMgr.SpawnItem("pistol", 20);
+    WeaponFrames(20);
+    strItem* pistol = Bronie.m_pActBron;
+    ASSERT_NE(pistol, nullptr);
+    pistol->dwRounds = 7;
+    for (const Case& c : cases) {
+        const int at = int(&c - cases);
+        Bronie.m_bHiddenForCutscene = c.hiddenInFile;
+        FILE* file = qvplat::FileOpen("game.sav", "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(ItemMgr.Save(file));
+        EXPECT_TRUE(Bronie.Save(file));
+        std::fclose(file);
+        Bronie.m_bHiddenForCutscene = 0;
+        Bronie.m_dwAmmoHero1[1] = 55; // spent after saving
+        if (c.freshWorld) Bronie.BackupWeapons(); // as the last change of worlds left them
+
+        Bronie.PutAwayWeapon();
+        g_PlayerState.m_bHero = BYTE(c.heroBefore);
+        g_PlayerState.m_bCombatMode = c.combatBefore;
+        Bronie.SwitchCharacterTo();
+        SaveMgr.bLoading = 1;
+        Bronie.ClearWeaponSlots();
+        ItemMgr.RemoveAllItems();
+        if (c.freshWorld) {
+            ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
+        }
+        file = qvplat::FileOpen("game.sav", "rb");
+        g_bSaveReadError = false;
+        EXPECT_TRUE(ItemMgr.Load(file));
+        EXPECT_TRUE(Bronie.Load(file));
+        std::fclose(file);
+        g_PlayerState.m_bHero = 1; // the hero's section
+        g_PlayerState.m_bCombatMode = 1;
+        SaveMgr.bLoading = 0;
+        Bronie.SwitchCharacterTo();
+        Engine.fFrameTime = 0.02f;
+        WeaponFrames(20);
+
+        pistol = Bronie.m_pActBron;
+        ASSERT_NE(pistol, nullptr) << "case " << at;
+        EXPECT_STREQ(pistol->pDsc->szName, "pistol");
+        EXPECT_EQ(pistol->dwRounds, 7u) << "case " << at;
+        EXPECT_EQ(Bronie.m_dwAmmoHero1[1], 20u) << "case " << at;
+        EXPECT_EQ(Bronie.m_dwWeaponState, WEAPON_READY) << "case " << at;
+        EXPECT_EQ(Bronie.m_bHiddenForCutscene, 0) << "case " << at;
+    }
+    Bronie.PutAwayWeapon();
 }
 
 // The hero's view offers the item nearest its axis within reach.

@@ -124,40 +124,74 @@ TEST_F(WeaponLightTest, TheBeamIsDrawnAndTheRenderStatesComeBack) {
     EXPECT_EQ(Brightness(PixelAt(onBeam)), background);
 }
 
-// A taser shot with nobody aimed at: two blue-white strands from the muzzle socket to the
-// aim point cross the row of a point half-way, and none is drawn once the 0.4 s are over.
-TEST_F(WeaponLightTest, TheTaserBeamIsDrawnFromTheMuzzleForFourTenthsOfASecond) {
-    Bronie.OnEnterWorld(); // the taser's vertex buffer
-    Bronie.m_pActBron = &gun;
-    laserDsc.Laser = 0;
-    laserDsc.Stun_gun = 1;
-    std::snprintf(laserDsc.Shoot_Socket, sizeof laserDsc.Shoot_Socket, "laser");
-    Bronie.m_vAimPoint = D3DXVECTOR3(0, -1, 60);
-    Bronie.m_bAimHit = 0;
-    const D3DXVECTOR3 halfWay(0, -1, 30);
-    auto beamPixels = [&] {
+// The taser in hand, aimed at a point 60 ahead with nobody there; beam pixels count the
+// lit pixels on the row of a point half-way.
+class TaserBeamTest : public WeaponLightTest {
+protected:
+    void SetUp() override {
+        WeaponLightTest::SetUp();
+        Bronie.OnEnterWorld(); // the taser's vertex buffer
+        Bronie.m_pActBron = &gun;
+        laserDsc.Laser = 0;
+        laserDsc.Stun_gun = 1;
+        std::snprintf(laserDsc.Shoot_Socket, sizeof laserDsc.Shoot_Socket, "laser");
+        Bronie.m_vAimPoint = D3DXVECTOR3(0, -1, 60);
+        Bronie.m_bAimHit = 0;
+        Bronie.m_fFrameTime = 0.02f;
+    }
+    void TearDown() override {
+        Bronie.OnExitWorld();
+        WeaponLightTest::TearDown();
+    }
+    int BeamPixels() {
         SpriteFrame();
         device->BeginScene();
         Bronie.Render();
         device->EndScene();
         const std::vector<std::uint32_t> pixels = BackBufferPixels();
-        const int width = g_Settings.screenwidth, y = ScreenOf(halfWay).y;
+        const int width = g_Settings.screenwidth, y = ScreenOf(D3DXVECTOR3(0, -1, 30)).y;
         int lit = 0;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
             lit += Channel(p, 0) > 0x80 && Channel(p, 0) >= Channel(p, 16);
         }
         return lit;
-    };
+    }
+};
+
+// A taser shot with nobody aimed at: two blue-white strands from the muzzle socket to the
+// aim point cross the row of a point half-way, and none is drawn once the 0.4 s are over.
+TEST_F(TaserBeamTest, TheTaserBeamIsDrawnFromTheMuzzleForFourTenthsOfASecond) {
     Bronie.FireStunGun();
-    Bronie.m_fFrameTime = 0.02f;
     Bronie.UpdateTaser();
     ASSERT_TRUE(Bronie.m_bTaserOn);
-    EXPECT_GE(beamPixels(), 2) << "both strands";
+    EXPECT_GE(BeamPixels(), 2) << "both strands";
     for (int i = 0; i < 20; ++i) Bronie.UpdateTaser();
     EXPECT_EQ(Bronie.m_bTaserOn, 0);
-    EXPECT_EQ(beamPixels(), 0);
-    Bronie.OnExitWorld();
+    EXPECT_EQ(BeamPixels(), 0);
+}
+
+// The beam ends with the gun that fired it: a slot key, or the weapon put away (a hero
+// switch, combat mode off, the hero's death) within the 0.4 s leaves nothing drawn.
+TEST_F(TaserBeamTest, NoBeamStaysOnScreenOnceTheTaserLeavesTheHand) {
+    const BYTE combat = g_PlayerState.m_bCombatMode;
+    g_PlayerState.m_bCombatMode = 1;
+    for (bool slotKey : {true, false}) {
+        Bronie.m_pActBron = &gun;
+        Bronie.m_dwWeaponState = WEAPON_READY;
+        Bronie.FireStunGun();
+        Bronie.UpdateTaser();
+        ASSERT_GE(BeamPixels(), 2);
+        Bronie.m_dwWeaponState = WEAPON_READY;
+        if (slotKey)
+            Bronie.SelectWeaponSlot(2);
+        else
+            Bronie.PutAwayWeapon();
+        EXPECT_EQ(BeamPixels(), 0) << (slotKey ? "a slot key" : "put away");
+        Bronie.m_pPendingWeapon = nullptr;
+        Bronie.m_fDrawDirection = 0.0f;
+    }
+    g_PlayerState.m_bCombatMode = combat;
 }
 
 } // namespace
