@@ -423,14 +423,14 @@ TEST_F(ItemSaveTest, TheWeaponInHandIsDrawnAgainAfterALoad) {
     for (const Case& c : cases) {
         const int at = int(&c - cases);
         Bronie.m_bHiddenForCutscene = c.hiddenInFile;
+        if (c.freshWorld) Bronie.BackupWeapons(); // saved in a world entered from another
         FILE* file = qvplat::FileOpen("game.sav", "wb");
         ASSERT_NE(file, nullptr);
         EXPECT_TRUE(ItemMgr.Save(file));
         EXPECT_TRUE(Bronie.Save(file));
         std::fclose(file);
         Bronie.m_bHiddenForCutscene = 0;
-        Bronie.m_dwAmmoHero1[1] = 55; // spent after saving
-        if (c.freshWorld) Bronie.BackupWeapons(); // as the last change of worlds left them
+        Bronie.m_dwAmmoHero1[1] = 55; // spent after saving, kept by the backups at the world's exit
 
         Bronie.PutAwayWeapon();
         g_PlayerState.m_bHero = BYTE(c.heroBefore);
