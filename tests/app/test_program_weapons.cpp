@@ -1,8 +1,9 @@
-// The hero's weapons in the whole program: hero 1 starts between the demo world's two
+// The hero's weapons in the whole program. Hero 1 starts between the demo world's two
 // grenade pick-ups, beside the pistol, out of combat mode. He takes the grenades where he
 // stands and the pistol by stepping west onto it (its pick-up action switches to combat
 // mode, which draws it), shoots a hole in the wall ahead, looks down at the near crate
-// and shoots it, then throws both grenades; a third G press finds none.
+// and shoots it, then throws both grenades; a third G press finds none. Hero 0 at the
+// same spot fires the taser at the wall.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -101,6 +102,49 @@ TEST_F(WeaponsProgramTest, ThePistolIsTakenShootsTheCrateAndTheWallAndTwoGrenade
     const int after = DarkPixels(tree.Read("qv_screen0001.bmp"), 290, 230, 360, 300);
     EXPECT_EQ(before, 0);
     EXPECT_GT(after, 10) << "a bullet hole on the wall";
+}
+
+// Pixels of a box of a screenshot that pass the test (r, g, b); -1 when it is not one.
+template <typename Test>
+int CountPixels(const std::string& bmp, int x0, int y0, int x1, int y1, Test test) {
+    int n = 0;
+    if (!qvtest::ForEachBmpPixel(bmp, x0, y0, x1, y1, [&](int r, int g, int b) { n += test(r, g, b); })) return -1;
+    return n;
+}
+
+// Hero 0 at the weapon tests' spot, facing the wall 315 ahead: combat mode and the taser
+// from the console, then one click. F8 at 31 (empty hands), at 95 (the taser in hand, the
+// hero's laser dot on the wall: the hero updates from frame 80 or so at 50 ms) and at 100,
+// two frames after the click, within the beam's 0.4 s.
+TEST_F(WeaponsProgramTest, TheStealthHerosTaserShowsItsLaserDotAndItsBeamFromTheMuzzle) {
+    std::string world = tree.Read("worlds/test.w");
+    MoveDemoStart(&world, "xpos -790\nypos 60\nzpos 75\n");
+    tree.Write("worlds/test.w", world);
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "SimpleShading 1\n");
+    UseSmallWindow();
+    int frame = 20;
+    std::string input = ConsoleCommand(&frame, "CombatMode 1") + Tap(31, "F8");
+    frame = 34;
+    input += ConsoleCommand(&frame, "Gimme taser");
+    auto env = Environment(input + Tap(95, "F8") + "98 button 0 down\n100 button 0 up\n" + Tap(100, "F8") +
+                           "108 close\n");
+    env["QV_FRAME_MS"] = "50";
+    qvtest::Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+
+    const std::string log = Log();
+    for (const char* line : {"Blad odczytu socketa", "Failed to read laser socket", "held model FAILED", "ERROR"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+    const std::string emptyHands = tree.Read("qv_screen0000.bmp"), aiming = tree.Read("qv_screen0001.bmp"),
+                      fired = tree.Read("qv_screen0002.bmp");
+    // The laser dot: bright red on the bricks, a little right of and below the centre.
+    auto red = [](int r, int, int b) { return r >= 220 && b < 180; };
+    EXPECT_EQ(CountPixels(emptyHands, 300, 225, 360, 285, red), 0);
+    EXPECT_GE(CountPixels(aiming, 300, 225, 360, 285, red), 3) << "the laser dot";
+    // The beam: blue to white strands between the muzzle (lower right) and the dot.
+    auto beam = [](int r, int, int b) { return b >= 180 || (b >= 150 && b > r + 30); };
+    EXPECT_EQ(CountPixels(aiming, 340, 270, 440, 390, beam), 0);
+    EXPECT_GE(CountPixels(fired, 340, 270, 440, 390, beam), 20) << "the two strands";
 }
 
 } // namespace
