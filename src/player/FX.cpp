@@ -30,6 +30,8 @@ namespace {
 constexpr float TWO_PI = 6.28318530718f;
 constexpr float HURT_REACH = 72.0f;
 constexpr float HURT_REACH_CROUCHED = 48.0f;
+constexpr float SUB_EFFECTS_NEAR = 512.0f; // beyond it, only objects seen from afar
+constexpr DWORD FLAG2_SEEN_FROM_AFAR = 0x20;  // the object's far-view flag
 
 // A value of a description spread: a random sign times rand / 65536 times s.
 float Spread(float s) {
@@ -492,7 +494,9 @@ bool CFX::SubEffectsWanted(const strFXInstance& fx) const {
         if (fx.fDisappearDistance > 1.0f && fx.fDisappearDistance < fx.fCameraDistance) return false;
         return fx.fCameraDistance <= farZ;
     }
-    return fx.hAttach->bShown && fx.hAttach->fCameraDistance <= farZ;
+    const HOBJECT h = fx.hAttach;
+    if (!h->bShown || h->fCameraDistance > farZ) return false;
+    return h->fCameraDistance <= SUB_EFFECTS_NEAR || (h->dwFlag2 & FLAG2_SEEN_FROM_AFAR);
 }
 
 void CFX::RunSubEffects(strFXInstance& fx) {

@@ -89,6 +89,7 @@ TEST_F(WeaponsProgramTest, ThePistolIsTakenShootsTheCrateAndTheWallAndTwoGrenade
     EXPECT_GT(log.find("HandleDeath wcrate2\n", grenade), grenade) << log;
 
     const std::string techs = tree.Read("!techs.txt");
+    EXPECT_NE(techs.find("\nAfter FX.UpdateSprites()\n"), std::string::npos) << "the sprite pass's trace";
     int throws = 0;
     for (size_t at = techs.find("CBronie::ThrowGrenade\n"); at != std::string::npos;
          at = techs.find("CBronie::ThrowGrenade\n", at + 1))

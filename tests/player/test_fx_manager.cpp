@@ -320,6 +320,39 @@ TEST_F(FXManagerTest, AfterSpawnsOnceAndEverySpawnsAtItsInterval) {
     EXPECT_TRUE(fx->bEvictable) << "no After entry left";
 }
 
+// An attached effect's sub-effects come only while its object is shown, and beyond 512
+// units from the camera only while the object is seen from afar (its far-view flag).
+TEST_F(FXManagerTest, AnAttachedEffectsSubEffectsNeedItsObjectNearOrSeenFromAfar) {
+    strFXDesc& child = Desc("child", 10.0f);
+    strFXDesc& parent = Desc("parent", 10.0f);
+    std::strcpy(parent.szAfter[0], "child");
+    parent.fAfterTime[0] = 0.05f;
+    FX.ResolveSubEffects();
+    ASSERT_EQ(parent.pAfter[0], &child);
+    struct Case {
+        float distance;
+        BYTE shown;
+        DWORD flag2;
+        int children;
+    };
+    for (const Case c : {Case{500.0f, 1, 0, 1}, Case{520.0f, 1, 0, 0}, Case{520.0f, 1, 0x20, 1},
+                         Case{500.0f, 0, 0, 0}}) {
+        HOBJECT box = Add(OT_MESH);
+        const D3DXVECTOR3 at(c.distance, 0.0f, 0.0f);
+        EEngine::SetObjectPosition(box, &at, false);
+        FX.AddFX(&parent, box, nullptr, 1);
+        box->bShown = c.shown;
+        box->fCameraDistance = c.distance;
+        box->dwFlag2 |= c.flag2;
+        Updates(3);
+        int children = 0;
+        for (const strFXInstance& f : FX.m_Instances) children += f.bUsed && !std::strcmp(f.szName, "child");
+        EXPECT_EQ(children, c.children) << c.distance << " shown " << int(c.shown) << " flag2 " << c.flag2;
+        FX.RemoveAllFX();
+        Engine.DeleteObject(box);
+    }
+}
+
 TEST_F(FXManagerTest, TheHeroIsHurtWithinReachEachSecond) {
     strFXDesc& fire = Desc("fire", -1.0f);
     fire.fHurtPlayer = 20.0f;
