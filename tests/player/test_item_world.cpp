@@ -255,6 +255,7 @@ TEST_F(ItemWorldTest, WeaponsAreCarriedIntoTheNextWorldUnlessItsScriptClearsThem
         int startHero; // the world file's main hero
         bool clear;
     };
+    EXPECT_EQ(Bronie.m_dwAmmoHero0[3], 1u) << "nothing carried into this world: the taser's starting reserve";
     const std::string demo = tree.Read("worlds/test.w");
     for (const Case c : {Case{0, false}, Case{1, false}, Case{0, true}}) {
         g_PlayerState.m_bHero = 1;
