@@ -600,7 +600,9 @@ TEST_F(BronieTest, TheSectionIs992BytesAndComesBackFromAFile) {
     EXPECT_STREQ(Bronie.m_BackupHero0[2].szName, "taser");
     EXPECT_EQ(Bronie.m_BackupHero0[2].dwRounds, 5u);
     EXPECT_STREQ(Bronie.m_szReplayAnim, "idle") << "replayed at the next update";
-    (void)gun;
+    EXPECT_EQ(Bronie.m_pBronieHero1[1], nullptr) << "no item of the item manager's has the saved id";
+    EXPECT_EQ(Bronie.m_pActBron, nullptr) << "drawn again at the next update, not by the load";
+    EXPECT_EQ(Bronie.m_iSlotAfterLoad, int(gun.dwWeaponSlot));
 
     // A file cut short: the reader's error flag, nothing read past the end.
     tree.Write("short.bin", tree.Read("weapons.bin").substr(0, 100));
