@@ -13,6 +13,7 @@
 #include "app/Mouse.h"
 #include "app/Settings.h"
 #include "characters/PostacMgr.h"
+#include "engine/ActionParams.h"
 #include "engine/DeathParams.h"
 #include "engine/WorldFixture.h"
 #include "game/Panel.h"
@@ -556,6 +557,60 @@ TEST_F(BronieTest, BulletSpeedsByShooterAndWeapon) {
     EXPECT_EQ(CBronie::BulletSpeed(&plain, Player.m_hHero), 64000.0f);
     EXPECT_EQ(CBronie::BulletSpeed(&bright, Player.m_hHero), 3200.0f) << "the bright bullet wins";
     EXPECT_EQ(CBronie::BulletSpeed(&plain, guard), 10000.0f) << "the scope is the hero's";
+}
+
+// A bullet hole goes only onto a plain static mesh: none on a skinned model, on an object
+// with a live death block, on a door or a moving or turning object, on one hanging from
+// another's socket, or on a cover marker; a floor gets a flat one.
+TEST_F(BronieTest, BulletHolesGoOnlyOntoPlainStaticMeshes) {
+    EActionParams action;
+    EDeathParams death;
+    enum class Make { Plain, Skinned, DeathBlock, Door, Moving, Turning, Linked, CoverMarker };
+    struct Case {
+        Make make;
+        bool hole;
+    };
+    const Case cases[] = {{Make::Plain, true},   {Make::Skinned, false}, {Make::DeathBlock, false},
+                          {Make::Door, false},   {Make::Moving, false},  {Make::Turning, false},
+                          {Make::Linked, false}, {Make::CoverMarker, false}};
+    const D3DXVECTOR3 at(-850.0f, 40.0f, 380.0f);
+    for (const Case& c : cases) {
+        const bool skinned = c.make == Make::Skinned;
+        HOBJECT h = skinned ? Engine.AddMeshObject(OT_SKINMESH, kPistolModel, 0, 0, &at, nullptr)
+                            : Engine.AddMeshObject(OT_MESH, "prefabs\\special\\marker.x", 0, 0, &at, nullptr);
+        ASSERT_NE(h, nullptr);
+        action = EActionParams();
+        action.bEnabled = 1;
+        death = EDeathParams();
+        death.bActive = 1;
+        switch (c.make) {
+        case Make::DeathBlock: h->pDeathParams = &death; break;
+        case Make::Door: action.bDoor = 1; h->pActionParams = &action; break;
+        case Make::Moving: action.fMovingSpeed = 10.0f; h->pActionParams = &action; break;
+        case Make::Turning: action.fRotationSpeed = 1.0f; h->pActionParams = &action; break;
+        case Make::Linked: h->bLinked = 1; break;
+        case Make::CoverMarker: h->dwFlags |= 0x2000; break;
+        default: break;
+        }
+        SegmentHit hit;
+        hit.hObject = h;
+        hit.vPoint = at;
+        hit.vNormal = D3DXVECTOR3(0.0f, 0.0f, -1.0f);
+        const DWORD before = FX.m_dwBulletHoles;
+        Bronie.OnBulletHit(&pistol, &hit);
+        EXPECT_EQ(FX.m_dwBulletHoles - before, c.hole ? 1u : 0u) << "case " << int(&c - cases);
+        h->pActionParams = nullptr;
+        h->pDeathParams = nullptr;
+        Engine.DeleteObject(h);
+    }
+    const DWORD before = FX.m_dwBulletHoles;
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    Bronie.AddBulletHole(&at, &up);
+    ASSERT_EQ(FX.m_dwBulletHoles, before + 1);
+    bool flat = false;
+    for (const strFXInstance& fx : FX.m_Instances) flat |= fx.bUsed && fx.bBulletHole && fx.bFlat;
+    EXPECT_TRUE(flat) << "a floor's hole lies flat";
+    FX.RemoveAllFX();
 }
 
 TEST_F(BronieTest, SpreadsStayWithinHalfTheirSize) {
