@@ -796,12 +796,15 @@ void CBronie::BackupWeapons() {
 
 // A weapon of the hero not in play, put straight into his slot: taking it as the active
 // hero would be refused (hero 0 takes only tasers) or draw it in the active hero's hands.
+// Once there, a second restore in the same world leaves it be.
 void CBronie::GiveToOtherHero(const char* name) {
     dsc* d = ItemMgr.FindDsc(name);
     if (!d) {
         Console.Print2("No dsc found for ", name);
         return;
     }
+    const strItem* held = m_pActiveSlots[std::min<DWORD>(d->Category, WEAPON_SLOTS - 1)];
+    if (held && held->pDsc == d) return;
     const D3DXVECTOR3 away(1e8f, 1e8f, 1e8f);
     const ERotation identity;
     strItem* item = ItemMgr.AddWorldItem(d, &away, &identity);

@@ -298,10 +298,14 @@ TEST_F(ItemWorldTest, WeaponsAreCarriedIntoTheNextWorldUnlessItsScriptClearsThem
             EXPECT_STREQ(taser->pDsc->szName, "taser");
             EXPECT_EQ(taser->dwHolder, ITEM_HERO);
         }
-        for (const strItem& item : ItemMgr.m_Items)
+        int heroItems = 0;
+        for (const strItem& item : ItemMgr.m_Items) {
             EXPECT_FALSE(item.bUsed && item.dwHolder == ITEM_IN_WORLD && item.hDropObject &&
                          item.hDropObject->vPos.x == 1e8f)
                 << "case " << at << ": a weapon refused on its way left lying far away";
+            heroItems += item.bUsed && item.dwHolder == ITEM_HERO;
+        }
+        EXPECT_EQ(heroItems, c.clear ? 0 : 2) << "case " << at << ": each weapon once, whatever the restores";
         if (c.clear) {
             std::filesystem::remove(tree.Path() / "scripts/ai/levels.txt");
             GameAI.ClearScripts();
