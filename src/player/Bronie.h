@@ -168,7 +168,6 @@ public:
     // --- Backups across worlds ---
     void BackupWeapons();
     void RestoreWeapons();
-    void GiveToOtherHero(const char* name);
 
     // Fields, in the layout's order. Members named by their hero (0 or 1).
     float m_fThrowTimer = 0.0f;
@@ -260,6 +259,7 @@ private:
     void DropWeaponAtHero(strItem* weapon);
     void DrawNewWeapon();
     void RedrawAfterLoad();
+    void GiveToOtherHero(const char* name);
     void EndTaserBeam();
     void ApplyViewRecoil(float r, bool apply);
     void ApplyKick();

@@ -123,7 +123,6 @@ bool CBronie::Load(FILE* file) {
     // Drawn at the first update after the load, under the loaded hero and combat mode.
     m_iSlotAfterLoad = slotInHand >= 0 && slotInHand < WEAPON_SLOTS ? int(slotInHand) : NO_SAVED_ID;
     m_bWeaponsRestored = 1; // the file gave the weapons: no backups of another world on top
-
     Console.Trace("Exiting Bronie.Load");
     return !g_bSaveReadError;
 }
