@@ -50,7 +50,8 @@ bool CBronie::Save(FILE* file) {
                     m_fKickSpare2, m_fKickRate, m_fLowered})
         ok = WriteFloat(file, f) && ok;
     ok = WriteBytes(file, m_szCurrentAnim, sizeof m_szCurrentAnim) && ok;
-    ok = WriteInt(file, m_pActBron ? std::int32_t(SlotOf(m_pActBron)) : NO_SAVED_ID) && ok;
+    // A game saved again before a loaded one's weapon is drawn keeps that weapon in hand.
+    ok = WriteInt(file, m_pActBron ? std::int32_t(SlotOf(m_pActBron)) : std::int32_t(m_iSlotAfterLoad)) && ok;
     for (int i = 0; i < WEAPON_SLOTS; ++i) {
         ok = WriteInt(file, IdOf(m_pBronieHero1[i])) && ok;
         ok = WriteInt(file, IdOf(m_pBronieHero0[i])) && ok;

@@ -658,6 +658,14 @@ TEST_F(BronieTest, TheSectionIs992BytesAndComesBackFromAFile) {
     EXPECT_EQ(Bronie.m_pBronieHero1[1], nullptr) << "no item of the item manager's has the saved id";
     EXPECT_EQ(Bronie.m_pActBron, nullptr) << "drawn again at the next update, not by the load";
     EXPECT_EQ(Bronie.m_iSlotAfterLoad, int(gun.dwWeaponSlot));
+    f = qvplat::FileOpen("again.bin", "wb"); // saved again before the next update
+    ASSERT_TRUE(Bronie.Save(f));
+    std::fclose(f);
+    Bronie.m_iSlotAfterLoad = NO_SAVED_ID;
+    f = qvplat::FileOpen("again.bin", "rb");
+    EXPECT_TRUE(Bronie.Load(f));
+    std::fclose(f);
+    EXPECT_EQ(Bronie.m_iSlotAfterLoad, int(gun.dwWeaponSlot)) << "still the weapon in hand";
 
     // A file cut short: the reader's error flag, nothing read past the end.
     tree.Write("short.bin", tree.Read("weapons.bin").substr(0, 100));
