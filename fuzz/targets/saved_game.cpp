@@ -1,62 +1,81 @@
 // A whole saved game (header, every section, tail) loaded through the save manager into
-// a small world, which is entered afresh after an input that changed its objects or
-// started another world.
+// the demo world, with its characters, items, weapons and puzzles, then a few frames of
+// the game with the characters awake, so that what a loaded record holds is also used.
+// After an input that left the demo world, or that the load refused as damaged, the
+// demo world is entered afresh.
 #include <cstring>
+#include <filesystem>
 
 #include "FuzzSupport.h"
+#include "app/CommandMgr.h"
 #include "app/Console.h"
 #include "app/FocusMgr.h"
 #include "app/Helpers.h"
 #include "app/SaveStream.h"
 #include "app/Settings.h"
+#include "app/TextMgr.h"
 #include "engine/Engine.h"
+#include "engine/EngineObject.h"
 #include "engine/GameAI.h"
 #include "game/MainGame.h"
+#include "game/Menu.h"
 #include "game/SaveMgr.h"
-#include "support/ProbeMesh.h"
+#include "platform/win/paths.h"
 
 namespace {
 
-const char* const kFuzzWorld = "worlds\\saved.w";
-const char kFuzzWorldText[] = "mesh meshes\\box.x\nname kept\nxpos 100\n"
-                              "mesh meshes\\box.x\nname moved\nzpos 200\naction_general_opt 1 0\n"
-                              "action_default_set moved_on\n";
+const char* const kDemoWorld = "worlds\\test.w";
+// Past the frames in which the characters stand frozen after a load.
+constexpr DWORD kAwakeLevelFrame = 201;
+constexpr int kFramesAfterLoad = 6;
 
-DWORD g_dwFuzzWorldObjects = 0;
-
-void EnterFuzzWorld() {
-    Engine.ProcessStartWorld(kFuzzWorld);
-    Console.EndLoadingBlock();
-    g_dwFuzzWorldObjects = Engine.TotalObjects;
+void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+        Engine.fFrameTime = 0.05f;
+        EngineObject.Update();
+        MainGame.Update();
+    }
 }
 
-bool PrepareWorld() {
-    qvfuzz::WriteInput("meshes\\box.x", reinterpret_cast<const std::uint8_t*>(qvtest::kProbeMeshX),
-                       std::strlen(qvtest::kProbeMeshX));
-    qvfuzz::WriteInput(kFuzzWorld, reinterpret_cast<const std::uint8_t*>(kFuzzWorldText),
-                       sizeof kFuzzWorldText - 1);
+// The demo world entered as a new game enters it, run until its start has passed and the
+// characters stand on their paths.
+void EnterDemoWorld() {
+    Menu.m_bOn = 0;
+    Engine.ProcessStartWorld(kDemoWorld);
+    Console.EndLoadingBlock();
+    Frames(int(kAwakeLevelFrame) + 10);
+}
+
+bool PrepareDemoWorld() {
+    std::filesystem::copy(QV_FUZZ_DATA_DIR, qvfuzz::ScratchRoot(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     FocusMgr.m_bOnFocus = 1;
     g_Settings.bMusic = false;
-    std::strcpy(g_Settings.szStartWorld, kFuzzWorld);
+    g_Settings.StartMenu = true; // the world is entered below, not by the controller
+    TextMgr.Init();
     MainGame.Init();
-    EnterFuzzWorld();
+    EnterDemoWorld();
     return true;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool prepared = PrepareWorld();
+    static const bool prepared = PrepareDemoWorld();
     (void)prepared;
     qvfuzz::WriteInput("save\\fuzz.sav", data, size);
     SaveMgr.Load("fuzz");
+    if (SaveMgr.bContinuePrompt) {
+        SaveMgr.bContinuePrompt = 0;
+        MainGame.dwLevelFrameCounter = kAwakeLevelFrame;
+        Frames(kFramesAfterLoad);
+    }
     g_bSaveReadError = false;
-    g_Settings = GameSettings{};
-    g_Settings.bMusic = false;
-    SaveMgr.bContinuePrompt = 0;
-    GameAI.ClearZmienne();
-    if (StrCmpI(Engine.szCurrentWorld, kFuzzWorld) != 0 || Engine.TotalObjects != g_dwFuzzWorldObjects)
-        EnterFuzzWorld();
+    g_Settings.GlobalTimeSpeed = 1.0f;
+    if (Menu.m_bOn || StrCmpI(Engine.szCurrentWorld, kDemoWorld) != 0) EnterDemoWorld();
+    // A file found damaged while it was applied started the world afresh.
+    else if (MainGame.dwLevelFrameCounter < kAwakeLevelFrame) Frames(int(kAwakeLevelFrame) + 10);
+    for (BYTE& key : CmdMgr.m_KeyTable) key = 0;
     qvfuzz::ClearLogs();
     return 0;
 }

@@ -16,10 +16,17 @@ namespace {
 
 // Bytes between the read position and the end of the file; 0 when unknown.
 std::int64_t BytesLeft(FILE* file) {
-    struct stat info;
     const off_t position = ftello(file);
-    if (position < 0 || fstat(fileno(file), &info) != 0) return 0;
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(info.st_size) - position);
+    if (position < 0) return 0;
+    struct stat info;
+    const int descriptor = fileno(file);
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0)
+        return std::max<std::int64_t>(0, static_cast<std::int64_t>(info.st_size) - position);
+    // A stream over memory has no descriptor: its end is found by seeking there and back.
+    if (fseeko(file, 0, SEEK_END) != 0) return 0;
+    const off_t end = ftello(file);
+    if (fseeko(file, position, SEEK_SET) != 0) return 0;
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(end) - position);
 }
 
 // Only called for bytes known to be there.

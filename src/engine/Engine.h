@@ -55,6 +55,9 @@ public:
     // Run after the saved game's world was loaded. A damaged section is reported and
     // changes nothing: false.
     bool Load(FILE* file);
+    // Moves past the section without changing anything; false, with the save error flag
+    // set, when an entry or the closing name is not whole.
+    static bool SkipSavedSection(FILE* file);
 
     // --- Lifecycle (the window, the frame, world start and the input hooks) ---
     // Frame clock: fFrameTime from the time since the last frame (at most 0.5 s, x100

@@ -335,6 +335,17 @@ bool SectionIsWhole(FILE* file) {
     const DWORD counted = g_dwSaveBytesRead;
     const bool damagedBefore = g_bSaveReadError;
     g_bSaveReadError = false;
+    const bool whole = EEngine::SkipSavedSection(file) && start >= 0 && fseeko(file, start, SEEK_SET) == 0;
+    g_bSaveReadError = damagedBefore || !whole;
+    g_dwSaveBytesRead = counted;
+    return whole;
+}
+
+} // namespace
+
+bool EEngine::SkipSavedSection(FILE* file) {
+    const bool damagedBefore = g_bSaveReadError;
+    g_bSaveReadError = false;
     SavedEntry entry;
     bool more = false;
     while (!g_bSaveReadError && ReadBool(file, &more) && more) {
@@ -343,13 +354,10 @@ bool SectionIsWhole(FILE* file) {
     }
     char name[OBJECT_NAME_SIZE];
     ReadString(file, name);
-    const bool whole = !g_bSaveReadError && start >= 0 && fseeko(file, start, SEEK_SET) == 0;
+    const bool whole = !g_bSaveReadError;
     g_bSaveReadError = damagedBefore || !whole;
-    g_dwSaveBytesRead = counted;
     return whole;
 }
-
-} // namespace
 
 bool EEngine::Save(FILE* file) {
     if (!file) return false;

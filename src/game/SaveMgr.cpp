@@ -1,7 +1,11 @@
 #include "game/SaveMgr.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "app/CommandMgr.h"
 #include "app/Console.h"
@@ -13,6 +17,7 @@
 #include "app/Settings.h"
 #include "app/TextMgr.h"
 #include "characters/PostacMgr.h"
+#include "engine/CallLog.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/EngineObject.h"
@@ -44,6 +49,12 @@ const char* const kQuickSaveDescription = "Quick save";
 const char* const kGrabFile = "temp.bmp";
 const char* const kFileListTag = "m_pFileList"; // allocation counter of the list entries
 constexpr int LOADED_FRAMES_BEFORE_TIMING = 3;
+constexpr std::int32_t MAX_DIFFICULTY = 2;
+// Game speeds a file may set: those the game's own actions and scenes use.
+constexpr float MIN_GAME_SPEED = 0.01f;
+constexpr float MAX_GAME_SPEED = 10.0f;
+constexpr double MAX_SAVED_MOUSE_VALUE = 1.0e6;
+constexpr double DEFAULT_MOUSE_FACTOR = 0.005;
 constexpr D3DCOLOR OVERLAY_SHADOW_COLOR = 0xFF000000;
 constexpr D3DCOLOR OVERLAY_TEXT_COLOR = 0xFFE0E080;
 constexpr D3DCOLOR PROMPT_TEXT_COLOR = 0xFFFFFFFF;
@@ -168,11 +179,34 @@ void ReadTail(FILE* file, SaveTail* tail) {
     ReadBool(file, &tail->bWater);
 }
 
+// A value from the file, or the fallback when it is not a finite number.
+double Finite(double value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+// The mouse values of a file held to what the mouse itself can reach: finite numbers, the
+// pitch within its limit, the yaw within one turn, a positive factor.
+EMouseState HeldMouseState(const EMouseState& saved) {
+    EMouseState m = saved;
+    constexpr double kTurn = 2.0 * 3.14159265358979323846;
+    m.dYaw = std::fmod(Finite(m.dYaw, 0.0), kTurn);
+    m.dPitch = std::clamp(Finite(m.dPitch, 0.0), -MOUSE_PITCH_LIMIT, MOUSE_PITCH_LIMIT);
+    for (double* value : {&m.dWheel, &m.dAccumX, &m.dAccumY, &m.dAccumWheel, &m.dDeltaX, &m.dDeltaY, &m.dDeltaWheel})
+        *value = std::clamp(Finite(*value, 0.0), -MAX_SAVED_MOUSE_VALUE, MAX_SAVED_MOUSE_VALUE);
+    const double factor = Finite(m.dFactor, 0.0);
+    m.dFactor = factor > 0.0 && factor <= 1.0 ? factor : DEFAULT_MOUSE_FACTOR;
+    return m;
+}
+
+float HeldGameSpeed(float speed) {
+    return std::isfinite(speed) ? std::clamp(speed, MIN_GAME_SPEED, MAX_GAME_SPEED) : 1.0f;
+}
+
 void ApplyTail(const SaveTail& tail) {
-    Mouse.m_State = tail.mouse;
+    Mouse.m_State = HeldMouseState(tail.mouse);
     Mouse.SaveState();
-    g_Settings.Difficulty = tail.iDifficulty;
-    g_Settings.GlobalTimeSpeed = tail.fGameSpeed;
+    g_Settings.Difficulty = std::clamp(tail.iDifficulty, 0, MAX_DIFFICULTY);
+    g_Settings.GlobalTimeSpeed = HeldGameSpeed(tail.fGameSpeed);
     g_Settings.DrawSkylightLitObjects = tail.bSkylightLit;
     g_Settings.DrawShadowcasterLitObjects = tail.bShadowcasterLit;
     g_Settings.UseSkyLight = tail.bSkyLight;
@@ -189,6 +223,7 @@ bool IsHeroOut() {
 
 // The back buffer through a BMP file into the picture, scaled to width x height.
 void GrabBackBuffer(ESurface* picture, int width, int height) {
+    NoteCall("GrabBackBuffer");
     picture->Release();
     IDirect3DSurface9* target = nullptr;
     if (!g_pD3DInterface || FAILED(g_pD3DInterface->GetRenderTarget(0, &target)) || !target) return;
@@ -203,7 +238,8 @@ void GrabBackBuffer(ESurface* picture, int width, int height) {
 template <typename Writer> bool ReplaceFile(const char* path, Writer write) {
     if (!qvplat::DirectoryExists("save")) CreateDirectoryA("save", nullptr);
     const std::string temp = std::string(path) + ".tmp";
-    if (write(temp.c_str()) && MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) return true;
+    if (write(temp.c_str()) && MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     DeleteFileA(temp.c_str());
     return false;
 }
@@ -217,12 +253,13 @@ void CSaveMgr::ShowMessage(const char* key) {
 }
 
 // Refusals of every save: a dead hero or failed mission (with its message), a letterbox.
+// A checkpoint asked for is dropped by a refusal too, so that it is not tried again.
 bool CSaveMgr::CanSaveNow(bool quiet) {
+    bCheckpointRequested = 0;
     if (IsHeroOut()) {
         if (!quiet) ShowMessage(">S16");
         return false;
     }
-    bCheckpointRequested = 0;
     if (IsLetterboxOn()) {
         if (!quiet) ShowMessage(">S19");
         return false;
@@ -249,11 +286,13 @@ void CSaveMgr::Save(const char* name, BYTE quick, const char* description) {
         ShowMessage(">S20");
         return;
     }
-    if (!written || !thumbnailWritten) {
-        Console.Printf("Can't write save output file %s", written ? bmpPath.c_str() : savPath.c_str());
+    if (!written) {
+        Console.Printf("Can't write save output file %s", savPath.c_str());
         ShowMessage(">S20");
         return;
     }
+    // The game is saved; only its picture in the list is missing or old.
+    if (!thumbnailWritten) Console.Printf("Can't write save thumbnail %s", bmpPath.c_str());
     ShowMessage(">S21");
     std::memset(Mouse.m_State.rgbButtons, 0, sizeof Mouse.m_State.rgbButtons);
 }
@@ -328,7 +367,10 @@ void CSaveMgr::Checkpoint() {
 }
 
 void CSaveMgr::UpdateCheckpoint() {
-    if (bCheckpointRequested && !IsLetterboxOn() && !Engine.bScriptedCamera) Checkpoint();
+    if (!bCheckpointRequested || IsLetterboxOn() || Engine.bScriptedCamera) return;
+    // Refused while the hero is out, before any picture is taken; the request goes.
+    if (!CanSaveNow(false)) return;
+    Checkpoint();
 }
 
 void CSaveMgr::GrabScreenshot() {
@@ -358,35 +400,36 @@ void CSaveMgr::DrawSavingOverlay(BYTE loading) {
 
 // --- Loading ---
 
-FILE* CSaveMgr::OpenForLoad(const char* path) {
-    FILE* file = qvplat::FileOpen(path, "rb");
-    if (!file) {
+// Reads the file whole and checks all that can be checked without applying it: the
+// version, the header, the world file, the objects' section and room for the tail. A
+// refusal shows its message and changes nothing.
+bool CSaveMgr::ReadSavedGame(const char* path, SavedGame* game) {
+    if (!qvplat::ReadWholeFile(path, game->bytes)) {
         ShowMessage(">S13");
-        return nullptr;
+        return false;
     }
+    FILE* file = qvplat::MemoryFileOpen(game->bytes);
     g_bSaveReadError = false;
-    std::int32_t version = 0;
-    if (!ReadInt(file, &version)) {
-        std::fclose(file);
-        ReportDamaged(path);
-        return nullptr;
-    }
-    if (version != iVersion) {
+    const bool headerRead = file && ReadHeader(file, &game->header);
+    if (file && !headerRead && !g_bSaveReadError) {
         ShowMessage(">S14");
-        Console.Printf("Save version invalid: %i", version);
+        Console.Printf("Save version invalid: %i", game->header.iVersion);
         std::fclose(file);
-        return nullptr;
+        return false;
     }
-    return file;
+    game->sectionsAt = file ? ftello(file) : -1;
+    const bool whole = headerRead && game->header.szWorld[0] && FileExists(game->header.szWorld) &&
+                       EEngine::SkipSavedSection(file) &&
+                       std::int64_t(game->bytes.size()) - ftello(file) >= std::int64_t(SAVE_TAIL_BYTES);
+    if (file) std::fclose(file);
+    if (!whole) ReportDamaged(path);
+    return whole;
 }
 
 bool CSaveMgr::CanLoad(const char* name) {
     if (!name || !name[0]) return false;
-    const std::string path = SavePath(name, ".sav");
-    FILE* file = OpenForLoad(path.c_str());
-    if (!file) return false;
-    std::fclose(file);
-    return true;
+    SavedGame game;
+    return ReadSavedGame(SavePath(name, ".sav").c_str(), &game);
 }
 
 void CSaveMgr::ResetForLoad() {
@@ -407,15 +450,20 @@ void CSaveMgr::ResetForLoad() {
 void CSaveMgr::Load(const char* name) {
     if (!name || !name[0]) return;
     Console.Trace("*** load");
+    const std::string path = SavePath(name, ".sav");
+    SavedGame game;
+    if (!ReadSavedGame(path.c_str(), &game)) return;
+    FILE* file = qvplat::MemoryFileOpen(game.bytes);
+    if (!file || fseeko(file, game.sectionsAt, SEEK_SET) != 0) {
+        if (file) std::fclose(file);
+        ReportDamaged(path.c_str());
+        return;
+    }
     GameAI.UnsetZmienna("Ziz_captured", nullptr);
     bLoading = 1;
     bContinuePrompt = 0;
-    const std::string path = SavePath(name, ".sav");
-    FILE* file = OpenForLoad(path.c_str());
-    if (!file) {
-        bLoading = 0;
-        return;
-    }
+    // A checkpoint asked for before the load belongs to the game being left.
+    bCheckpointRequested = 0;
     bJustLoaded = 1;
     dwFramesSinceLoad = 0;
     MainGame.dwLevelFrameCounter = 99;
@@ -423,28 +471,19 @@ void CSaveMgr::Load(const char* name) {
     ResetForLoad();
     Console.Trace("*** load wyczyszczone");
     bLoadingSections = 1;
-    ReadGame(file);
+    g_bSaveReadError = false;
+    ReadGame(file, game.header);
     std::fclose(file);
     Console.Trace("*** load file closed");
-    FinishLoad(g_bSaveReadError, path.c_str());
+    FinishLoad(!g_bSaveReadError);
+    if (g_bSaveReadError) StartAfresh(game.header.szWorld, path.c_str());
 }
 
-void CSaveMgr::ReadGame(FILE* file) {
-    BYTE hero = 1;
-    std::int32_t difficulty = 0;
-    char world[SAVE_PATH_SIZE] = {};
-    ReadBytes(file, &hero, 1);
-    ReadInt(file, &difficulty);
-    ReadString(file, world);
-    if (g_bSaveReadError || !world[0]) {
-        g_bSaveReadError = true;
-        return;
-    }
-    g_PlayerState.m_bHero = hero ? 1 : 0;
-    g_Settings.Difficulty = difficulty;
-    if (StrCmpI(world, Engine.szCurrentWorld) != 0) {
-        // A world that is not there is not started: the current one stays.
-        if (!FileExists(world) || !Engine.ProcessStartWorld(world)) {
+void CSaveMgr::ReadGame(FILE* file, const SaveHeader& header) {
+    g_PlayerState.m_bHero = header.bHero ? 1 : 0;
+    g_Settings.Difficulty = std::clamp(header.iDifficulty, 0, MAX_DIFFICULTY);
+    if (StrCmpI(header.szWorld, Engine.szCurrentWorld) != 0) {
+        if (!Engine.ProcessStartWorld(header.szWorld)) {
             g_bSaveReadError = true;
             return;
         }
@@ -455,10 +494,6 @@ void CSaveMgr::ReadGame(FILE* file) {
     MainGame.dwLevelFrameCounter = 0;
     Engine.bLevelStarted = 0;
     bJustLoaded = 1;
-    char description[SAVE_PATH_SIZE];
-    SYSTEMTIME savedAt{};
-    ReadString(file, description);
-    ReadTime(file, &savedAt);
     for (const SaveSection& section : kSections) {
         if (g_bSaveReadError) return;
         Console.Trace(section.loadTrace);
@@ -476,13 +511,9 @@ void CSaveMgr::ReportDamaged(const char* path) {
     ShowMessage(">S13");
 }
 
-void CSaveMgr::FinishLoad(bool damaged, const char* path) {
-    if (damaged) {
-        ReportDamaged(path);
-        bContinuePrompt = 0;
-    } else {
-        ShowMessage(">S15");
-    }
+void CSaveMgr::FinishLoad(bool whole) {
+    if (whole) ShowMessage(">S15");
+    else bContinuePrompt = 0;
     Engine.fFrameTime = 0.0f;
     fTimeSinceLoad = 0.0f;
     Console.Trace("*** load przed Mouse");
@@ -501,13 +532,42 @@ void CSaveMgr::FinishLoad(bool damaged, const char* path) {
     Console.Trace("*** load exiting");
 }
 
+// A file found damaged once the game was reset: rather than play on in a half-emptied
+// world, the saved world starts afresh from its world file; when even that fails, the
+// title menu opens.
+void CSaveMgr::StartAfresh(const char* world, const char* path) {
+    if (!Engine.ProcessStartWorld(world)) Menu.On(1);
+    ReportDamaged(path);
+}
+
+// The checkpoint written last: the latest date its header records (to the millisecond),
+// then the later file time, then the higher number. Numbers are reused once the load
+// screen deleted one, so the highest number need not be the newest; a file whose header
+// does not read ranks below all that do.
 void CSaveMgr::LoadLastCheckpoint() {
     if (Menu.m_bOn) return;
+    using Rank = std::tuple<bool, std::array<WORD, 7>, std::int64_t, int>;
     char name[32] = {};
     int last = -1;
-    for (int number = 0; number < MAX_CHECKPOINTS; ++number) {
+    Rank newest{};
+    for (const qvplat::DirEntry& found : qvplat::ListDirectory("save\\checkpoint*.sav")) {
+        int number = -1;
+        if (found.isDirectory || std::sscanf(found.name.c_str(), "checkpoint%4d", &number) != 1) continue;
+        if (number < 0 || number >= MAX_CHECKPOINTS) continue;
         CheckpointName(number, name, sizeof name);
-        if (FileExists(SavePath(name, ".sav").c_str())) last = number;
+        if (StrCmpI(found.name.c_str(), (std::string(name) + ".sav").c_str()) != 0) continue;
+        SaveHeader header;
+        bool readable = false;
+        if (FILE* file = qvplat::FileOpen(SavePath(name, ".sav").c_str(), "rb")) {
+            readable = ReadHeader(file, &header);
+            std::fclose(file);
+        }
+        const SYSTEMTIME& t = header.SavedAt;
+        const Rank rank{readable,
+                        {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds},
+                        found.modifiedNs,
+                        number};
+        if (last < 0 || rank > newest) last = number, newest = rank;
     }
     if (last < 0) {
         Console.Print("No checkpoints to load!");
@@ -584,10 +644,11 @@ void CSaveMgr::AddFileEntry(const char* fileName, const SaveHeader& header) {
     CopyStr(entry->szName, sizeof entry->szName, name.c_str());
     CopyStr(entry->szDescription, sizeof entry->szDescription, header.szDescription);
     const SYSTEMTIME& t = header.SavedAt;
-    char monthKey[8];
-    std::snprintf(monthKey, sizeof monthKey, ">S%02d", t.wMonth);
-    std::snprintf(entry->szDate, sizeof entry->szDate, "%s %i, %i; %i:%02i:%02i", TextMgr.GetText(monthKey), t.wDay,
-                  t.wYear, t.wHour, t.wMinute, t.wSecond);
+    // Only months 1 to 12 have a text: the keys after them are the save manager's messages.
+    char monthKey[8] = {};
+    if (t.wMonth >= 1 && t.wMonth <= 12) std::snprintf(monthKey, sizeof monthKey, ">S%02d", t.wMonth);
+    std::snprintf(entry->szDate, sizeof entry->szDate, "%s %i, %i; %i:%02i:%02i",
+                  monthKey[0] ? TextMgr.GetText(monthKey) : "", t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
     static const char* const kDifficultyKeys[] = {">MS2", ">MS3", ">MS4"};
     if (header.iDifficulty >= 0 && header.iDifficulty <= 2)
         CopyStr(entry->szDifficulty, sizeof entry->szDifficulty, TextMgr.GetText(kDifficultyKeys[header.iDifficulty]));

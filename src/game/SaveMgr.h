@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "app/Mouse.h"
 #include "app/Surface.h"
@@ -45,6 +46,13 @@ struct SaveHeader {
     SYSTEMTIME SavedAt{};
 };
 
+// A saved game read whole into memory, its header checked.
+struct SavedGame {
+    std::vector<std::uint8_t> bytes;
+    SaveHeader header;
+    long sectionsAt = 0; // where the first section starts
+};
+
 class CSaveMgr {
 public:
     CSaveMgr() = default;
@@ -60,11 +68,13 @@ public:
     void Checkpoint();
     // Saves a requested checkpoint once no letterbox or scripted view is on.
     void UpdateCheckpoint();
-    // Replaces the game by save\<name>.sav; the continue prompt follows.
+    // Replaces the game by save\<name>.sav; the continue prompt follows. A file refused
+    // by its checks changes nothing; one found damaged while it is applied starts its
+    // world afresh.
     void Load(const char* name);
-    // The checkpoint with the highest number.
+    // The checkpoint written last.
     void LoadLastCheckpoint();
-    // The file opens and has this version; otherwise its message line, false.
+    // The file passes the checks made before a load; otherwise its message line, false.
     bool CanLoad(const char* name);
     // Lists the saved games of this version, newest first, the quick save last;
     // returns how many were listed.
@@ -105,10 +115,11 @@ private:
     bool CanSaveNow(bool quiet);
     bool WriteGame(FILE* file, const char* name, BYTE quick, const char* description);
     bool WriteThumbnail(const char* path);
-    FILE* OpenForLoad(const char* path);
+    bool ReadSavedGame(const char* path, SavedGame* game);
     void ResetForLoad();
-    void ReadGame(FILE* file);
-    void FinishLoad(bool damaged, const char* path);
+    void ReadGame(FILE* file, const SaveHeader& header);
+    void FinishLoad(bool whole);
+    void StartAfresh(const char* world, const char* path);
     void ReportDamaged(const char* path);
     void SaveWithMouseCopy(const char* name);
     void ShowMessage(const char* key);

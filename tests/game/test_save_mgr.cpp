@@ -2,6 +2,7 @@
 // after a load, other versions, damaged files, checkpoints, the list, the refusals, the
 // load's reset order and the continue prompt.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "game/Objective.h"
 #include "game/Panel.h"
 #include "game/SaveMgr.h"
+#include "platform/win/paths.h"
 #include "platform/win/timer.h"
 #include "minigames/MiniGameMgr.h"
 #include "player/Bronie.h"
@@ -348,12 +350,14 @@ TEST_F(SaveMgrTest, AMissingFileCannotBeLoaded) {
 }
 
 // Every cut of the file: inside the header, inside the world string, at the end of each
-// section and inside the tail.
-TEST_F(SaveMgrTest, ADamagedFileIsReportedAndTheGameRunsOn) {
+// section and inside the tail. Whether found before or while applying it, a damaged file
+// is reported, no prompt follows, no setting of the tail is applied and the file stays.
+TEST_F(SaveMgrTest, ADamagedFileIsReportedWithoutAPromptAndStaysAsItIs) {
     SaveMgr.Save("whole", 0, "cut");
     const std::string whole = SaveFile("whole");
     std::vector<size_t> cuts = {2, 4, 12, 20, HeaderBytes("cut") - 5, HeaderBytes("cut")};
-    for (size_t end : SectionEnds(HeaderBytes("cut"))) cuts.push_back(end - 1);
+    const std::vector<size_t> ends = SectionEnds(HeaderBytes("cut"));
+    for (size_t end : ends) cuts.push_back(end - 1);
     cuts.push_back(whole.size() - SAVE_TAIL_BYTES);
     cuts.push_back(whole.size() - 1);
 
@@ -361,36 +365,178 @@ TEST_F(SaveMgrTest, ADamagedFileIsReportedAndTheGameRunsOn) {
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
         tree.Write("save/cut.sav", whole.substr(0, cut));
         TakeConsole();
-        g_CallLog.clear();
 
+        if (cut < ends.front()) EXPECT_FALSE(SaveMgr.CanLoad("cut")) << "checked before a load";
         SaveMgr.Load("cut");
 
         EXPECT_NE(TakeConsole().find("ERROR in SaveMgr.cpp: save file damaged: save\\cut.sav"), std::string::npos);
         EXPECT_EQ(Shown(), "Cannot load");
         EXPECT_EQ(SaveMgr.bContinuePrompt, 0);
         EXPECT_EQ(SaveMgr.bLoading, 0);
+        EXPECT_EQ(SaveMgr.bLoadingSections, 0);
         EXPECT_EQ(g_Settings.GlobalTimeSpeed, 1.0f) << "a short tail changes no setting";
         EXPECT_STREQ(Engine.szCurrentWorld, kSaveTestWorld);
+        EXPECT_NE(Engine.FindObject("kept", false), nullptr);
+        EXPECT_EQ(tree.Read("save/cut.sav"), whole.substr(0, cut));
         EXPECT_EQ(SaveFile("whole"), whole) << "nothing stored is lost";
         g_bSaveReadError = false;
         Frames(2);
     }
 }
 
-TEST_F(SaveMgrTest, ASaveOfAMissingWorldLeavesTheCurrentWorldAlone) {
-    SaveMgr.Save("elsewhere", 0, "x");
-    std::string file = SaveFile("elsewhere");
-    const std::string missing = "worlds\\gone.w";
-    file.replace(9, 4 + std::strlen(kSaveTestWorld), SavedString(missing));
-    tree.Write("save/elsewhere.sav", file);
-    TakeConsole();
+// The demo world with a guard made in it and the pick-ups lying about: what a damaged or
+// foreign file must leave, or give back.
+class DemoSaveTest : public DemoWorldTest {
+protected:
+    void SetUp() override {
+        DemoWorldTest::SetUp();
+        tree.CopyFrom(QV_DATA_DIR);
+        tree.Write("scripts/text_keys.txt", kSaveTestKeys);
+        TextMgr.Init();
+        FocusMgr.m_bOnFocus = 1;
+        g_Settings.bMusic = false;
+        g_Settings.StartMenu = true;
+        MainGame.Init();
+        ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
+        Frames(5);
+        const D3DXVECTOR3 at(-300.0f, 0.0f, -600.0f);
+        const ERotation facing;
+        strPostac* guard = PostacMgr.CreateCharacter("guard", &at, &facing);
+        ASSERT_NE(guard, nullptr);
+        std::snprintf(guard->szName, sizeof guard->szName, "%s", guardName.c_str());
+        characters = Characters();
+        SaveMgr.Save("whole", 0, "demo");
+        whole = tree.Read("save/whole.sav");
+        ASSERT_GT(whole.size(), 1000u);
+        TakeConsole();
+        g_CallLog.clear();
+    }
 
-    SaveMgr.Load("elsewhere");
+    void TearDown() override {
+        ItemMgr.OnExitWorld();
+        Engine.ProcessStartWorld("*");
+        Console.EndLoadingBlock();
+        MainGame.Release();
+        SaveMgr.bContinuePrompt = SaveMgr.bJustLoaded = SaveMgr.bCheckpointRequested = 0;
+        Menu.m_bOn = 0;
+        g_PlayerState = PlayerState{};
+        GameAI.ClearZmienne();
+        GameAI.ClearScripts();
+        TextMgr.Free();
+        FocusMgr.m_bOnFocus = 0;
+        DemoWorldTest::TearDown();
+        ItemMgr.FreeDescriptions();
+    }
 
-    EXPECT_NE(TakeConsole().find("ERROR in SaveMgr.cpp: save file damaged: save\\elsewhere.sav"), std::string::npos);
-    EXPECT_STREQ(Engine.szCurrentWorld, kSaveTestWorld);
-    EXPECT_NE(Engine.FindObject("kept", false), nullptr);
+    static void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            Engine.fFrameTime = 0.02f;
+            EngineObject.Update();
+            MainGame.Update();
+        }
+    }
+
+    static int Characters() {
+        int n = 0;
+        for (const strPostac& c : PostacMgr.m_Postacie) n += c.bUsed;
+        return n;
+    }
+    static int Items() {
+        int n = 0;
+        for (const strItem& item : ItemMgr.m_Items) n += item.bUsed;
+        return n;
+    }
+
+    static std::string Shown() { return Panel.m_szSubtitles[0]; }
+    bool GuardThere() const { return PostacMgr.FindCharacterByName(guardName.c_str(), true) != nullptr; }
+
+    std::string whole;
+    const std::string guardName = "made_guard";
+    int characters = 0;
+};
+
+namespace {
+
+struct ForeignCase {
+    const char* name;
+    std::string (*make)(const std::string& whole); // the file, from a whole save
+    const char* shown;
+};
+
+// Where the header of a demo save ends: version, hero, difficulty, world, description, time.
+size_t DemoHeaderBytes() {
+    return 4 + 1 + 4 + 4 + std::strlen("worlds\\test.w") + 4 + std::strlen("demo") + 16;
+}
+
+class ForeignSaveTest : public DemoSaveTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+} // namespace
+
+// Refused by the checks before anything is reset: the guard, the pick-ups and the world
+// stay as they were, and so does the file.
+TEST_P(ForeignSaveTest, AFileRefusedByItsChecksLeavesTheGameAsItWas) {
+    const std::string file = GetParam().make(whole);
+    tree.Write("save/foreign.sav", file);
+    ASSERT_TRUE(GuardThere());
+    ASSERT_EQ(Items(), 3);
+
+    EXPECT_FALSE(SaveMgr.CanLoad("foreign"));
+    SaveMgr.Load("foreign");
+
+    EXPECT_EQ(Shown(), GetParam().shown);
+    EXPECT_FALSE(Called("CPostacMgr::DeleteAllCharacters")) << "nothing was reset";
+    EXPECT_TRUE(GuardThere());
+    EXPECT_EQ(Characters(), characters);
+    EXPECT_EQ(Items(), 3);
+    EXPECT_STREQ(Engine.szCurrentWorld, kDemoWorld);
     EXPECT_EQ(SaveMgr.bContinuePrompt, 0);
+    EXPECT_EQ(SaveMgr.bLoading, 0);
+    EXPECT_EQ(tree.Read("save/foreign.sav"), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ForeignSaveTest,
+    ::testing::Values(
+        ForeignCase{"CutAfterItsHeader", [](const std::string& w) { return w.substr(0, DemoHeaderBytes()); },
+                    "Cannot load"},
+        ForeignCase{"NamingAWorldThatIsNotThere",
+                    [](const std::string& w) {
+                        std::string f = w;
+                        f.replace(9, 4 + std::strlen("worlds\\test.w"), SavedString("worlds\\gone.w"));
+                        return f;
+                    },
+                    "Cannot load"},
+        ForeignCase{"CutInsideTheObjects", [](const std::string& w) { return w.substr(0, DemoHeaderBytes() + 3000); },
+                    "Cannot load"},
+        ForeignCase{"OfAnotherVersion",
+                    [](const std::string& w) { return LittleEndian(SAVE_VERSION + 1) + w.substr(4); },
+                    "Other version"},
+        ForeignCase{"Empty", [](const std::string&) { return std::string(); }, "Cannot load"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Damage found only while the sections are applied, after the reset: the saved world
+// starts afresh from its world file, with its pick-ups, instead of playing on without
+// them; no prompt follows and the file stays.
+TEST_F(DemoSaveTest, AFileFoundDamagedAfterTheResetStartsTheSavedWorldAfresh) {
+    const std::string cut = whole.substr(0, whole.size() - SAVE_TAIL_BYTES - 10);
+    tree.Write("save/cut.sav", cut);
+
+    SaveMgr.Load("cut");
+
+    EXPECT_TRUE(Called("CPostacMgr::DeleteAllCharacters")) << "the file passed its checks";
+    const std::string console = TakeConsole();
+    EXPECT_NE(console.find("ERROR in SaveMgr.cpp: save file damaged: save\\cut.sav"), std::string::npos) << console;
+    EXPECT_EQ(Shown(), "Cannot load");
+    EXPECT_STREQ(Engine.szCurrentWorld, kDemoWorld);
+    EXPECT_EQ(Items(), 3) << "the world's pick-ups are back";
+    EXPECT_FALSE(GuardThere()) << "the world as its file makes it";
+    EXPECT_EQ(MainGame.dwLevelFrameCounter, 0u);
+    EXPECT_EQ(SaveMgr.bJustLoaded, 0);
+    EXPECT_EQ(SaveMgr.bContinuePrompt, 0);
+    EXPECT_EQ(SaveMgr.bLoading, 0);
+    EXPECT_EQ(tree.Read("save/cut.sav"), cut);
+    Frames(3);
+    EXPECT_EQ(Items(), 3);
 }
 
 // --- Checkpoints ---
@@ -448,21 +594,70 @@ TEST_F(SaveMgrTest, ACheckpointWaitsWhileALetterboxIsShown) {
     EXPECT_TRUE(tree.Exists("save/checkpoint0000.sav"));
 }
 
-TEST_F(SaveMgrTest, TheLastCheckpointIsTheHighestNumber) {
+TEST_F(SaveMgrTest, WithoutCheckpointsNoneIsLoadedAndNothingWhileTheMenuIsOpen) {
     TakeConsole();
     SaveMgr.LoadLastCheckpoint();
     EXPECT_NE(TakeConsole().find("No checkpoints to load!"), std::string::npos);
 
     SaveMgr.Save("checkpoint0005", 0, nullptr);
-    tree.Write("save/checkpoint0000.sav", LittleEndian(50));
-    SaveMgr.LoadLastCheckpoint();
-    EXPECT_EQ(SaveMgr.bContinuePrompt, 1) << "0005 loaded, not the old 0000";
-    EXPECT_EQ(Shown(), "Game loaded");
-
-    SaveMgr.bContinuePrompt = 0;
     Menu.m_bOn = 1;
     SaveMgr.LoadLastCheckpoint();
     EXPECT_EQ(SaveMgr.bContinuePrompt, 0) << "nothing while the menu is open";
+    Menu.m_bOn = 0;
+    SaveMgr.LoadLastCheckpoint();
+    EXPECT_EQ(SaveMgr.bContinuePrompt, 1) << "checkpoint0005 loaded";
+}
+
+// Three checkpoints, the middle one deleted as the load screen deletes, a fourth taken: it
+// takes the free number, and the last checkpoint is the fourth, by the dates the files
+// record (set a second apart here, so that the test does not hang on the clock), not the
+// highest number. A checkpoint whose header does not read ranks below them all.
+TEST_F(SaveMgrTest, TheLastCheckpointIsTheOneWrittenLast) {
+    auto take = [&](float x, WORD second, const char* expected) {
+        Engine.FindObject("kept", false)->vPos.x = x;
+        SaveMgr.bCheckpointRequested = 1;
+        Frames(1);
+        std::string file = SaveFile(expected);
+        ASSERT_GT(file.size(), HeaderBytes("Flow title")) << expected;
+        file.replace(HeaderBytes("Flow title") - 16, 16, SavedTime(Time(2030, 1, 1, 12, 0, second)));
+        tree.Write(std::string("save/") + expected + ".sav", file);
+    };
+    take(100.0f, 1, "checkpoint0000");
+    take(200.0f, 2, "checkpoint0001");
+    take(300.0f, 3, "checkpoint0002");
+    EXPECT_TRUE(DeleteFileA("save\\checkpoint0001.sav"));
+    EXPECT_TRUE(DeleteFileA("save\\checkpoint0001.bmp") || !tree.Exists("save/checkpoint0001.bmp"));
+    take(400.0f, 4, "checkpoint0001");
+    tree.Write("save/checkpoint0007.sav", LittleEndian(SAVE_VERSION) + "cut");
+    Engine.FindObject("kept", false)->vPos.x = 0.0f;
+
+    SaveMgr.LoadLastCheckpoint();
+
+    EXPECT_EQ(SaveMgr.bContinuePrompt, 1);
+    EXPECT_EQ(Engine.FindObject("kept", false)->vPos.x, 400.0f) << "the fourth checkpoint";
+}
+
+// A checkpoint asked for while the hero is dead is dropped at once: nothing is written,
+// the screen is not grabbed, the refusal shows once, and it is not taken later either.
+// A load drops a request made before it.
+TEST_F(SaveMgrTest, ACheckpointAskedForWhileTheHeroIsDeadIsDroppedOnce) {
+    g_PlayerState.m_bDead = 1;
+    SaveMgr.bCheckpointRequested = 1;
+    g_CallLog.clear();
+    Frames(5);
+    EXPECT_EQ(SaveMgr.bCheckpointRequested, 0);
+    EXPECT_LE(std::count(g_CallLog.begin(), g_CallLog.end(), "GrabBackBuffer"), 1);
+    EXPECT_EQ(Shown(), "Cannot save now");
+    EXPECT_TRUE(qvplat::ListDirectory("save\\*.sav").empty());
+
+    g_PlayerState.m_bDead = 0;
+    Frames(2);
+    EXPECT_FALSE(tree.Exists("save/checkpoint0000.sav")) << "the dropped request stays dropped";
+
+    SaveMgr.Save("game", 0, nullptr);
+    SaveMgr.bCheckpointRequested = 1;
+    SaveMgr.Load("game");
+    EXPECT_EQ(SaveMgr.bCheckpointRequested, 0) << "the request belonged to the game left";
 }
 
 // --- Refusals ---
@@ -526,6 +721,57 @@ TEST_F(SaveMgrTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(tree.Exists("save/dir.sav.tmp"));
 }
 
+// Values of a well-formed file that the game cannot use are held to their range.
+namespace {
+
+struct TailCase {
+    const char* name;
+    float speed;
+    std::int32_t difficulty;
+    double pitch;
+    double yaw;
+    double factor;
+    float heldSpeed;
+    std::int32_t heldDifficulty;
+};
+
+class SaveTailTest : public SaveMgrTest, public ::testing::WithParamInterface<TailCase> {};
+
+} // namespace
+
+TEST_P(SaveTailTest, TailValuesAreHeldToTheirRange) {
+    SaveMgr.Save("tail", 0, nullptr);
+    std::string file = SaveFile("tail");
+    const size_t tail = file.size() - SAVE_TAIL_BYTES;
+    const TailCase& c = GetParam();
+    std::memcpy(file.data() + tail + 8, &c.yaw, 8);
+    std::memcpy(file.data() + tail + 16, &c.pitch, 8);
+    std::memcpy(file.data() + tail + 80, &c.factor, 8);
+    file.replace(tail + 88, 4, LittleEndian(c.difficulty));
+    std::memcpy(file.data() + tail + 92, &c.speed, 4);
+    file.replace(5, 4, LittleEndian(c.difficulty)); // the header's difficulty too
+    tree.Write("save/tail.sav", file);
+
+    SaveMgr.Load("tail");
+
+    ASSERT_EQ(SaveMgr.bContinuePrompt, 1);
+    EXPECT_EQ(g_Settings.GlobalTimeSpeed, c.heldSpeed);
+    EXPECT_EQ(g_Settings.Difficulty, c.heldDifficulty);
+    EXPECT_TRUE(std::isfinite(Mouse.m_State.dYaw) && std::fabs(Mouse.m_State.dYaw) < 6.3);
+    EXPECT_LE(std::fabs(Mouse.m_State.dPitch), MOUSE_PITCH_LIMIT);
+    EXPECT_GT(Mouse.m_State.dFactor, 0.0);
+    EXPECT_LE(Mouse.m_State.dFactor, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SaveTailTest,
+    ::testing::Values(TailCase{"InRange", 0.5f, 2, 0.5, 1.0, 0.005, 0.5f, 2},
+                      TailCase{"Zero", 0.0f, -1, 100.0, 1e300, 0.0, 0.01f, 0},
+                      TailCase{"Negative", -3.0f, 7, -100.0, -1e9, -1.0, 0.01f, 2},
+                      TailCase{"NotANumber", std::nanf(""), 1, std::nan(""), std::nan(""), std::nan(""), 1.0f, 1},
+                      TailCase{"Huge", 1e30f, 1 << 30, 1e300, 7.0, 1e9, 10.0f, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- The list ---
 
 TEST_F(SaveMgrTest, TheListShowsThisVersionNewestFirstWithTheQuickSaveLast) {
@@ -533,6 +779,7 @@ TEST_F(SaveMgrTest, TheListShowsThisVersionNewestFirstWithTheQuickSaveLast) {
     tree.Write("save/newer.sav", SaveHeaderBytes(SAVE_VERSION, "newer", Time(2024, 2, 1, 0, 0, 0), 2));
     tree.Write("save/_quick.sav", SaveHeaderBytes(SAVE_VERSION, "Quick save", Time(2025, 1, 1, 0, 0, 0)));
     tree.Write("save/middle.sav", SaveHeaderBytes(SAVE_VERSION, "middle", Time(2024, 1, 5, 9, 3, 8), 7));
+    tree.Write("save/month13.sav", SaveHeaderBytes(SAVE_VERSION, "month 13", Time(2019, 13, 2, 1, 2, 3)));
     tree.Write("save/AutoSave.sav", SaveHeaderBytes(SAVE_VERSION, "auto", Time(2030, 1, 1, 0, 0, 0)));
     tree.Write("save/.hidden.sav", SaveHeaderBytes(SAVE_VERSION, "hidden", Time(2030, 1, 1, 0, 0, 0)));
     tree.Write("save/old.sav", SaveHeaderBytes(50, "old", Time(2030, 1, 1, 0, 0, 0)));
@@ -542,12 +789,16 @@ TEST_F(SaveMgrTest, TheListShowsThisVersionNewestFirstWithTheQuickSaveLast) {
     std::filesystem::create_directories(tree.Path() / "save" / "folder.sav");
     tree.Write("save/notes.txt", "not a save");
 
-    EXPECT_EQ(SaveMgr.RefreshFileList(), 5u);
+    EXPECT_EQ(SaveMgr.RefreshFileList(), 6u);
 
     std::vector<std::string> names;
     for (const SaveFileEntry* e = SaveMgr.m_pFileList; e; e = e->pNext) names.push_back(e->szName);
     EXPECT_EQ(names, (std::vector<std::string>{"newer", "middle", "older", "a_name_of_well_over_forty_characters_in",
-                                               "_quick"}));
+                                               "month13", "_quick"}));
+    const SaveFileEntry* month13 = SaveMgr.m_pFileList;
+    while (month13 && std::strcmp(month13->szName, "month13") != 0) month13 = month13->pNext;
+    ASSERT_NE(month13, nullptr);
+    EXPECT_STREQ(month13->szDate, " 2, 2019; 1:02:03") << "a month outside 1..12 has no text";
     const SaveFileEntry* older = SaveMgr.m_pFileList->pNext->pNext;
     EXPECT_STREQ(older->szDate, "January 5, 2024; 9:03:07");
     EXPECT_STREQ(older->szDifficulty, "Easy");

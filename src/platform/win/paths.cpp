@@ -1,5 +1,6 @@
 #include "platform/win/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,11 @@ bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+FILE* MemoryFileOpen(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return nullptr;
+    return fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+}
+
 bool DirectoryExists(const char* name) {
     std::string host;
     struct stat st;
@@ -339,6 +345,7 @@ std::vector<DirEntry> ListDirectory(const char* pattern) {
         entry.name = name;
         entry.isDirectory = S_ISDIR(st.st_mode); // a symlink is never a folder here
         entry.size = S_ISLNK(st.st_mode) ? 0 : std::uint64_t(st.st_size);
+        entry.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         entries.push_back(entry);
     }
     return entries;
@@ -371,12 +378,36 @@ BOOL CreateDirectoryA(LPCSTR name, void*) {
     return mkdir(host.c_str(), 0755) == 0 ? TRUE : FALSE;
 }
 
+namespace {
+
+// fsync of a file or folder by its host path.
+bool SyncHostPath(const std::string& hostPath, int openFlags) {
+    const int descriptor = open(hostPath.c_str(), openFlags | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool synced = fsync(descriptor) == 0;
+    return close(descriptor) == 0 && synced;
+}
+
+std::string HostFolderOf(const std::string& hostPath) {
+    const size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+} // namespace
+
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     std::string hostFrom, hostTo;
     if (!qvplat::ResolvePath(from, hostFrom) || !qvplat::ResolvePath(to, hostTo, qvplat::PathMode::Create))
         return FALSE;
     if (!(flags & MOVEFILE_REPLACE_EXISTING) && access(hostTo.c_str(), F_OK) == 0) return FALSE;
-    return rename(hostFrom.c_str(), hostTo.c_str()) == 0 ? TRUE : FALSE;
+    const bool writeThrough = flags & MOVEFILE_WRITE_THROUGH;
+    if (writeThrough &&
+        !(SyncHostPath(hostFrom, O_RDONLY) && SyncHostPath(HostFolderOf(hostFrom), O_RDONLY | O_DIRECTORY)))
+        return FALSE;
+    if (rename(hostFrom.c_str(), hostTo.c_str()) != 0) return FALSE;
+    if (writeThrough) SyncHostPath(HostFolderOf(hostTo), O_RDONLY | O_DIRECTORY);
+    return TRUE;
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR name) {

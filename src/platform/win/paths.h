@@ -41,6 +41,8 @@ bool NamesPlainFileInRoot(const std::string& hostPath);
 bool FileExists(const char* name);
 // The whole file, appended to `bytes`; false when it does not open.
 bool ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes);
+// A read-only stream over bytes in memory (which must outlive it); null for no bytes.
+FILE* MemoryFileOpen(const std::vector<std::uint8_t>& bytes);
 
 // The whole content of a file through the resolver; false when it cannot be opened or
 // holds more than `maxBytes`.
@@ -58,6 +60,7 @@ struct DirEntry {
     std::string name;
     bool isDirectory = false;
     std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0; // last modification, nanoseconds since 1970
 };
 std::vector<DirEntry> ListDirectory(const char* pattern);
 
@@ -74,9 +77,12 @@ BOOL DeleteFileA(LPCSTR name);
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 BOOL CreateDirectoryA(LPCSTR name, void* securityAttributes);
 // Renames a file; with MOVEFILE_REPLACE_EXISTING an existing target is replaced
-// atomically (a reader sees the old file or the new one, never a part).
+// atomically (a reader sees the old file or the new one, never a part). With
+// MOVEFILE_WRITE_THROUGH the file and its folder reach the disk before the rename and
+// the folder again after it, so that a power loss leaves the old file or the whole new one.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 #define MOVEFILE_REPLACE_EXISTING 0x1
+#define MOVEFILE_WRITE_THROUGH 0x8
 BOOL SetCurrentDirectoryA(LPCSTR name);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 
