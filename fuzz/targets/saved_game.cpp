@@ -1,8 +1,8 @@
 // A whole saved game (header, every section, tail) loaded through the save manager into
 // the demo world, with its characters, items, weapons and puzzles, then a few frames of
 // the game with the characters awake, so that what a loaded record holds is also used.
-// After an input that left the demo world, or that the load refused as damaged, the
-// demo world is entered afresh.
+// After an input that left the demo world or started it afresh, the demo world is
+// entered again.
 #include <cstring>
 #include <filesystem>
 
@@ -37,13 +37,24 @@ void Frames(int count) {
     }
 }
 
-// The demo world entered as a new game enters it, run until its start has passed and the
-// characters stand on their paths.
+// The demo world entered as a new game enters it, run once until its start has passed
+// and the characters stand on their paths (the path file is made on the way).
 void EnterDemoWorld() {
     Menu.m_bOn = 0;
     Engine.ProcessStartWorld(kDemoWorld);
     Console.EndLoadingBlock();
     Frames(int(kAwakeLevelFrame) + 10);
+}
+
+// The demo world entered again after an input: its paths read at once and its start
+// staging passed over, since the next input's load replaces what it would make.
+void ReenterDemoWorld() {
+    Menu.m_bOn = 0;
+    if (StrCmpI(Engine.szCurrentWorld, kDemoWorld) != 0) Engine.ProcessStartWorld(kDemoWorld);
+    Console.EndLoadingBlock();
+    MainGame.CzytajSciezkiPostaci();
+    MainGame.dwLevelFrameCounter = kAwakeLevelFrame;
+    Frames(2);
 }
 
 bool PrepareDemoWorld() {
@@ -72,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     g_bSaveReadError = false;
     g_Settings.GlobalTimeSpeed = 1.0f;
-    if (Menu.m_bOn || StrCmpI(Engine.szCurrentWorld, kDemoWorld) != 0) EnterDemoWorld();
-    // A file found damaged while it was applied started the world afresh.
-    else if (MainGame.dwLevelFrameCounter < kAwakeLevelFrame) Frames(int(kAwakeLevelFrame) + 10);
+    // A file found damaged while it was applied started its world afresh, or the menu.
+    if (Menu.m_bOn || StrCmpI(Engine.szCurrentWorld, kDemoWorld) != 0 ||
+        MainGame.dwLevelFrameCounter < kAwakeLevelFrame)
+        ReenterDemoWorld();
     for (BYTE& key : CmdMgr.m_KeyTable) key = 0;
     qvfuzz::ClearLogs();
     return 0;
