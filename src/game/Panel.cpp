@@ -215,6 +215,12 @@ bool CPanel::Load(FILE* file) {
     for (float* value : {&m_fCinemaFactor, &m_fBlackFade, &m_fScriptFade, &m_fEffectTimer, &m_fFadeInTime,
                          &m_fFadeOutTime, &m_fHitAlpha})
         ok = ReadFloat(file, value) && ok;
+    // Held to what the display itself sets: fractions 0..1 and finite seconds, since the
+    // fractions become colour bytes.
+    for (float* fraction : {&m_fCinemaFactor, &m_fBlackFade, &m_fScriptFade, &m_fHitAlpha})
+        *fraction = std::isfinite(*fraction) ? std::clamp(*fraction, 0.0f, 1.0f) : 0.0f;
+    for (float* seconds : {&m_fEffectTimer, &m_fFadeInTime, &m_fFadeOutTime})
+        *seconds = std::isfinite(*seconds) ? std::fabs(*seconds) : 0.0f;
     return ok;
 }
 

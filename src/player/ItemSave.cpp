@@ -80,7 +80,7 @@ void RestoreItem(CItemMgr& mgr, const SavedItem& s) {
         return;
     }
     item->bAim = s.bAim;
-    item->dwRounds = DWORD(s.iRounds);
+    item->dwRounds = s.iRounds > 0 ? DWORD(s.iRounds) : 0;
     item->dwHolder = s.iHolder == std::int32_t(ITEM_HERO) ? ITEM_HERO : ITEM_IN_WORLD;
     item->fAimFov = s.fAimFov;
     item->fDispersion = s.fDispersion;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -624,6 +626,22 @@ TEST_F(PanelTest, TheSavedSectionIsThirtyEightBytesAndReadsBack) {
     EXPECT_FALSE(Panel.Load(in)); // a cut section is reported, not taken as read
     std::fclose(in);
     g_bSaveReadError = false;
+
+    // Fractions and seconds the display could not have written are held to their range.
+    std::string odd = tree->Read("panel.sav");
+    const float values[7] = {std::nanf(""), 7.0f, -1.0f, INFINITY, -2.0f, std::nanf(""), -0.5f};
+    std::memcpy(odd.data() + 10, values, sizeof values);
+    tree->Write("odd.sav", odd);
+    in = std::fopen((tree->Path() / "odd.sav").string().c_str(), "rb");
+    ASSERT_TRUE(Panel.Load(in));
+    std::fclose(in);
+    EXPECT_EQ(Panel.m_fCinemaFactor, 0.0f);
+    EXPECT_EQ(Panel.m_fBlackFade, 1.0f);
+    EXPECT_EQ(Panel.m_fScriptFade, 0.0f);
+    EXPECT_EQ(Panel.m_fEffectTimer, 0.0f);
+    EXPECT_EQ(Panel.m_fFadeInTime, 2.0f);
+    EXPECT_EQ(Panel.m_fFadeOutTime, 0.0f);
+    EXPECT_EQ(Panel.m_fHitAlpha, 0.0f);
 }
 
 } // namespace
