@@ -119,10 +119,7 @@ TEST_F(MenuProgramTest, TheTitleMenuGreysLoadAndAnswersEscapeAndClicksOnRelease)
 // demo's pistol, the display shows its icon in its slot and its magazine's rounds (6); a
 // cut-scene that is not there leaves it in hand, and the next click fires a round (7).
 TEST_F(MenuProgramTest, TheHintZoneShowsItsHintEscapeClosesTheGameMenuAndAGivenPistolFires) {
-    std::string world = tree.Read("worlds/test.w");
-    MoveDemoStart(&world, "xpos -850\nypos 60\nzpos -290\n");
-    ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
-    tree.Write("worlds/test.w", world);
+    StartHero1At("xpos -850\nypos 60\nzpos -290\n");
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "DebugText 1\nFullStamina 1\n");
     WriteSaveHeader("one", "The only saved game");
     std::string input = Tap(205, "F8");                     // 0: the display is on, no hint

@@ -149,10 +149,7 @@ TEST_F(ProgramSavesTest, QuickSaveCheckpointAndLoadingBehindTheContinuePrompt) {
 // header, (c) one naming a world that is not there. Each is refused with its message and
 // the game goes on as it was: the guard on his way, the pistol in hand; the files stay.
 TEST_F(ProgramSavesTest, ACheckpointOfARunningGuardLoadsBackAndDamagedOnesChangeNothing) {
-    std::string world = tree.Read("worlds/test.w");
-    MoveDemoStart(&world, "xpos -790\nypos 60\nzpos 75\n");
-    ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
-    tree.Write("worlds/test.w", world);
+    StartHero1At("xpos -790\nypos 60\nzpos 75\n");
     tree.Write("qv.cfg", tree.Read("qv.cfg") + "raporttechs 1\nSimpleShading 1\n");
     UseSmallWindow();
     PrintGuardPositions();

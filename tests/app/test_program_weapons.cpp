@@ -20,10 +20,7 @@ protected:
     // Hero 1 at (-790, 60, 75), facing north: within reach of both grenades, 60 east of
     // the pistol.
     void StartBesideThePickUps() {
-        std::string world = tree.Read("worlds/test.w");
-        MoveDemoStart(&world, "xpos -790\nypos 60\nzpos 75\n");
-        ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
-        tree.Write("worlds/test.w", world);
+        StartHero1At("xpos -790\nypos 60\nzpos 75\n");
         tree.Write("qv.cfg", tree.Read("qv.cfg") + "RaportVariables 1\nraporttechs 1\nSimpleShading 1\n");
         UseSmallWindow();
     }

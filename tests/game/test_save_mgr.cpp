@@ -75,6 +75,15 @@ SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD se
     return t;
 }
 
+// Frames of 20 ms of the engine's objects and the game controller.
+void GameFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+        Engine.fFrameTime = 0.02f;
+        EngineObject.Update();
+        MainGame.Update();
+    }
+}
+
 class SaveMgrTest : public WorldTest {
 protected:
     void SetUp() override {
@@ -114,13 +123,7 @@ protected:
         WorldTest::TearDown();
     }
 
-    static void Frames(int count) {
-        Engine.fFrameTime = 0.02f;
-        for (int i = 0; i < count; ++i) {
-            EngineObject.Update();
-            MainGame.Update();
-        }
-    }
+    static void Frames(int count) { GameFrames(count); }
 
     std::string SaveFile(const char* name) { return tree.Read(std::string("save/") + name + ".sav"); }
 
@@ -428,13 +431,7 @@ protected:
         ItemMgr.FreeDescriptions();
     }
 
-    static void Frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            Engine.fFrameTime = 0.02f;
-            EngineObject.Update();
-            MainGame.Update();
-        }
-    }
+    static void Frames(int count) { GameFrames(count); }
 
     static int Characters() {
         int n = 0;

@@ -85,6 +85,15 @@ protected:
         ReplaceOnce(world, "name game_start_point\nypos 60\nzpos -400\n", "name game_start_point\n" + placement);
     }
 
+    // Moves the demo world's start point as MoveDemoStart does and starts with hero 1, who
+    // carries guns.
+    void StartHero1At(const std::string& placement) const {
+        std::string world = tree.Read("worlds/test.w");
+        MoveDemoStart(&world, placement);
+        ReplaceOnce(&world, "player_data_main_hero 0\n", "player_data_main_hero 1\n");
+        tree.Write("worlds/test.w", world);
+    }
+
     // The demo guard's description in the copied tree prints where the guard stands
     // every update ("<name> position: (x, y, z)").
     void PrintGuardPositions() const {
