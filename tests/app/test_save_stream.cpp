@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/SaveStream.h"
+#include "platform/win/paths.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -242,6 +243,22 @@ TEST(SaveStream, DamagedStringLengthsFailWithEmptyText) {
         EXPECT_STREQ(text, "") << c.name;
         EXPECT_TRUE(g_bSaveReadError) << c.name;
     }
+}
+
+// A saved game is read from memory: texts are bounded by the bytes left there too.
+TEST(SaveStream, StringsOverAMemoryStreamAreBoundedByItsBytes) {
+    const std::string whole = Bytes({3, 0, 0, 0, 'a', 'b', 'c', 4, 0, 0, 0, 'd', 'e', 'f'});
+    const std::vector<std::uint8_t> bytes(whole.begin(), whole.end());
+    FILE* file = qvplat::MemoryFileOpen(bytes);
+    ASSERT_NE(file, nullptr);
+    ResetCounters();
+    char text[8] = {};
+    EXPECT_TRUE(ReadString(file, text));
+    EXPECT_STREQ(text, "abc");
+    EXPECT_FALSE(ReadString(file, text)) << "4 characters, 3 left";
+    EXPECT_STREQ(text, "");
+    EXPECT_TRUE(g_bSaveReadError);
+    fclose(file);
 }
 
 TEST(SaveStream, OverlongStringIsCutAndTheRestSkipped) {

@@ -180,3 +180,29 @@ TEST(Paths, OnlyRegularFilesOpen) {
     ASSERT_NE(f, nullptr);
     fclose(f);
 }
+
+TEST(Paths, AWriteThroughMoveReplacesTheTargetInAFolder) {
+    qvtest::TempTree tree;
+    tree.Write("save/game.sav", "old");
+    tree.Write("save/game.sav.tmp", "new");
+    EXPECT_FALSE(MoveFileExA("save\\game.sav.tmp", "save\\game.sav", MOVEFILE_WRITE_THROUGH)) << "not asked to replace";
+    EXPECT_TRUE(MoveFileExA("save\\game.sav.tmp", "SAVE\\GAME.SAV", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(tree.Read("save/game.sav"), "new");
+    EXPECT_FALSE(tree.Exists("save/game.sav.tmp"));
+    EXPECT_FALSE(MoveFileExA("save\\gone.tmp", "save\\game.sav", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(tree.Read("save/game.sav"), "new");
+}
+
+TEST(Paths, AMemoryStreamReadsSeeksAndEndsLikeAFile) {
+    const std::vector<std::uint8_t> bytes = {'a', 'b', 'c', 'd'};
+    FILE* file = qvplat::MemoryFileOpen(bytes);
+    ASSERT_NE(file, nullptr);
+    char read[4] = {};
+    EXPECT_EQ(std::fread(read, 1, 4, file), 4u);
+    EXPECT_EQ(std::string(read, 4), "abcd");
+    EXPECT_EQ(std::fgetc(file), EOF);
+    EXPECT_EQ(fseeko(file, 1, SEEK_SET), 0);
+    EXPECT_EQ(std::fgetc(file), 'b');
+    std::fclose(file);
+    EXPECT_EQ(qvplat::MemoryFileOpen({}), nullptr);
+}
