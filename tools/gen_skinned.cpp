@@ -839,6 +839,156 @@ bool WriteGuardMovementClips() {
     };
     return AppendGuardClips(clips);
 }
+
+// --- The guard's deaths, wounds, disarming shot and reload ---
+
+using Turns = std::vector<std::pair<const char*, D3DXVECTOR3>>;
+
+constexpr float kPi = 3.14159265f;
+// A body lying on its back, front or side has its hips this far below where they stand:
+// Bip01 comes down from 60 to the torso's half thickness.
+constexpr float kLyingDrop = 50.0f;
+
+float Clamp01(float u) {
+    return std::clamp(u, 0.0f, 1.0f);
+}
+
+// From 0 to 1 with no jump at either end.
+float Smooth(float u) {
+    u = Clamp01(u);
+    return u * u * (3.0f - 2.0f * u);
+}
+
+D3DXVECTOR3 TurnOf(const Turns& turns, int bone) {
+    for (const auto& [name, angles] : turns)
+        if (Bones()[size_t(bone)].name == std::string(name)) return angles;
+    return D3DXVECTOR3(0, 0, 0);
+}
+
+bool IsCalf(int bone) {
+    const std::string name = Bones()[size_t(bone)].name;
+    return name == "Bip01_L_Calf" || name == "Bip01_R_Calf";
+}
+
+// A death: after `delay` the whole body topples about its hips by `tilt` (x forward, z
+// to its own left, y a twist) within `fall` seconds, faster and faster as a falling body
+// does, the knees giving way on the way down and the hips coming down to the floor; the
+// other bones reach their `limbs` angles as it lands. Until `delay` the arms and the
+// spine shake by `shake` (a key every 0.15 s swings them the other way). The clip ends
+// with the body lying still, and a clip that has run holds its last pose.
+PoseAt Fall(float delay, float fall, D3DXVECTOR3 tilt, Turns limbs, float shake = 0.0f) {
+    const auto progress = [=](float s) { return Clamp01((s - delay) / fall); };
+    const auto rotation = [=](int bone, float s) {
+        const float u = progress(s);
+        if (bone == BoneIndex("Bip01")) return tilt * (u * u);
+        D3DXVECTOR3 r = TurnOf(limbs, bone) * Smooth(u);
+        if (IsCalf(bone)) r.x += 0.8f * std::sin(kPi * u);
+        const std::string name = Bones()[size_t(bone)].name;
+        const bool shakes = name == "Bip01_Spine1" || name.find("UpperArm") != std::string::npos;
+        if (shakes && s < delay) r.z += shake * std::cos(kTwoPi * s / 0.3f) * (name == "Bip01_L_UpperArm" ? -1 : 1);
+        return r;
+    };
+    const auto lift = [=](float s) {
+        const float u = progress(s);
+        const D3DXVECTOR3 t = tilt * (u * u);
+        return -kLyingDrop * (1.0f - std::cos(t.x) * std::cos(t.z));
+    };
+    return {rotation, lift};
+}
+
+// A flinch: the bones jerk to their angles and come back within the clip, the hips dip.
+PoseAt Flinch(float seconds, Turns turns, float dip) {
+    const auto amount = [seconds](float s) { return std::sin(kPi * Clamp01(s / seconds)); };
+    return {[=](int bone, float s) { return TurnOf(turns, bone) * amount(s); },
+            [=](float s) { return dip * amount(s); }};
+}
+
+// The gun struck out of the right hand: the arm is pulled in and the hand shaken, by
+// `shake` (a key every 0.125 s swings it the other way), dying away over the clip.
+PoseAt ShakenHand(float seconds, float pull, float shake) {
+    return {[=](int bone, float s) {
+                const float u = Clamp01(s / seconds);
+                const std::string name = Bones()[size_t(bone)].name;
+                if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(-pull * std::sin(kPi * u), 0, -0.3f * std::sin(kPi * u));
+                if (name == "Bip01_R_Forearm") return D3DXVECTOR3(-1.2f * std::sin(kPi * u), 0, 0);
+                if (name == "Bip01_R_Hand") return D3DXVECTOR3(0, 0, shake * std::cos(kTwoPi * s / 0.25f) * (1.0f - u));
+                if (name == "Bip01_Spine1") return D3DXVECTOR3(0.15f * std::sin(kPi * u), 0, 0);
+                return D3DXVECTOR3(0, 0, 0);
+            },
+            NoLift};
+}
+
+// The reload: the gun held before the chest, the left hand goes down to the belt for a
+// magazine and back up to the gun, the head looking down at it.
+D3DXVECTOR3 Reload(int bone, float s) {
+    const float reach = std::sin(kPi * Clamp01(s / 1.2f));
+    const std::string name = Bones()[size_t(bone)].name;
+    if (name == "Bip01_R_UpperArm") return D3DXVECTOR3(-0.9f, 0, 0);
+    if (name == "Bip01_R_Forearm") return D3DXVECTOR3(-0.7f, 0, 0);
+    if (name == "Bip01_L_UpperArm") return D3DXVECTOR3(-0.9f + 0.9f * reach, 0, 0.3f);
+    if (name == "Bip01_L_Forearm") return D3DXVECTOR3(-1.1f + 0.6f * reach, 0, 0);
+    if (name == "Bip01_Head") return D3DXVECTOR3(0.3f, 0, 0);
+    return D3DXVECTOR3(0, 0, 0);
+}
+
+// The clips a character's hits, deaths and reload choose: the nine deaths "ginie_0N",
+// the two head shots, the two curled deaths and the taser's three, each a fall to the
+// floor where the body then lies; the wounds of a shot from the front or from behind in
+// each shoulder, thigh or the belly, the disarming shot's shaken hand, and the reload.
+bool WriteGuardHitClips() {
+    const float back = -kPi / 2, front = kPi / 2, left = kPi / 2, right = -kPi / 2;
+    const Turns armsOut = {{"Bip01_L_UpperArm", {0, 0, -1.3f}}, {"Bip01_R_UpperArm", {0, 0, 1.3f}},
+                           {"Bip01_Head", {-0.3f, 0, 0}}};
+    const Turns armsAhead = {{"Bip01_L_UpperArm", {-2.4f, 0, -0.3f}}, {"Bip01_R_UpperArm", {-2.4f, 0, 0.3f}},
+                             {"Bip01_Head", {-0.4f, 0.5f, 0}}};
+    const Turns onSide = {{"Bip01_L_Thigh", {-0.5f, 0, 0}}, {"Bip01_R_Thigh", {-0.2f, 0, 0}},
+                          {"Bip01_L_Calf", {0.7f, 0, 0}},   {"Bip01_R_UpperArm", {-1.0f, 0, 0}},
+                          {"Bip01_L_UpperArm", {-0.6f, 0, 0}}};
+    const Turns curled = {{"Bip01_Spine", {0.5f, 0, 0}},      {"Bip01_Spine1", {0.3f, 0, 0}},
+                          {"Bip01_Head", {0.4f, 0, 0}},       {"Bip01_L_Thigh", {-1.6f, 0, 0}},
+                          {"Bip01_R_Thigh", {-1.5f, 0, 0}},   {"Bip01_L_Calf", {2.1f, 0, 0}},
+                          {"Bip01_R_Calf", {2.0f, 0, 0}},     {"Bip01_L_UpperArm", {-1.2f, 0, 0.4f}},
+                          {"Bip01_R_UpperArm", {-1.2f, 0, -0.4f}}, {"Bip01_L_Forearm", {-1.4f, 0, 0}},
+                          {"Bip01_R_Forearm", {-1.4f, 0, 0}}};
+    const Clip clips[] = {
+        {"ginie_01", 1.1f, 7, Fall(0.0f, 0.9f, {back, 0, 0}, armsOut)},
+        {"ginie_02", 1.1f, 7, Fall(0.0f, 0.9f, {front, 0, 0}, armsAhead)},
+        {"ginie_03", 1.2f, 7, Fall(0.0f, 1.0f, {0, 0, left}, onSide)},
+        {"ginie_04", 1.2f, 7, Fall(0.0f, 1.0f, {0, 0, right}, onSide)},
+        {"ginie_05", 1.2f, 7, Fall(0.0f, 1.0f, {back, 0.7f, 0}, armsOut)},
+        {"ginie_06", 1.6f, 7, Fall(0.3f, 1.1f, {front, -0.4f, 0}, armsAhead)},
+        {"ginie_07", 1.6f, 7, Fall(0.2f, 1.2f, {back, -0.5f, 0}, onSide)},
+        {"ginie_08", 1.4f, 7, Fall(0.1f, 1.1f, {0, 0.5f, left}, armsOut)},
+        {"ginie_09", 1.4f, 7, Fall(0.1f, 1.1f, {0, -0.5f, right}, armsAhead)},
+        {"ginie_headshot_01", 0.9f, 7, Fall(0.0f, 0.7f, {back, 0, 0}, {{"Bip01_Head", {-0.7f, 0, 0}}})},
+        {"ginie_headshot_02", 0.9f, 7, Fall(0.0f, 0.7f, {front, 0.3f, 0}, {{"Bip01_Head", {0.5f, 0.6f, 0}}})},
+        {"ginie_embrion", 1.6f, 7, Fall(0.0f, 1.0f, {0, 0, left}, curled)},
+        {"ginie_embrion2", 1.6f, 7, Fall(0.0f, 1.0f, {0, 0, right}, curled)},
+        {"porazony1", 1.8f, 13, Fall(0.9f, 0.75f, {back, 0, 0}, armsOut, 0.35f)},
+        {"porazony2", 1.8f, 13, Fall(0.9f, 0.75f, {front, 0, 0}, armsAhead, 0.3f)},
+        {"porazony3", 1.8f, 13, Fall(0.9f, 0.75f, {0, 0, left}, curled, 0.4f)},
+        {"postrzal_przod_brzuch_01", 0.8f, 5, Flinch(0.8f, {{"Bip01_Spine", {0.6f, 0, 0}}, {"Bip01_Spine1", {0.3f, 0, 0}}}, -6.0f)},
+        {"postrzal_przod_brzuch_02", 0.9f, 5, Flinch(0.9f, {{"Bip01_Spine", {0.7f, 0.2f, 0}}, {"Bip01_Head", {0.3f, 0, 0}}}, -8.0f)},
+        {"postrzal_przod_brzuch_03", 0.8f, 5, Flinch(0.8f, {{"Bip01_Spine1", {0.6f, -0.2f, 0}}, {"Bip01_L_UpperArm", {-0.8f, 0, 0}}}, -5.0f)},
+        {"postrzal_przod_lewy_bark_01", 0.7f, 5, Flinch(0.7f, {{"Bip01_Spine1", {-0.2f, -0.5f, 0}}, {"Bip01_L_UpperArm", {0.6f, 0, -0.3f}}}, 0.0f)},
+        {"postrzal_przod_lewy_bark_02", 0.8f, 5, Flinch(0.8f, {{"Bip01_Spine2", {-0.3f, -0.4f, 0}}, {"Bip01_L_Clavicle", {0.4f, 0, 0}}}, -2.0f)},
+        {"postrzal_przod_prawy_bark_01", 0.7f, 5, Flinch(0.7f, {{"Bip01_Spine1", {-0.2f, 0.5f, 0}}, {"Bip01_R_UpperArm", {0.6f, 0, 0.3f}}}, 0.0f)},
+        {"postrzal_przod_prawy_bark_02", 0.8f, 5, Flinch(0.8f, {{"Bip01_Spine2", {-0.3f, 0.4f, 0}}, {"Bip01_R_Clavicle", {0.4f, 0, 0}}}, -2.0f)},
+        {"postrzal_przod_lewe_udo_01", 0.8f, 5, Flinch(0.8f, {{"Bip01_L_Thigh", {-0.5f, 0, 0}}, {"Bip01_L_Calf", {1.0f, 0, 0}}}, -10.0f)},
+        {"postrzal_przod_lewe_udo_02", 0.9f, 5, Flinch(0.9f, {{"Bip01_L_Thigh", {-0.7f, 0, 0}}, {"Bip01_L_Calf", {1.3f, 0, 0}}, {"Bip01_Spine", {0.3f, 0, 0}}}, -14.0f)},
+        {"postrzal_przod_prawe_udo_01", 0.8f, 5, Flinch(0.8f, {{"Bip01_R_Thigh", {-0.5f, 0, 0}}, {"Bip01_R_Calf", {1.0f, 0, 0}}}, -10.0f)},
+        {"postrzal_przod_prawe_udo_02", 0.9f, 5, Flinch(0.9f, {{"Bip01_R_Thigh", {-0.7f, 0, 0}}, {"Bip01_R_Calf", {1.3f, 0, 0}}, {"Bip01_Spine", {0.3f, 0, 0}}}, -14.0f)},
+        {"postrzal_tyl_lewy_bark_01", 0.7f, 5, Flinch(0.7f, {{"Bip01_Spine1", {0.4f, 0.4f, 0}}, {"Bip01_L_UpperArm", {-0.5f, 0, -0.2f}}}, 0.0f)},
+        {"postrzal_tyl_prawy_bark_01", 0.7f, 5, Flinch(0.7f, {{"Bip01_Spine1", {0.4f, -0.4f, 0}}, {"Bip01_R_UpperArm", {-0.5f, 0, 0.2f}}}, 0.0f)},
+        {"postrzal_tyl_lewe_udo_01", 0.8f, 5, Flinch(0.8f, {{"Bip01_L_Thigh", {0.3f, 0, 0}}, {"Bip01_L_Calf", {1.4f, 0, 0}}, {"Bip01_Spine", {0.3f, 0, 0}}}, -12.0f)},
+        {"postrzal_tyl_prawe_udo_01", 0.8f, 5, Flinch(0.8f, {{"Bip01_R_Thigh", {0.3f, 0, 0}}, {"Bip01_R_Calf", {1.4f, 0, 0}}, {"Bip01_Spine", {0.3f, 0, 0}}}, -12.0f)},
+        {"postrzal_bron1", 1.0f, 9, ShakenHand(1.0f, 0.8f, 0.7f)},
+        {"postrzal_bron2", 1.0f, 9, ShakenHand(1.0f, 0.5f, -0.8f)},
+        {"postrzal_bron3", 1.0f, 9, ShakenHand(1.0f, 1.1f, 0.5f)},
+        {"dol_reload", 1.2f, 5, {Reload, NoLift}},
+    };
+    return AppendGuardClips(clips);
+}
 // The arena bosses' body "models\boss\boss.x": the biped with the bosses' sockets (eyes,
 // hand for the ball, feet, mouth, the four statue-target seats) and their clips. The
 // attack clips run past 1.35 s, the points at which their blows land, and the walk
@@ -948,6 +1098,7 @@ int main(int argc, char** argv) {
          ok;
     ok = WriteGuardMovementClips() && ok;
     ok = WriteGuardCoverClips() && ok;
+    ok = WriteGuardHitClips() && ok;
     ok = WriteText(guard / "sockets.txt",
                    "oczy Bip01_Head 0 6 8 0 0 0\nbron Bip01_R_Hand 0 0 4 0 0 0\ngranat Bip01_L_Hand 0 0 4 0 0 0\n") &&
          ok;

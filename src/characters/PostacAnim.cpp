@@ -127,6 +127,22 @@ void CPostacMgr::MakeAnimationName(strPostac* character, char* out, size_t size,
     CopyStr(out, size, FindAnimation(character, name));
 }
 
+bool CPostacMgr::PlayBodyAnimOnce(strPostac* character, const char* name, double blend) {
+    char anim[MAX_POSTAC_NAME];
+    MakeAnimationName(character, anim, sizeof anim, name);
+    if (!BodyHas(character, anim)) return false;
+    StartBodyAnimOnce(character, anim, blend);
+    return true;
+}
+
+void CPostacMgr::StartBodyAnimOnce(strPostac* character, const char* found, double blend) {
+    EEngine::SetAnim(character->pModel, found, false, blend, 1.0);
+    CopyStr(character->szAnim, sizeof character->szAnim, found);
+    character->szAnimUp[0] = character->szAnimDn[0] = '\0';
+    character->bAnimLoop = 0;
+    SetHeadAnimation(character);
+}
+
 void CPostacMgr::SetAnimSpeed(strPostac* character, const char* name) {
     character->fAnimSpeedFactor = 0.0f;
     const strPostacDsc* description = character->pDsc;
@@ -573,7 +589,7 @@ void CPostacMgr::HideCrouching(strPostac* character) {
     SetHeadAnimation(&c);
     c.bHiding = 1;
     c.bOnPath = 0;
-    AlarmGuards(&c);
+    AlertSecurity(&c);
 }
 
 bool CPostacMgr::IsAnimationFinished(strPostac* character) {
@@ -587,10 +603,11 @@ void CPostacMgr::UpdateSolidity(strPostac* character) {
     if (!body || !c.pActFaza) return;
     const float range = std::fmax(body->m_fRadius + 128.0f, 256.0f);
     const HOBJECT model = c.pModel;
+    // A phase that is not solid keeps the body without the bit, near the camera too.
+    const bool solid = !c.pActFaza->bNotSolid;
     if (model->dwFlags & OBJECT_FLAG_COLLIDABLE) {
-        if (c.fDistToCamera > range || c.pActFaza->bNotSolid)
-            EEngine::SetObjectFlags(model, 0, OBJECT_FLAG_COLLIDABLE);
-    } else if (c.fDistToCamera < range) {
+        if (c.fDistToCamera > range || !solid) EEngine::SetObjectFlags(model, 0, OBJECT_FLAG_COLLIDABLE);
+    } else if (c.fDistToCamera < range && solid) {
         EEngine::SetObjectFlags(model, OBJECT_FLAG_COLLIDABLE, OBJECT_FLAG_COLLIDABLE);
     }
 }

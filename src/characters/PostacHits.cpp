@@ -124,16 +124,6 @@ void RunDeathTriggers(const char* activate, const char* destroy) {
 
 namespace {
 
-// Plays the animation once on the body; false when the body lacks it.
-bool PlayBodyAnimOnce(CPostacMgr& mgr, strPostac& c, const char* name, double blend) {
-    if (!c.pModel || !EEngine::HasAnimation(c.pModel, name)) return false;
-    EEngine::SetAnim(c.pModel, name, false, blend, 1.0);
-    CopyStr(c.szAnim, sizeof c.szAnim, name);
-    c.bAnimLoop = 0;
-    mgr.SetHeadAnimation(&c);
-    return true;
-}
-
 void LevelSpine(strPostac& c) {
     if (ESkinMesh* skin = BodyOf(&c)) {
         skin->SetSpineRotX(0.0f);
@@ -371,7 +361,7 @@ void CPostacMgr::PlayWeaponHitAnim(strPostac* c) {
     c->iDrawStage = 0;
     char name[32];
     std::snprintf(name, sizeof name, "postrzal_bron%i", qvplat::Rand() % 3 + 1);
-    PlayBodyAnimOnce(*this, *c, name, 0.2);
+    PlayBodyAnimOnce(c, name, 0.2);
     PlayOuchSound(c, true);
     DropWeapon(*c, 150.0f);
 }
@@ -403,7 +393,7 @@ bool CPostacMgr::PlayWoundAnim(strPostac* c, DWORD bodyPart) {
         name = kFront[0][qvplat::Rand() % 3];
     else
         name = kFront[bodyPart][qvplat::Rand() & 1];
-    if (!name || !PlayBodyAnimOnce(*this, *c, name, 0.15)) return false;
+    if (!name || !PlayBodyAnimOnce(c, name, 0.15)) return false;
     PlayOuchSound(c, true);
     return true;
 }
@@ -526,21 +516,21 @@ void CPostacMgr::ChooseDeath(strPostac* c, const D3DXVECTOR3* source, const D3DX
     const bool blocked = IsDeathSpaceBlocked(c);
     const bool curled = StrStrI(Engine.szCurrentWorld, "metro_train") && !IsFrontSpaceBlocked(c);
     const char* onDeath = c->pActFaza ? c->pActFaza->szAnimOnDeath : "";
-    if (special) {
-        if (onDeath[0])
-            PlayBodyAnimOnce(*this, *c, onDeath, 0.2);
-        else
-            ChooseDeathAnimSpecial(c, blocked);
-    } else if (onDeath[0]) {
-        PlayBodyAnimOnce(*this, *c, onDeath, 0.2);
-    } else if (!c->bAlwaysRagdoll && (!blocked || curled)) {
-        ChooseDeathAnimation(c, headShot || knife, curled);
-        c->bDiedByAnim = 1;
-    } else if (c->pDsc->bDestroyOnDeath) {
+    // A body that lacks the death animation chosen for it falls as the ragdoll (or goes)
+    // rather than playing on the loop it had while alive.
+    bool played = false;
+    if (special)
+        played = onDeath[0] ? PlayBodyAnimOnce(c, onDeath, 0.2) : ChooseDeathAnimSpecial(c, blocked);
+    else if (onDeath[0])
+        played = PlayBodyAnimOnce(c, onDeath, 0.2);
+    else if (!c->bAlwaysRagdoll && (!blocked || curled))
+        played = ChooseDeathAnimation(c, headShot || knife, curled);
+    c->bDiedByAnim = played && !special && !onDeath[0];
+    if (played) return;
+    if (c->pDsc->bDestroyOnDeath)
         c->bDeleteMe = 1;
-    } else {
+    else
         StartDeathRagdoll(c, source, hitRecord, impulse);
-    }
 }
 
 void CPostacMgr::StartDeathRagdoll(strPostac* c, const D3DXVECTOR3* source, const SkinMeshHit* hitRecord,
@@ -564,16 +554,16 @@ void CPostacMgr::StartDeathRagdoll(strPostac* c, const D3DXVECTOR3* source, cons
     if (g_Settings.Debug > 3) Console.Trace("Fizyka smierci ok");
 }
 
-void CPostacMgr::ChooseDeathAnimSpecial(strPostac* c, bool blocked) {
+bool CPostacMgr::ChooseDeathAnimSpecial(strPostac* c, bool blocked) {
     char name[32];
     if (blocked)
         CopyStr(name, sizeof name, (qvplat::Rand() & 1) ? "ginie_embrion2" : "ginie_embrion");
     else
         std::snprintf(name, sizeof name, "porazony%i", qvplat::Rand() % 3 + 1);
-    PlayBodyAnimOnce(*this, *c, name, 0.2);
+    return PlayBodyAnimOnce(c, name, 0.2);
 }
 
-void CPostacMgr::ChooseDeathAnimation(strPostac* c, bool headShot, bool curled) {
+bool CPostacMgr::ChooseDeathAnimation(strPostac* c, bool headShot, bool curled) {
     char name[32];
     if (headShot)
         CopyStr(name, sizeof name, (qvplat::Rand() & 1) ? "ginie_headshot_02" : "ginie_headshot_01");
@@ -581,7 +571,7 @@ void CPostacMgr::ChooseDeathAnimation(strPostac* c, bool headShot, bool curled) 
         CopyStr(name, sizeof name, (qvplat::Rand() & 1) ? "ginie_embrion2" : "ginie_embrion");
     else
         std::snprintf(name, sizeof name, "ginie_0%i", qvplat::Rand() % 9 + 1);
-    PlayBodyAnimOnce(*this, *c, name, 0.0);
+    return PlayBodyAnimOnce(c, name, 0.0);
 }
 
 bool CPostacMgr::IsDeathSpaceBlocked(strPostac* c) {

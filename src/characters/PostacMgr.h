@@ -592,6 +592,11 @@ public:
     // until the next call.
     const char* FindAnimation(strPostac* character, const char* name);
     void MakeAnimationName(strPostac* character, char* out, size_t size, const char* name);
+    // Plays the body animation the name finds once, recorded as the current one, with the
+    // head refreshed; false (and nothing plays) when the body lacks it.
+    bool PlayBodyAnimOnce(strPostac* character, const char* name, double blend);
+    // The same for a name FindAnimation already gave.
+    void StartBodyAnimOnce(strPostac* character, const char* found, double blend);
     void SetAnimSpeed(strPostac* character, const char* name);
     // Starts the current phase's animations; with keep a playing namesake is kept.
     void SetAnimation(strPostac* character, bool keep);
@@ -681,8 +686,9 @@ public:
     void PlayOuchSound(strPostac* character, bool force);
     void PlayRageSound(strPostac* character);
     void RegenerateHealth(strPostac* character);
-    void ChooseDeathAnimation(strPostac* character, bool headShot, bool curled);
-    void ChooseDeathAnimSpecial(strPostac* character, bool blocked);
+    // The death animations; false when the body lacks the one chosen.
+    bool ChooseDeathAnimation(strPostac* character, bool headShot, bool curled);
+    bool ChooseDeathAnimSpecial(strPostac* character, bool blocked);
     bool IsDeathSpaceBlocked(strPostac* character);
     bool IsFrontSpaceBlocked(strPostac* character);
     // Per-frame care of a dead body: corpses on top of each other and old ones go.

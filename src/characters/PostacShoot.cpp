@@ -52,6 +52,12 @@ bool CameraLookPairSet() {
     return Engine.hForceLookFrom && Engine.hForceLookAt;
 }
 
+// A trace line of the shooting decision while the debug level is above 3: the name (or
+// nothing) and the text.
+void TraceShot(const char* name, const char* text = "") {
+    if (postac::DebugAbove(3)) Console.Print2(name, text);
+}
+
 // The shot's spread in radians.
 float Spread(const strPostac& c, const dsc& weapon) {
     float s = weapon.dispersion * D3DX_PI / 180.0f;
@@ -83,26 +89,30 @@ void PlayShotSoundAndFlash(const dsc& weapon, HOBJECT gun, const D3DXVECTOR3& mu
 } // namespace
 
 void CPostacMgr::UpdateStrzal(strPostac* c) {
-    if (!c || c->bDead || !c->pActFaza || !c->pDsc) return;
+    if (!c) return;
+    TraceShot(c->szName, " - UpdateStrzal");
+    if (c->bDead || !c->pActFaza || !c->pDsc) return TraceShot("wychodze 0");
     const strFaza& phase = *c->pActFaza;
-    if (phase.fStrzal == 0.0f && !phase.bBot) return;
+    if (phase.fStrzal == 0.0f && !phase.bBot) return TraceShot("wychodze 1");
     if (c->bGoingToStickMarker &&
         !(c->dwRunAnimMode == 1 || c->dwRunAnimMode == 3 || c->bBotMayShoot || phase.bWymusStrzal))
         return;
     if (c->fAnimTimeLeft > 0.0f && !c->bPhaseShoots && !phase.szStrzalMesh[0] && !phase.bWymusStrzal) return;
     c->fShotTimer += m_fFrameTime;
     if (c->fShotTimer < 0.0f) return;
-    if (c->pDsc->bBurst && c->fBurstWait > 0.0f) return;
+    if (c->pDsc->bBurst && c->fBurstWait > 0.0f) return TraceShot("wychodze -burst wait");
     c->fShotTimer = -0.1f;
     if (const strItem* weapon = HeldWeapon(*c); weapon && !weapon->pDsc->Shotgun)
         c->fShotTimer = -weapon->pDsc->Shoot_Delay * (c->pDsc->bBurst ? 1.0f : 1.5f);
-    if (phase.bBot && !c->bPartner && c->bFleeing) return;
+    if (phase.bBot && !c->bPartner && c->bFleeing) return TraceShot("wychodze - wrog ucieka");
     if (g_PlayerState.m_bDead || g_PlayerState.m_bGameOver) return;
     StrzalWlasciwy(c);
+    TraceShot(c->szName, " -wychodze z UpdateStrzal");
 }
 
 void CPostacMgr::StrzalWlasciwy(strPostac* c) {
     if (!c || !c->pModel || !c->pActFaza || !c->pDsc) return;
+    TraceShot(c->szName, " - StrzalWlasciwy");
     const strFaza& phase = *c->pActFaza;
     const bool force = phase.bWymusStrzal || ShootsFromCover(*c);
     if (!c->pTarget && !CameraUnderScript() && !phase.szStrzalMesh[0] && !force) return;
@@ -110,9 +120,9 @@ void CPostacMgr::StrzalWlasciwy(strPostac* c) {
     if (!weapon) return;
     if (SaveMgr.bJustLoaded && MainGame.dwLevelFrameCounter < 200) return;
     if (weapon->dwRounds == 0) {
-        // The reload animation plays in cover (characters stand on no path graph's edge
-        // node yet).
-        if (c->bStickMode && !CameraUnderScript()) {
+        // The reload animation plays in cover, and for a bot at the edge of its graph.
+        const bool atEdge = c->pActPlace && CPathMgr::IsEdgeNode(c->pActPlace);
+        if ((phase.bBot || c->bStickMode) && !CameraUnderScript() && (c->bStickMode || atEdge)) {
             StartReload(c);
             Console.Trace("wychodze - reload!");
         }
@@ -140,6 +150,7 @@ void CPostacMgr::StrzalWlasciwy(strPostac* c) {
         }
     }
     c->dwBlockedShots = 0;
+    TraceShot(c->szName, " strzela");
     Panel.AddShotMarker(&muzzle);
     c->bFiredThisFrame = 1;
     Stick.ReactToShot(&muzzle);
@@ -149,6 +160,7 @@ void CPostacMgr::StrzalWlasciwy(strPostac* c) {
     FireBullets(c, muzzle, orientation);
     if (c->pWeapon->dwRounds > 0) --c->pWeapon->dwRounds;
     if (c->pDsc->bBurst && --c->iBurstShots <= 0) ResetBurst(c);
+    TraceShot(c->szName, " oddal strzal.");
 }
 
 bool CPostacMgr::ReadMuzzle(strPostac* c, D3DXVECTOR3* muzzle) {
@@ -262,15 +274,14 @@ void CPostacMgr::UpdateRecoil(strPostac* c) {
 
 void CPostacMgr::StartReload(strPostac* c) {
     if (!c || c->fDistToCamera < 480.0f || !c->pModel || c->pModel->dwType != OT_SKINMESH) return;
-    if (!EEngine::HasAnimation(c->pModel, "dol_reload")) return;
+    char anim[MAX_POSTAC_NAME];
+    MakeAnimationName(c, anim, sizeof anim, "dol_reload");
+    if (!EEngine::HasAnimation(c->pModel, anim)) return;
     ESkinMesh* skin = static_cast<ESkinMesh*>(c->pModel->Object);
     skin->SetSpineRotX(0.0f);
     skin->SetSpineRotY(0.0f);
     if (c->bStickMode) LeaveStickMode(c, true);
-    EEngine::SetAnim(c->pModel, "dol_reload", false, 0.25, 1.0);
-    CopyStr(c->szAnim, sizeof c->szAnim, "dol_reload");
-    c->bAnimLoop = 0;
-    SetHeadAnimation(c);
+    StartBodyAnimOnce(c, anim, 0.25);
     c->bReloading = 1;
 }
 

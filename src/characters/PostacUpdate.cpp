@@ -269,32 +269,23 @@ void CPostacMgr::BotUpdate(strPostac* c) {
     }
 }
 
-namespace {
-
-// Plays a body animation once, as the draw and reload stages do.
-void PlayOnce(strPostac& c, const char* name) {
-    EEngine::SetAnim(c.pModel, name, false, 0.2, 1.0);
-    CopyStr(c.szAnim, sizeof c.szAnim, name);
-    c.szAnimUp[0] = c.szAnimDn[0] = 0;
-    c.bAnimLoop = 0;
-}
-
-} // namespace
-
 void CPostacMgr::UpdateDrawWeapon(strPostac* c) {
     UpdateSkeleton(c, false);
+    UpdatePozycjeGanow(c); // the drawn pistol, once there is one, is in the hand
     switch (c->iDrawStage) {
     case 0:
         if (!IsAnimationFinished(c)) return;
-        PlayOnce(*c, "wyjmuje_bron_short1");
-        SetHeadAnimation(c);
+        PlayBodyAnimOnce(c, "wyjmuje_bron_short1", 0.2);
         c->iDrawStage = 1;
         return;
     case 1:
         if (!IsAnimationFinished(c)) return;
-        PlayOnce(*c, "wyjmuje_bron_short2");
-        SetHeadAnimation(c);
+        PlayBodyAnimOnce(c, "wyjmuje_bron_short2", 0.2);
         GiveWeapon(c, "PT99");
+        if (c->pWeapon && c->pWeapon->hDropObject) {
+            EEngine::SetObjectFlags(c->pWeapon->hDropObject, OBJECT_FLAG_SHOWN, OBJECT_FLAG_SHOWN);
+            UpdatePozycjeGanow(c);
+        }
         c->iDrawStage = 2;
         return;
     default:

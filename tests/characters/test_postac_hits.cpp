@@ -4,7 +4,9 @@
 // shelter with their phase thresholds, knife stabs and the game over they may bring,
 // the disarming shot, and the hero hurt by a phase's blow.
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,31 @@ protected:
     }
     static int Notes(const std::string& call) {
         return int(std::count(g_CallLog.begin(), g_CallLog.end(), call));
+    }
+    static ESkinMesh* Skin(const strPostac* c) { return static_cast<ESkinMesh*>(c->pModel->Object); }
+    // The clip the body plays on its whole-body channel.
+    static std::string BodyClip(const strPostac* c) { return Skin(c)->m_Channels[0].szAnimName; }
+    // The seconds of frames of 1/20 s as the game runs them (the body's animation, then
+    // the character's update); the height of the chest after each.
+    static std::vector<float> RunFrames(strPostac* c, float seconds) {
+        Engine.fFrameTime = PostacMgr.m_fFrameTime = 0.05f;
+        std::vector<float> chest;
+        for (float t = 0.0f; t < seconds; t += 0.05f) {
+            Skin(c)->Update();
+            PostacMgr.UpdatePostac(c);
+            chest.push_back(Bone(c, "Bip01_Spine1").y);
+        }
+        return chest;
+    }
+    // The guard's clips are also there with the suffix of a weapon: the names given.
+    void AddSuffixedClips(const std::vector<std::string>& names, const std::string& suffix) {
+        std::string list = tree.Read("models/guard/animations/animations_desc.txt");
+        for (const std::string& name : names) {
+            tree.Write("models/guard/animations/" + name + suffix + ".bin",
+                       tree.Read("models/guard/animations/" + name + ".bin"));
+            list += name + suffix + " 0 0 0 1.0\n";
+        }
+        tree.Write("models/guard/animations/animations_desc.txt", list);
     }
 };
 
@@ -115,6 +142,8 @@ TEST_F(PostacHitsTest, AGuardDiesByHealthTheChainEndsAtHimAndTheKillCameraTakesT
     EXPECT_EQ(guard->fTimeSinceDeath, 0.0f);
     EXPECT_TRUE(guard->bDiedByAnim) << "open space: a death animation";
     EXPECT_FALSE(guard->bRagdoll);
+    EXPECT_EQ(BodyClip(guard).rfind("ginie_0", 0), 0u) << BodyClip(guard);
+    EXPECT_EQ(BodyClip(guard), guard->szAnim);
     EXPECT_EQ(guard->pModel->dwFlag2, 0x20001000u);
     EXPECT_EQ(guard->pModel->dwFlag3, 0x10u);
     EXPECT_TRUE(OBE.bActive) << "the last fighter died far from the camera";
@@ -130,6 +159,85 @@ TEST_F(PostacHitsTest, AGuardDiesByHealthTheChainEndsAtHimAndTheKillCameraTakesT
     EXPECT_EQ(Notes("CBronie::OnBulletHit"), 0);
     PostacMgr.RemoveDeadCharacters();
     EXPECT_FALSE(guard->bUsed);
+}
+
+// Each way to die chooses its clip through the character's animation names (with the
+// held weapon's suffix when the body has that variant); the clip plays once and the body
+// falls and lies on the floor where it stood, still after the clip has run.
+TEST_F(PostacHitsTest, EachDeathPlaysItsClipAndTheBodyLiesWhereItFell) {
+    AddSuffixedClips({"ginie_headshot_01", "ginie_headshot_02"}, "_ak");
+    struct Case {
+        const char* what;
+        const char* clip; // the start of the clip's name
+        bool armed;
+        void (*kill)(strPostac* guard);
+        bool byAnim;
+    } cases[] = {
+        {"a shot in the chest", "ginie_0", false,
+         [](strPostac* g) { PostacMgr.KillCharacter(g, nullptr, &g->vPos, nullptr); }, true},
+        {"a head shot", "ginie_headshot_0", false,
+         [](strPostac* g) { PostacMgr.KillCharacter(g, nullptr, &g->vPos, nullptr, false, true); }, true},
+        {"a head shot, the rifle's clip", "ginie_headshot_0", true,
+         [](strPostac* g) { PostacMgr.KillCharacter(g, nullptr, &g->vPos, nullptr, false, true); }, true},
+        {"the knife", "ginie_headshot_0", false, [](strPostac* g) { PostacMgr.KnifeHit(g); }, true},
+        {"the taser", "porazony", false,
+         [](strPostac* g) { PostacMgr.KillCharacter(g, nullptr, nullptr, nullptr, true); }, false},
+    };
+    pistol.anim_add_name[0] = '\0';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi");
+        if (c.armed) {
+            Arm(guard);
+            EEngine::SetObjectFlags(guard->pWeapon->hDropObject, 128, ~0u); // held: not solid
+            CopyStr(pistol.anim_add_name, sizeof pistol.anim_add_name, "_ak");
+        }
+        EEngine::SetAnim(guard->pModel, "stoi", true, 0.0, 1.0);
+        Skin(guard)->Update();
+        const float standing = Bone(guard, "Bip01_Spine1").y;
+        TakeConsole();
+        c.kill(guard);
+        ASSERT_TRUE(guard->bDead);
+        EXPECT_FALSE(guard->bRagdoll);
+        EXPECT_EQ(bool(guard->bDiedByAnim), c.byAnim);
+        const std::string clip = BodyClip(guard);
+        EXPECT_EQ(clip.rfind(c.clip, 0), 0u) << clip;
+        EXPECT_EQ(clip.size() > 3 && clip.compare(clip.size() - 3, 3, "_ak") == 0, c.armed) << clip;
+        EXPECT_EQ(clip, guard->szAnim);
+        EXPECT_FALSE(Skin(guard)->m_Channels[0].bLoop);
+        EXPECT_EQ(TakeConsole().find(" - brak animacji "), std::string::npos);
+
+        const std::vector<float> chest = RunFrames(guard, 3.0f);
+        EXPECT_GT(chest.front(), standing - 30.0f) << "he falls over the clip, not at once";
+        EXPECT_LT(chest.back(), 25.0f) << "he lies on the floor";
+        EXPECT_GT(chest.back(), 0.0f);
+        EXPECT_EQ(chest[chest.size() - 10], chest.back()) << "and lies still";
+        EXPECT_TRUE(EEngine::IsAnimFinished(guard->pModel));
+        EXPECT_FALSE(guard->bDiedByAnim) << "the clip has run";
+        D3DXVECTOR3 hips = Bone(guard, "Bip01");
+        hips.y = 0.0f;
+        EXPECT_LT(D3DXVec3Length(&hips), 40.0f) << "where he stood";
+        Engine.DeleteObject(guard->pModel);
+        *guard = strPostac{};
+        pistol.anim_add_name[0] = '\0';
+    }
+}
+
+// A body without the death clip chosen for it says so and falls as the ragdoll instead
+// of playing on the loop it had while alive.
+TEST_F(PostacHitsTest, ABodyWithoutItsDeathClipSaysSoAndFallsAsTheRagdoll) {
+    for (const auto& file : std::filesystem::directory_iterator(tree.Path() / "models" / "guard" / "animations"))
+        if (file.path().filename().string().rfind("ginie_", 0) == 0) std::filesystem::remove(file.path());
+    strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi", 30.0f);
+    EEngine::SetAnim(guard->pModel, "biegnie", true, 0.0, 1.0);
+    TakeConsole();
+    Shoot(guard, "Bip01_Spine1");
+    ASSERT_TRUE(guard->bDead);
+    EXPECT_FALSE(guard->bDiedByAnim);
+    EXPECT_TRUE(guard->bRagdoll);
+    EXPECT_EQ(Skin(guard)->m_iChannelMode[0], SKINMESH_MODE_RAGDOLL) << "the run no longer plays";
+    const std::string console = TakeConsole();
+    EXPECT_NE(console.find(std::string(guard->szName) + " - brak animacji \"ginie_0"), std::string::npos) << console;
 }
 
 TEST_F(PostacHitsTest, AGuardKilledBesideAWallFallsAsARagdollHitWhereTheBulletStruck) {
@@ -215,6 +323,8 @@ TEST_F(PostacHitsTest, TheDisarmingShotDropsTheGunAndLeavesOneHealth) {
     strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi", 100.0f);
     Arm(guard);
     PostacMgr.PlayWeaponHitAnim(guard);
+    EXPECT_EQ(BodyClip(guard).rfind("postrzal_bron", 0), 0u) << "his hand is shaken: " << BodyClip(guard);
+    EXPECT_EQ(BodyClip(guard), guard->szAnim);
     EXPECT_TRUE(guard->bDisarmed);
     EXPECT_EQ(guard->fHealth, 1.0f);
     EXPECT_TRUE(guard->bDrawingShortWeapon);
