@@ -240,6 +240,54 @@ TEST_F(PostacHitsTest, ABodyWithoutItsDeathClipSaysSoAndFallsAsTheRagdoll) {
     EXPECT_NE(console.find(std::string(guard->szName) + " - brak animacji \"ginie_0"), std::string::npos) << console;
 }
 
+// A wound plays the clip of the part hit, from the front or from behind, through the
+// character's animation names; the body flinches and stands as before when it has run.
+// The head and a belly shot from behind have none.
+TEST_F(PostacHitsTest, AWoundPlaysTheClipOfThePartAndSideHitAndTheBodyStandsAgain) {
+    const struct {
+        const char* what;
+        DWORD part;
+        bool inFront;
+        const char* clip; // the start of its name, or null for none
+    } cases[] = {
+        {"left shoulder from the front", BODY_PART_LEFT_ARM, true, "postrzal_przod_lewy_bark_0"},
+        {"right thigh from behind", BODY_PART_RIGHT_LEG, false, "postrzal_tyl_prawe_udo_01"},
+        {"belly from the front", BODY_PART_NONE, true, "postrzal_przod_brzuch_0"},
+        {"belly from behind", BODY_PART_NONE, false, nullptr},
+        {"head", BODY_PART_HEAD, true, nullptr},
+    };
+    Engine.fFrameTime = 0.05f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi");
+        EEngine::SetAnim(guard->pModel, "stoi", true, 0.0, 1.0);
+        Skin(guard)->Update();
+        Skin(guard)->UpdateCollisions();
+        const D3DXVECTOR3 standing = Bone(guard, "Bip01_Head");
+        guard->bTargetInFront = c.inFront;
+        TakeConsole();
+        ASSERT_EQ(PostacMgr.PlayWoundAnim(guard, c.part), c.clip != nullptr);
+        if (c.clip) {
+            EXPECT_EQ(BodyClip(guard).rfind(c.clip, 0), 0u) << BodyClip(guard);
+            EXPECT_EQ(BodyClip(guard), guard->szAnim);
+            float moved = 0.0f;
+            for (int frame = 0; frame < 30; ++frame) {
+                Skin(guard)->Update();
+                Skin(guard)->UpdateCollisions();
+                const D3DXVECTOR3 head = Bone(guard, "Bip01_Head") - standing;
+                moved = std::max(moved, D3DXVec3Length(&head));
+            }
+            EXPECT_GT(moved, 5.0f) << "he flinches";
+            EXPECT_TRUE(EEngine::IsAnimFinished(guard->pModel));
+            const D3DXVECTOR3 after = Bone(guard, "Bip01_Head") - standing;
+            EXPECT_LT(D3DXVec3Length(&after), 1.0f) << "and stands as before";
+            EXPECT_EQ(TakeConsole().find(" - brak animacji "), std::string::npos);
+        }
+        Engine.DeleteObject(guard->pModel);
+        *guard = strPostac{};
+    }
+}
+
 TEST_F(PostacHitsTest, AGuardKilledBesideAWallFallsAsARagdollHitWhereTheBulletStruck) {
     strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi", 30.0f);
     const D3DXVECTOR3 foot = Bone(guard, "Bip01_L_Foot");

@@ -224,6 +224,65 @@ TEST_F(PostacShootTest, TheDemoRocketBurstsAtAWallAndHurtsThoseInReachOnItsSide)
     Player.m_vPos = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
+// An empty magazine is full again at once; a bot standing on an edge node of its graph
+// also plays the reload (through the character's animation names) and goes on in the
+// reload-only update. Not on an inner node, off the graph, or outside a bot phase.
+TEST_F(PostacShootTest, AnEmptyMagazineOfABotAtTheEdgeOfItsGraphPlaysTheReload) {
+    strPlace inner{}, edge{}, around[PATH_SLOTS]{};
+    for (int k = 0; k < PATH_SLOTS; ++k) inner.pNeighbours[k] = edge.pNeighbours[k] = &around[k];
+    edge.pNeighbours[3] = nullptr;
+    const struct {
+        const char* what;
+        bool bot;
+        strPlace* node;
+        bool reloads;
+    } cases[] = {
+        {"a bot on an edge node", true, &edge, true},
+        {"a bot on an inner node", true, &inner, false},
+        {"a bot off the graph", true, nullptr, false},
+        {"not a bot, on an edge node", false, &edge, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        strPostac* c = Shooter("guard", D3DXVECTOR3(0.0f, 60.0f, 1000.0f));
+        strFaza phase = *c->pActFaza;
+        phase.bBot = k.bot;
+        c->pActFaza = &phase;
+        c->pActPlace = k.node;
+        c->fDistToCamera = 1000.0f;
+        c->pWeapon->dwRounds = 0;
+        PostacMgr.StrzalWlasciwy(c);
+        EXPECT_EQ(c->pWeapon->dwRounds, 100u);
+        EXPECT_EQ(bool(c->bReloading), k.reloads);
+        const std::string clip = static_cast<ESkinMesh*>(c->pModel->Object)->m_Channels[0].szAnimName;
+        EXPECT_EQ(clip == "dol_reload", k.reloads) << clip;
+        c->pActFaza = nullptr;
+    }
+}
+
+// The shooting decision's trace lines at debug level 4: a shot, and a burst's pause.
+TEST_F(PostacShootTest, TheShootingDecisionTracesItsSteps) {
+    const auto debug = g_Settings.Debug;
+    g_Settings.Debug = 4;
+    strPostac* c = Shooter("guard", D3DXVECTOR3(0.0f, 60.0f, 150.0f));
+    const std::string name = c->szName;
+    TakeConsole();
+    PostacMgr.UpdateStrzal(c);
+    std::string console = TakeConsole();
+    size_t at = 0;
+    for (const std::string line : {name + " - UpdateStrzal", name + " - StrzalWlasciwy", name + " strzela",
+                                   name + " oddal strzal.", name + " -wychodze z UpdateStrzal"}) {
+        at = console.find(line + "\n", at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << console;
+    }
+    c->fShotTimer = 0.0f;
+    c->fBurstWait = 0.3f;
+    PostacMgr.UpdateStrzal(c);
+    console = TakeConsole();
+    EXPECT_NE(console.find("wychodze -burst wait\n"), std::string::npos) << console;
+    g_Settings.Debug = debug;
+}
+
 TEST_F(PostacShootTest, AtDifficultyZeroASixthShooterTakesTheTokenOnlyFromAFartherHolder) {
     g_Settings.Difficulty = 0;
     strPostac* holders[5];
