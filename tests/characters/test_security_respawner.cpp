@@ -30,9 +30,10 @@ class SecurityRespawnerTest : public DemoWorldTest {
 protected:
     void SetUp() override {
         DemoWorldTest::SetUp();
-        // The demo guard, and a guard description without the respawner's phases.
+        // The demo guard and worker, and a guard description without the respawner's phases.
+        const std::filesystem::path scripts = std::filesystem::path(QV_DATA_DIR) / "scripts";
         tree.Write("scripts/postacie.txt",
-                   ReadHostFile(std::filesystem::path(QV_DATA_DIR) / "scripts" / "postacie.txt") +
+                   ReadHostFile(scripts / "postacie.txt") + ReadHostFile(scripts / "postacie" / "worker.txt") +
                        "postac bare_guard\nmodel models\\guard\\guard.x\ndefault_faza stoi\nfaza stoi\nanimacja stoi\n");
         tree.CopyFrom(std::filesystem::path(QV_DATA_DIR) / "voices", "voices");
         ASSERT_TRUE(Engine.ProcessStartWorld(kDemoWorld));
@@ -146,6 +147,27 @@ TEST_F(SecurityRespawnerTest, AnAlertBringsTheGuardsOneByOneAtThePost) {
     Run(10);
     EXPECT_EQ(UsedEntries(), 1);
     EXPECT_EQ(GuardsOf(post).size(), 3u);
+}
+
+// With the stealth hero active a civilian who hears a shot behind him hides crouched and
+// calls the guards of his post, as seeing the hero would have him do.
+TEST_F(SecurityRespawnerTest, ACivilianWhoHidesAtAShotCallsTheGuardsOfHisPost) {
+    g_PlayerState.m_bHero = 0;
+    const D3DXVECTOR3 at(-300.0f, 0.0f, 900.0f);
+    strPostac* worker = SpawnCharacter("worker", at);
+    ASSERT_NE(worker, nullptr);
+    worker->hSecurityPlace = post;
+    worker->pSecurityDsc = PostacMgr.FindDescription("guard");
+    worker->iSecurityCount = 3;
+    worker->pTarget = Player.m_hHero;
+    const D3DXVECTOR3 shot = at - D3DXVECTOR3(0.0f, -60.0f, 300.0f); // behind him: he faces +z
+    PostacMgr.AddAlarmEvent(&shot, 640.0f, 2048.0f, 0, 2048.0f, 2, 1, 1);
+    Run(1);
+    EXPECT_TRUE(worker->bHiding);
+    EXPECT_STREQ(worker->szAnim, "chowa_sie_w_kucki");
+    ASSERT_EQ(UsedEntries(), 1) << "his post is called";
+    Run(8);
+    EXPECT_NE(PostacMgr.FindCharacterByName("security_guard1_3", true), nullptr);
 }
 
 TEST_F(SecurityRespawnerTest, The65thPostIsRefusedAndAWorldStartsWithNoEntries) {
