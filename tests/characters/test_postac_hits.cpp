@@ -13,6 +13,7 @@
 #include "CombatFixture.h"
 #include "engine/CallLog.h"
 #include "game/MainGame.h"
+#include "player/ItemMgr.h"
 
 using namespace qvtest;
 
@@ -384,6 +385,33 @@ TEST_F(PostacHitsTest, TheDisarmingShotDropsTheGunAndLeavesOneHealth) {
     EXPECT_EQ(gun->hDropObject->dwFlags, 0x281u);
     const D3DXVECTOR3 fromHand = gun->hDropObject->vPos - Bone(guard, "Bip01_R_Hand");
     EXPECT_LT(D3DXVec3Length(&fromHand), 8.0f) << "dropped from the weapon socket";
+}
+
+// Disarmed, the guard draws the short pistol: from the moment it is his it is seen, in
+// his hand, while the draw plays on.
+TEST_F(PostacHitsTest, ADisarmedGuardDrawsTheShortPistolSeenInHisHand) {
+    tree.Write("scripts/items.txt", "item PT99\nWeapon\nDrop_Object meshes\\box.x\n");
+    ItemMgr.ReadItems();
+    strPostac* guard = Guard("guard", D3DXVECTOR3(0.0f, 0.0f, 0.0f), "stoi", 100.0f);
+    Arm(guard);
+    PostacMgr.PlayWeaponHitAnim(guard);
+    Engine.fFrameTime = PostacMgr.m_fFrameTime = 0.05f;
+    int seen = 0;
+    for (int frame = 0; frame < 100 && guard->bDrawingShortWeapon; ++frame) {
+        Skin(guard)->Update();
+        PostacMgr.UpdateDrawWeapon(guard);
+        if (!guard->bDrawingShortWeapon || !guard->pWeapon) continue;
+        ++seen;
+        const HOBJECT pistol = guard->pWeapon->hDropObject;
+        EXPECT_TRUE(pistol->dwFlags & OBJECT_FLAG_SHOWN) << frame;
+        const D3DXVECTOR3 fromHand = pistol->vPos - Bone(guard, "Bip01_R_Hand");
+        EXPECT_LT(D3DXVec3Length(&fromHand), 8.0f) << frame;
+    }
+    EXPECT_FALSE(guard->bDrawingShortWeapon) << "drawn";
+    EXPECT_GT(seen, 3);
+    ASSERT_NE(guard->pWeapon, nullptr);
+    ItemMgr.RemoveItem(guard->pWeapon->dwSlot);
+    ItemMgr.FreeDescriptions();
 }
 
 TEST_F(PostacHitsTest, APhaseBlowHurtsTheHeroThroughThePlayer) {
