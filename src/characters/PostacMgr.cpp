@@ -61,15 +61,16 @@ void ShowCharacterObjects(strPostac& c, bool shown) {
     }
 }
 
-// The position every update; a body fallen as a rag doll also gives where its chest lies,
-// since the character's own position stays where it died.
+// The position every update; a dead body also gives where its chest lies (as a rag doll,
+// or as its death animation laid it), since the character's own position stays where
+// it died.
 void PrintDebugPosition(const strPostac& c) {
     char text[128];
     std::snprintf(text, sizeof text, "%s position: ", c.szName);
     Console.PrintVector(text, c.vPos);
     D3DXVECTOR3 chest;
-    if (!c.bDead || !c.bRagdoll || !EEngine::GetNodePosition(c.pModel, "Bip01_Spine1", &chest)) return;
-    std::snprintf(text, sizeof text, "%s rag doll: ", c.szName);
+    if (!c.bDead || !EEngine::GetNodePosition(c.pModel, "Bip01_Spine1", &chest)) return;
+    std::snprintf(text, sizeof text, "%s %s: ", c.szName, c.bRagdoll ? "rag doll" : "dead body");
     Console.PrintVector(text, chest);
 }
 

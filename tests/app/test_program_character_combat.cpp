@@ -2,7 +2,8 @@
 // north of the demo respawner's guard and faces him; a wall stands beside the guard.
 // The guard sees the hero, takes up the alarm and shoots him; the hero's shots kill the
 // guard, who falls as a rag doll (the wall leaves no room for a death animation) and
-// comes to rest on the floor. Beside the tall cover wall, an alarmed guard runs behind it.
+// comes to rest on the floor. Without the wall, shot dead, he plays his death and lies
+// where he stood. Beside the tall cover wall, an alarmed guard runs behind it.
 // Both cases keep the guard off every choice drawn from the game's random sequence that
 // would change where he goes or when he is alarmed, so more or fewer objects in the
 // world (each draws from that sequence) do not change them.
@@ -132,6 +133,43 @@ TEST_F(CharacterCombatProgramTest, AGuardSeesShootsAndDiesAsARagDollBesideAWall)
     const float health = SavedHealth(tree.Read("save/_quick.sav"));
     EXPECT_GT(health, 0.0f) << "the hero lives";
     EXPECT_LT(health, 100.0f) << "and the guard's shots hurt him";
+}
+
+// The hero shoots the guard standing in the open (no wall near him) from frame 60 on,
+// before characters see (frame 150). The guard plays a death and lies where he stood:
+// from his death on his chest lies near the floor, and an F8 screenshot a second after
+// the death (frame 125; the death comes by frame 100) has him lying there. Every clip a
+// hit or the death chose was there.
+TEST_F(CharacterCombatProgramTest, AGuardShotDeadInTheOpenFallsAndLiesWhereHeStood) {
+    std::string world = tree.Read("worlds/test.w");
+    MoveDemoStart(&world, "xpos 600\nypos 60\nzpos 640\nrotation_angles 0 180 0\n");
+    StartArmed(world);
+    tree.Write("scripts/postacie.txt", WithoutGoalFinders(tree.Read("scripts/postacie.txt")));
+    int frame = 20;
+    std::string input = ConsoleCommand(&frame, "Gimme pistol");
+    input += ConsoleCommand(&frame, "CombatMode 1");
+    for (int shot = 60; shot < 100; shot += 5)
+        input += std::to_string(shot) + " button 0 down\n" + std::to_string(shot + 2) + " button 0 up\n";
+    input += Tap(125, "F8") + "130 close\n";
+    auto env = Environment(input);
+    env["QV_FRAME_MS"] = "50";
+    Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("guard1 - brak animacji "), std::string::npos) << log;
+    ASSERT_TRUE(tree.Exists("qv_screen0000.bmp"));
+
+    const size_t died = log.find("guard1 dead body: ");
+    ASSERT_NE(died, std::string::npos) << "he died by his death clip\n" << log;
+    EXPECT_EQ(log.find("guard1 rag doll: "), std::string::npos);
+    const std::vector<float> chest = Heights(log, "guard1 dead body: ");
+    ASSERT_GT(chest.size(), 25u) << "a second and more of him dead before the screenshot";
+    EXPECT_LT(chest.back(), 25.0f) << "the chest lies near the floor";
+    EXPECT_GT(chest.back(), 0.0f) << "and not below it";
+    EXPECT_EQ(chest[chest.size() - 20], chest.back()) << "and lies still";
+    const std::string standing = "guard1 position: (600.000000, 0.000000, 400.000000)\n";
+    EXPECT_EQ(log.rfind("guard1 position: "), log.rfind(standing)) << "where he stood";
 }
 
 // A guard whose alarm phase looks for cover (the combat hero to his south): he takes it up
