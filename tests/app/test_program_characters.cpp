@@ -1,6 +1,7 @@
 // Characters in the whole program: the demo world's respawner makes its guard at the
 // level's start, and a checkpoint saved with the guard standing brings it back where it
-// stood and in its phase; a civilian who sees the hero calls three security guards.
+// stood and in its phase; a civilian who sees the hero calls three security guards, and
+// so does one who hears a shot behind him and hides.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,4 +85,36 @@ TEST_F(CharacterProgramTest, TheCiviliansAlarmBringsThreeGuardsToTheirPost) {
         EXPECT_NE(came, std::string::npos) << guard << "\n" << log;
         last = came == std::string::npos ? last : came;
     }
+}
+
+// Frames of 400 ms. guard1 stands 550 units north of the civilian's back (the civilian
+// faces south) and fires at a crate between them, whatever he sees; the stealth hero is
+// behind guard1, out of everyone's sight. Once characters sense (level frame 150) the
+// civilian hears a bullet strike the crate near him, hides crouched and calls for help,
+// and the first security guard appears at "post1" 4 s later.
+TEST_F(CharacterProgramTest, ACivilianWhoHearsAShotBehindHimHidesAndCallsTheGuards) {
+    UseSmallWindow();
+    tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\n");
+    std::string world = tree.Read("worlds/test.w");
+    MoveDemoStart(&world, "xpos 930\nypos 60\nzpos 600\n");
+    ReplaceOnce(&world, "name guard1\nxpos 600\nzpos 400\n", "name guard1\nxpos 930\nzpos 100\nrotation_angles 0 180 0\n");
+    ReplaceOnce(&world, "action_respawn_character_phase0 stoi\naction_respawn_character_phase1 stoi\n",
+                "action_respawn_character_phase0 w_skrzynie\naction_respawn_character_phase1 w_skrzynie\n");
+    world += "\nmesh prefabs\\props\\crate.x\nname shot_crate\nxpos 930\nypos 32\nzpos -330\n";
+    tree.Write("worlds/test.w", world);
+    tree.Write("scripts/postacie.txt", tree.Read("scripts/postacie.txt") +
+                                           "faza w_skrzynie\nanimacja stoi\nloop\nnie_przerywaj\nstrzal 1\n"
+                                           "strzal_mesh 1 shot_crate\nwymus_strzal\n");
+    int frame = 20;
+    std::string input = ConsoleCommand(&frame, "action civilian1");
+    input += "180 close\n";
+    auto env = Environment(input);
+    env["QV_FRAME_MS"] = "400";
+    Program qv(tree, env);
+    ExpectCleanEnd(qv.Wait());
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const size_t hid = log.find("civilian1 - control ON\n");
+    ASSERT_NE(hid, std::string::npos) << log;
+    EXPECT_NE(log.find("Respawned security_post1_3 at post1\n", hid), std::string::npos) << log;
 }
