@@ -270,7 +270,7 @@ TEST_F(PostacShootTest, TheShootingDecisionTracesItsSteps) {
     PostacMgr.UpdateStrzal(c);
     std::string console = TakeConsole();
     size_t at = 0;
-    for (const std::string line : {name + " - UpdateStrzal", name + " - StrzalWlasciwy", name + " strzela",
+    for (const std::string& line : {name + " - UpdateStrzal", name + " - StrzalWlasciwy", name + " strzela",
                                    name + " oddal strzal.", name + " -wychodze z UpdateStrzal"}) {
         at = console.find(line + "\n", at);
         EXPECT_NE(at, std::string::npos) << line << "\n" << console;
