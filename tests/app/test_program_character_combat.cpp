@@ -67,6 +67,24 @@ protected:
         UseSmallWindow();
     }
 
+    // The hero takes the pistol and draws it, fires from frame `firstShot` every `every`
+    // frames to before `endShots`, with the other input lines; the run with frames of
+    // 50 ms; the console log, which has no error.
+    std::string RunShooting(int firstShot, int endShots, int every, const std::string& other) {
+        int frame = 20;
+        std::string input = ConsoleCommand(&frame, "Gimme pistol");
+        input += ConsoleCommand(&frame, "CombatMode 1");
+        for (int shot = firstShot; shot < endShots; shot += every)
+            input += std::to_string(shot) + " button 0 down\n" + std::to_string(shot + 2) + " button 0 up\n";
+        auto env = Environment(input + other);
+        env["QV_FRAME_MS"] = "50";
+        Program qv(tree, env);
+        ExpectCleanEnd(qv.Wait());
+        const std::string log = Log();
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        return log;
+    }
+
     // The y of every "<prefix>(x, y, z)" line, in order.
     static std::vector<float> Heights(const std::string& log, const std::string& prefix) {
         std::vector<float> heights;
@@ -108,19 +126,7 @@ protected:
 // (health comes back within seconds, so the save is taken during that burst).
 TEST_F(CharacterCombatProgramTest, AGuardSeesShootsAndDiesAsARagDollBesideAWall) {
     StartFacingTheGuard();
-    int frame = 20;
-    std::string input = ConsoleCommand(&frame, "Gimme pistol");
-    input += ConsoleCommand(&frame, "CombatMode 1");
-    input += "182 key F5 down\n185 key F5 up\n";
-    for (int shot = 178; shot < 218; shot += 6)
-        input += std::to_string(shot) + " button 0 down\n" + std::to_string(shot + 2) + " button 0 up\n";
-    input += "270 close\n";
-    auto env = Environment(input);
-    env["QV_FRAME_MS"] = "50";
-    Program qv(tree, env);
-    ExpectCleanEnd(qv.Wait());
-    const std::string log = Log();
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const std::string log = RunShooting(178, 218, 6, "182 key F5 down\n185 key F5 up\n270 close\n");
 
     const size_t respawn = log.find("Koniec respawnu postaci guard1\n");
     ASSERT_NE(respawn, std::string::npos) << log;
@@ -145,18 +151,7 @@ TEST_F(CharacterCombatProgramTest, AGuardShotDeadInTheOpenFallsAndLiesWhereHeSto
     MoveDemoStart(&world, "xpos 600\nypos 60\nzpos 640\nrotation_angles 0 180 0\n");
     StartArmed(world);
     tree.Write("scripts/postacie.txt", WithoutGoalFinders(tree.Read("scripts/postacie.txt")));
-    int frame = 20;
-    std::string input = ConsoleCommand(&frame, "Gimme pistol");
-    input += ConsoleCommand(&frame, "CombatMode 1");
-    for (int shot = 60; shot < 100; shot += 5)
-        input += std::to_string(shot) + " button 0 down\n" + std::to_string(shot + 2) + " button 0 up\n";
-    input += Tap(125, "F8") + "130 close\n";
-    auto env = Environment(input);
-    env["QV_FRAME_MS"] = "50";
-    Program qv(tree, env);
-    ExpectCleanEnd(qv.Wait());
-    const std::string log = Log();
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const std::string log = RunShooting(60, 100, 5, Tap(125, "F8") + "130 close\n");
     EXPECT_EQ(log.find("guard1 - brak animacji "), std::string::npos) << log;
     ASSERT_TRUE(tree.Exists("qv_screen0000.bmp"));
 

@@ -14,6 +14,22 @@ using qvtest::Program;
 
 class CharacterProgramTest : public qvtest::ProgramTest {
 protected:
+    // Runs the world with the civilian brought in at frame 20, frames of 400 ms, until the
+    // frame `close`; the console log, which has no error.
+    std::string RunWithTheCivilian(const std::string& world, int close) {
+        UseSmallWindow();
+        tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\n");
+        tree.Write("worlds/test.w", world);
+        int frame = 20;
+        auto env = Environment(ConsoleCommand(&frame, "action civilian1") + std::to_string(close) + " close\n");
+        env["QV_FRAME_MS"] = "400";
+        Program qv(tree, env);
+        ExpectCleanEnd(qv.Wait());
+        const std::string log = Log();
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        return log;
+    }
+
     static size_t Count(const std::string& text, const std::string& part) {
         size_t n = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -61,20 +77,9 @@ TEST_F(CharacterProgramTest, TheRespawnedGuardStandsInItsPhaseAndComesBackFromAC
 // Seeing the hero it calls for help (at about frame 160), and three guards of the
 // security description appear at "post1" one by one, 4, 10 and 16 s after the call.
 TEST_F(CharacterProgramTest, TheCiviliansAlarmBringsThreeGuardsToTheirPost) {
-    UseSmallWindow();
-    tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\n");
     std::string world = tree.Read("worlds/test.w");
     MoveDemoStart(&world, "xpos 930\nypos 60\nzpos -700\n");
-    tree.Write("worlds/test.w", world);
-    int frame = 20;
-    std::string input = ConsoleCommand(&frame, "action civilian1");
-    input += "212 close\n";
-    auto env = Environment(input);
-    env["QV_FRAME_MS"] = "400";
-    Program qv(tree, env);
-    ExpectCleanEnd(qv.Wait());
-    const std::string log = Log();
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const std::string log = RunWithTheCivilian(world, 212);
     // The civilian took control of itself at the alarm and said its call ("EA3x").
     const size_t called = log.find("civilian1 - control ON\n");
     ASSERT_NE(called, std::string::npos) << log;
@@ -93,27 +98,17 @@ TEST_F(CharacterProgramTest, TheCiviliansAlarmBringsThreeGuardsToTheirPost) {
 // civilian hears a bullet strike the crate near him, hides crouched and calls for help,
 // and the first security guard appears at "post1" 4 s later.
 TEST_F(CharacterProgramTest, ACivilianWhoHearsAShotBehindHimHidesAndCallsTheGuards) {
-    UseSmallWindow();
-    tree.Write("qv.cfg", tree.Read("qv.cfg") + "Debug 1\n");
     std::string world = tree.Read("worlds/test.w");
     MoveDemoStart(&world, "xpos 930\nypos 60\nzpos 600\n");
-    ReplaceOnce(&world, "name guard1\nxpos 600\nzpos 400\n", "name guard1\nxpos 930\nzpos 100\nrotation_angles 0 180 0\n");
+    ReplaceOnce(&world, "name guard1\nxpos 600\nzpos 400\n",
+                "name guard1\nxpos 930\nzpos 100\nrotation_angles 0 180 0\n");
     ReplaceOnce(&world, "action_respawn_character_phase0 stoi\naction_respawn_character_phase1 stoi\n",
                 "action_respawn_character_phase0 w_skrzynie\naction_respawn_character_phase1 w_skrzynie\n");
     world += "\nmesh prefabs\\props\\crate.x\nname shot_crate\nxpos 930\nypos 32\nzpos -330\n";
-    tree.Write("worlds/test.w", world);
     tree.Write("scripts/postacie.txt", tree.Read("scripts/postacie.txt") +
                                            "faza w_skrzynie\nanimacja stoi\nloop\nnie_przerywaj\nstrzal 1\n"
                                            "strzal_mesh 1 shot_crate\nwymus_strzal\n");
-    int frame = 20;
-    std::string input = ConsoleCommand(&frame, "action civilian1");
-    input += "180 close\n";
-    auto env = Environment(input);
-    env["QV_FRAME_MS"] = "400";
-    Program qv(tree, env);
-    ExpectCleanEnd(qv.Wait());
-    const std::string log = Log();
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const std::string log = RunWithTheCivilian(world, 180);
     const size_t hid = log.find("civilian1 - control ON\n");
     ASSERT_NE(hid, std::string::npos) << log;
     EXPECT_NE(log.find("Respawned security_post1_3 at post1\n", hid), std::string::npos) << log;
