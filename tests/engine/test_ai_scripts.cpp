@@ -346,12 +346,18 @@ TEST_F(AIScriptTest, CommandsReachTheManagersTheyName) {
     EXPECT_TRUE(guard->bDead) << "kill_character guard";
     EXPECT_NE(guard->pActFaza, patrol) << "setfaza passes over the dead guard";
     PostacMgr.FreeDescriptions();
-    EXPECT_EQ(TakeConsole(), " \nERROR in CSoundMgr::Music_Play(): loading failed...\nMusic File: music\\demo.ogg\n \n"
-                             "Nie ma fazy startowej!\n"
-                             "Nie ma postaci do zatrzymania dialogu: nobody\n"
-                             "Nie znaleziono obiektu do attachowania!\n"
-                             "Object to set anim crate1 is NOT a skinmesh!\n"
-                             "Object to set anim nobody NOT found!\n");
+    // The bare test body has no death clip: the kill says so, naming the clip it drew.
+    std::string console = TakeConsole();
+    const std::string noClip = "guard - brak animacji \"ginie_0";
+    const size_t line = console.find(noClip);
+    ASSERT_NE(line, std::string::npos) << console;
+    console.erase(line, console.find('\n', line) + 1 - line);
+    EXPECT_EQ(console, " \nERROR in CSoundMgr::Music_Play(): loading failed...\nMusic File: music\\demo.ogg\n \n"
+                       "Nie ma fazy startowej!\n"
+                       "Nie ma postaci do zatrzymania dialogu: nobody\n"
+                       "Nie znaleziono obiektu do attachowania!\n"
+                       "Object to set anim crate1 is NOT a skinmesh!\n"
+                       "Object to set anim nobody NOT found!\n");
     EXPECT_STREQ(EngineObject.szAmbientQueued, "sounds\\hum.wav"); // after the stop
     EXPECT_FLOAT_EQ(EngineObject.fAmbientTargetVolume, 1.0f);
     EXPECT_TRUE(door->bHasRun);

@@ -319,21 +319,21 @@ TEST_F(MenuTest, ASaveWithALongFileNameIsLoadedAndDeletedItself) {
     Open(false);
     GoTo(2);
     Click(1);
-    EXPECT_FALSE(Menu.m_bOn);
+    EXPECT_TRUE(Menu.m_bOn) << "a damaged file is refused before the menu closes";
     EXPECT_NE(tree->Read("!error.txt").find("save file damaged: save\\" + longName + ".sav"), std::string::npos)
-        << "the long-named file itself was loaded (a bare header reads as damaged)";
+        << "the long-named file itself was checked (a bare header reads as damaged)";
     std::filesystem::remove(tree->Path() / "save" / (longName + ".sav"));
     std::filesystem::remove(tree->Path() / "save" / (cutName + ".sav"));
 }
 
-TEST_F(MenuTest, LoadChecksTheSaveFirstThenClosesAndLoads) {
+TEST_F(MenuTest, LoadChecksTheSaveFirstAndKeepsTheMenuOpenForADamagedOne) {
     ListSaves(3);
     Open(false);
     GoTo(2);
     Click(1);
-    EXPECT_FALSE(Menu.m_bOn);
+    EXPECT_TRUE(Menu.m_bOn);
     EXPECT_NE(tree->Read("!error.txt").find("save file damaged: save\\save00.sav"), std::string::npos)
-        << "the newest save was checked and loaded (a bare header reads as damaged)";
+        << "the newest save was checked (a bare header reads as damaged)";
 }
 
 TEST_F(MenuTest, KeyCaptureBindsTheLowestKeyDownAndOkWritesTheFile) {
