@@ -1,6 +1,6 @@
 // What the crosshair says about the character in view, in the arena world with the real
-// character descriptions: enemies, the harmless, the unarmed bosses, and the partner with
-// its health readout.
+// character descriptions: enemies, the harmless, the unarmed bosses, the partner with its
+// health readout, and the hero's shot at the security guard.
 #include <filesystem>
 #include <string>
 
@@ -14,6 +14,7 @@
 #include "player/ItemMgr.h"
 #include "player/Player.h"
 #include "player/Stick.h"
+#include "physics/HitFilters.h"
 
 using namespace qvtest;
 
@@ -29,11 +30,9 @@ protected:
         tree.Write("scripts/postacie/partners.txt",
                    "postac partner\nmodel models\\boss\\boss.x\npartner\ndefault_faza stoi\nfaza stoi\nloop\n"
                    "postac weak_partner\nmodel models\\boss\\boss.x\npartner\nweak\ndefault_faza stoi\n"
-                   "faza stoi\nloop\n"
-                   "postac armed_guard\nmodel models\\guard\\guard.x\nweapon pistol\ndefault_faza stoi\nfaza stoi\n"
-                   "animacja stoi\nloop\n");
+                   "faza stoi\nloop\n");
         ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\arena.w"));
-        ItemMgr.ReadItems(); // the guards' weapons
+        ItemMgr.ReadItems(); // the security guard's pistol
         PostacMgr.LoadDescriptions();
         g_PlayerState.m_bHero = 1;
         MainGame.dwLevelFrameCounter = 300;
@@ -71,12 +70,12 @@ TEST_F(CrosshairTargetTest, EnemiesAndUnarmedBossesAreHostileCiviliansFriendly) 
         const char* description;
         const char* standingPhase; // a phase in which the character stands still
         BYTE hostile, friendly;
-    } cases[] = {{"boss1", "czeka", 1, 0}, {"boss2", "czeka", 1, 0}, {"armed_guard", "stoi", 1, 0}, {"worker", "stoi", 0, 1}};
+    } cases[] = {{"boss1", "czeka", 1, 0}, {"boss2", "czeka", 1, 0}, {"security", "na_posterunku", 1, 0}, {"worker", "stoi", 0, 1}};
     for (const auto& c : cases) {
         strPostac* character = SpawnCharacter(c.description, D3DXVECTOR3(0.0f, 0.0f, 400.0f));
         ASSERT_NE(character, nullptr) << c.description;
         PostacMgr.SetFaza(character, c.standingPhase);
-        EXPECT_EQ(character->pWeapon != nullptr, std::string(c.description) == "armed_guard") << c.description;
+        EXPECT_EQ(character->pWeapon != nullptr, std::string(c.description) == "security") << c.description;
         AimAt(character);
         EXPECT_EQ(Panel.bTargetHostile, c.hostile) << c.description;
         EXPECT_EQ(Panel.bTargetFriendly, c.friendly) << c.description;
@@ -84,6 +83,23 @@ TEST_F(CrosshairTargetTest, EnemiesAndUnarmedBossesAreHostileCiviliansFriendly) 
         EXPECT_FLOAT_EQ(Panel.fAimedHealth, -1.0f) << c.description;
         PostacMgr.DeleteAllCharacters();
     }
+}
+
+// The hero's shot at the demo security guard's chest strikes his body, and the bullet-hit
+// chain takes it: he loses health.
+TEST_F(CrosshairTargetTest, TheHerosShotStrikesTheSecurityGuard) {
+    strPostac* guard = SpawnCharacter("security", D3DXVECTOR3(0.0f, 0.0f, 400.0f));
+    ASSERT_NE(guard, nullptr);
+    PostacMgr.SetFaza(guard, "na_posterunku");
+    ASSERT_TRUE(guard->pWeapon && guard->pWeapon->pDsc);
+    const D3DXVECTOR3 chest = guard->pModel->vPos + D3DXVECTOR3(0.0f, 60.0f, 0.0f);
+    SegmentHit hit;
+    ASSERT_TRUE(HeroSegmentHit(chest - D3DXVECTOR3(0.0f, 0.0f, 300.0f), chest + D3DXVECTOR3(0.0f, 0.0f, 300.0f),
+                               HitFilterNoHeroNoLook, Player.m_hHero, &hit));
+    ASSERT_EQ(hit.hObject, guard->pModel);
+    const float health = guard->fHealth;
+    MainGame.BulletHit(guard->pWeapon->pDsc, &hit, Player.m_hHero, 0, 0, 1.0f);
+    EXPECT_LT(guard->fHealth, health);
 }
 
 // The partner's body is friendly and special, and the display reads its health out of
