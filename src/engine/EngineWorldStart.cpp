@@ -170,6 +170,13 @@ void EEngine::OnEnterWorld() {
 }
 
 void EEngine::DeleteWorldObjects(bool all) {
+    // When everything goes, links go first: a child must not be woken to fall (and be
+    // given a body, or be reported to have none) just before it is deleted itself.
+    if (all)
+        for (EObjectRecord& r : m_Objects) {
+            r.bLinked = 0;
+            r.hLinkParent = nullptr;
+        }
     Console.Trace("DeleteWorldObjects 1");
     for (int slot = MESH_SLOTS_BEGIN; slot < SKINMESH_SLOTS_BEGIN; ++slot) {
         EObjectRecord& r = m_Objects[slot];

@@ -331,6 +331,25 @@ TEST_F(EngineTest, DeletingAParentUnlinksItsChildrenAndWakesTheirPhysics) {
     EXPECT_EQ(worldChild->pRigidBody, nullptr);
 }
 
+// Leaving the world deletes every object: a linked child is not woken (given a default
+// body, or reported to have none) on its way out.
+TEST_F(EngineTest, DeletingTheWholeWorldWakesNoChild) {
+    HOBJECT parent = Add(OT_MESH);
+    HOBJECT child = Add(OT_MESH);
+    HOBJECT worldChild = Add(OT_MESH);
+    worldChild->bWorldObject = 1;
+    for (HOBJECT h : {child, worldChild}) {
+        h->bLinked = 1;
+        h->hLinkParent = parent;
+    }
+    g_Settings.Debug = 1;
+    TakeConsole();
+    Engine.DeleteWorldObjects(true);
+    g_Settings.Debug = 0;
+    EXPECT_EQ(TakeConsole().find("PutForceToObject"), std::string::npos);
+    for (HOBJECT h : {parent, child, worldChild}) EXPECT_FALSE(h->bUsed);
+}
+
 TEST_F(EngineTest, DeletingAnObjectReleasesEverythingItOwns) {
     HOBJECT projector = Add(OT_PROJECTOR);
     EEngine::SetObjectSound(projector, "sounds\\hum.wav", 300.0f, "power_on");
