@@ -47,9 +47,11 @@ TEST_F(ProgramTest, TheDemoTreeHasEveryTextureItCreates) {
 
 class ProgramSignalTest : public ProgramTest, public testing::WithParamInterface<int> {};
 
+// The signal comes while the input script still has lines to play (the hero walks on
+// until far later frames), as a player's session would be ended.
 TEST_P(ProgramSignalTest, ASignalIsANormalQuit) {
     UseSmallWindow();
-    Program qv(tree, Environment(""));
+    Program qv(tree, Environment("1 key W down\n100000 key W up\n100001 close\n"));
     ASSERT_TRUE(WaitForLog("Starting world"));
     qv.Signal(GetParam());
     ExpectCleanEnd(qv.Wait());
