@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "audio/MusicThread.h"
 #include "audio/SoundMgr.h"
 #include "audio/SoundWave.h"

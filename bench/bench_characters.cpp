@@ -13,7 +13,6 @@
 // share of the frame, everything but queries and path steps), "allocs_per_frame",
 // "handed_on_per_frame" (queries and path steps, nested ones too), "alarmed" (at the
 // end) and "shots_per_frame".
-// Run from the checkout's root, or with QV_BENCH_DATA naming the data tree.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -158,7 +157,7 @@ std::size_t CountAndClearShots() {
 }
 
 void BM_CharacterManagerFrame(benchmark::State& state) {
-    if (!EnterCrowdWorld()) return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+    if (!EnterCrowdWorld()) return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     const int guards = int(state.range(0));
     MakeCrowd(guards);
     for (int i = 0; i < kWarmUpFrames; ++i) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "bench_data.h"
 #include "app/Helpers.h"
 #include "engine/Engine.h"
 #include "game/CutScene.h"

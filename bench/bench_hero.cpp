@@ -3,7 +3,6 @@
 // segment queries the frame issues (the floor, the view ray, the cover-marker ray and
 // the ambient ray). The two are timed in turns in one run; "own" is the hero's own share
 // of the frame (everything but the slide and the queries).
-// Run from the checkout's root, or with QV_BENCH_DATA naming the data tree.
 #include <chrono>
 
 #include <benchmark/benchmark.h>
@@ -60,7 +59,7 @@ void BareStep() {
 
 void BM_HeroWalkingFrameVsBareWork(benchmark::State& state) {
     if (!bench::EnterHeroDemoWorld())
-        return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+        return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     using Clock = std::chrono::steady_clock;
     Engine.fFrameTime = kHeroFrame;
     g_PlayerState.m_bHero = 0; // the stealth hero: his exposure casts the ambient ray too

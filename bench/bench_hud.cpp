@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_data.h"
 #include "app/D3DMain.h"
 #include "app/FontMgr.h"
 #include "app/Settings.h"

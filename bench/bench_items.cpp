@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "bench_data.h"
 #include "app/Helpers.h"
 #include "platform/win/paths.h"
 #include "player/FX.h"

@@ -13,6 +13,7 @@
 #include <assimp/scene.h>
 #endif
 
+#include "bench_data.h"
 #include "app/D3DMain.h"
 #include "mesh/MeshMgr.h"
 #include "platform/d3dx9/d3dx9mesh.h"

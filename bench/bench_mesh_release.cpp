@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_data.h"
 #include "mesh/Mesh.h"
 #include "platform/win/paths.h"
 #include "render/Renderer.h"

@@ -1,7 +1,6 @@
 // One frame of each puzzle of the demo world's puzzle corner (its Update and Render, with
 // every part it owns: the keypad moves about 218 models a frame), beside as many bare
-// object moves as the puzzle has parts. Run from the checkout's root, or with
-// QV_BENCH_DATA naming the data tree.
+// object moves as the puzzle has parts.
 #include <string>
 #include <vector>
 

@@ -1,6 +1,5 @@
 // One frame's move of the standing hero body at the demo world's busiest free spot (the
 // most triangles in a move's gather box), beside the gather alone at the same box.
-// Run from the checkout's root, or with QV_BENCH_DATA naming the data tree.
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -60,7 +59,7 @@ const SlideSpot& BusiestSpot() {
 void BM_PlayerSlideMove(benchmark::State& state) {
     const SlideSpot& spot = BusiestSpot();
     if (!spot.body)
-        return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+        return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     EEngine::SetObjectPosition(spot.body, &spot.at, false);
     Engine.fFrameTime = 1.0f / 60.0f;
     BYTE ground = 0;
@@ -79,7 +78,7 @@ BENCHMARK(BM_PlayerSlideMove)->Unit(benchmark::kMicrosecond);
 void BM_PlayerSlideGatherOnly(benchmark::State& state) {
     const SlideSpot& spot = BusiestSpot();
     if (!spot.body)
-        return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+        return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     auto buffer = std::make_unique<strCollisionTrojkat[]>(EMovePlayerSlide::MAX_TRIANGLES);
     strFinder* finder = CollisionMgr.AddBoxFinder(&spot.gatherMin, &spot.gatherMax);
     if (!finder) return state.SkipWithError("no finder");

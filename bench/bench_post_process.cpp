@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "bench_data.h"
 #include "app/D3DMain.h"
 #include "app/Settings.h"
 #include "bench_gfx_device.h"

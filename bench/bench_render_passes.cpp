@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "bench_data.h"
 #include "app/D3DMain.h"
 #include "app/FocusMgr.h"
 #include "app/Settings.h"

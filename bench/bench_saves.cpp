@@ -1,8 +1,7 @@
 // Saved games of the demo world: Save and Load beside one plain write and read of the
 // same bytes (what the sections' field-by-field writing costs over the disk), and the
 // thumbnail (back buffer through a BMP file, scaled to 640x480) beside a bare read of
-// the back buffer. Writes save\bench*.sav into the data root; run from the checkout's
-// root or set QV_BENCH_DATA.
+// the back buffer. Writes save\bench*.sav into the benchmarks' copy of the demo data.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,7 +38,7 @@ bool EnterSavesBenchWorld(benchmark::State& state) {
         SaveMgr.Save(kSavesBenchName, 0, kSavesBenchName);
         return qvplat::FileExists(kSavesBenchFile);
     }();
-    if (!entered) state.SkipWithError("no demo data or no save: run from the checkout's root or set QV_BENCH_DATA");
+    if (!entered) state.SkipWithError("no demo data (data/ or QV_BENCH_DATA) or no save");
     return entered;
 }
 

@@ -1,7 +1,6 @@
 // Segment queries per second on the demo world and on a generated world of 2,000 turned
 // and scaled meshes, side by side with a brute-force loop over every world triangle on
 // the same fixed-seed segments. Before timing, both must give the same nearest hits.
-// Run from the checkout's root, or with QV_BENCH_DATA naming the data tree.
 #include <cmath>
 #include <vector>
 
@@ -118,7 +117,7 @@ const BenchWorld& GeneratedWorld() {
 }
 
 void RunQueries(benchmark::State& state, const BenchWorld& world) {
-    if (!world.ready) return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+    if (!world.ready) return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     state.counters["mismatches"] = world.mismatches;
     if (world.mismatches) return state.SkipWithError("the queries and the brute-force loop disagree");
     int hits = 0;
@@ -136,7 +135,7 @@ void RunQueries(benchmark::State& state, const BenchWorld& world) {
 }
 
 void RunBruteForce(benchmark::State& state, const BenchWorld& world) {
-    if (!world.ready) return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+    if (!world.ready) return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     for (auto _ : state)
         for (const Segment& s : world.segments) {
             float t = 0.0f;

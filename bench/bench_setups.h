@@ -19,6 +19,7 @@
 #include "app/Geometry.h"
 #include "app/Helpers.h"
 #include "app/Settings.h"
+#include "bench_data.h"
 #include "bench_gfx_device.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -114,13 +115,11 @@ inline std::vector<WorldTriangle> WorldTriangles() {
     return out;
 }
 
-// Makes the demo data tree the data root: QV_BENCH_DATA, or "data" below the folder the
-// benchmark runs in. False when it holds no demo world.
+// Makes the benchmarks' copy of the demo data the data root (bench_data.h). False when
+// it holds no demo world.
 inline bool UseDemoData() {
-    const char* root = std::getenv("QV_BENCH_DATA");
-    const std::filesystem::path data = std::filesystem::absolute(root ? root : "data");
-    if (!std::filesystem::exists(data / "worlds" / "test.w")) return false;
-    qvplat::SetDataRoot(data.string());
+    if (!std::filesystem::exists(QV_BENCH_DATA_DIR / "worlds" / "test.w")) return false;
+    qvplat::SetDataRoot(QV_BENCH_DATA_DIR.string());
     return true;
 }
 

@@ -2,7 +2,6 @@
 // camera's frame (COBE::Update circling the demo guard) beside the walking hero's frame
 // (CPlayer::Update holding forward on the yard), which they replace while they run.
 // Each should stay within twice the walking frame's cost.
-// Run from the checkout's root, or with QV_BENCH_DATA naming the data tree.
 #include <benchmark/benchmark.h>
 
 #include "bench_setups.h"
@@ -36,7 +35,7 @@ bool EnterCoverWorld() {
 
 void BM_WalkingHeroFrame(benchmark::State& state) {
     if (!EnterCoverWorld())
-        return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+        return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     CmdMgr.m_KeyTable[DIK_W] = 1;
     for (auto _ : state) {
         Player.m_vPos = kCoverWalkFrom;
@@ -52,7 +51,7 @@ BENCHMARK(BM_WalkingHeroFrame)->Unit(benchmark::kMicrosecond);
 // The hero at the tall cover, standing; the camera and the weapon probes run each frame.
 void BM_CoverFrame(benchmark::State& state) {
     if (!EnterCoverWorld())
-        return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+        return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     HOBJECT marker = Engine.FindObject("cover_tall", false);
     if (!marker) return state.SkipWithError("no cover_tall in the demo world");
     const D3DXVECTOR3 front = marker->Rotation.vForward;
@@ -69,7 +68,7 @@ BENCHMARK(BM_CoverFrame)->Unit(benchmark::kMicrosecond);
 // The kill camera circling the guard, kept mid-flight.
 void BM_KillCameraFrame(benchmark::State& state) {
     if (!EnterCoverWorld())
-        return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+        return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     HOBJECT guard = Engine.FindObject("guard_demo", false);
     if (!guard) return state.SkipWithError("no guard_demo in the demo world");
     OBE.Start(guard, nullptr);

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_data.h"
 #include "app/D3DMain.h"
 #include "bench_gfx_device.h"
 #include "platform/win/paths.h"

@@ -1,6 +1,6 @@
 // One shotgun volley of the hero (six pellets: muzzle flash, recoil, alarm, strobe light,
 // six segment queries and their bullets) on the demo world, beside the six bare segment
-// queries it casts. Run from the checkout's root, or with QV_BENCH_DATA naming the data tree.
+// queries it casts.
 #include <cstring>
 
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ ShotgunSetup& Shotgun() {
 }
 
 void BM_ShotgunVolley(benchmark::State& state) {
-    if (!Shotgun().ready) return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+    if (!Shotgun().ready) return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     for (auto _ : state) {
         Bronie.FireShotgun();
         FX.RemoveAllFX();
@@ -60,7 +60,7 @@ void BM_ShotgunVolley(benchmark::State& state) {
 BENCHMARK(BM_ShotgunVolley);
 
 void BM_ShotgunBareQueries(benchmark::State& state) {
-    if (!Shotgun().ready) return state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
+    if (!Shotgun().ready) return state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
     D3DXVECTOR3 muzzle = Camera.vPos;
     EEngine::GetSocketVector(Bronie.m_pActBron->hHeldObject, "lufa", &muzzle, nullptr);
     int hits = 0;

@@ -1,7 +1,6 @@
 // Loading a world file of 4,000 meshes that carry full action, death, light-control and
 // rigid-body blocks, against merely reading the file's lines; and the same pair for the
-// demo world with its real files (run from the checkout's root, or with QV_BENCH_DATA
-// naming the data tree).
+// demo world with its real files.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_setups.h"
 #include "app/Helpers.h"
 #include "engine/Engine.h"
 #include "engine/WorldMgr.h"
@@ -118,14 +118,9 @@ BENCHMARK(BM_ReadWorldLines)->Unit(benchmark::kMillisecond);
 constexpr const char* kDemoWorld = "worlds\\test.w";
 
 bool UseDemoData(benchmark::State& state) {
-    const char* root = std::getenv("QV_BENCH_DATA");
-    const std::filesystem::path data = std::filesystem::absolute(root ? root : "data");
-    if (!std::filesystem::exists(data / "worlds" / "test.w")) {
-        state.SkipWithError("no demo data: run from the checkout's root or set QV_BENCH_DATA");
-        return false;
-    }
-    qvplat::SetDataRoot(data.string());
-    return true;
+    if (bench::UseDemoData()) return true;
+    state.SkipWithError("no demo data (data/ or QV_BENCH_DATA)");
+    return false;
 }
 
 void BM_LoadDemoWorld(benchmark::State& state) {

@@ -12,6 +12,7 @@
 
 #include "platform/win/paths.h"
 #include "support/Locations.h"
+#include "support/ShippedData.h"
 
 namespace qvtest {
 
@@ -52,14 +53,25 @@ public:
 
     bool Exists(const std::string& relative) const { return std::filesystem::exists(path_ / relative); }
 
-    // Copies a folder of tests/fixtures (or data/) into the tree.
+    // Copies a folder or file of tests/fixtures or data/ into the tree; from data/ only
+    // what is shipped, not what the game or a player's run left there.
     void CopyFrom(const std::filesystem::path& source, const std::string& relative = "") const {
+        if (InDataTree(source)) {
+            qvdata::CopyShipped(QV_DATA_DIR, source, path_ / relative);
+            return;
+        }
         std::filesystem::copy(source, path_ / relative,
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
     }
 
 private:
+    static bool InDataTree(const std::filesystem::path& source) {
+        const std::filesystem::path relative = std::filesystem::weakly_canonical(source).lexically_relative(
+            std::filesystem::weakly_canonical(QV_DATA_DIR));
+        return !relative.empty() && *relative.begin() != "..";
+    }
+
     std::filesystem::path path_;
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/Locations.h"
+#include "support/ShippedData.h"
 
 namespace {
 
@@ -32,11 +33,12 @@ std::string ReadFile(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The files of the tree with the extension, lower case.
+// The shipped files of the tree with the extension, lower case.
 std::vector<fs::path> FilesWithExtension(const std::string& extension) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(kData))
-        if (entry.is_regular_file() && Lower(entry.path().extension().string()) == extension)
+        if (entry.is_regular_file() && Lower(entry.path().extension().string()) == extension &&
+            !qvdata::IsRuntimeFile(entry.path().lexically_relative(kData)))
             files.push_back(entry.path());
     return files;
 }
