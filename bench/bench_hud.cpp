@@ -12,6 +12,7 @@
 #include "bench_data.h"
 #include "app/D3DMain.h"
 #include "app/FontMgr.h"
+#include "app/SaveStream.h"
 #include "app/Settings.h"
 #include "app/TextMgr.h"
 #include "bench_gfx_device.h"
@@ -176,18 +177,31 @@ void BM_PanelQuadsAndGlyphsAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelQuadsAndGlyphsAlone);
 
+// Twelve saved games as the load screen lists them: a header each, in the scratch save folder.
+void WriteListedSaves() {
+    const SYSTEMTIME savedAt{2026, 1, 4, 1, 12, 0, 0, 0};
+    for (int i = 0; i < 12; ++i) {
+        char path[32], description[32];
+        std::snprintf(path, sizeof path, "save\\save%02d.sav", i);
+        std::snprintf(description, sizeof description, "Saved game %d", i);
+        FILE* file = qvplat::FileOpen(path, "wb");
+        if (!file) continue;
+        WriteInt(file, SAVE_VERSION);
+        WriteBool(file, true);
+        WriteInt(file, 1);
+        WriteString(file, "worlds\\test.w");
+        WriteString(file, description);
+        WriteBytes(file, &savedAt, sizeof savedAt);
+        std::fclose(file);
+    }
+}
+
 void BM_MenuRenderLoadScreen(benchmark::State& state) {
     if (!HudReady()) {
         state.SkipWithError("no display");
         return;
     }
-    SaveFileEntry entries[12] = {};
-    for (int i = 0; i < 12; ++i) {
-        std::snprintf(entries[i].szName, sizeof entries[i].szName, "save%02d", i);
-        std::snprintf(entries[i].szDescription, sizeof entries[i].szDescription, "Saved game %d", i);
-        entries[i].pNext = i + 1 < 12 ? &entries[i + 1] : nullptr;
-    }
-    SaveMgr.m_pFileList = &entries[0];
+    WriteListedSaves();
     Engine.fFrameTime = 0.016f;
     Menu.On(1, CMenu::LOAD);
     for (int i = 0; i < 20; ++i) Menu.Update();
@@ -197,7 +211,6 @@ void BM_MenuRenderLoadScreen(benchmark::State& state) {
         if (++frame % 50 == 0) g_pD3DInterface->Present(nullptr, nullptr, nullptr, nullptr);
     }
     Menu.Off();
-    SaveMgr.m_pFileList = nullptr;
 }
 BENCHMARK(BM_MenuRenderLoadScreen);
 

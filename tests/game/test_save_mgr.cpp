@@ -369,7 +369,9 @@ TEST_F(SaveMgrTest, ADamagedFileIsReportedWithoutAPromptAndStaysAsItIs) {
         tree.Write("save/cut.sav", whole.substr(0, cut));
         TakeConsole();
 
-        if (cut < ends.front()) EXPECT_FALSE(SaveMgr.CanLoad("cut")) << "checked before a load";
+        if (cut < ends.front()) {
+            EXPECT_FALSE(SaveMgr.CanLoad("cut")) << "checked before a load";
+        }
         SaveMgr.Load("cut");
 
         EXPECT_NE(TakeConsole().find("ERROR in SaveMgr.cpp: save file damaged: save\\cut.sav"), std::string::npos);
