@@ -460,10 +460,12 @@ void CPostacMgr::PartnerWait(strPostac* c) {
     c->fAnimEndWait = 0.0f;
     c->bOnPath = 0;
     c->bNoRunAnim = 1;
-    if (StrCmpI(c->szLastBodyAnim, "czujna_nuda") == 0) return;
-    EEngine::SetAnim(c->pModel, "czujna_nuda", true, 0.2, 1.0);
+    char idle[MAX_POSTAC_NAME];
+    MakeAnimationName(c, idle, sizeof idle, "czujna_nuda");
+    if (StrCmpI(c->szLastBodyAnim, idle) == 0) return;
+    EEngine::SetAnim(c->pModel, idle, true, 0.2, 1.0);
     SetHeadAnimation(c);
-    CopyStr(c->szLastBodyAnim, sizeof c->szLastBodyAnim, "czujna_nuda");
+    CopyStr(c->szLastBodyAnim, sizeof c->szLastBodyAnim, idle);
     c->szLastUpAnim[0] = c->szLastDnAnim[0] = 0;
 }
 
@@ -555,7 +557,8 @@ void CPostacMgr::ControlOff(strPostac* c) {
     DebugPrint(0, c->szName, " - control OFF do fazy ", c->szControlReturnFaza);
     c->szLastBodyAnim[0] = c->szLastDnAnim[0] = c->szLastUpAnim[0] = 0;
     if (c->bRunningToMesh) {
-        const char* run = c->szRunToAnim[0] ? c->szRunToAnim : "biegnie";
+        char run[MAX_POSTAC_NAME];
+        MakeAnimationName(c, run, sizeof run, c->szRunToAnim[0] ? c->szRunToAnim : "biegnie");
         EEngine::SetAnim(c->pModel, run, true, 0.2, 1.0);
         CopyStr(c->szAnim, sizeof c->szAnim, run);
         c->szAnimUp[0] = c->szAnimDn[0] = 0;

@@ -19,13 +19,16 @@ namespace {
 
 class PostacAnimTest : public PostacBodyTest {
 protected:
-    // The guard also has a run with the "_ak" weapon suffix.
+    // The guard also has a run and an alert idle with the "_ak" weapon suffix.
     void PrepareGuardFolder() override {
         const std::filesystem::path data(QV_DATA_DIR);
         tree.CopyFrom(data / "models" / "guard", "models/guard");
         tree.Write("models/guard/animations/biegnie_ak.bin", tree.Read("models/guard/animations/biegnie.bin"));
+        tree.Write("models/guard/animations/czujna_nuda_ak.bin",
+                   tree.Read("models/guard/animations/czujna_nuda.bin"));
         tree.Write("models/guard/animations/animations_desc.txt",
-                   tree.Read("models/guard/animations/animations_desc.txt") + "biegnie_ak 0 0 0 1.0\n");
+                   tree.Read("models/guard/animations/animations_desc.txt") +
+                       "biegnie_ak 0 0 0 1.0\nczujna_nuda_ak 0 0 0 1.0\n");
     }
 
     void TearDown() override {
@@ -118,6 +121,37 @@ TEST_F(PostacAnimTest, WeaponSuffixesFallBackThroughTheItemListToThePlainName) {
     EXPECT_STREQ(PostacMgr.FindAnimation(c, "lata"), "lata");
     EXPECT_NE(TakeConsole().find("guard1 - brak animacji \"lata\""), std::string::npos);
     EXPECT_STREQ(PostacMgr.FindAnimation(nullptr, "lata"), "lata") << "without a character the name itself";
+}
+
+// The run resumed when alarm control ends during a run order, and a waiting partner's
+// alert idle, take the held weapon's variant where the body has one.
+TEST_F(PostacAnimTest, ControlEndAndPartnerWaitPlayTheHeldWeaponsVariant) {
+    dsc ak{}, pistol{};
+    std::snprintf(ak.anim_add_name, sizeof ak.anim_add_name, "_ak");
+    std::snprintf(pistol.anim_add_name, sizeof pistol.anim_add_name, "_pistol");
+    ItemMgr.m_pDescriptions = &pistol;
+    strItem held{};
+    strPostac* c = Guard(0, D3DXVECTOR3(0, 0, 0));
+    c->pWeapon = &held;
+    const struct {
+        const char* what;
+        dsc* weapon;
+        const char* run;
+        const char* idle;
+    } cases[] = {
+        {"the ak's variants are there", &ak, "biegnie_ak", "czujna_nuda_ak"},
+        {"no pistol variant: the plain clips", &pistol, "biegnie", "czujna_nuda"},
+    };
+    for (const auto& k : cases) {
+        held.pDsc = k.weapon;
+        c->bControl = c->bRunningToMesh = 1;
+        PostacMgr.ControlOff(c);
+        EXPECT_STREQ(Body(c)->m_Channels[0].szAnimName, k.run) << k.what;
+        c->bRunningToMesh = 0;
+        PostacMgr.PartnerWait(c);
+        EXPECT_STREQ(Body(c)->m_Channels[0].szAnimName, k.idle) << k.what;
+        EXPECT_STREQ(c->szLastBodyAnim, k.idle) << k.what;
+    }
 }
 
 // The phase animation snaps without a blend within 2 s of a respawn, blends later, and
