@@ -355,6 +355,7 @@ void CPostacMgr::Explosion(const D3DXVECTOR3* centre, float power) {
 
 void CPostacMgr::PlayWeaponHitAnim(strPostac* c) {
     if (!c || c->bDead || !c->pWeapon) return;
+    DropUnthrownGrenade(c); // the drawing of the short weapon passes over the cover's throw
     c->bDisarmed = 1;
     c->fHealth = 1.0f;
     c->bDrawingShortWeapon = 1;

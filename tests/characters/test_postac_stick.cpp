@@ -470,6 +470,13 @@ TEST_F(PostacStickHoldTest, AThrowBrokenOffBeforeTheReleaseLeavesNoGrenadeAndSho
              g->szAnim[0] = '\0'; // no clip plays any more
              mgr->StickUpdateAiming(g);
          }},
+        {"a shot knocks the weapon out of the hand", [this](strPostac* g) { mgr->PlayWeaponHitAnim(g); }},
+        {"a reload",
+         [this](strPostac* g) {
+             g->fDistToCamera = 1000.0f;
+             mgr->StartReload(g);
+             ASSERT_TRUE(g->bReloading);
+         }},
     };
     const int before = usedObjects();
     for (const Case& t : cases) {
@@ -481,7 +488,8 @@ TEST_F(PostacStickHoldTest, AThrowBrokenOffBeforeTheReleaseLeavesNoGrenadeAndSho
         guard->pStickMarker = marker;
         guard->pPrevStickMarker = nullptr;
         guard->pActFaza = &stick;
-        guard->bWoundPlaying = 0;
+        guard->bWoundPlaying = guard->bDisarmed = guard->bDrawingShortWeapon = guard->bReloading = 0;
+        guard->pWeapon = &gun;
         guard->dwStickState = 13;
         guard->iThrowSide = 0;
         guard->iThrowStage = 0;
