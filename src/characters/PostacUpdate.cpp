@@ -281,7 +281,7 @@ void CPostacMgr::UpdateDrawWeapon(strPostac* c) {
     case 1:
         if (!IsAnimationFinished(c)) return;
         PlayBodyAnimOnce(c, "wyjmuje_bron_short2", 0.2);
-        GiveWeapon(c, "PT99");
+        GiveWeapon(c, kShortWeapon);
         if (c->pWeapon && c->pWeapon->hDropObject) {
             EEngine::SetObjectFlags(c->pWeapon->hDropObject, OBJECT_FLAG_SHOWN, OBJECT_FLAG_SHOWN);
             UpdatePozycjeGanow(c);
