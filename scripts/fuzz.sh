@@ -29,6 +29,10 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0${AS
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 seeds=("fuzz/corpus/$name")
 [ -d "fuzz/crashes/$name" ] && seeds+=("fuzz/crashes/$name")
-"$work/fuzz/fuzz_$name" "$work/corpus/$name" "${seeds[@]}" \
+# libFuzzer cuts inputs at 1 MB unless told a length: take the largest seed's (4096 at least,
+# libFuzzer's own floor) so that no seed is cut short before it is mutated.
+largest=$(find "${seeds[@]}" -type f -printf '%s\n' | sort -n | tail -n 1)
+max_len=$(( ${largest:-0} > 4096 ? ${largest:-0} : 4096 ))
+"$work/fuzz/fuzz_$name" "$work/corpus/$name" "${seeds[@]}" -max_len="$max_len" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/crashes/$name/"
