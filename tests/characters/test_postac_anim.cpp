@@ -31,12 +31,21 @@ protected:
                        "biegnie_ak 0 0 0 1.0\nczujna_nuda_ak 0 0 0 1.0\n");
     }
 
+    void SetUp() override {
+        PostacBodyTest::SetUp();
+        std::snprintf(ak.anim_add_name, sizeof ak.anim_add_name, "_ak");
+        std::snprintf(pistol.anim_add_name, sizeof pistol.anim_add_name, "_pistol");
+    }
+
     void TearDown() override {
         ItemMgr.m_pDescriptions = savedItems;
         PostacBodyTest::TearDown();
     }
 
     dsc* savedItems = ItemMgr.m_pDescriptions;
+    // Two weapons by their animation suffixes, and an item that is either of them.
+    dsc ak{}, pistol{};
+    strItem held{};
 };
 
 struct MoveCase {
@@ -91,10 +100,6 @@ TEST_F(PostacAnimTest, TheMovementAnimationFollowsWhatTheCharacterKnowsOfTheHero
 // The held weapon's suffix, else the first item suffix the body has, else the plain name;
 // a name the body has in no form is reported.
 TEST_F(PostacAnimTest, WeaponSuffixesFallBackThroughTheItemListToThePlainName) {
-    dsc ak{}, pistol{};
-    std::snprintf(ak.anim_add_name, sizeof ak.anim_add_name, "_ak");
-    std::snprintf(pistol.anim_add_name, sizeof pistol.anim_add_name, "_pistol");
-    strItem held{};
     strPostac* c = Guard(0, D3DXVECTOR3(0, 0, 0));
     c->pWeapon = &held;
     struct Case {
@@ -126,11 +131,7 @@ TEST_F(PostacAnimTest, WeaponSuffixesFallBackThroughTheItemListToThePlainName) {
 // The run resumed when alarm control ends during a run order, and a waiting partner's
 // alert idle, take the held weapon's variant where the body has one.
 TEST_F(PostacAnimTest, ControlEndAndPartnerWaitPlayTheHeldWeaponsVariant) {
-    dsc ak{}, pistol{};
-    std::snprintf(ak.anim_add_name, sizeof ak.anim_add_name, "_ak");
-    std::snprintf(pistol.anim_add_name, sizeof pistol.anim_add_name, "_pistol");
     ItemMgr.m_pDescriptions = &pistol;
-    strItem held{};
     strPostac* c = Guard(0, D3DXVECTOR3(0, 0, 0));
     c->pWeapon = &held;
     const struct {
