@@ -45,7 +45,9 @@ protected:
     void TearDown() override {
         ItemMgr.OnExitWorld(); // before the engine's objects go
         g_PlayerState = PlayerState{};
+        // Cases put items of their own (some on their stack) into either hero's slots.
         for (strItem*& slot : Bronie.m_pBronieHero1) slot = nullptr;
+        for (strItem*& slot : Bronie.m_pBronieHero0) slot = nullptr;
         Bronie.m_dwGrenades = 0;
         DemoWorldTest::TearDown();
         ItemMgr.FreeDescriptions(); // read again when the fixture entered the empty world
