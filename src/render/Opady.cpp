@@ -163,7 +163,10 @@ void COpady::FillStreaks() {
     CopyToBuffer(m_pVB, m_StreakVertices, m_dwNumStreaks * 6);
 }
 
-// Sheets fade in from 512 units: all four colour bytes grow with the distance.
+// Sheets fade in from 512 units: all four colour bytes grow with the distance. One
+// still black is left out: it adds nothing to the picture, but so near the camera the
+// huge quad would cover the view, and seen edge-on (looking straight up) it is a sliver
+// that costs a software rasteriser dearly.
 void COpady::FillSheets() {
     const D3DXVECTOR3 right = CameraRight() * kSheetHalfWidth;
     m_dwNumSheets = 0;
@@ -173,6 +176,7 @@ void COpady::FillSheets() {
         const D3DXVECTOR3 offset = drop.position - m_vCameraPos;
         const float distance = std::sqrt(D3DXVec3Dot(&offset, &offset));
         const DWORD g = DWORD(std::min(255.0f, std::max(0.0f, distance - kSheetFadeStart) * 0.25f));
+        if (g == 0) continue; // adds nothing, yet a sheet this near would cover the view
         WriteQuad(&m_SheetVertices[m_dwNumSheets * 6], drop.position, right, kSheetHeight,
                   D3DCOLOR(g << 24 | g << 16 | g << 8 | g));
         ++m_dwNumSheets;

@@ -51,6 +51,15 @@ protected:
         return sum;
     }
 
+    static int SheetsFartherThan(const D3DXVECTOR3& camera, float distance) {
+        int n = 0;
+        for (const strRainDrop& drop : Opady.m_Drops) {
+            const D3DXVECTOR3 offset = drop.position - camera;
+            n += drop.bSheet && D3DXVec3Length(&offset) > distance;
+        }
+        return n;
+    }
+
     static int Count(bool sheets) {
         int n = 0;
         for (const strRainDrop& drop : Opady.m_Drops) n += (drop.bSheet != 0) == sheets;
@@ -77,7 +86,7 @@ TEST_F(RainTest, RainStartsWith119SheetsAnd521StreaksAboveTheCamera) {
     }
     Opady.Update();
     EXPECT_EQ(Opady.m_dwNumStreaks, 521u);
-    EXPECT_EQ(Opady.m_dwNumSheets, 119u);
+    EXPECT_EQ(Opady.m_dwNumSheets, DWORD(SheetsFartherThan(camera, 516.0f)));
 }
 
 TEST_F(RainTest, RainBrightensTheFrameAdditivelyAndAWorldWithoutRainHasNone) {
@@ -156,6 +165,32 @@ TEST_F(RainTest, ARoofStopsStreaksAndSheetsFall620UnitsFurther) {
         }
     }
     EXPECT_TRUE(sheetBelowRoof);
+}
+
+// A sheet is 1240 x 1220 units: one beside the camera covers the view, and seen edge-on
+// (looking straight up) it is a sliver through the middle of the screen. Sheets fade in
+// from 512 units and are black up to 516, so nearer ones add nothing and are not drawn.
+TEST_F(RainTest, SheetsNearerThanTheirFadeStartAreNotDrawn) {
+    AddRainObject();
+    const D3DXVECTOR3 camera(992.0f, 44.0f, -953.0f);
+    Camera.SetPosition(&camera);
+    Opady.Start();
+    g_Settings.bGameInProgress = false; // the particles stay where they are put
+    const D3DXVECTOR3 offsets[] = {{0.0f, -60.0f, 0.0f}, {30.0f, 200.0f, -10.0f}, {0.0f, 511.0f, 0.0f},
+                                   {0.0f, 514.0f, 0.0f}, {900.0f, 300.0f, 0.0f}};
+    for (int i = 0; i < 5; ++i) Opady.m_Drops[i].position = camera + offsets[i];
+    Opady.Update();
+    const int drawn = SheetsFartherThan(camera, 516.0f);
+    ASSERT_EQ(Opady.m_dwNumSheets, DWORD(drawn));
+    ASSERT_LE(drawn, 119 - 4);
+    for (DWORD sheet = 0; sheet < Opady.m_dwNumSheets; ++sheet) {
+        const COpady::Vertex& bottomB = Opady.m_SheetVertices[sheet * 6 + 2];
+        const COpady::Vertex& bottomA = Opady.m_SheetVertices[sheet * 6 + 4];
+        const D3DXVECTOR3 offset((bottomA.x + bottomB.x) / 2.0f - camera.x, bottomA.y - camera.y,
+                                 (bottomA.z + bottomB.z) / 2.0f - camera.z);
+        EXPECT_GE(D3DXVec3Length(&offset), 516.0f) << sheet;
+        EXPECT_NE(bottomA.color, 0u) << sheet;
+    }
 }
 
 } // namespace
