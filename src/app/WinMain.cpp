@@ -101,7 +101,8 @@ void BringToFront(HWND window) {
 }
 
 // One frame: the focus check, the 1 ms gate, the updates, the render while a level runs
-// or the menu is open, and a pending world start between two frames.
+// or the menu is open (unless a close request is waiting), and a pending world start
+// between two frames.
 void RunFrame() {
     if (!FocusMgr.CheckState()) return;
     if (!Engine.UpdateFrameTime()) return;
@@ -122,7 +123,9 @@ void RunFrame() {
         Debug.fUpdateTime = Debug.GetTimerElapsed(EDebug::kTimerUpdate);
         Debug.StartTimer(EDebug::kTimerRender);
     }
-    if (Engine.bLevelStarted || Menu.m_bOn) g_D3DMain.Render();
+    // A close request that came during the updates is answered before drawing: a frame
+    // can take long on a software rasteriser.
+    if ((Engine.bLevelStarted || Menu.m_bOn) && !qvplat::CloseRequested()) g_D3DMain.Render();
     if (profile) Debug.fRenderTime = Debug.GetTimerElapsed(EDebug::kTimerRender);
     if (Engine.m_WorldToStart[0]) {
         if (g_Settings.Debug) Console.Print2("Starting world ", Engine.m_WorldToStart);

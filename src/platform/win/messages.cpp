@@ -70,15 +70,18 @@ void SetFocusState(bool focused) {
 
 // A close request (window button, SIGINT, SIGTERM) asks the window once; with no
 // window there is nobody to ask and the program simply quits.
+bool ClosePosted(HWND window) {
+    return std::any_of(g_queue.posted.begin(), g_queue.posted.end(),
+                       [&](const MSG& msg) { return msg.hwnd == window && msg.message == WM_CLOSE; });
+}
+
 void RequestClose() {
     HWND window = qvplat::MainWindow();
     if (!window) {
         PostQuitMessage(0);
         return;
     }
-    bool pending = std::any_of(g_queue.posted.begin(), g_queue.posted.end(),
-                               [&](const MSG& msg) { return msg.hwnd == window && msg.message == WM_CLOSE; });
-    if (!pending) g_queue.posted.push_back(MakeMessage(window, WM_CLOSE, 0, 0));
+    if (!ClosePosted(window)) g_queue.posted.push_back(MakeMessage(window, WM_CLOSE, 0, 0));
 }
 
 bool Withhold(const SDL_KeyboardEvent& key) {
@@ -376,6 +379,14 @@ void DrainEvents() {
     while (SDL_PollEvent(&event))
         if (!scripted || !IsDisplayInput(event)) TranslateEvent(event);
     PlayDueInputLines(TranslateEvent);
+}
+
+bool CloseRequested() {
+    if (ClosePosted(MainWindow())) return true;
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents(); // turns a caught signal into its quit event
+    SDL_Event event;
+    return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
 
 void ForgetWindow(HWND window) {

@@ -121,6 +121,11 @@ namespace qvplat {
 // Moves every pending SDL event into the queue (or into the input devices) now.
 void DrainEvents();
 
+// A close request (SIGINT, SIGTERM, the window's close button) is waiting to be taken
+// from the queue. Looks without taking anything, so a long frame can leave out its
+// drawing and let the loop answer the request at once.
+bool CloseRequested();
+
 // The window is going away: its timers and queued messages go with it.
 void ForgetWindow(HWND window);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "platform/dinput/dinput.h"
 #include "support/InputEvents.h"
 
@@ -125,6 +127,21 @@ TEST(MessagePump, InterruptBecomesACloseRequest) {
     TestWindow window;
     qvtest::PushEvent(SDL_Event{SDL_QUIT});
     EXPECT_EQ(Kinds(TakeAll()), std::vector<UINT>{WM_CLOSE});
+}
+
+// A frame looks for a close request (a caught SIGTERM here) before drawing, without
+// taking it: the loop takes it next.
+TEST(MessagePump, ACaughtSignalIsSeenAsACloseRequestBeforeItIsTaken) {
+    TestWindow window;
+    EXPECT_FALSE(qvplat::CloseRequested());
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    ASSERT_NE(current.sa_handler, SIG_DFL) << "SDL catches the signal";
+    std::raise(SIGTERM);
+    EXPECT_TRUE(qvplat::CloseRequested());
+    EXPECT_TRUE(qvplat::CloseRequested()) << "looking takes nothing";
+    EXPECT_EQ(Kinds(TakeAll()), std::vector<UINT>{WM_CLOSE});
+    EXPECT_FALSE(qvplat::CloseRequested());
 }
 
 TEST(MessagePump, PaintStaysUntilValidatedAndPostedMessagesKeepOrder) {
